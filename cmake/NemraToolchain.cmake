@@ -26,6 +26,11 @@ if(NEMRA_CCACHE)
 	set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 endif()
 
+# ccache's base directory turns absolute source and include paths into paths relative to the
+# build tree ("../../core/..."): map both spellings of the source root.
+file(RELATIVE_PATH _source_from_build "${CMAKE_BINARY_DIR}" "${CMAKE_SOURCE_DIR}")
+string(REGEX REPLACE "/+$" "" _source_from_build "${_source_from_build}")
+
 add_library(nemra_flags INTERFACE)
 target_include_directories(nemra_flags INTERFACE "${CMAKE_SOURCE_DIR}")
 target_compile_options(nemra_flags INTERFACE
@@ -35,6 +40,9 @@ target_compile_options(nemra_flags INTERFACE
 	-ffp-contract=off -fno-fast-math
 	# Reports name files relative to the source root ("./core/templates/cowdata.h").
 	"-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=./"
+	"-ffile-prefix-map=${_source_from_build}/=./"
+	# ccache leaves prefix maps out of its hash; this define keys objects to the mapping above.
+	-DNEMRA_FILE_PREFIX_MAP=2
 )
 target_link_libraries(nemra_flags INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
 find_package(Threads REQUIRED)

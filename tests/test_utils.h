@@ -1,0 +1,48 @@
+#pragma once
+
+// Test helpers. ErrorCapture records every error report made while it lives (it registers an
+// error handler), so tests can compare the exact texts:
+//
+//   ErrorCapture ec;
+//   call_that_fails();
+//   EXPECT_EQ(ec.count(), 1);
+//   EXPECT_EQ(ec.last().error, "Condition \"x\" is true.");
+//
+// Reports are still written to standard error. Captures nest; the innermost is called first.
+
+#include "core/errors/error_macros.h"
+
+#include <string>
+#include <vector>
+
+class ErrorCapture {
+public:
+	struct Report {
+		std::string function; // Empty when the report gave none.
+		std::string file;
+		int line = 0;
+		std::string error;
+		std::string message;
+		bool editor_notify = false;
+		ErrorHandlerType type = ERR_HANDLER_ERROR;
+	};
+
+	ErrorCapture();
+	~ErrorCapture();
+	ErrorCapture(const ErrorCapture &) = delete;
+	ErrorCapture &operator=(const ErrorCapture &) = delete;
+
+	size_t count() const { return captured.size(); }
+	bool empty() const { return captured.empty(); }
+	// The most recent report; fails the test (and returns an empty report) when there is none.
+	const Report &last() const;
+	const Report &operator[](size_t p_index) const { return captured.at(p_index); }
+	const std::vector<Report> &reports() const { return captured; }
+	void clear() { captured.clear(); }
+
+private:
+	static void _handle(void *p_user_data, const char *p_function, const char *p_file, int p_line, const char *p_error, const char *p_message, bool p_editor_notify, ErrorHandlerType p_type);
+
+	ErrorHandlerList handler_node;
+	std::vector<Report> captured;
+};
