@@ -2,3 +2,14 @@
 # Each is an imported target that the area using it links.
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
+
+# mbedTLS (libmbedtls-dev): TLS, certificates and the crypto primitives of core/crypto.
+# Debian ships no pkg-config file for it, so the libraries are looked up directly.
+find_path(NEMRA_MBEDTLS_INCLUDE_DIR mbedtls/version.h REQUIRED)
+find_library(NEMRA_MBEDTLS_LIBRARY mbedtls REQUIRED)
+find_library(NEMRA_MBEDX509_LIBRARY mbedx509 REQUIRED)
+find_library(NEMRA_MBEDCRYPTO_LIBRARY mbedcrypto REQUIRED)
+add_library(Nemra::mbedtls INTERFACE IMPORTED)
+set_target_properties(Nemra::mbedtls PROPERTIES
+	INTERFACE_INCLUDE_DIRECTORIES "${NEMRA_MBEDTLS_INCLUDE_DIR}"
+	INTERFACE_LINK_LIBRARIES "${NEMRA_MBEDTLS_LIBRARY};${NEMRA_MBEDX509_LIBRARY};${NEMRA_MBEDCRYPTO_LIBRARY}")
