@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 // Inlining. `_ALWAYS_INLINE_` always inlines; `_FORCE_INLINE_` inlines in optimised builds and
@@ -151,3 +152,15 @@ _FORCE_INLINE_ bool checked_size_mul(size_t p_a, size_t p_b, size_t &r_result) {
 _FORCE_INLINE_ bool checked_size_add(size_t p_a, size_t p_b, size_t &r_result) {
 	return !__builtin_add_overflow(p_a, p_b, &r_result);
 }
+
+// Whether the default value of T is all-zero bytes, so that containers may create new elements
+// by zero-filling them instead of running the constructor. True for trivially constructible
+// types; a type whose default constructor only zeroes (String, Ref, Variant, ...) declares it
+// next to its definition:
+//   template <> struct is_zero_constructible<String> : std::true_type {};
+template <typename T>
+struct is_zero_constructible : std::is_trivially_constructible<T> {};
+template <typename T>
+struct is_zero_constructible<const T> : is_zero_constructible<T> {};
+template <typename T>
+inline constexpr bool is_zero_constructible_v = is_zero_constructible<T>::value;

@@ -33,3 +33,9 @@ void ErrorCapture::_handle(void *p_user_data, const char *p_function, const char
 	r.type = p_type;
 	self->captured.push_back(std::move(r));
 }
+
+// The engine handles a failed allocation by reporting and returning null; under
+// AddressSanitizer the test binary must see that null instead of an abort.
+extern "C" const char *__asan_default_options() {
+	return "allocator_may_return_null=1";
+}

@@ -58,7 +58,8 @@ public:
 };
 
 // Engine forms of operator new. Both are noexcept, so a failed allocation yields null and no
-// constructor runs.
+// constructor runs. Beware: `new (p) T` with p a `char *` picks the description form (it takes
+// a `const char *`) instead of placement new; cast the place to `void *` (memnew_placement does).
 void *operator new(size_t p_size, const char *p_description) noexcept; // Unpadded; description ignored.
 void *operator new(size_t p_size, void *(*p_allocfunc)(size_t p_size)) noexcept; // Calls p_allocfunc.
 // Matching deletes, only called if a constructor could throw (never with -fno-exceptions).
@@ -81,7 +82,7 @@ _ALWAYS_INLINE_ T *_post_initialize(T *p_obj) {
 
 #define memnew(m_class) _post_initialize(new ("") m_class)
 #define memnew_allocator(m_class, m_allocator) _post_initialize(new (m_allocator::alloc) m_class)
-#define memnew_placement(m_placement, m_class) _post_initialize(new (m_placement) m_class)
+#define memnew_placement(m_placement, m_class) _post_initialize(new (static_cast<void *>(m_placement)) m_class)
 
 // Function form of memnew: new_object<Foo>(args...).
 template <typename T, typename... Args>
@@ -150,7 +151,7 @@ T *memnew_arr_template(size_t p_elements) {
 	T *elems = reinterpret_cast<T *>(mem);
 	if constexpr (!std::is_trivially_constructible_v<T>) {
 		for (size_t i = 0; i < p_elements; i++) {
-			new (&elems[i]) T;
+			new (static_cast<void *>(&elems[i])) T;
 		}
 	}
 	return elems;

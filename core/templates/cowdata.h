@@ -1,0 +1,334 @@
+#pragma once
+
+// CowData<T>: the copy-on-write buffer under Vector, String and CharStringT. A handle is one
+// pointer (`_ptr`, element 0 of a heap block, null when empty); copies share the block and the
+// first write through a shared handle forks a private copy. The block's reference count is
+// atomic, so handles sharing a block may live on different threads; one handle must not be
+// used from two threads at once.
+//
+// Block layout: [refcount u64][size u64][elements...]; the byte capacity is the smallest power
+// of two holding size * sizeof(T). Elements must survive a bitwise move (no self-pointers).
+
+#include "core/errors/error_list.h"
+#include "core/errors/error_macros.h"
+#include "core/os/memory.h"
+#include "core/templates/safe_refcount.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <type_traits>
+#include <utility>
+
+template <typename T>
+class CowData {
+public:
+	typedef int64_t Size;
+	typedef uint64_t USize;
+	static constexpr USize MAX_INT = INT64_MAX;
+
+private:
+	// Header fields before element 0.
+	static constexpr USize REF_COUNT_OFFSET = 0;
+	static constexpr USize SIZE_OFFSET = 8;
+	static constexpr USize DATA_OFFSET = 16;
+
+	static_assert(sizeof(SafeNumeric<USize>) == sizeof(USize));
+
+	T *_ptr = nullptr;
+
+	_FORCE_INLINE_ static SafeNumeric<USize> *_get_refcount_ptr(T *p_ptr) {
+		return reinterpret_cast<SafeNumeric<USize> *>(reinterpret_cast<uint8_t *>(p_ptr) - DATA_OFFSET + REF_COUNT_OFFSET);
+	}
+	_FORCE_INLINE_ static USize *_get_size_ptr(T *p_ptr) {
+		return reinterpret_cast<USize *>(reinterpret_cast<uint8_t *>(p_ptr) - DATA_OFFSET + SIZE_OFFSET);
+	}
+	_FORCE_INLINE_ SafeNumeric<USize> *_get_refcount() const { return _get_refcount_ptr(_ptr); }
+	_FORCE_INLINE_ USize *_get_size() const { return _get_size_ptr(_ptr); }
+
+	// Byte capacity of a size that is known to be allocatable (the current size).
+	_FORCE_INLINE_ static USize _get_alloc_size(USize p_elements) {
+		return next_power_of_2(uint64_t(p_elements * sizeof(T)));
+	}
+
+	static void _destroy_range(T *p_ptr, USize p_from, USize p_to) {
+		if constexpr (!std::is_trivially_destructible_v<T>) {
+			for (USize i = p_from; i < p_to; i++) {
+				p_ptr[i].~T();
+			}
+		}
+	}
+
+	Error _fork_allocate(USize p_size);
+	Error _alloc(USize p_alloc_size);
+	Error _realloc(USize p_alloc_size);
+	Error _unshare() { return _fork_allocate(size()); }
+	void _unref();
+	void _ref(const CowData &p_from);
+	void _take(CowData &&p_from);
+
+public:
+	// Byte capacity of a block for p_elements (>= 1): the smallest power of two holding
+	// p_elements * sizeof(T); false when it cannot be represented (above 2^63 bytes).
+	static bool _get_alloc_size_checked(USize p_elements, USize *r_size) {
+		USize bytes;
+		if (__builtin_mul_overflow(p_elements, USize(sizeof(T)), &bytes)) {
+			return false;
+		}
+		if (bytes > (USize(1) << 63)) {
+			return false;
+		}
+		*r_size = next_power_of_2(uint64_t(bytes));
+		return true;
+	}
+
+	_FORCE_INLINE_ Size size() const { return _ptr ? Size(*_get_size()) : 0; }
+	_FORCE_INLINE_ bool is_empty() const { return _ptr == nullptr; }
+
+	// Read access; never unshares.
+	_FORCE_INLINE_ const T *ptr() const { return _ptr; }
+	// Write access: unshares first. Null when empty (or when unsharing ran out of memory).
+	_FORCE_INLINE_ T *ptrw() {
+		_unshare();
+		return _ptr;
+	}
+
+	// Fatal (stops the process) when p_index is out of range.
+	_FORCE_INLINE_ const T &get(Size p_index) const {
+		CRASH_INDEX(p_index, size());
+		return _ptr[p_index];
+	}
+	void set(Size p_index, const T &p_elem);
+
+	// p_initialize: give new elements their default value (zero-fill for zero-constructible
+	// types); without it they stay raw (only for trivially destructible T).
+	template <bool p_initialize = true>
+	Error resize(Size p_size);
+
+	// p_val must not be an element of this buffer (pass a copy).
+	Error insert(Size p_pos, const T &p_val);
+	void remove_at(Size p_index);
+
+	_FORCE_INLINE_ void operator=(const CowData &p_from) { _ref(p_from); }
+	_FORCE_INLINE_ void operator=(CowData &&p_from) { _take(std::move(p_from)); }
+
+	_FORCE_INLINE_ CowData() {}
+	_FORCE_INLINE_ CowData(const CowData &p_from) { _ref(p_from); }
+	_FORCE_INLINE_ CowData(CowData &&p_from) {
+		_ptr = p_from._ptr;
+		p_from._ptr = nullptr;
+	}
+	CowData(std::initializer_list<T> p_init);
+	_FORCE_INLINE_ ~CowData() { _unref(); }
+};
+
+template <typename T>
+void CowData<T>::_unref() {
+	if (!_ptr) {
+		return;
+	}
+	if (_get_refcount()->decrement() > 0) {
+		_ptr = nullptr;
+		return;
+	}
+	// Last reference. Clear the handle first so an element destructor that reaches back here
+	// sees an empty buffer.
+	T *prev_ptr = _ptr;
+	const USize current_size = *_get_size_ptr(prev_ptr);
+	_ptr = nullptr;
+	_destroy_range(prev_ptr, 0, current_size);
+	Memory::free_static(reinterpret_cast<uint8_t *>(prev_ptr) - DATA_OFFSET, false);
+}
+
+template <typename T>
+void CowData<T>::_ref(const CowData &p_from) {
+	if (_ptr == p_from._ptr) {
+		return;
+	}
+	// Take the new reference before dropping the old one: p_from may live inside this
+	// handle's block (an element of a nested container) and die with it.
+	T *new_ptr = p_from._ptr;
+	if (new_ptr && _get_refcount_ptr(new_ptr)->conditional_increment() == 0) {
+		new_ptr = nullptr; // The block is being destroyed: stay empty.
+	}
+	_unref();
+	_ptr = new_ptr;
+}
+
+template <typename T>
+void CowData<T>::_take(CowData &&p_from) {
+	if (_ptr == p_from._ptr) {
+		return;
+	}
+	T *new_ptr = p_from._ptr;
+	p_from._ptr = nullptr;
+	_unref();
+	_ptr = new_ptr;
+}
+
+template <typename T>
+Error CowData<T>::_alloc(USize p_alloc_size) {
+	uint8_t *mem_new = static_cast<uint8_t *>(Memory::alloc_static(p_alloc_size + DATA_OFFSET, false));
+	FAIL_IF_NULL_V(mem_new, ERR_OUT_OF_MEMORY);
+
+	// Nobody else can see the block yet.
+	new (static_cast<void *>(mem_new + REF_COUNT_OFFSET)) SafeNumeric<USize>(1);
+	_ptr = reinterpret_cast<T *>(mem_new + DATA_OFFSET);
+	return OK;
+}
+
+template <typename T>
+Error CowData<T>::_realloc(USize p_alloc_size) {
+	uint8_t *mem_new = static_cast<uint8_t *>(Memory::realloc_static(reinterpret_cast<uint8_t *>(_ptr) - DATA_OFFSET, p_alloc_size + DATA_OFFSET, false));
+	FAIL_IF_NULL_V(mem_new, ERR_OUT_OF_MEMORY);
+
+	_ptr = reinterpret_cast<T *>(mem_new + DATA_OFFSET);
+	return OK;
+}
+
+template <typename T>
+Error CowData<T>::_fork_allocate(USize p_size) {
+	if (p_size == 0) {
+		_unref();
+		return OK;
+	}
+
+	USize alloc_size;
+	FAIL_IF_V(!_get_alloc_size_checked(p_size, &alloc_size), ERR_OUT_OF_MEMORY);
+
+	const USize prev_size = USize(size());
+
+	if (!_ptr) {
+		const Error err = _alloc(alloc_size);
+		if (err != OK) {
+			return err;
+		}
+	} else if (_get_refcount()->get() == 1) {
+		if (p_size == prev_size) {
+			return OK;
+		}
+		if constexpr (!std::is_trivially_destructible_v<T>) {
+			for (USize i = prev_size; i > p_size; i--) {
+				_ptr[i - 1].~T(); // Last first.
+			}
+		}
+		if (alloc_size != _get_alloc_size(prev_size)) {
+			const Error err = _realloc(alloc_size);
+			if (err != OK) {
+				if (p_size < prev_size) {
+					// The dropped elements are gone already: keep the larger block and
+					// count only what is left.
+					*_get_size() = p_size;
+					return OK;
+				}
+				return err;
+			}
+		}
+	} else {
+		// Fork: a temporary handle takes over this handle's reference to the shared block.
+		CowData prev;
+		prev._ptr = _ptr;
+		_ptr = nullptr;
+
+		const Error err = _alloc(alloc_size);
+		if (err != OK) {
+			return err; // prev releases the old reference.
+		}
+
+		const USize copy_size = MIN(prev_size, p_size);
+		if constexpr (std::is_trivially_copyable_v<T>) {
+			memcpy(static_cast<void *>(_ptr), prev._ptr, copy_size * sizeof(T));
+		} else {
+			for (USize i = 0; i < copy_size; i++) {
+				new (static_cast<void *>(&_ptr[i])) T(prev._ptr[i]);
+			}
+		}
+	}
+
+	*_get_size() = p_size;
+	return OK;
+}
+
+template <typename T>
+template <bool p_initialize>
+Error CowData<T>::resize(Size p_size) {
+	FAIL_IF_V(p_size < 0, ERR_INVALID_PARAMETER);
+
+	const Size prev_size = size();
+	if (p_size == prev_size) {
+		return OK;
+	}
+
+	const Error err = _fork_allocate(USize(p_size));
+	if (err != OK) {
+		return err;
+	}
+
+	if constexpr (p_initialize) {
+		if (p_size > prev_size) {
+			if constexpr (is_zero_constructible_v<T>) {
+				memset(static_cast<void *>(_ptr + prev_size), 0, USize(p_size - prev_size) * sizeof(T));
+			} else {
+				for (Size i = prev_size; i < p_size; i++) {
+					new (static_cast<void *>(&_ptr[i])) T;
+				}
+			}
+		}
+	}
+	return OK;
+}
+
+template <typename T>
+void CowData<T>::set(Size p_index, const T &p_elem) {
+	FAIL_INDEX(p_index, size());
+	if (_unshare() != OK) {
+		return; // The fork ran out of memory and left this handle empty.
+	}
+	_ptr[p_index] = p_elem;
+}
+
+template <typename T>
+Error CowData<T>::insert(Size p_pos, const T &p_val) {
+	const Size new_size = size() + 1;
+	FAIL_INDEX_V(p_pos, new_size, ERR_INVALID_PARAMETER);
+	const Error err = resize(new_size);
+	FAIL_IF_V(err, err);
+
+	T *p = ptrw();
+	if constexpr (std::is_trivially_copyable_v<T>) {
+		memmove(static_cast<void *>(p + p_pos + 1), p + p_pos, USize(new_size - 1 - p_pos) * sizeof(T));
+	} else {
+		for (Size i = new_size - 1; i > p_pos; i--) {
+			p[i] = std::move(p[i - 1]);
+		}
+	}
+	p[p_pos] = p_val;
+	return OK;
+}
+
+template <typename T>
+void CowData<T>::remove_at(Size p_index) {
+	FAIL_INDEX(p_index, size());
+	T *p = ptrw();
+	const Size len = size();
+	if constexpr (std::is_trivially_copyable_v<T>) {
+		if (len > 1) {
+			memmove(static_cast<void *>(p + p_index), p + p_index + 1, USize(len - 1 - p_index) * sizeof(T));
+		}
+	} else {
+		for (Size j = p_index; j < len - 1; j++) {
+			p[j] = std::move(p[j + 1]);
+		}
+	}
+	resize(len - 1);
+}
+
+template <typename T>
+CowData<T>::CowData(std::initializer_list<T> p_init) {
+	if (p_init.size() == 0 || _fork_allocate(p_init.size()) != OK) {
+		return;
+	}
+	USize i = 0;
+	for (const T &element : p_init) {
+		new (static_cast<void *>(&_ptr[i++])) T(element);
+	}
+}
