@@ -1,0 +1,547 @@
+// String storage, construction, the two primitive appenders, concatenation, comparison,
+// hashing and the operations that cut and rearrange a string.
+
+#include "core/string/ustring.h"
+
+#include "core/errors/error_macros.h"
+#include "core/string/print_string.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cwchar>
+
+static_assert(sizeof(wchar_t) == sizeof(char32_t), "wide strings are taken as UTF-32");
+
+static constexpr char32_t _replacement_char = 0xfffd;
+
+/*************************************************************************/
+/*  Storage                                                              */
+/*************************************************************************/
+
+Error String::resize_uninitialized(int64_t p_size) {
+	FAIL_IF_V_MSG(p_size > int64_t(MAX_LENGTH) + 1, ERR_OUT_OF_MEMORY, "String length limit exceeded.");
+	return _cowdata.template resize<false>(p_size);
+}
+
+Error String::_grow_by(uint64_t p_count) {
+	const uint64_t prev_length = uint64_t(length());
+	// 64-bit arithmetic that cannot wrap: prev_length <= MAX_LENGTH.
+	FAIL_IF_V_MSG(p_count > uint64_t(MAX_LENGTH) - prev_length, ERR_OUT_OF_MEMORY, "String length limit exceeded.");
+	return _cowdata.template resize<false>(int64_t(prev_length + p_count + 1));
+}
+
+void String::_append_unchecked(const char32_t *p_chars, int p_count) {
+	if (p_count <= 0) {
+		return;
+	}
+	const int prev_length = length();
+	if (_grow_by(uint64_t(p_count)) != OK) {
+		return;
+	}
+	char32_t *dst = ptrw() + prev_length;
+	memcpy(dst, p_chars, size_t(p_count) * sizeof(char32_t));
+	dst[p_count] = 0;
+}
+
+String String::_format_message(const char *p_format, ...) {
+	char buffer[256];
+	va_list args;
+	va_start(args, p_format);
+	vsnprintf(buffer, sizeof(buffer), p_format, args);
+	va_end(args);
+	return String(buffer);
+}
+
+/*************************************************************************/
+/*  Construction                                                         */
+/*************************************************************************/
+
+String::String(const char *p_cstr) {
+	append_latin1(p_cstr);
+}
+
+String::String(const char *p_cstr, int p_clip_to_len) {
+	if (!p_cstr || p_clip_to_len <= 0) {
+		return;
+	}
+	append_latin1(Span<char>(p_cstr, strnlen(p_cstr, size_t(p_clip_to_len))));
+}
+
+String::String(const char32_t *p_cstr) {
+	if (!p_cstr) {
+		return;
+	}
+	uint64_t len = 0;
+	while (p_cstr[len]) {
+		len++;
+	}
+	append_utf32(Span<char32_t>(p_cstr, len));
+}
+
+String::String(const char32_t *p_cstr, int p_clip_to_len) {
+	if (!p_cstr || p_clip_to_len <= 0) {
+		return;
+	}
+	uint64_t len = 0;
+	while (len < uint64_t(p_clip_to_len) && p_cstr[len]) {
+		len++;
+	}
+	append_utf32(Span<char32_t>(p_cstr, len));
+}
+
+String::String(const wchar_t *p_cstr) {
+	if (!p_cstr) {
+		return;
+	}
+	append_utf32(Span<char32_t>(reinterpret_cast<const char32_t *>(p_cstr), wcslen(p_cstr)));
+}
+
+String &String::operator=(const char *p_cstr) {
+	clear();
+	append_latin1(p_cstr);
+	return *this;
+}
+
+String &String::operator=(const char32_t *p_cstr) {
+	*this = String(p_cstr);
+	return *this;
+}
+
+String &String::operator=(const wchar_t *p_cstr) {
+	*this = String(p_cstr);
+	return *this;
+}
+
+String String::chr(char32_t p_char) {
+	String s;
+	s._append_unchecked(&p_char, 1);
+	return s;
+}
+
+String String::utf8(const char *p_utf8, int p_len) {
+	String s;
+	s.append_utf8(p_utf8, p_len);
+	return s;
+}
+
+String String::utf16(const char16_t *p_utf16, int p_len, bool p_default_little_endian) {
+	String s;
+	s.append_utf16(p_utf16, p_len, p_default_little_endian);
+	return s;
+}
+
+String String::utf32(const Span<char32_t> &p_range) {
+	String s;
+	s.append_utf32(p_range);
+	return s;
+}
+
+/*************************************************************************/
+/*  Appenders                                                            */
+/*************************************************************************/
+
+void String::append_latin1(const Span<char> &p_cstr) {
+	if (p_cstr.is_empty()) {
+		return;
+	}
+	const int prev_length = length();
+	if (_grow_by(p_cstr.size()) != OK) {
+		return;
+	}
+	char32_t *dst = ptrw() + prev_length;
+	for (const char c : p_cstr) {
+		if (unlikely(c == 0)) {
+			print_unicode_error("Unexpected NUL character", true);
+			*dst++ = _replacement_char;
+		} else {
+			*dst++ = char32_t(uint8_t(c));
+		}
+	}
+	*dst = 0;
+}
+
+void String::append_utf32(const Span<char32_t> &p_cstr) {
+	if (p_cstr.is_empty()) {
+		return;
+	}
+	// Characters that live in this string's own buffer must survive the resize below:
+	// holding a second reference makes the resize copy into a new block.
+	CowData<char32_t> source_keeper;
+	const uintptr_t src_addr = uintptr_t(p_cstr.ptr());
+	const uintptr_t own_addr = uintptr_t(_cowdata.ptr());
+	if (own_addr && src_addr >= own_addr && src_addr < own_addr + uint64_t(_cowdata.size()) * sizeof(char32_t)) {
+		source_keeper = _cowdata;
+	}
+
+	const int prev_length = length();
+	if (_grow_by(p_cstr.size()) != OK) {
+		return;
+	}
+	char32_t *dst = ptrw() + prev_length;
+	for (const char32_t c : p_cstr) {
+		if (unlikely(c == 0)) {
+			print_unicode_error("Unexpected NUL character", true);
+			*dst++ = _replacement_char;
+		} else if (unlikely(c >= 0xd800 && c <= 0xdfff)) {
+			print_unicode_error(_format_message("Unpaired surrogate (%x)", uint32_t(c)), true);
+			*dst++ = _replacement_char;
+		} else if (unlikely(c > 0x10ffff)) {
+			print_unicode_error(_format_message("Invalid unicode codepoint (%x)", uint32_t(c)), true);
+			*dst++ = _replacement_char;
+		} else {
+			*dst++ = c;
+		}
+	}
+	*dst = 0;
+}
+
+void String::print_unicode_error(const String &p_message, bool p_critical) const {
+	if (p_critical) {
+		print_error(String::utf8("Unicode parsing error, some characters were replaced with \xef\xbf\xbd (U+FFFD): ") + p_message);
+	} else {
+		print_error(String("Unicode parsing error: ") + p_message);
+	}
+}
+
+/*************************************************************************/
+/*  Concatenation                                                        */
+/*************************************************************************/
+
+String &String::operator+=(const String &p_str) {
+	if (is_empty()) {
+		*this = p_str;
+		return *this;
+	}
+	append_utf32(p_str.span());
+	return *this;
+}
+
+String &String::operator+=(const char *p_str) {
+	append_latin1(p_str);
+	return *this;
+}
+
+String &String::operator+=(const wchar_t *p_str) {
+	*this += String(p_str);
+	return *this;
+}
+
+String &String::operator+=(const char32_t *p_str) {
+	uint64_t len = 0;
+	while (p_str[len]) {
+		len++;
+	}
+	append_utf32(Span<char32_t>(p_str, len));
+	return *this;
+}
+
+String &String::operator+=(char32_t p_char) {
+	append_utf32(Span<char32_t>(&p_char, 1));
+	return *this;
+}
+
+String String::operator+(const String &p_str) const {
+	String res = *this;
+	res += p_str;
+	return res;
+}
+
+String String::operator+(const char *p_str) const {
+	String res = *this;
+	res.append_latin1(p_str);
+	return res;
+}
+
+String String::operator+(char32_t p_char) const {
+	String res = *this;
+	res += p_char;
+	return res;
+}
+
+String operator+(const char *p_chr, const String &p_str) {
+	String res(p_chr);
+	res += p_str;
+	return res;
+}
+
+String operator+(const char32_t *p_chr, const String &p_str) {
+	String res(p_chr);
+	res += p_str;
+	return res;
+}
+
+String operator+(char32_t p_chr, const String &p_str) {
+	String res = String::chr(p_chr);
+	res += p_str;
+	return res;
+}
+
+/*************************************************************************/
+/*  Equality and order                                                   */
+/*************************************************************************/
+
+bool String::operator==(const String &p_str) const {
+	const int len = length();
+	if (len != p_str.length()) {
+		return false;
+	}
+	return memcmp(get_data(), p_str.get_data(), size_t(len) * sizeof(char32_t)) == 0;
+}
+
+bool String::operator==(const char *p_str) const {
+	const size_t len = p_str ? strlen(p_str) : 0;
+	if (len != size_t(length())) {
+		return false;
+	}
+	const char32_t *chars = get_data();
+	for (size_t i = 0; i < len; i++) {
+		// Bytes widen as signed values: 0x80..0xff never equal a character.
+		if (char32_t(int32_t(int8_t(p_str[i]))) != chars[i]) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool String::operator==(const char32_t *p_str) const {
+	const char32_t *chars = get_data();
+	const int len = length();
+	if (!p_str) {
+		return len == 0;
+	}
+	int i = 0;
+	for (; i < len; i++) {
+		if (p_str[i] != chars[i]) {
+			return false;
+		}
+	}
+	return p_str[i] == 0;
+}
+
+bool operator==(const char *p_chr, const String &p_str) {
+	return p_str == p_chr;
+}
+
+bool operator!=(const char *p_chr, const String &p_str) {
+	return !(p_str == p_chr);
+}
+
+bool operator==(const char32_t *p_chr, const String &p_str) {
+	return p_str == p_chr;
+}
+
+bool operator!=(const char32_t *p_chr, const String &p_str) {
+	return !(p_str == p_chr);
+}
+
+bool String::operator<(const String &p_str) const {
+	const char32_t *a = get_data();
+	const char32_t *b = p_str.get_data();
+	const int la = length();
+	const int lb = p_str.length();
+	const int common = MIN(la, lb);
+	for (int i = 0; i < common; i++) {
+		if (a[i] != b[i]) {
+			return uint32_t(a[i]) < uint32_t(b[i]);
+		}
+	}
+	return la < lb;
+}
+
+/*************************************************************************/
+/*  Hashing (djb2)                                                       */
+/*************************************************************************/
+
+uint32_t String::hash() const {
+	uint32_t h = 5381;
+	for (const char32_t c : span()) {
+		h = (h << 5) + h + uint32_t(c);
+	}
+	return h;
+}
+
+uint64_t String::hash64() const {
+	uint64_t h = 5381;
+	for (const char32_t c : span()) {
+		h = (h << 5) + h + uint64_t(uint32_t(c));
+	}
+	return h;
+}
+
+uint32_t String::hash(const char *p_cstr) {
+	uint32_t h = 5381;
+	if (p_cstr) {
+		for (const uint8_t *c = reinterpret_cast<const uint8_t *>(p_cstr); *c; c++) {
+			h = (h << 5) + h + *c;
+		}
+	}
+	return h;
+}
+
+uint32_t String::hash(const char *p_cstr, int p_len) {
+	uint32_t h = 5381;
+	for (int i = 0; i < p_len; i++) {
+		h = (h << 5) + h + uint8_t(p_cstr[i]);
+	}
+	return h;
+}
+
+uint32_t String::hash(const char32_t *p_cstr) {
+	uint32_t h = 5381;
+	if (p_cstr) {
+		for (const char32_t *c = p_cstr; *c; c++) {
+			h = (h << 5) + h + uint32_t(*c);
+		}
+	}
+	return h;
+}
+
+uint32_t String::hash(const char32_t *p_cstr, int p_len) {
+	uint32_t h = 5381;
+	for (int i = 0; i < p_len; i++) {
+		h = (h << 5) + h + uint32_t(p_cstr[i]);
+	}
+	return h;
+}
+
+/*************************************************************************/
+/*  Cutting and rearranging                                              */
+/*************************************************************************/
+
+String String::substr(int p_from, int p_chars) const {
+	const int len = length();
+	if (len == 0 || p_from < 0 || p_from >= len) {
+		return String();
+	}
+	if (p_chars == -1) {
+		p_chars = len - p_from;
+	}
+	if (p_chars <= 0) {
+		return String();
+	}
+	if (p_chars > len - p_from) {
+		p_chars = len - p_from;
+	}
+	if (p_from == 0 && p_chars == len) {
+		return *this;
+	}
+	String s;
+	s._append_unchecked(ptr() + p_from, p_chars);
+	return s;
+}
+
+String String::left(int p_len) const {
+	const int len = length();
+	if (p_len < 0) {
+		p_len = len + p_len;
+	}
+	if (p_len <= 0) {
+		return String();
+	}
+	if (p_len >= len) {
+		return *this;
+	}
+	String s;
+	s._append_unchecked(ptr(), p_len);
+	return s;
+}
+
+String String::right(int p_len) const {
+	const int len = length();
+	if (p_len < 0) {
+		p_len = len + p_len;
+	}
+	if (p_len <= 0) {
+		return String();
+	}
+	if (p_len >= len) {
+		return *this;
+	}
+	String s;
+	s._append_unchecked(ptr() + len - p_len, p_len);
+	return s;
+}
+
+String String::insert(int p_at_pos, const String &p_string) const {
+	if (p_string.is_empty() || p_at_pos < 0) {
+		return *this;
+	}
+	const int len = length();
+	if (p_at_pos > len) {
+		p_at_pos = len;
+	}
+	const int insert_len = p_string.length();
+	String s;
+	// The result is built in a new buffer, so inserting a string into itself is safe.
+	if (s._grow_by(uint64_t(len) + uint64_t(insert_len)) != OK) {
+		return String();
+	}
+	char32_t *dst = s.ptrw();
+	const char32_t *src = get_data();
+	memcpy(dst, src, size_t(p_at_pos) * sizeof(char32_t));
+	memcpy(dst + p_at_pos, p_string.get_data(), size_t(insert_len) * sizeof(char32_t));
+	memcpy(dst + p_at_pos + insert_len, src + p_at_pos, size_t(len - p_at_pos) * sizeof(char32_t));
+	dst[len + insert_len] = 0;
+	return s;
+}
+
+String String::erase(int p_pos, int p_chars) const {
+	FAIL_IF_V_MSG(p_pos < 0, "", _format_message("Invalid starting position for `String.erase()`: %d. Starting position must be positive or zero.", p_pos));
+	FAIL_IF_V_MSG(p_chars < 0, "", _format_message("Invalid character count for `String.erase()`: %d. Character count must be positive or zero.", p_chars));
+	const int64_t tail_start = int64_t(p_pos) + p_chars;
+	if (tail_start >= length()) {
+		return left(p_pos);
+	}
+	return left(p_pos) + substr(int(tail_start));
+}
+
+String String::repeat(int p_count) const {
+	FAIL_IF_V_MSG(p_count < 0, "", "Parameter count should be a positive number.");
+	if (p_count == 0 || is_empty()) {
+		return String();
+	}
+	if (p_count == 1) {
+		return *this;
+	}
+	const int64_t len = length();
+	const int64_t total = len * p_count;
+	FAIL_IF_V_MSG(total > MAX_LENGTH, "", "Repeated string would exceed the string length limit.");
+
+	String new_string = *this;
+	if (new_string.resize_uninitialized(total + 1) != OK) {
+		return String();
+	}
+	char32_t *dst = new_string.ptrw();
+	int64_t offset = 1;
+	int64_t stride = 1;
+	while (offset < p_count) {
+		memcpy(dst + offset * len, dst, size_t(stride * len) * sizeof(char32_t));
+		offset += stride;
+		stride = MIN(stride * 2, int64_t(p_count) - offset);
+	}
+	dst[total] = 0;
+	return new_string;
+}
+
+String String::reverse() const {
+	const int len = length();
+	if (len <= 1) {
+		return *this;
+	}
+	String new_string;
+	if (new_string.resize_uninitialized(int64_t(len) + 1) != OK) {
+		return String();
+	}
+	const char32_t *src = ptr();
+	char32_t *dst = new_string.ptrw();
+	for (int i = 0; i < len; i++) {
+		dst[i] = src[len - i - 1];
+	}
+	dst[len] = 0;
+	return new_string;
+}
+
+char32_t String::unicode_at(int p_idx) const {
+	FAIL_INDEX_V(p_idx, length(), 0);
+	return get_data()[p_idx];
+}

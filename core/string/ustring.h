@@ -1,0 +1,350 @@
+#pragma once
+
+// String: the engine's text type, a value holding Unicode code points (one 32-bit char32_t
+// each) over a shared copy-on-write buffer that also stores a terminating 0. CharStringT
+// (CharString, Char16String) holds the terminated 8- and 16-bit forms the encoders produce.
+// Copies share one buffer until written; strings sharing a buffer may be used from different
+// threads, but one String object must not be written by one thread while another uses it.
+//
+// The class is large and grows by sections; each section's bodies live in their own .cpp:
+//   storage, construction, comparison, hashing, cutting  -> ustring.cpp
+//   encodings, hex and digests, String error reports     -> ustring_encoding.cpp
+// New sections (case, escaping, numbers, formatting, search, paths, ...) add their declarations
+// in a commented block below and their bodies in a new core/string/ustring_<topic>.cpp.
+
+#include "core/errors/error_list.h"
+#include "core/templates/cowdata.h"
+#include "core/templates/span.h"
+#include "core/typedefs.h"
+
+#include <cstring>
+#include <type_traits>
+
+template <typename T>
+class Vector;
+
+/*************************************************************************/
+/*  CharStringT: terminated 8-bit and 16-bit strings                     */
+/*************************************************************************/
+
+// One buffer of units whose element count includes the terminating 0 unit; length is the
+// element count minus one. An empty one holds no buffer and reads as `_null`.
+template <typename T>
+class CharStringT {
+	friend class String;
+
+	CowData<T> _cowdata;
+	static constexpr T _null = 0;
+
+public:
+	/// Writable units (unshares the buffer first); null when empty.
+	_FORCE_INLINE_ T *ptrw() { return _cowdata.ptrw(); }
+	/// Read-only units; null when empty.
+	_FORCE_INLINE_ const T *ptr() const { return _cowdata.ptr(); }
+	/// Read-only units, never null: an empty string reads as a lone terminator.
+	_FORCE_INLINE_ const T *get_data() const { return _cowdata.ptr() ? _cowdata.ptr() : &_null; }
+	/// Element count of the buffer, terminator included (0 when empty).
+	_FORCE_INLINE_ int64_t size() const { return _cowdata.size(); }
+	/// Number of units before the terminator.
+	_FORCE_INLINE_ int length() const { return _cowdata.ptr() ? int(_cowdata.size() - 1) : 0; }
+	_FORCE_INLINE_ bool is_empty() const { return length() == 0; }
+	/// The units without the terminator.
+	_FORCE_INLINE_ Span<T> span() const { return Span<T>(get_data(), uint64_t(length())); }
+	_FORCE_INLINE_ operator Span<T>() const { return span(); }
+
+	/// Resizes the buffer (terminator included) leaving new units unset; the caller writes them.
+	_FORCE_INLINE_ Error resize_uninitialized(int64_t p_size) { return _cowdata.template resize<false>(p_size); }
+	_FORCE_INLINE_ T get(int64_t p_index) const { return _cowdata.get(p_index); }
+	_FORCE_INLINE_ void set(int64_t p_index, const T &p_elem) { _cowdata.set(p_index, p_elem); }
+	/// Unit at an index; the index equal to `size()` reads the terminator of an empty string.
+	_FORCE_INLINE_ const T &operator[](int64_t p_index) const {
+		if (unlikely(p_index == _cowdata.size())) {
+			return _null;
+		}
+		return _cowdata.get(p_index);
+	}
+
+	_FORCE_INLINE_ CharStringT() {}
+	_FORCE_INLINE_ CharStringT(const CharStringT &p_str) = default;
+	_FORCE_INLINE_ CharStringT(CharStringT &&p_str) = default;
+	_FORCE_INLINE_ CharStringT &operator=(const CharStringT &p_str) = default;
+	_FORCE_INLINE_ CharStringT &operator=(CharStringT &&p_str) = default;
+	/// Copies a 0-terminated run of units (a null pointer gives an empty string).
+	CharStringT(const T *p_cstr) { copy_from(p_cstr); }
+	CharStringT &operator=(const T *p_cstr) {
+		copy_from(p_cstr);
+		return *this;
+	}
+
+	bool operator==(const CharStringT &p_other) const {
+		const int len = length();
+		return len == p_other.length() && memcmp(get_data(), p_other.get_data(), size_t(len) * sizeof(T)) == 0;
+	}
+	bool operator!=(const CharStringT &p_other) const { return !(*this == p_other); }
+	/// Lexicographic order of the units as unsigned values; a proper prefix orders first.
+	bool operator<(const CharStringT &p_other) const {
+		const T *a = get_data();
+		const T *b = p_other.get_data();
+		const int la = length();
+		const int lb = p_other.length();
+		for (int i = 0; i < la && i < lb; i++) {
+			if (a[i] != b[i]) {
+				return std::make_unsigned_t<T>(a[i]) < std::make_unsigned_t<T>(b[i]);
+			}
+		}
+		return la < lb;
+	}
+
+	/// Appends one unit.
+	CharStringT &operator+=(T p_char) {
+		const int len = length();
+		if (resize_uninitialized(int64_t(len) + 2) != OK) {
+			return *this;
+		}
+		T *dst = ptrw();
+		dst[len] = p_char;
+		dst[len + 1] = 0;
+		return *this;
+	}
+
+protected:
+	void copy_from(const T *p_cstr) {
+		if (!p_cstr) {
+			resize_uninitialized(0);
+			return;
+		}
+		size_t len = 0;
+		while (p_cstr[len]) {
+			len++;
+		}
+		if (len == 0) {
+			resize_uninitialized(0);
+			return;
+		}
+		if (resize_uninitialized(int64_t(len) + 1) != OK) {
+			return;
+		}
+		memcpy(ptrw(), p_cstr, (len + 1) * sizeof(T));
+	}
+};
+
+using CharString = CharStringT<char>;
+using Char16String = CharStringT<char16_t>;
+
+/*************************************************************************/
+/*  String                                                               */
+/*************************************************************************/
+
+class String {
+	CowData<char32_t> _cowdata;
+	static constexpr char32_t _null = 0;
+
+	// Appends `p_count` characters without checking them.
+	void _append_unchecked(const char32_t *p_chars, int p_count);
+	// Resizes to length + `p_count` + 1 elements, refusing lengths beyond MAX_LENGTH.
+	Error _grow_by(uint64_t p_count);
+
+public:
+	// Builds the text of a report with printf placeholders (%x lower-case hex, %d decimal).
+	// A stand-in for `vformat` until the formatter exists; ASCII formats only.
+	static String _format_message(const char *p_format, ...) __attribute__((format(printf, 1, 2)));
+
+private:
+
+public:
+	/// Longest string: its buffer (characters and terminator) must fit a signed 32-bit count.
+	static constexpr int MAX_LENGTH = INT32_MAX - 1;
+
+	// ---- Storage and element access (ustring.cpp) ------------------------
+
+	/// Writable characters (unshares the buffer first); null when empty.
+	_FORCE_INLINE_ char32_t *ptrw() { return _cowdata.ptrw(); }
+	/// Read-only characters; null when empty.
+	_FORCE_INLINE_ const char32_t *ptr() const { return _cowdata.ptr(); }
+	/// Read-only characters, never null: an empty string reads as `_null`, a lone 0.
+	_FORCE_INLINE_ const char32_t *get_data() const { return _cowdata.ptr() ? _cowdata.ptr() : &_null; }
+	/// Element count of the buffer, terminator included (0 when empty).
+	_FORCE_INLINE_ int64_t size() const { return _cowdata.size(); }
+	/// Number of characters.
+	_FORCE_INLINE_ int length() const { return _cowdata.ptr() ? int(_cowdata.size() - 1) : 0; }
+	_FORCE_INLINE_ bool is_empty() const { return length() == 0; }
+	/// The characters without the terminator.
+	_FORCE_INLINE_ Span<char32_t> span() const { return Span<char32_t>(get_data(), uint64_t(length())); }
+	_FORCE_INLINE_ operator Span<char32_t>() const { return span(); }
+	_FORCE_INLINE_ const char32_t *begin() const { return get_data(); }
+	_FORCE_INLINE_ const char32_t *end() const { return get_data() + length(); }
+
+	/// Resizes the buffer (terminator included) leaving new elements unset; the caller writes
+	/// the characters and the terminator. Sizes above MAX_LENGTH + 1 are refused.
+	Error resize_uninitialized(int64_t p_size);
+	/// Releases the buffer.
+	_FORCE_INLINE_ void clear() { _cowdata.template resize<false>(0); }
+	/// Character at an index; an index outside the buffer is fatal.
+	_FORCE_INLINE_ char32_t get(int p_index) const { return _cowdata.get(p_index); }
+	/// Stores a character as it is (no check); an index outside the buffer is reported.
+	_FORCE_INLINE_ void set(int p_index, const char32_t &p_elem) { _cowdata.set(p_index, p_elem); }
+	/// Removes the element at an index (the buffer's own check reports a bad index).
+	_FORCE_INLINE_ void remove_at(int p_index) { _cowdata.remove_at(p_index); }
+	/// Character at an index; the index equal to the buffer size (0 for an empty string) reads 0.
+	_FORCE_INLINE_ const char32_t &operator[](int p_index) const {
+		if (unlikely(p_index == _cowdata.size())) {
+			return _null;
+		}
+		return _cowdata.get(p_index);
+	}
+
+	// ---- Construction and appenders (ustring.cpp) ------------------------
+
+	String() {}
+	String(const String &p_str) = default;
+	String(String &&p_str) = default;
+	String &operator=(const String &p_str) = default;
+	String &operator=(String &&p_str) = default;
+	/// A Latin-1 C string; null gives the empty string.
+	String(const char *p_cstr);
+	/// At most `p_clip_to_len` bytes of a Latin-1 C string (fewer when a 0 comes first).
+	String(const char *p_cstr, int p_clip_to_len);
+	/// A 0-terminated run of code points, checked like `append_utf32`.
+	String(const char32_t *p_cstr);
+	/// At most `p_clip_to_len` code points (fewer when a 0 comes first).
+	String(const char32_t *p_cstr, int p_clip_to_len);
+	/// A wide C string (32-bit wchar_t: code points).
+	String(const wchar_t *p_cstr);
+	String &operator=(const char *p_cstr);
+	String &operator=(const char32_t *p_cstr);
+	String &operator=(const wchar_t *p_cstr);
+
+	/// A one-character string; the character is stored as it is.
+	static String chr(char32_t p_char);
+	/// Decodes UTF-8 (`append_utf8`); a negative length reads up to the first 0 byte.
+	static String utf8(const char *p_utf8, int p_len = -1);
+	static String utf8(const Span<char> &p_range) { return utf8(p_range.ptr(), int(MIN<uint64_t>(p_range.size(), uint64_t(INT32_MAX)))); }
+	/// Decodes UTF-16 (`append_utf16`).
+	static String utf16(const char16_t *p_utf16, int p_len = -1, bool p_default_little_endian = true);
+	/// Code points, checked like `append_utf32`.
+	static String utf32(const Span<char32_t> &p_range);
+
+	/// Appends bytes as Latin-1 (each byte zero-extended); a 0 byte becomes U+FFFD (reported).
+	void append_latin1(const Span<char> &p_cstr);
+	void append_latin1(const char *p_cstr) { append_latin1(Span<char>(p_cstr, p_cstr ? strlen(p_cstr) : 0)); }
+	/// Appends code points; 0, surrogates and values above U+10FFFF become U+FFFD (reported).
+	void append_utf32(const Span<char32_t> &p_cstr);
+
+	/// Reports undecodable input through `print_error`; critical reports say U+FFFD replaced it.
+	void print_unicode_error(const String &p_message, bool p_critical = false) const;
+
+	// ---- Concatenation (ustring.cpp) --------------------------------------
+
+	String &operator+=(const String &p_str);
+	String &operator+=(const char *p_str);
+	String &operator+=(const wchar_t *p_str);
+	String &operator+=(const char32_t *p_str);
+	String &operator+=(char32_t p_char);
+	String operator+(const String &p_str) const;
+	String operator+(const char *p_str) const;
+	String operator+(char32_t p_char) const;
+
+	// ---- Equality, code-point order and hashing (ustring.cpp) -------------
+
+	bool operator==(const String &p_str) const;
+	bool operator!=(const String &p_str) const { return !(*this == p_str); }
+	/// Byte i of the C string, widened as a signed value, must equal character i.
+	bool operator==(const char *p_str) const;
+	bool operator!=(const char *p_str) const { return !(*this == p_str); }
+	bool operator==(const char32_t *p_str) const;
+	bool operator!=(const char32_t *p_str) const { return !(*this == p_str); }
+	/// Lexicographic order of the characters as unsigned 32-bit values.
+	bool operator<(const String &p_str) const;
+	bool operator<=(const String &p_str) const { return !(p_str < *this); }
+	bool operator>(const String &p_str) const { return p_str < *this; }
+	bool operator>=(const String &p_str) const { return !(*this < p_str); }
+
+	/// 32-bit djb2 of the characters (5381 for the empty string).
+	uint32_t hash() const;
+	/// 64-bit djb2 of the characters.
+	uint64_t hash64() const;
+	/// The same 32-bit hash over the bytes of a C string taken as unsigned (Latin-1).
+	static uint32_t hash(const char *p_cstr);
+	static uint32_t hash(const char *p_cstr, int p_len);
+	static uint32_t hash(const char32_t *p_cstr);
+	static uint32_t hash(const char32_t *p_cstr, int p_len);
+
+	// ---- Cutting and rearranging (ustring.cpp) ----------------------------
+
+	/// `p_chars` characters from `p_from`; -1 means to the end.
+	String substr(int p_from, int p_chars = -1) const;
+	/// The first `p_len` characters; a negative count is taken from the length.
+	String left(int p_len) const;
+	/// The last `p_len` characters; a negative count is taken from the length.
+	String right(int p_len) const;
+	String insert(int p_at_pos, const String &p_string) const;
+	String erase(int p_pos, int p_chars = 1) const;
+	String repeat(int p_count) const;
+	/// Code points in reverse order.
+	String reverse() const;
+	/// Character at an index, 0 (reported) when outside the string.
+	char32_t unicode_at(int p_idx) const;
+
+	// ---- Encodings (ustring_encoding.cpp) ---------------------------------
+
+	/// Appends ASCII; bytes above 127 become U+FFFD and give ERR_INVALID_DATA.
+	Error append_ascii(const Span<char> &p_range);
+	/// Appends UTF-8; a negative length reads up to the first 0 byte. Bad sequences become
+	/// U+FFFD (reported) and give ERR_INVALID_DATA. `p_skip_cr` drops carriage returns.
+	Error append_utf8(const char *p_utf8, int p_len = -1, bool p_skip_cr = false);
+	Error append_utf8(const Span<char> &p_range, bool p_skip_cr = false) { return append_utf8(p_range.ptr(), int(MIN<uint64_t>(p_range.size(), uint64_t(INT32_MAX))), p_skip_cr); }
+	/// Appends UTF-16 (a byte-order mark decides the byte order, else the flag); unpaired
+	/// surrogates are kept as their own values (reported) and give ERR_PARSE_ERROR.
+	Error append_utf16(const char16_t *p_utf16, int p_len = -1, bool p_default_little_endian = true);
+
+	/// One byte per character; characters that do not fit become a space (reported).
+	CharString ascii(bool p_allow_extended = false) const;
+	/// UTF-8; `r_ch_length_map` (optional) receives each character's byte count.
+	CharString utf8(Vector<uint8_t> *r_ch_length_map = nullptr) const;
+	Char16String utf16() const;
+
+	Vector<uint8_t> to_ascii_buffer() const;
+	Vector<uint8_t> to_utf8_buffer() const;
+	Vector<uint8_t> to_utf16_buffer() const;
+	Vector<uint8_t> to_utf32_buffer() const;
+	Vector<uint8_t> to_wchar_buffer() const;
+	/// The text in an operating-system code page (empty name: the locale's); empty without an OS.
+	Vector<uint8_t> to_multibyte_char_buffer(const String &p_encoding = String()) const;
+
+	// ---- Hexadecimal and digests (ustring_encoding.cpp) -------------------
+
+	/// Two lower-case hexadecimal digits per byte, high nibble first.
+	static String hex_encode_buffer(const uint8_t *p_buffer, int p_len);
+	/// The 32 hexadecimal digits of a 16-byte MD5 digest.
+	static String md5(const uint8_t *p_md5);
+	Vector<uint8_t> hex_decode() const;
+	/// Digests of the UTF-8 bytes (no terminator), as lower-case hexadecimal text or as bytes.
+	String md5_text() const;
+	String sha1_text() const;
+	String sha256_text() const;
+	Vector<uint8_t> md5_buffer() const;
+	Vector<uint8_t> sha1_buffer() const;
+	Vector<uint8_t> sha256_buffer() const;
+
+	// ---- Case conversion --------------------------------------------------
+	// ---- Escaping and quoting ---------------------------------------------
+	// ---- Numbers as text --------------------------------------------------
+	// ---- Formatting -------------------------------------------------------
+	// ---- Search and matching ----------------------------------------------
+	// ---- Paths, URLs and validation ---------------------------------------
+	// ---- Comparison orders ------------------------------------------------
+	// ---- Number parsing ---------------------------------------------------
+	// ---- Splitting, stripping and replacing -------------------------------
+};
+
+/*************************************************************************/
+/*  Free operators                                                       */
+/*************************************************************************/
+
+bool operator==(const char *p_chr, const String &p_str);
+bool operator!=(const char *p_chr, const String &p_str);
+bool operator==(const char32_t *p_chr, const String &p_str);
+bool operator!=(const char32_t *p_chr, const String &p_str);
+String operator+(const char *p_chr, const String &p_str);
+String operator+(const char32_t *p_chr, const String &p_str);
+String operator+(char32_t p_chr, const String &p_str);

@@ -1,0 +1,604 @@
+// String encodings: ASCII, UTF-8 and UTF-16 decoders, the ASCII/Latin-1, UTF-8, UTF-16 and
+// UTF-32 encoders, operating-system code pages, hexadecimal, digests, and the String forms of
+// the error reports. Decoders never stop at bad input: each problem is reported through
+// `print_unicode_error`, replaced, and told to the caller through the result code.
+
+#include "core/string/ustring.h"
+
+#include "core/crypto/crypto_core.h"
+#include "core/errors/error_macros.h"
+#include "core/os/os.h"
+#include "core/templates/vector.h"
+
+static constexpr char32_t _replacement_char = 0xfffd;
+
+/*************************************************************************/
+/*  Decoders                                                             */
+/*************************************************************************/
+
+Error String::append_ascii(const Span<char> &p_range) {
+	if (p_range.is_empty()) {
+		return OK;
+	}
+	const int prev_length = length();
+	const Error grow_err = _grow_by(p_range.size());
+	if (grow_err != OK) {
+		return grow_err;
+	}
+	Error result = OK;
+	char32_t *dst = ptrw() + prev_length;
+	for (const char ch : p_range) {
+		const uint8_t c = uint8_t(ch);
+		if (unlikely(c == 0)) {
+			print_unicode_error("Unexpected NUL character", true);
+			*dst++ = _replacement_char;
+		} else if (unlikely(c > 127)) {
+			print_unicode_error(_format_message("Invalid ASCII codepoint (%x)", uint32_t(c)), true);
+			*dst++ = _replacement_char;
+			result = ERR_INVALID_DATA;
+		} else {
+			*dst++ = char32_t(c);
+		}
+	}
+	*dst = 0;
+	return result;
+}
+
+static _FORCE_INLINE_ bool _is_continuation(uint8_t p_byte) {
+	return p_byte >= 0x80 && p_byte <= 0xbf;
+}
+
+Error String::append_utf8(const char *p_utf8, int p_len, bool p_skip_cr) {
+	if (!p_utf8) {
+		return ERR_INVALID_DATA;
+	}
+	const uint8_t *src = reinterpret_cast<const uint8_t *>(p_utf8);
+
+	// A byte-order mark is skipped. With a negative count the input is 0-terminated, so the
+	// short-circuit never reads past the terminator.
+	if ((p_len < 0 || p_len >= 3) && src[0] == 0xef && src[1] == 0xbb && src[2] == 0xbf) {
+		src += 3;
+		if (p_len >= 0) {
+			p_len -= 3;
+		}
+	}
+	const uint64_t count = p_len < 0 ? uint64_t(strlen(reinterpret_cast<const char *>(src))) : uint64_t(p_len);
+	if (count == 0) {
+		return OK;
+	}
+
+	const int prev_length = length();
+	const Error grow_err = _grow_by(count);
+	if (grow_err != OK) {
+		return grow_err;
+	}
+	char32_t *const dst_start = ptrw() + prev_length;
+	char32_t *dst = dst_start;
+	Error result = OK;
+
+	uint64_t pos = 0;
+	while (pos < count) {
+		const uint8_t c = src[pos];
+		const uint8_t c2 = pos + 1 < count ? src[pos + 1] : 0;
+		const uint8_t c3 = pos + 2 < count ? src[pos + 2] : 0;
+		const uint8_t c4 = pos + 3 < count ? src[pos + 3] : 0;
+
+		if (c == 0) {
+			break;
+		}
+		if (c == 0x0d && p_skip_cr) {
+			pos++;
+			continue;
+		}
+		if (c < 0x80) {
+			*dst++ = c;
+			pos++;
+			continue;
+		}
+
+		// Every failure below writes U+FFFD and consumes `consumed` bytes.
+		uint64_t consumed = 1;
+		if (c >= 0xc0 && c <= 0xdf) {
+			if (pos + 1 >= count) {
+				print_unicode_error(_format_message("Missing %x UTF-8 continuation byte", c), true);
+			} else if (!_is_continuation(c2)) {
+				print_unicode_error(_format_message("Byte %x is not a correct continuation byte after %x", c2, c));
+			} else if (c == 0xc0 || c == 0xc1) {
+				print_unicode_error(_format_message("Overlong encoding (%x %x)", c, c2));
+			} else {
+				*dst++ = (char32_t(c & 0x1f) << 6) | char32_t(c2 & 0x3f);
+				pos += 2;
+				continue;
+			}
+		} else if (c >= 0xe0 && c <= 0xef) {
+			const uint8_t lo = c == 0xe0 ? 0xa0 : 0x80;
+			const uint8_t hi = c == 0xed ? 0x9f : 0xbf;
+			if (c2 == 0) {
+				print_unicode_error(_format_message("Missing %x UTF-8 continuation byte", c), true);
+			} else if (c2 < lo || c2 > hi) {
+				print_unicode_error(_format_message("Byte %x is not a correct continuation byte after %x", c2, c));
+			} else if (c3 == 0) {
+				print_unicode_error(_format_message("Missing %x %x UTF-8 continuation byte", c, c2), true);
+			} else if (!_is_continuation(c3)) {
+				print_unicode_error(_format_message("Byte %x is not a correct continuation byte after %x %x", c3, c, c2));
+				consumed = 2;
+			} else {
+				*dst++ = (char32_t(c & 0x0f) << 12) | (char32_t(c2 & 0x3f) << 6) | char32_t(c3 & 0x3f);
+				pos += 3;
+				continue;
+			}
+		} else if (c >= 0xf0 && c <= 0xf7) {
+			const uint8_t lo = c == 0xf0 ? 0x90 : 0x80;
+			const uint8_t hi = c == 0xf4 ? 0x8f : 0xbf;
+			if (c2 == 0) {
+				print_unicode_error(_format_message("Missing %x UTF-8 continuation byte", c), true);
+			} else if (c2 < lo || c2 > hi) {
+				print_unicode_error(_format_message("Byte %x is not a correct continuation byte after %x", c2, c));
+			} else if (c3 == 0) {
+				print_unicode_error(_format_message("Missing %x %x UTF-8 continuation byte", c, c2), true);
+			} else if (!_is_continuation(c3)) {
+				print_unicode_error(_format_message("Byte %x is not a correct continuation byte after %x %x", c3, c, c2));
+				consumed = 2;
+			} else if (!_is_continuation(c4)) {
+				if (c4 == 0) {
+					print_unicode_error(_format_message("Missing %x %x %x UTF-8 continuation byte", c, c2, c3), true);
+				} else {
+					print_unicode_error(_format_message("Byte %x is not a correct continuation byte after %x %x %x", c4, c, c2, c3));
+					consumed = 3;
+				}
+			} else {
+				const uint32_t value = (uint32_t(c & 0x07) << 18) | (uint32_t(c2 & 0x3f) << 12) | (uint32_t(c3 & 0x3f) << 6) | uint32_t(c4 & 0x3f);
+				if (value <= 0x10ffff) {
+					*dst++ = char32_t(value);
+					pos += 4;
+					continue;
+				}
+				print_unicode_error(_format_message("Invalid unicode codepoint (%d)", value), true);
+			}
+		} else {
+			print_unicode_error(_format_message("Invalid UTF-8 leading byte (%x)", c), true);
+		}
+		*dst++ = _replacement_char;
+		result = ERR_INVALID_DATA;
+		pos += consumed;
+	}
+
+	const int64_t new_length = int64_t(prev_length) + (dst - dst_start);
+	*dst = 0;
+	if (new_length == 0) {
+		clear();
+	} else {
+		_cowdata.template resize<false>(new_length + 1);
+	}
+	return result;
+}
+
+static _FORCE_INLINE_ bool _is_lead_surrogate(uint32_t p_unit) {
+	return (p_unit & 0xfffffc00) == 0xd800;
+}
+
+static _FORCE_INLINE_ bool _is_trail_surrogate(uint32_t p_unit) {
+	return (p_unit & 0xfffffc00) == 0xdc00;
+}
+
+Error String::append_utf16(const char16_t *p_utf16, int p_len, bool p_default_little_endian) {
+	if (!p_utf16) {
+		return ERR_INVALID_DATA;
+	}
+	if (p_len == 0) {
+		clear();
+		return OK;
+	}
+
+	const char16_t *src = p_utf16;
+	bool byteswap = !p_default_little_endian;
+	if (src[0] == 0xfeff || src[0] == 0xfffe) {
+		byteswap = src[0] == 0xfffe;
+		src++;
+		if (p_len > 0) {
+			p_len--;
+			if (p_len == 0) {
+				clear();
+				return OK;
+			}
+		}
+	}
+	const uint64_t limit = p_len < 0 ? UINT64_MAX : uint64_t(p_len);
+	auto unit_at = [&](uint64_t p_i) -> uint32_t {
+		return byteswap ? BSWAP16(src[p_i]) : src[p_i];
+	};
+
+	// Checking pass: count the characters and report unpaired surrogates.
+	uint64_t char_count = 0;
+	uint64_t units = 0;
+	bool lead_pending = false;
+	bool decode_error = false;
+	uint32_t prev = 0;
+	for (; units < limit && src[units] != 0; units++) {
+		const uint32_t c = unit_at(units);
+		if (_is_lead_surrogate(c)) {
+			if (lead_pending) {
+				print_unicode_error(_format_message("Unpaired lead surrogate (%x [trail?] %x)", prev, c));
+				decode_error = true;
+			}
+			lead_pending = true;
+			char_count++;
+		} else if (_is_trail_surrogate(c)) {
+			if (lead_pending) {
+				lead_pending = false; // The trail completes a pair counted with its lead.
+			} else {
+				print_unicode_error(_format_message("Unpaired trail surrogate (%x [lead?] %x)", prev, c));
+				decode_error = true;
+				char_count++;
+			}
+		} else {
+			lead_pending = false;
+			char_count++;
+		}
+		prev = c;
+	}
+	if (lead_pending) {
+		print_unicode_error(_format_message("Unpaired lead surrogate (%x [eol])", prev));
+		decode_error = true;
+	}
+	if (char_count == 0) {
+		clear();
+		return OK;
+	}
+
+	// Writing pass.
+	const int prev_length = length();
+	const Error grow_err = _grow_by(char_count);
+	if (grow_err != OK) {
+		return grow_err;
+	}
+	char32_t *dst = ptrw() + prev_length;
+	for (uint64_t i = 0; i < units; i++) {
+		const uint32_t c = unit_at(i);
+		if (_is_lead_surrogate(c) && i + 1 < units) {
+			const uint32_t c2 = unit_at(i + 1);
+			if (_is_trail_surrogate(c2)) {
+				*dst++ = char32_t((c << 10) + c2 - 0x35fdc00);
+				i++;
+				continue;
+			}
+		}
+		*dst++ = char32_t(c);
+	}
+	*dst = 0;
+	return decode_error ? ERR_PARSE_ERROR : OK;
+}
+
+/*************************************************************************/
+/*  Encoders                                                             */
+/*************************************************************************/
+
+CharString String::ascii(bool p_allow_extended) const {
+	const int len = length();
+	if (len == 0) {
+		return CharString();
+	}
+	CharString cs;
+	if (cs.resize_uninitialized(int64_t(len) + 1) != OK) {
+		return CharString();
+	}
+	char *dst = cs.ptrw();
+	const char32_t *src = get_data();
+	const uint32_t limit = p_allow_extended ? 256 : 128;
+	for (int i = 0; i < len; i++) {
+		const uint32_t c = uint32_t(src[i]);
+		if (c < limit) {
+			dst[i] = char(uint8_t(c));
+		} else {
+			print_unicode_error(_format_message("Invalid unicode codepoint (%x), cannot represent as ASCII/Latin-1", c));
+			dst[i] = 0x20;
+		}
+	}
+	dst[len] = 0;
+	return cs;
+}
+
+CharString String::utf8(Vector<uint8_t> *r_ch_length_map) const {
+	const int len = length();
+	if (len == 0) {
+		return CharString();
+	}
+	const char32_t *src = get_data();
+
+	uint8_t *length_map = nullptr;
+	if (r_ch_length_map) {
+		if (r_ch_length_map->resize(len) == OK) {
+			length_map = r_ch_length_map->ptrw();
+		}
+	}
+
+	// Sizing pass, in 64 bits: up to 6 bytes per character.
+	uint64_t total = 0;
+	for (int i = 0; i < len; i++) {
+		const uint32_t c = uint32_t(src[i]);
+		uint8_t bytes;
+		if (c < 0x80) {
+			bytes = 1;
+		} else if (c < 0x800) {
+			bytes = 2;
+		} else if (c < 0x10000) {
+			bytes = 3;
+		} else if (c < 0x200000) {
+			bytes = 4;
+		} else if (c < 0x4000000) {
+			print_unicode_error(_format_message("Invalid unicode codepoint (%x)", c));
+			bytes = 5;
+		} else if (c < 0x80000000) {
+			print_unicode_error(_format_message("Invalid unicode codepoint (%x)", c));
+			bytes = 6;
+		} else {
+			print_unicode_error(_format_message("Invalid unicode codepoint (%x), cannot represent as UTF-8", c), true);
+			bytes = 3;
+		}
+		if (length_map) {
+			length_map[i] = bytes;
+		}
+		total += bytes;
+	}
+	FAIL_IF_V_MSG(total > uint64_t(INT32_MAX) - 1, CharString(), "UTF-8 form would exceed the string length limit.");
+
+	CharString utf8s;
+	if (utf8s.resize_uninitialized(int64_t(total) + 1) != OK) {
+		return CharString();
+	}
+	uint8_t *dst = reinterpret_cast<uint8_t *>(utf8s.ptrw());
+	for (int i = 0; i < len; i++) {
+		const uint32_t c = uint32_t(src[i]);
+		if (c < 0x80) {
+			*dst++ = uint8_t(c);
+		} else if (c < 0x800) {
+			*dst++ = uint8_t(0xc0 | (c >> 6));
+			*dst++ = uint8_t(0x80 | (c & 0x3f));
+		} else if (c < 0x10000) {
+			*dst++ = uint8_t(0xe0 | (c >> 12));
+			*dst++ = uint8_t(0x80 | ((c >> 6) & 0x3f));
+			*dst++ = uint8_t(0x80 | (c & 0x3f));
+		} else if (c < 0x200000) {
+			*dst++ = uint8_t(0xf0 | (c >> 18));
+			*dst++ = uint8_t(0x80 | ((c >> 12) & 0x3f));
+			*dst++ = uint8_t(0x80 | ((c >> 6) & 0x3f));
+			*dst++ = uint8_t(0x80 | (c & 0x3f));
+		} else if (c < 0x4000000) {
+			*dst++ = uint8_t(0xf8 | (c >> 24));
+			*dst++ = uint8_t(0x80 | ((c >> 18) & 0x3f));
+			*dst++ = uint8_t(0x80 | ((c >> 12) & 0x3f));
+			*dst++ = uint8_t(0x80 | ((c >> 6) & 0x3f));
+			*dst++ = uint8_t(0x80 | (c & 0x3f));
+		} else if (c < 0x80000000) {
+			*dst++ = uint8_t(0xfc | (c >> 30));
+			*dst++ = uint8_t(0x80 | ((c >> 24) & 0x3f));
+			*dst++ = uint8_t(0x80 | ((c >> 18) & 0x3f));
+			*dst++ = uint8_t(0x80 | ((c >> 12) & 0x3f));
+			*dst++ = uint8_t(0x80 | ((c >> 6) & 0x3f));
+			*dst++ = uint8_t(0x80 | (c & 0x3f));
+		} else {
+			print_unicode_error(_format_message("Non scalar value (%x)", c), true);
+			*dst++ = 0xef;
+			*dst++ = 0xbf;
+			*dst++ = 0xbd;
+		}
+	}
+	*dst = 0;
+	return utf8s;
+}
+
+Char16String String::utf16() const {
+	const int len = length();
+	if (len == 0) {
+		return Char16String();
+	}
+	const char32_t *src = get_data();
+
+	uint64_t total = 0;
+	for (int i = 0; i < len; i++) {
+		const uint32_t c = uint32_t(src[i]);
+		if (c > 0xffff && c <= 0x10ffff) {
+			total += 2;
+		} else {
+			if (c > 0x10ffff) {
+				print_unicode_error(_format_message("Invalid unicode codepoint (%x), cannot represent as UTF-16", c), true);
+			} else if (c >= 0xd800 && c <= 0xdfff) {
+				print_unicode_error(_format_message("Unpaired surrogate (%x)", c));
+			}
+			total += 1;
+		}
+	}
+	FAIL_IF_V_MSG(total > uint64_t(INT32_MAX) - 1, Char16String(), "UTF-16 form would exceed the string length limit.");
+
+	Char16String utf16s;
+	if (utf16s.resize_uninitialized(int64_t(total) + 1) != OK) {
+		return Char16String();
+	}
+	char16_t *dst = utf16s.ptrw();
+	for (int i = 0; i < len; i++) {
+		const uint32_t c = uint32_t(src[i]);
+		if (c < 0x10000) {
+			*dst++ = char16_t(c);
+		} else if (c <= 0x10ffff) {
+			*dst++ = char16_t((c >> 10) + 0xd7c0);
+			*dst++ = char16_t((c & 0x3ff) | 0xdc00);
+		} else {
+			*dst++ = char16_t(0xfffd);
+		}
+	}
+	*dst = 0;
+	return utf16s;
+}
+
+// The bytes of a run of units, without a terminator.
+template <typename T>
+static Vector<uint8_t> _units_to_bytes(const T *p_units, int64_t p_count) {
+	Vector<uint8_t> bytes;
+	if (p_count <= 0) {
+		return bytes;
+	}
+	const int64_t byte_count = p_count * int64_t(sizeof(T));
+	if (bytes.resize(byte_count) != OK) {
+		return Vector<uint8_t>();
+	}
+	memcpy(bytes.ptrw(), p_units, size_t(byte_count));
+	return bytes;
+}
+
+Vector<uint8_t> String::to_ascii_buffer() const {
+	const CharString charstr = ascii(false);
+	return _units_to_bytes(charstr.get_data(), charstr.length());
+}
+
+Vector<uint8_t> String::to_utf8_buffer() const {
+	const CharString charstr = utf8();
+	return _units_to_bytes(charstr.get_data(), charstr.length());
+}
+
+Vector<uint8_t> String::to_utf16_buffer() const {
+	const Char16String charstr = utf16();
+	return _units_to_bytes(charstr.get_data(), charstr.length());
+}
+
+Vector<uint8_t> String::to_utf32_buffer() const {
+	return _units_to_bytes(get_data(), length());
+}
+
+Vector<uint8_t> String::to_wchar_buffer() const {
+	return _units_to_bytes(get_data(), length());
+}
+
+Vector<uint8_t> String::to_multibyte_char_buffer(const String &p_encoding) const {
+	const OS *os = OS::get_singleton();
+	FAIL_IF_NULL_V_MSG(os, Vector<uint8_t>(), "Code-page conversion needs the operating-system layer.");
+	return os->string_to_multibyte(p_encoding, *this);
+}
+
+/*************************************************************************/
+/*  Hexadecimal and digests                                              */
+/*************************************************************************/
+
+String String::hex_encode_buffer(const uint8_t *p_buffer, int p_len) {
+	static const char hex[] = "0123456789abcdef";
+	FAIL_IF_V(p_len < 0, String());
+	if (p_len == 0) {
+		return String();
+	}
+	String ret;
+	if (ret._grow_by(uint64_t(p_len) * 2) != OK) {
+		return String();
+	}
+	char32_t *dst = ret.ptrw();
+	for (int i = 0; i < p_len; i++) {
+		*dst++ = char32_t(hex[p_buffer[i] >> 4]);
+		*dst++ = char32_t(hex[p_buffer[i] & 0xf]);
+	}
+	*dst = 0;
+	return ret;
+}
+
+String String::md5(const uint8_t *p_md5) {
+	return hex_encode_buffer(p_md5, 16);
+}
+
+static _FORCE_INLINE_ int _hex_digit_value(char32_t p_c) {
+	if (p_c >= '0' && p_c <= '9') {
+		return int(p_c - '0');
+	}
+	if (p_c >= 'a' && p_c <= 'f') {
+		return int(p_c - 'a') + 10;
+	}
+	if (p_c >= 'A' && p_c <= 'F') {
+		return int(p_c - 'A') + 10;
+	}
+	return -1;
+}
+
+Vector<uint8_t> String::hex_decode() const {
+	FAIL_IF_V_MSG(length() % 2 != 0, Vector<uint8_t>(), "Hexadecimal string of uneven length.");
+	Vector<uint8_t> out;
+	const int len = length();
+	if (len == 0) {
+		return out;
+	}
+	if (out.resize(len / 2) != OK) {
+		return Vector<uint8_t>();
+	}
+	uint8_t *dst = out.ptrw();
+	const char32_t *src = get_data();
+	for (int i = 0; i < len; i++) {
+		const int v = _hex_digit_value(src[i]);
+		if (v < 0) {
+			FAIL_ALWAYS_V_MSG(Vector<uint8_t>(), String("Invalid hexadecimal character \"") + String::chr(src[i]) + _format_message("\" at index %d.", i));
+		}
+		if (i % 2 == 0) {
+			dst[i / 2] = uint8_t(v << 4);
+		} else {
+			dst[i / 2] |= uint8_t(v);
+		}
+	}
+	return out;
+}
+
+Vector<uint8_t> String::md5_buffer() const {
+	const CharString cs = utf8();
+	Vector<uint8_t> ret;
+	ret.resize(16);
+	CryptoCore::md5(reinterpret_cast<const uint8_t *>(cs.get_data()), size_t(cs.length()), ret.ptrw());
+	return ret;
+}
+
+Vector<uint8_t> String::sha1_buffer() const {
+	const CharString cs = utf8();
+	Vector<uint8_t> ret;
+	ret.resize(20);
+	CryptoCore::sha1(reinterpret_cast<const uint8_t *>(cs.get_data()), size_t(cs.length()), ret.ptrw());
+	return ret;
+}
+
+Vector<uint8_t> String::sha256_buffer() const {
+	const CharString cs = utf8();
+	Vector<uint8_t> ret;
+	ret.resize(32);
+	CryptoCore::sha256(reinterpret_cast<const uint8_t *>(cs.get_data()), size_t(cs.length()), ret.ptrw());
+	return ret;
+}
+
+String String::md5_text() const {
+	const Vector<uint8_t> digest = md5_buffer();
+	return hex_encode_buffer(digest.ptr(), 16);
+}
+
+String String::sha1_text() const {
+	const Vector<uint8_t> digest = sha1_buffer();
+	return hex_encode_buffer(digest.ptr(), 20);
+}
+
+String String::sha256_text() const {
+	const Vector<uint8_t> digest = sha256_buffer();
+	return hex_encode_buffer(digest.ptr(), 32);
+}
+
+/*************************************************************************/
+/*  String forms of the error reports                                    */
+/*************************************************************************/
+
+void _err_print_error(const char *p_function, const char *p_file, int p_line, const String &p_error, bool p_editor_notify, ErrorHandlerType p_type) {
+	_err_print_error(p_function, p_file, p_line, p_error.utf8().get_data(), "", p_editor_notify, p_type);
+}
+
+void _err_print_error(const char *p_function, const char *p_file, int p_line, const char *p_error, const String &p_message, bool p_editor_notify, ErrorHandlerType p_type) {
+	_err_print_error(p_function, p_file, p_line, p_error, p_message.utf8().get_data(), p_editor_notify, p_type);
+}
+
+void _err_print_error(const char *p_function, const char *p_file, int p_line, const String &p_error, const char *p_message, bool p_editor_notify, ErrorHandlerType p_type) {
+	_err_print_error(p_function, p_file, p_line, p_error.utf8().get_data(), p_message, p_editor_notify, p_type);
+}
+
+void _err_print_error(const char *p_function, const char *p_file, int p_line, const String &p_error, const String &p_message, bool p_editor_notify, ErrorHandlerType p_type) {
+	_err_print_error(p_function, p_file, p_line, p_error.utf8().get_data(), p_message.utf8().get_data(), p_editor_notify, p_type);
+}
+
+void _err_print_index_error(const char *p_function, const char *p_file, int p_line, int64_t p_index, int64_t p_size, const char *p_index_str, const char *p_size_str, const String &p_message, bool p_editor_notify, bool p_fatal) {
+	_err_print_index_error(p_function, p_file, p_line, p_index, p_size, p_index_str, p_size_str, p_message.utf8().get_data(), p_editor_notify, p_fatal);
+}
