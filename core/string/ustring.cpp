@@ -3,6 +3,7 @@
 
 #include "core/string/ustring.h"
 
+#include "core/core_globals.h"
 #include "core/errors/error_macros.h"
 #include "core/string/print_string.h"
 
@@ -196,6 +197,9 @@ void String::append_utf32(const Span<char32_t> &p_cstr) {
 }
 
 void String::print_unicode_error(const String &p_message, bool p_critical) const {
+	if (!CoreGlobals::print_error_enabled) {
+		return; // print_error would drop the line; skip building it.
+	}
 	if (p_critical) {
 		print_error(String::utf8("Unicode parsing error, some characters were replaced with \xef\xbf\xbd (U+FFFD): ") + p_message);
 	} else {

@@ -232,6 +232,12 @@ Error String::append_utf16(const char16_t *p_utf16, int p_len, bool p_default_li
 				char_count++;
 			}
 		} else {
+			// A lead followed by anything but a trail stays unpaired: report it too, so that
+			// the result never claims clean input.
+			if (lead_pending) {
+				print_unicode_error(_format_message("Unpaired lead surrogate (%x [trail?] %x)", prev, c));
+				decode_error = true;
+			}
 			lead_pending = false;
 			char_count++;
 		}

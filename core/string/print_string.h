@@ -1,0 +1,69 @@
+#pragma once
+
+// Printing: lines, rich lines (bracket tags turned into terminal escapes), raw text and error
+// lines go to the operating system's loggers and then to every registered print handler.
+// Any thread may print. The handler list is guarded by the process-wide recursive lock, held
+// while the handlers run; a print made inside a print on the same thread goes straight to the
+// C library's standard streams instead.
+
+#include "core/string/ustring.h"
+
+// Called for every printed line with (user data, text, error flag, rich flag).
+typedef void (*PrintHandlerFunc)(void *p_user_data, const String &p_string, bool p_error, bool p_rich);
+
+// One registered print handler. Owned by whoever registers it; the registry only links it.
+struct PrintHandlerList {
+	PrintHandlerFunc handler = nullptr;
+	void *user_data = nullptr;
+	PrintHandlerList *next = nullptr;
+};
+
+/// Links the node at the head of the list (a node added twice is linked twice).
+void add_print_handler(PrintHandlerList *p_handler);
+/// Unlinks the first occurrence; a node that is not in the list is reported.
+void remove_print_handler(const PrintHandlerList *p_handler);
+
+/// A normal line (gated by CoreGlobals::print_line_enabled).
+void __print_line(const String &p_string);
+/// A rich line: tags become terminal escapes for the loggers; handlers get the text as written.
+void __print_line_rich(const String &p_string);
+/// The text without a newline, to the loggers only (not gated, no handlers).
+void print_raw(const String &p_string);
+/// An error line (gated by CoreGlobals::print_error_enabled).
+void print_error(const String &p_string);
+/// The operating-system layer's verbose flag; false while there is none.
+bool is_print_verbose_enabled();
+
+/// The text a rich line is written with: tags turned into terminal escapes, reset at the end.
+String _rich_text_to_terminal(const String &p_string);
+
+// Joins texts with single spaces: the String-only form of the variadic print family. The
+// forms taking any value (each wrapped in a Variant and stringified) arrive with Variant.
+_FORCE_INLINE_ String _join_print_args(const String &p_first) {
+	return p_first;
+}
+
+template <typename... Args>
+String _join_print_args(const String &p_first, const Args &...p_rest) {
+	return p_first + " " + _join_print_args(String(p_rest)...);
+}
+
+/// Prints its arguments joined by single spaces as one line.
+template <typename... Args>
+void print_line(const String &p_first, const Args &...p_rest) {
+	__print_line(_join_print_args(p_first, String(p_rest)...));
+}
+
+/// Prints its arguments joined by single spaces as one rich line.
+template <typename... Args>
+void print_rich(const String &p_first, const Args &...p_rest) {
+	__print_line_rich(_join_print_args(p_first, String(p_rest)...));
+}
+
+/// A line printed only when verbose output is on; the arguments are not evaluated otherwise.
+#define print_verbose(m_text)              \
+	{                                      \
+		if (is_print_verbose_enabled()) {  \
+			print_line(m_text);            \
+		}                                  \
+	}
