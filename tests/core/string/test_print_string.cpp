@@ -1,6 +1,7 @@
 #include "core/string/print_string.h"
 
 #include "core/core_globals.h"
+#include "core/os/os.h"
 #include "tests/core/string/string_test_helpers.h"
 #include "tests/test_utils.h"
 
@@ -165,6 +166,55 @@ TEST(PrintString, PrintInsidePrintTakesTheFallback) {
 	EXPECT_EQ(err, "While attempting to print a message, another message was printed:\ninner error\n");
 	ASSERT_EQ(pc.lines().size(), 1u); // The nested prints reach no handler.
 	EXPECT_EQ(pc.lines()[0].text, "outer");
+}
+
+namespace {
+
+// An operating-system layer whose "loggers" record what they are handed.
+class RecordingOS : public OS {
+public:
+	struct Message {
+		std::string text;
+		bool err;
+	};
+	std::vector<Message> messages;
+
+protected:
+	void _logv(const char *p_format, va_list p_list, bool p_err) override {
+		char buffer[512];
+		vsnprintf(buffer, sizeof(buffer), p_format, p_list);
+		messages.push_back({ buffer, p_err });
+	}
+};
+
+} // namespace
+
+TEST(PrintString, LinesReachTheOperatingSystemAsUtf8) {
+	RecordingOS os;
+	PrintCapture pc;
+	__print_line(String(U"caf\u00e9"));
+	__print_line_rich("[u]x[/u]");
+	print_raw("raw");
+	print_error("bad");
+	ASSERT_EQ(os.messages.size(), 4u);
+	EXPECT_EQ(os.messages[0].text, "caf\xc3\xa9\n");
+	EXPECT_FALSE(os.messages[0].err);
+	EXPECT_EQ(os.messages[1].text, "\x1b[4mx\x1b[24m\x1b[0m\n");
+	EXPECT_EQ(os.messages[2].text, "raw");
+	EXPECT_EQ(os.messages[3].text, "bad\n");
+	EXPECT_TRUE(os.messages[3].err);
+	EXPECT_EQ(pc.lines().size(), 3u); // print_raw reaches no handler.
+
+	EXPECT_FALSE(is_print_verbose_enabled());
+	os.set_verbose_stdout(true);
+	EXPECT_TRUE(is_print_verbose_enabled());
+	print_verbose("chatty");
+	EXPECT_EQ(os.messages.back().text, "chatty\n");
+
+	os.set_stderr_enabled(false);
+	print_error("dropped");
+	EXPECT_EQ(os.messages.back().text, "chatty\n");
+	EXPECT_EQ(pc.lines().back().text, "dropped"); // Handlers are still told.
 }
 
 TEST(PrintString, VerboseIsOffWithoutOperatingSystem) {

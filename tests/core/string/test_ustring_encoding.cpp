@@ -387,6 +387,25 @@ TEST(StringEncoding, HexEncodeAndDecode) {
 	EXPECT_EQ(ec.last().error, "Condition \"p_len < 0\" is true. Returning: String()");
 }
 
+TEST(StringEncoding, DigestsOfUtf8Bytes) {
+	const String empty;
+	EXPECT_EQ(empty.md5_text(), String("d41d8cd98f00b204e9800998ecf8427e"));
+	EXPECT_EQ(empty.sha1_text(), String("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
+	EXPECT_EQ(empty.sha256_text(), String("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+	EXPECT_EQ(empty.md5_buffer().size(), 16);
+	EXPECT_EQ(empty.sha1_buffer().size(), 20);
+	EXPECT_EQ(empty.sha256_buffer().size(), 32);
+
+	const String abc("abc");
+	EXPECT_EQ(abc.md5_text(), String("900150983cd24fb0d6963f7d28e17f72"));
+	EXPECT_EQ(abc.sha1_text(), String("a9993e364706816aba3e25717850c26c9cd0d89d"));
+	EXPECT_EQ(abc.sha256_text(), String("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+	EXPECT_EQ(String::hex_encode_buffer(abc.md5_buffer().ptr(), 16), abc.md5_text());
+
+	// The digest is of the UTF-8 form: U+00E9 is the two bytes c3 a9, not the Latin-1 byte e9.
+	EXPECT_EQ(String(U"\u00e9").md5_text(), String("66ddcd97cfdeabb2f6fb8a999b4bc76f"));
+}
+
 TEST(StringEncoding, Md5OfDigestBytes) {
 	const uint8_t digest[16] = { 0xd4, 0x1d, 0x8c, 0xd9, 0x8f, 0x00, 0xb2, 0x04, 0xe9, 0x80, 0x09, 0x98, 0xec, 0xf8, 0x42, 0x7e };
 	EXPECT_EQ(String::md5(digest), String("d41d8cd98f00b204e9800998ecf8427e"));
@@ -415,4 +434,13 @@ TEST(StringEncoding, StringErrorReportsAreUtf8) {
 	EXPECT_EQ(ec[3].type, ERR_HANDLER_WARNING);
 	EXPECT_EQ(ec[4].error, "Index p_index = 5 is out of bounds (size() = 3).");
 	EXPECT_EQ(ec[4].message, "i\xc3\xa9");
+}
+
+TEST(StringEncoding, MultibyteWithoutOperatingSystemIsEmpty) {
+	// The test binary has no operating-system layer: the conversion must not crash.
+	ErrorCapture ec;
+	EXPECT_EQ(String("text").to_multibyte_char_buffer("CP1252").size(), 0);
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().error, "Parameter \"os\" is null.");
+	EXPECT_EQ(ec.last().message, "Code-page conversion needs the operating-system layer.");
 }
