@@ -1,0 +1,43 @@
+#pragma once
+
+// Helpers for the container tests: echoing reports inside death tests, and marking memory that
+// a test leaks on purpose (an allocator destroyed with objects in use keeps its pages).
+
+#include "core/errors/error_macros.h"
+
+#include <cstdio>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+// Inside a death test: writes each report as "[function] error | message" to standard error,
+// where the death test's pattern can see the exact texts.
+class ReportEcho {
+public:
+	ReportEcho() {
+		node.handler = [](void *, const char *p_function, const char *, int, const char *p_error, const char *p_message, bool, ErrorHandlerType) {
+			fprintf(stderr, "[%s] %s | %s\n", p_function ? p_function : "", p_error, p_message);
+		};
+		add_error_handler(&node);
+	}
+	~ReportEcho() { remove_error_handler(&node); }
+	ReportEcho(const ReportEcho &) = delete;
+	ReportEcho &operator=(const ReportEcho &) = delete;
+
+private:
+	ErrorHandlerList node;
+};
+
+// While alive, heap blocks allocated on this thread are not reported as leaks.
+class IntentionalLeakScope {
+public:
+#if defined(__SANITIZE_ADDRESS__)
+	IntentionalLeakScope() { __lsan_disable(); }
+	~IntentionalLeakScope() { __lsan_enable(); }
+#else
+	IntentionalLeakScope() = default;
+#endif
+	IntentionalLeakScope(const IntentionalLeakScope &) = delete;
+	IntentionalLeakScope &operator=(const IntentionalLeakScope &) = delete;
+};
