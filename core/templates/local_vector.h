@@ -15,6 +15,9 @@
 #include <type_traits>
 #include <utility>
 
+// Defined with printing (print_string.h); declared here to keep this header lean.
+bool is_print_verbose_enabled();
+
 template <typename T, typename U = uint32_t, bool exact_fit = false>
 class LocalVector {
 public:
@@ -61,6 +64,8 @@ public:
 			data = representable ? static_cast<T *>(Memory::realloc_static(data, bytes, false)) : nullptr;
 			CRASH_IF_MSG(!data, "Out of memory");
 			capacity = U(new_capacity);
+		} else if (p_size < count && is_print_verbose_enabled()) {
+			PRINT_WARNING("reserve() called with a capacity smaller than the current size. This is likely a mistake.");
 		}
 	}
 

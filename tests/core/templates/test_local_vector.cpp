@@ -1,5 +1,7 @@
 #include "core/templates/local_vector.h"
 
+#include "core/os/os.h"
+
 #include "tests/core/templates/container_test_utils.h"
 #include "tests/test_utils.h"
 
@@ -114,6 +116,22 @@ TEST(LocalVector, ReserveNeverShrinksAndIsSilentWithoutVerbosePrinting) {
 	EXPECT_EQ(v.get_capacity(), 8u);
 	EXPECT_EQ(v.ptr(), block);
 	EXPECT_EQ(v.size(), 5u);
+}
+
+TEST(LocalVector, ReserveBelowTheSizeWarnsWithVerbosePrinting) {
+	OS os;
+	os.set_verbose_stdout(true);
+	LocalVector<int> v = { 1, 2, 3, 4, 5 };
+	ErrorCapture ec;
+	v.reserve(3);
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().error, "reserve() called with a capacity smaller than the current size. This is likely a mistake.");
+	EXPECT_EQ(ec.last().type, ERR_HANDLER_WARNING);
+	EXPECT_EQ(ec.last().function, "reserve");
+	EXPECT_EQ(ec.last().file, FILE_NAME);
+	EXPECT_EQ(v.size(), 5u);
+	v.reserve(5);
+	EXPECT_EQ(ec.count(), 1u);
 }
 
 TEST(LocalVector, RemoveKeepsOrOvertakesTheOrder) {
