@@ -133,6 +133,21 @@ constexpr bool is_power_of_2(uint64_t p_x) {
 	return p_x != 0 && (p_x & (p_x - 1)) == 0;
 }
 
+// Position of the highest set bit among bits 30 ... 0, plus one; 0 when none is set. Bit 31 is
+// not looked at. Sizes ring buffers.
+constexpr uint32_t bits_needed(uint32_t p_value) {
+	p_value &= 0x7FFFFFFFu;
+	return p_value ? uint32_t(32 - __builtin_clz(p_value)) : 0;
+}
+
+// k when p_value is 2^k (k = 0 ... 31), otherwise -1. Sizes pages.
+constexpr int32_t shift_of_power_of_2(uint32_t p_value) {
+	if (p_value == 0 || (p_value & (p_value - 1)) != 0) {
+		return -1;
+	}
+	return int32_t(__builtin_ctz(p_value));
+}
+
 // Byte swaps.
 constexpr uint16_t BSWAP16(uint16_t p_x) {
 	return __builtin_bswap16(p_x);
