@@ -125,6 +125,12 @@ String String::utf8(const char *p_utf8, int p_len) {
 	return s;
 }
 
+String String::utf8(const Span<char> &p_range) {
+	String s;
+	s.append_utf8(p_range);
+	return s;
+}
+
 String String::utf16(const char16_t *p_utf16, int p_len, bool p_default_little_endian) {
 	String s;
 	s.append_utf16(p_utf16, p_len, p_default_little_endian);

@@ -218,7 +218,7 @@ public:
 	static String chr(char32_t p_char);
 	/// Decodes UTF-8 (`append_utf8`); a negative length reads up to the first 0 byte.
 	static String utf8(const char *p_utf8, int p_len = -1);
-	static String utf8(const Span<char> &p_range) { return utf8(p_range.ptr(), int(MIN<uint64_t>(p_range.size(), uint64_t(INT32_MAX)))); }
+	static String utf8(const Span<char> &p_range);
 	/// Decodes UTF-16 (`append_utf16`).
 	static String utf16(const char16_t *p_utf16, int p_len = -1, bool p_default_little_endian = true);
 	/// Code points, checked like `append_utf32`.
@@ -292,7 +292,8 @@ public:
 	/// Appends UTF-8; a negative length reads up to the first 0 byte. Bad sequences become
 	/// U+FFFD (reported) and give ERR_INVALID_DATA. `p_skip_cr` drops carriage returns.
 	Error append_utf8(const char *p_utf8, int p_len = -1, bool p_skip_cr = false);
-	Error append_utf8(const Span<char> &p_range, bool p_skip_cr = false) { return append_utf8(p_range.ptr(), int(MIN<uint64_t>(p_range.size(), uint64_t(INT32_MAX))), p_skip_cr); }
+	/// As above for a counted run; a run longer than MAX_LENGTH is refused.
+	Error append_utf8(const Span<char> &p_range, bool p_skip_cr = false);
 	/// Appends UTF-16 (a byte-order mark decides the byte order, else the flag); unpaired
 	/// surrogates are kept as their own values (reported) and give ERR_PARSE_ERROR.
 	Error append_utf16(const char16_t *p_utf16, int p_len = -1, bool p_default_little_endian = true);

@@ -173,6 +173,14 @@ Error String::append_utf8(const char *p_utf8, int p_len, bool p_skip_cr) {
 	return result;
 }
 
+Error String::append_utf8(const Span<char> &p_range, bool p_skip_cr) {
+	FAIL_IF_V_MSG(p_range.size() > uint64_t(MAX_LENGTH), ERR_OUT_OF_MEMORY, "String length limit exceeded.");
+	if (p_range.is_empty()) {
+		return OK; // An empty run of a null pointer is not an error.
+	}
+	return append_utf8(p_range.ptr(), int(p_range.size()), p_skip_cr);
+}
+
 static _FORCE_INLINE_ bool _is_lead_surrogate(uint32_t p_unit) {
 	return (p_unit & 0xfffffc00) == 0xd800;
 }

@@ -138,6 +138,14 @@ TEST(StringEncoding, Utf8AppendsAfterExistingText) {
 	EXPECT_EQ(chars_of(s), U"x\u00e9y");
 	EXPECT_EQ(String::utf8("\xe2\x82\xac"), String(U"\u20ac"));
 	EXPECT_EQ(String::utf8("abc", 2), String("ab"));
+	EXPECT_EQ(String::utf8(Span<char>("a\xc3\xa9", 3)), String(U"a\u00e9"));
+	EXPECT_EQ(s.append_utf8(Span<char>()), OK);
+
+	// A run longer than a string can hold is refused before a byte is read.
+	ErrorCapture ec;
+	EXPECT_EQ(s.append_utf8(Span<char>("x", uint64_t(INT32_MAX))), ERR_OUT_OF_MEMORY);
+	EXPECT_EQ(chars_of(s), U"x\u00e9y");
+	EXPECT_EQ(ec.count(), 1u);
 }
 
 TEST(StringEncoding, Utf8RoundTripOfRandomScalars) {
