@@ -1,6 +1,8 @@
 #include "core/errors/error_macros.h"
 
 #include "core/core_globals.h"
+#include "core/object/script_language.h"
+#include "core/os/os.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -74,7 +76,13 @@ void _err_print_error(const char *p_function, const char *p_file, int p_line, co
 
 	is_printing_error = true;
 
-	_print_fallback_report(p_function, p_file, p_line, p_error, p_message, p_type);
+	if (OS *os = OS::get_singleton()) {
+		const Vector<Ref<ScriptBacktrace>> backtraces = ScriptServer::capture_script_backtraces(false);
+		os->print_error(p_function, p_file, p_line, p_error, p_message, p_editor_notify, p_type, backtraces);
+	} else {
+		// Before the OS layer exists or after it is gone.
+		_print_fallback_report(p_function, p_file, p_line, p_error, p_message, p_type);
+	}
 
 	_global_lock();
 	for (ErrorHandlerList *l = error_handler_list; l; l = l->next) {

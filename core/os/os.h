@@ -1,29 +1,43 @@
 #pragma once
 
-// OS: the operating-system layer's singleton. This is its minimal base: the singleton, the
-// output switches and the print entry points that printing uses, and the code-page hook.
-// Loggers, the platform layers and the rest of the interface are added here in place.
+// OS: the engine's abstract operating-system interface. Exactly one object exists per process
+// (made by the platform layer); everything reaches it through OS::get_singleton(), which is
+// null before it is made and after it is gone. The OS owns the logger chain through which all
+// printing and error reporting goes. This is its base: the singleton, the output switches, the
+// print and error entry points, the logger chain and the code-page hook; the platform layers
+// and the rest of the interface are added here in place.
 // The singleton is created and destroyed on the main thread; the print entry points may be
-// called from any thread.
+// called from any thread (no lock is taken here; the loggers decide).
 
-#include "core/typedefs.h"
+#include "core/errors/error_macros.h"
+#include "core/object/ref_counted.h"
+#include "core/templates/vector.h"
 
 #include <cstdarg>
 
+class CompositeLogger;
+class Logger;
+class ScriptBacktrace;
 class String;
-template <typename T>
-class Vector;
 
 class OS {
 	static inline OS *singleton = nullptr;
 
-	bool _verbose_stdout = false;
-	bool _stdout_enabled = true;
-	bool _stderr_enabled = true;
+	bool verbose_stdout = false;
+	bool debug_stdout = false;
+	bool stdout_enabled = true;
+	bool stderr_enabled = true;
+	int32_t exit_code = 0;
+	CompositeLogger *logger = nullptr;
 
 protected:
-	// Writes a formatted message; the base layer has no logger yet and drops it.
+	// Hands a formatted message to the logger chain (nothing when there is none).
 	virtual void _logv(const char *p_format, va_list p_list, bool p_err);
+	// Hands an error report to the logger chain (nothing when there is none).
+	virtual void _log_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, bool p_editor_notify, ErrorHandlerType p_type, const Vector<Ref<ScriptBacktrace>> &p_script_backtraces);
+
+	// Deletes the current logger chain and installs (and owns) the given one.
+	void _set_logger(CompositeLogger *p_logger);
 
 public:
 	/// The operating-system object, null before it is created and after it is destroyed.
@@ -35,18 +49,34 @@ public:
 	void print_rich(const char *p_format, ...) __attribute__((format(printf, 2, 3)));
 	/// An error message (when standard error is enabled).
 	void printerr(const char *p_format, ...) __attribute__((format(printf, 2, 3)));
+	/// One error report, as _err_print_error builds it (when standard error is enabled).
+	void print_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, bool p_editor_notify, ErrorHandlerType p_type, const Vector<Ref<ScriptBacktrace>> &p_script_backtraces);
 
-	bool is_stdout_verbose() const { return _verbose_stdout; }
-	void set_verbose_stdout(bool p_enabled) { _verbose_stdout = p_enabled; }
-	bool is_stdout_enabled() const { return _stdout_enabled; }
-	void set_stdout_enabled(bool p_enabled) { _stdout_enabled = p_enabled; }
-	bool is_stderr_enabled() const { return _stderr_enabled; }
-	void set_stderr_enabled(bool p_enabled) { _stderr_enabled = p_enabled; }
+	/// Appends the logger to the chain (making the chain on first use); the OS owns it then.
+	void add_logger(Logger *p_logger);
+
+	bool is_stdout_verbose() const { return verbose_stdout; }
+	void set_verbose_stdout(bool p_enabled) { verbose_stdout = p_enabled; }
+	bool is_stdout_debug_enabled() const { return debug_stdout; }
+	void set_debug_stdout(bool p_enabled) { debug_stdout = p_enabled; }
+	bool is_stdout_enabled() const { return stdout_enabled; }
+	void set_stdout_enabled(bool p_enabled) { stdout_enabled = p_enabled; }
+	bool is_stderr_enabled() const { return stderr_enabled; }
+	void set_stderr_enabled(bool p_enabled) { stderr_enabled = p_enabled; }
+
+	virtual int get_exit_code() const { return exit_code; }
+	virtual void set_exit_code(int p_code) { exit_code = p_code; }
 
 	/// The text converted to a code page (empty name: the locale's), without terminator.
 	/// The base layer converts nothing and returns an empty array.
 	virtual Vector<uint8_t> string_to_multibyte(const String &p_encoding, const String &p_string) const;
 
+	virtual uint64_t get_static_memory_usage() const;
+	virtual uint64_t get_static_memory_peak_usage() const;
+
 	OS();
 	virtual ~OS();
+
+	OS(const OS &) = delete;
+	OS &operator=(const OS &) = delete;
 };

@@ -1,0 +1,116 @@
+#pragma once
+
+// Object: the root of the engine's reflected classes, and ObjectDB, the process-wide table that
+// maps an ObjectID back to its live object. Every Object registers itself in its constructor
+// and leaves the table in its destructor (or earlier, with detach_from_objectdb).
+// Objects are made with memnew and freed with memdelete, which runs the predelete protocol
+// (an object may refuse deletion). ObjectDB is safe from any thread (one spin lock); an
+// Object's lifecycle steps run on the thread that creates or frees it.
+//
+// This is the object core the lower layers rely on; the class registry, notifications per
+// class, properties, signals and scripts grow on top of it.
+
+#include "core/object/object_id.h"
+#include "core/os/memory.h"
+#include "core/os/spin_lock.h"
+
+class Object {
+public:
+	enum {
+		NOTIFICATION_POSTINITIALIZE = 0,
+		NOTIFICATION_PREDELETE = 1,
+		NOTIFICATION_EXTENSION_RELOADED = 2,
+		NOTIFICATION_PREDELETE_FINAL = 3,
+	};
+
+	_FORCE_INLINE_ ObjectID get_instance_id() const { return instance_id; }
+	_FORCE_INLINE_ bool is_ref_counted() const { return reference_counted; }
+
+	// Sends a notification to the object (p_reversed: most-derived handler first).
+	void notification(int p_notification, bool p_reversed = false);
+	// While a predelete notification is handled: keep the object alive.
+	void cancel_free();
+	// Releases the object's slot in ObjectDB: its ID goes stale and it is not reported as
+	// leaked at exit. Does nothing when already detached.
+	void detach_from_objectdb();
+
+	Object();
+	virtual ~Object();
+
+	Object(const Object &) = delete;
+	Object &operator=(const Object &) = delete;
+
+protected:
+	// The notification handler of the object's class.
+	virtual void _notification(int p_notification) { (void)p_notification; }
+
+	explicit Object(bool p_reference);
+
+	void _initialize();
+	void _postinitialize();
+	// The predelete protocol: false when a handler cancelled the deletion.
+	bool _predelete();
+
+private:
+	friend void postinitialize_handler(Object *p_object);
+	friend bool predelete_handler(Object *p_object);
+
+	void _construct_object(bool p_reference);
+
+	int32_t predelete_state = 0;
+	ObjectID instance_id;
+	bool reference_counted = false;
+};
+
+// Casts an object pointer to a derived class; null when it is not one.
+template <typename T>
+_FORCE_INLINE_ T *cast_to(Object *p_object) {
+	return dynamic_cast<T *>(p_object);
+}
+template <typename T>
+_FORCE_INLINE_ const T *cast_to(const Object *p_object) {
+	return dynamic_cast<const T *>(p_object);
+}
+
+class ObjectDB {
+public:
+	// Registers the object; returns its new ID (null if the table is inconsistent).
+	static ObjectID add_instance(Object *p_object);
+	// The live object with that ID, or null when the ID is null or stale.
+	static Object *get_instance(ObjectID p_instance_id);
+	template <typename T>
+	static T *get_instance(ObjectID p_instance_id) {
+		return cast_to<T>(get_instance(p_instance_id));
+	}
+	static void release_slot(ObjectID p_instance_id);
+	// Number of live objects (read without the lock).
+	static int get_object_count();
+
+	static void setup();
+	// At shutdown: reports leaked objects and frees the table.
+	static void cleanup();
+
+private:
+	// One slot: validator (39 bits, 0 when free), free_slot (24 bits), ref-counted flag (1 bit).
+	struct ObjectDBEntry {
+		uint64_t validator : 39;
+		uint64_t free_slot : 24;
+		uint64_t ref_counted_flag : 1;
+		Object *object = nullptr;
+
+		ObjectDBEntry() :
+				validator(0), free_slot(0), ref_counted_flag(0) {}
+	};
+
+	static constexpr uint32_t SLOT_BITS = 24;
+	static constexpr uint64_t SLOT_MASK = (uint64_t(1) << SLOT_BITS) - 1;
+	static constexpr uint32_t VALIDATOR_BITS = 39;
+	static constexpr uint64_t VALIDATOR_MASK = (uint64_t(1) << VALIDATOR_BITS) - 1;
+	static constexpr uint64_t REF_COUNTED_BIT = uint64_t(1) << 63;
+
+	static inline SpinLock spin_lock;
+	static inline uint32_t slot_count = 0;
+	static inline uint32_t slot_max = 0;
+	static inline ObjectDBEntry *object_slots = nullptr;
+	static inline uint64_t validator_counter = 0;
+};

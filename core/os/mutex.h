@@ -1,0 +1,40 @@
+#pragma once
+
+// Mutexes: `Mutex` (recursive: the owning thread may lock again), `BinaryMutex` (non-recursive)
+// and the scoped `MutexLock`. Constructed with their owner and destroyed with it; lock and
+// unlock are const so that const methods of the owner can take them.
+//
+//   Mutex mutex;
+//   { MutexLock lock(mutex); ... } // unlocked at the end of the scope
+
+#include "core/typedefs.h"
+
+#include <mutex>
+
+template <typename StdMutexT>
+class MutexImpl {
+	mutable StdMutexT mutex;
+
+public:
+	_ALWAYS_INLINE_ void lock() const { mutex.lock(); }
+	_ALWAYS_INLINE_ void unlock() const { mutex.unlock(); }
+	// True when the lock was taken.
+	_ALWAYS_INLINE_ bool try_lock() const { return mutex.try_lock(); }
+};
+
+using Mutex = MutexImpl<std::recursive_mutex>;
+using BinaryMutex = MutexImpl<std::mutex>;
+
+// Holds the mutex for the lifetime of the object.
+template <typename MutexT>
+class MutexLock {
+	const MutexT &mutex;
+
+public:
+	_ALWAYS_INLINE_ explicit MutexLock(const MutexT &p_mutex) :
+			mutex(p_mutex) { mutex.lock(); }
+	_ALWAYS_INLINE_ ~MutexLock() { mutex.unlock(); }
+
+	MutexLock(const MutexLock &) = delete;
+	MutexLock &operator=(const MutexLock &) = delete;
+};
