@@ -327,15 +327,144 @@ public:
 	Vector<uint8_t> sha1_buffer() const;
 	Vector<uint8_t> sha256_buffer() const;
 
-	// ---- Case conversion --------------------------------------------------
+	// ---- Case conversion (ustring_case.cpp) -------------------------------
+
+	/// Simple upper-case mapping (Unicode 16.0); the character itself when it has none.
+	static char32_t char_uppercase(char32_t p_char);
+	/// Simple lower-case mapping (Unicode 16.0); the character itself when it has none.
+	static char32_t char_lowercase(char32_t p_char);
+	/// Every character mapped with `char_uppercase` / `char_lowercase`.
+	String to_upper() const;
+	String to_lower() const;
+	/// Display form: 'node_path' and 'NodePath' give 'Node Path'.
+	String capitalize() const;
+	/// 'node_path' gives 'nodePath'.
+	String to_camel_case() const;
+	/// 'node_path' gives 'NodePath'.
+	String to_pascal_case() const;
+	/// 'NodePath' gives 'node_path'.
+	String to_snake_case() const;
+	/// 'NodePath' gives 'node-path'.
+	String to_kebab_case() const;
+	/// Puts `p_prefix` in front of every non-empty line.
+	String indent(const String &p_prefix) const;
+	/// Removes from every line the indentation of the first line that holds text.
+	String dedent() const;
+
+private:
+	// Lower-case words separated by spaces (one space per word boundary or separator).
+	String _separate_compound_words() const;
+
+public:
 	// ---- Escaping and quoting ---------------------------------------------
 	// ---- Numbers as text --------------------------------------------------
 	// ---- Formatting -------------------------------------------------------
-	// ---- Search and matching ----------------------------------------------
+	// ---- Search and matching (ustring_search.cpp) -------------------------
+	// Positions are code-point indices; -1 means not found. The 8-bit key forms compare each
+	// byte widened as a signed value, so a byte above 0x7F matches no character.
+
+	/// First occurrence of the key at or after `p_from` (a negative start gives -1).
+	int find(const String &p_str, int p_from = 0) const;
+	/// A null key is never found.
+	int find(const char *p_str, int p_from = 0) const;
+	/// First occurrence of a character; a negative start counts from the end.
+	int find_char(char32_t p_char, int p_from = 0) const;
+	/// As `find`, comparing `char_lowercase` of both sides.
+	int findn(const String &p_str, int p_from = 0) const;
+	int findn(const char *p_str, int p_from = 0) const;
+	/// Last occurrence starting at or before `p_from`; a negative or too large start searches
+	/// from the last possible position.
+	int rfind(const String &p_str, int p_from = -1) const;
+	int rfind(const char *p_str, int p_from = -1) const;
+	/// Last occurrence of a character at or before `p_from`; a negative start counts from the end.
+	int rfind_char(char32_t p_char, int p_from = -1) const;
+	/// As `rfind`, comparing `char_lowercase` of both sides.
+	int rfindn(const String &p_str, int p_from = -1) const;
+	/// First position where any of the keys starts; `r_key` receives the index of that key.
+	int findmk(const Vector<String> &p_keys, int p_from = 0, int *r_key = nullptr) const;
+	/// Non-overlapping occurrences within [p_from, p_to); a `p_to` of 0 means the end.
+	int count(const String &p_string, int p_from = 0, int p_to = 0) const;
+	int countn(const String &p_string, int p_from = 0, int p_to = 0) const;
+	_FORCE_INLINE_ bool contains(const String &p_str) const { return find(p_str) != -1; }
+	_FORCE_INLINE_ bool contains(const char *p_str) const { return find(p_str) != -1; }
+	_FORCE_INLINE_ bool containsn(const String &p_str) const { return findn(p_str) != -1; }
+
+	bool begins_with(const String &p_string) const;
+	/// A null prefix gives false.
+	bool begins_with(const char *p_string) const;
+	bool ends_with(const String &p_string) const;
+	/// A null suffix gives false.
+	bool ends_with(const char *p_string) const;
+
+	/// True when this string's characters occur in `p_string` in order.
+	bool is_subsequence_of(const String &p_string) const;
+	/// As `is_subsequence_of`, comparing `char_lowercase` of both sides.
+	bool is_subsequence_ofn(const String &p_string) const;
+	/// Wildcard match of the whole string: '*' matches any run, '?' one character except '.'.
+	/// An empty string or pattern never matches. Runs in O(length x pattern length).
+	bool match(const String &p_wildcard) const;
+	/// As `match`, comparing `char_uppercase` of both sides.
+	bool matchn(const String &p_wildcard) const;
+	/// Every two-character substring, in order.
+	Vector<String> bigrams() const;
+	/// Bigram similarity: 1 for equal strings, else 2 x shared bigrams / total bigrams.
+	float similarity(const String &p_string) const;
+
+private:
+	int _count(const String &p_string, int p_from, int p_to, bool p_case_insensitive) const;
+	bool _base_is_subsequence_of(const String &p_string, bool p_case_insensitive) const;
+
+public:
 	// ---- Paths, URLs and validation ---------------------------------------
 	// ---- Comparison orders ------------------------------------------------
 	// ---- Number parsing ---------------------------------------------------
-	// ---- Splitting, stripping and replacing -------------------------------
+	// ---- Splitting, stripping and replacing (ustring_split.cpp) -----------
+	// Results equal to this string share its buffer. 8-bit keys, separators and sets compare
+	// like the 8-bit searches; 8-bit replacement texts are Latin-1.
+
+	/// The pieces between separators; an empty separator makes each character a piece.
+	/// With `p_maxsplit` > 0 at most `p_maxsplit` + 1 pieces, the last holding the rest.
+	Vector<String> split(const String &p_splitter = String(), bool p_allow_empty = true, int p_maxsplit = 0) const;
+	Vector<String> split(const char *p_splitter, bool p_allow_empty = true, int p_maxsplit = 0) const;
+	/// As `split`, searching from the right: the first piece holds the unsplit rest.
+	Vector<String> rsplit(const String &p_splitter = String(), bool p_allow_empty = true, int p_maxsplit = 0) const;
+	Vector<String> rsplit(const char *p_splitter, bool p_allow_empty = true, int p_maxsplit = 0) const;
+	/// The words between blanks (code points up to U+0020).
+	Vector<String> split_spaces(int p_maxsplit = 0) const;
+	/// Piece `p_slice` of the text cut at every separator; the whole text when it has none.
+	String get_slice(const String &p_splitter, int p_slice) const;
+	String get_slice(const char *p_splitter, int p_slice) const;
+	String get_slicec(char32_t p_splitter, int p_slice) const;
+	/// 1 + the number of separators; 0 for an empty text or separator.
+	int get_slice_count(const String &p_splitter) const;
+	int get_slice_count(const char *p_splitter) const;
+	/// The parts with this string between each two.
+	String join(const Vector<String> &p_parts) const;
+
+	/// Without leading and/or trailing blanks (code points up to U+0020).
+	String strip_edges(bool p_left = true, bool p_right = true) const;
+	/// Without the leading / trailing characters that occur in `p_chars`.
+	String lstrip(const String &p_chars) const;
+	String rstrip(const String &p_chars) const;
+	String trim_prefix(const String &p_prefix) const;
+	String trim_prefix(const char *p_prefix) const;
+	String trim_suffix(const String &p_suffix) const;
+	String trim_suffix(const char *p_suffix) const;
+
+	/// Every non-overlapping occurrence of the key, from the left, replaced.
+	String replace(const String &p_key, const String &p_with) const;
+	String replace(const char *p_key, const char *p_with) const;
+	/// As `replace`, finding the key with `findn`.
+	String replacen(const String &p_key, const String &p_with) const;
+	String replace_first(const String &p_key, const String &p_with) const;
+	String replace_first(const char *p_key, const char *p_with) const;
+	String replace_char(char32_t p_key, char32_t p_with) const;
+	/// Every character of the set `p_keys` replaced by `p_with`.
+	String replace_chars(const String &p_keys, char32_t p_with) const;
+	String replace_chars(const char *p_keys, char32_t p_with) const;
+	String remove_char(char32_t p_what) const;
+	String remove_chars(const String &p_chars) const;
+	String remove_chars(const char *p_chars) const;
 };
 
 /*************************************************************************/
