@@ -156,15 +156,28 @@ void String::append_latin1(const Span<char> &p_cstr) {
 		return;
 	}
 	char32_t *dst = ptrw() + prev_length;
-	for (const char c : p_cstr) {
-		if (unlikely(c == 0)) {
-			print_unicode_error("Unexpected NUL character", true);
-			*dst++ = _replacement_char;
-		} else {
-			*dst++ = char32_t(uint8_t(c));
+	const uint8_t *src = reinterpret_cast<const uint8_t *>(p_cstr.ptr());
+	const uint64_t count = p_cstr.size();
+	// Widen everything first (a loop the compiler vectorises), then mend the rare 0 bytes.
+	bool has_nul = false;
+	for (uint64_t i = 0; i < count; i++) {
+		dst[i] = char32_t(src[i]);
+		has_nul |= src[i] == 0;
+	}
+	if (unlikely(has_nul)) {
+		for (uint64_t i = 0; i < count; i++) {
+			if (dst[i] == 0) {
+				print_unicode_error("Unexpected NUL character", true);
+				dst[i] = _replacement_char;
+			}
 		}
 	}
-	*dst = 0;
+	dst[count] = 0;
+}
+
+// True for the values the appenders store as they are: Unicode scalar values other than 0.
+static _FORCE_INLINE_ bool _is_storable(char32_t p_c) {
+	return uint32_t(p_c) - 1 < 0xd7ff || uint32_t(p_c) - 0xe000 < 0x102000;
 }
 
 void String::append_utf32(const Span<char32_t> &p_cstr) {
@@ -185,21 +198,32 @@ void String::append_utf32(const Span<char32_t> &p_cstr) {
 		return;
 	}
 	char32_t *dst = ptrw() + prev_length;
-	for (const char32_t c : p_cstr) {
-		if (unlikely(c == 0)) {
-			print_unicode_error("Unexpected NUL character", true);
-			*dst++ = _replacement_char;
-		} else if (unlikely(c >= 0xd800 && c <= 0xdfff)) {
-			print_unicode_error(_format_message("Unpaired surrogate (%x)", uint32_t(c)), true);
-			*dst++ = _replacement_char;
-		} else if (unlikely(c > 0x10ffff)) {
-			print_unicode_error(_format_message("Invalid unicode codepoint (%x)", uint32_t(c)), true);
-			*dst++ = _replacement_char;
-		} else {
-			*dst++ = c;
-		}
+	const uint64_t count = p_cstr.size();
+	memcpy(dst, p_cstr.ptr(), count * sizeof(char32_t));
+	dst[count] = 0;
+
+	// Check after copying (a loop the compiler vectorises); mend the rare bad values in order.
+	bool clean = true;
+	for (uint64_t i = 0; i < count; i++) {
+		clean &= _is_storable(dst[i]);
 	}
-	*dst = 0;
+	if (likely(clean)) {
+		return;
+	}
+	for (uint64_t i = 0; i < count; i++) {
+		const char32_t c = dst[i];
+		if (_is_storable(c)) {
+			continue;
+		}
+		if (c == 0) {
+			print_unicode_error("Unexpected NUL character", true);
+		} else if (c >= 0xd800 && c <= 0xdfff) {
+			print_unicode_error(_format_message("Unpaired surrogate (%x)", uint32_t(c)), true);
+		} else {
+			print_unicode_error(_format_message("Invalid unicode codepoint (%x)", uint32_t(c)), true);
+		}
+		dst[i] = _replacement_char;
+	}
 }
 
 void String::print_unicode_error(const String &p_message, bool p_critical) const {

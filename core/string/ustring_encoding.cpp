@@ -79,22 +79,19 @@ Error String::append_utf8(const char *p_utf8, int p_len, bool p_skip_cr) {
 	uint64_t pos = 0;
 	while (pos < count) {
 		const uint8_t c = src[pos];
+		if (c < 0x80) {
+			if (c == 0) {
+				break;
+			}
+			if (c != 0x0d || !p_skip_cr) {
+				*dst++ = c;
+			}
+			pos++;
+			continue;
+		}
 		const uint8_t c2 = pos + 1 < count ? src[pos + 1] : 0;
 		const uint8_t c3 = pos + 2 < count ? src[pos + 2] : 0;
 		const uint8_t c4 = pos + 3 < count ? src[pos + 3] : 0;
-
-		if (c == 0) {
-			break;
-		}
-		if (c == 0x0d && p_skip_cr) {
-			pos++;
-			continue;
-		}
-		if (c < 0x80) {
-			*dst++ = c;
-			pos++;
-			continue;
-		}
 
 		// Every failure below writes U+FFFD and consumes `consumed` bytes.
 		uint64_t consumed = 1;
