@@ -36,7 +36,8 @@ public:
 	IntentionalLeakScope() { __lsan_disable(); }
 	~IntentionalLeakScope() { __lsan_enable(); }
 #else
-	IntentionalLeakScope() = default;
+	IntentionalLeakScope() {}
+	~IntentionalLeakScope() {}
 #endif
 	IntentionalLeakScope(const IntentionalLeakScope &) = delete;
 	IntentionalLeakScope &operator=(const IntentionalLeakScope &) = delete;
