@@ -9,6 +9,7 @@
 // The class is large and grows by sections; each section's bodies live in their own .cpp:
 //   storage, construction, comparison, hashing, cutting  -> ustring.cpp
 //   encodings, hex and digests, String error reports     -> ustring_encoding.cpp
+//   numbers as text                                       -> ustring_numbers.cpp
 // New sections (case, escaping, numbers, formatting, search, paths, ...) add their declarations
 // in a commented block below and their bodies in a new core/string/ustring_<topic>.cpp.
 
@@ -150,7 +151,6 @@ public:
 	static String _format_message(const char *p_format, ...) __attribute__((format(printf, 1, 2)));
 
 private:
-
 public:
 	/// Longest string: its buffer (characters and terminator) must fit a signed 32-bit count.
 	static constexpr int MAX_LENGTH = INT32_MAX - 1;
@@ -357,7 +357,35 @@ private:
 
 public:
 	// ---- Escaping and quoting ---------------------------------------------
-	// ---- Numbers as text --------------------------------------------------
+	// ---- Numbers as text (ustring_numbers.cpp) -----------------------------
+	// ASCII digits and "." whatever the process locale.
+
+	/// A value in base 2 to 36, "-" first when negative; letters for digits above 9 (upper-case
+	/// with the flag). Another base is reported and gives the empty string.
+	static String num_int64(int64_t p_num, int p_base = 10, bool p_capitalize_hex = false);
+	/// As `num_int64`, never signed.
+	static String num_uint64(uint64_t p_num, int p_base = 10, bool p_capitalize_hex = false);
+	/// Characters of the decimal text of a value, sign included.
+	static int num_characters(int64_t p_val);
+	/// Fixed-point text rounded exactly (ties to even) to at most 32 decimals, then trailing
+	/// decimal zeros trimmed down to one; a negative count picks 14 decimals, fewer above 10.
+	/// NaN and infinities give "nan", "inf", "-inf".
+	static String num(double p_num, int p_decimals = -1);
+	/// Default-precision text; integral values as integers, with ".0" when `p_trailing`.
+	static String num_real(double p_num, bool p_trailing);
+	/// As above with single-precision digits (6 decimals, fewer above 10).
+	static String num_real(float p_num, bool p_trailing);
+	/// Shortest text that reads back to the same value; exponent form outside 1e-4 .. 1e15.
+	static String num_scientific(double p_num);
+	static String num_scientific(float p_num);
+	/// Exactly `p_digits` decimals: cut (never rounded) or filled with "0"; none at <= 0.
+	String pad_decimals(int p_digits) const;
+	/// "0"s inserted before the first digit until the integer part has `p_digits` digits.
+	String pad_zeros(int p_digits) const;
+	/// The pad text repeated in front (lpad) or behind (rpad) while shorter than the minimum.
+	String lpad(int p_min_length, const String &p_character = " ") const;
+	String rpad(int p_min_length, const String &p_character = " ") const;
+
 	// ---- Formatting -------------------------------------------------------
 	// ---- Search and matching (ustring_search.cpp) -------------------------
 	// Positions are code-point indices; -1 means not found. The 8-bit key forms compare each
@@ -478,3 +506,14 @@ bool operator!=(const char32_t *p_chr, const String &p_str);
 String operator+(const char *p_chr, const String &p_str);
 String operator+(const char32_t *p_chr, const String &p_str);
 String operator+(char32_t p_chr, const String &p_str);
+
+/*************************************************************************/
+/*  Number text (ustring_numbers.cpp)                                    */
+/*************************************************************************/
+
+/// Decimal text of a signed value.
+String itos(int64_t p_val);
+/// Decimal text of an unsigned value.
+String uitos(uint64_t p_val);
+/// `String::num` with the default precision.
+String rtos(double p_val);
