@@ -3,11 +3,13 @@
 // reports), which is the cheapest a standard-library user would write.
 
 #include "core/string/ustring.h"
+#include "core/templates/vector.h"
 
 #include <benchmark/benchmark.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -199,3 +201,141 @@ BENCHMARK(BM_Hash_StdU32Djb2)->Arg(16)->Arg(1024);
 BENCHMARK(BM_Hash_StdU32StdHash)->Arg(16)->Arg(1024);
 BENCHMARK(BM_Copy_String)->Arg(16)->Arg(1024);
 BENCHMARK(BM_Copy_StdU32)->Arg(16)->Arg(1024);
+
+// Search, replace and split against the same operations on std::u32string written plainly
+// (the standard member functions where they exist, a find-and-append loop otherwise).
+namespace {
+
+// Comma-separated words of ASCII letters: "alpha, beta, gamma, ...".
+std::u32string make_word_list(size_t p_chars) {
+	static const char32_t *words[] = { U"alpha", U"beta", U"gamma", U"delta", U"epsilon", U"zeta", U"eta", U"theta" };
+	std::u32string out;
+	for (size_t i = 0; out.size() < p_chars; i++) {
+		if (i > 0) {
+			out += U", ";
+		}
+		out += words[(i * 5 + i / 7) % 8];
+	}
+	out.resize(p_chars);
+	return out;
+}
+
+String to_string(const std::u32string &p_text) {
+	return String::utf32(Span<char32_t>(p_text.data(), p_text.size()));
+}
+
+// A key that is absent, so the whole text is searched.
+const char32_t *find_key = U"omega, alpha";
+
+void BM_Find_String(benchmark::State &state) {
+	const String text = to_string(make_word_list(size_t(state.range(0))));
+	const String key(find_key);
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(text.find(key));
+	}
+	state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void BM_Find_StdU32(benchmark::State &state) {
+	const std::u32string text = make_word_list(size_t(state.range(0)));
+	const std::u32string key(find_key);
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(text.find(key));
+	}
+	state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void BM_FindChar_String(benchmark::State &state) {
+	const String text = to_string(make_word_list(size_t(state.range(0))));
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(text.find_char(U'#'));
+	}
+	state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void BM_FindChar_StdU32(benchmark::State &state) {
+	const std::u32string text = make_word_list(size_t(state.range(0)));
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(text.find(U'#'));
+	}
+	state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void BM_Replace_String(benchmark::State &state) {
+	const String text = to_string(make_word_list(size_t(state.range(0))));
+	const String key("eta");
+	const String with("ETA!");
+	for (auto _ : state) {
+		String result = text.replace(key, with);
+		benchmark::DoNotOptimize(result.ptr());
+	}
+	state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+std::u32string replace_std(const std::u32string &p_text, const std::u32string &p_key, const std::u32string &p_with) {
+	std::u32string out;
+	size_t from = 0;
+	for (size_t pos = p_text.find(p_key); pos != std::u32string::npos; pos = p_text.find(p_key, from)) {
+		out.append(p_text, from, pos - from);
+		out += p_with;
+		from = pos + p_key.size();
+	}
+	out.append(p_text, from, std::u32string::npos);
+	return out;
+}
+
+void BM_Replace_StdU32(benchmark::State &state) {
+	const std::u32string text = make_word_list(size_t(state.range(0)));
+	const std::u32string key(U"eta");
+	const std::u32string with(U"ETA!");
+	for (auto _ : state) {
+		std::u32string result = replace_std(text, key, with);
+		benchmark::DoNotOptimize(result.data());
+	}
+	state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void BM_Split_String(benchmark::State &state) {
+	const String text = to_string(make_word_list(size_t(state.range(0))));
+	const String separator(", ");
+	for (auto _ : state) {
+		Vector<String> parts = text.split(separator);
+		benchmark::DoNotOptimize(parts.ptr());
+	}
+	state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+std::vector<std::u32string> split_std(const std::u32string &p_text, const std::u32string &p_separator) {
+	std::vector<std::u32string> parts;
+	size_t from = 0;
+	while (true) {
+		const size_t pos = p_text.find(p_separator, from);
+		if (pos == std::u32string::npos) {
+			parts.push_back(p_text.substr(from));
+			return parts;
+		}
+		parts.push_back(p_text.substr(from, pos - from));
+		from = pos + p_separator.size();
+	}
+}
+
+void BM_Split_StdU32(benchmark::State &state) {
+	const std::u32string text = make_word_list(size_t(state.range(0)));
+	const std::u32string separator(U", ");
+	for (auto _ : state) {
+		std::vector<std::u32string> parts = split_std(text, separator);
+		benchmark::DoNotOptimize(parts.data());
+	}
+	state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+} // namespace
+
+BENCHMARK(BM_Find_String)->Arg(64)->Arg(4096)->Arg(262144);
+BENCHMARK(BM_Find_StdU32)->Arg(64)->Arg(4096)->Arg(262144);
+BENCHMARK(BM_FindChar_String)->Arg(64)->Arg(4096)->Arg(262144);
+BENCHMARK(BM_FindChar_StdU32)->Arg(64)->Arg(4096)->Arg(262144);
+BENCHMARK(BM_Replace_String)->Arg(64)->Arg(4096)->Arg(262144);
+BENCHMARK(BM_Replace_StdU32)->Arg(64)->Arg(4096)->Arg(262144);
+BENCHMARK(BM_Split_String)->Arg(64)->Arg(4096)->Arg(262144);
+BENCHMARK(BM_Split_StdU32)->Arg(64)->Arg(4096)->Arg(262144);

@@ -67,6 +67,23 @@ _FORCE_INLINE_ char32_t *copy_chars(char32_t *p_dst, const char32_t *p_src, int 
 	return p_dst + p_count;
 }
 
+// Pieces are gathered in an unshared array and moved into the result once, which spares the
+// shared vector a copy-on-write check and two reference-count updates per piece.
+// With `p_reversed` the last piece gathered comes first.
+Vector<String> to_vector(LocalVector<String> &p_pieces, bool p_reversed = false) {
+	Vector<String> ret;
+	const uint32_t count = p_pieces.size();
+	if (count == 0 || ret.resize(count) != OK) {
+		return ret;
+	}
+	String *dst = ret.ptrw();
+	String *src = p_pieces.ptr();
+	for (uint32_t i = 0; i < count; i++) {
+		dst[i] = std::move(src[p_reversed ? count - 1 - i : i]);
+	}
+	return ret;
+}
+
 } // namespace
 
 /*************************************************************************/
@@ -75,13 +92,13 @@ _FORCE_INLINE_ char32_t *copy_chars(char32_t *p_dst, const char32_t *p_src, int 
 
 template <typename K>
 static Vector<String> _split(const String &p_this, const K &p_splitter, bool p_allow_empty, int p_maxsplit) {
-	Vector<String> ret;
+	LocalVector<String> pieces;
 	const int len = p_this.length();
 	if (len == 0) {
 		if (p_allow_empty) {
-			ret.push_back(String());
+			pieces.push_back(String());
 		}
-		return ret;
+		return to_vector(pieces);
 	}
 	const int splitter_len = key_len_of(p_splitter);
 	int from = 0;
@@ -96,18 +113,18 @@ static Vector<String> _split(const String &p_this, const K &p_splitter, bool p_a
 			}
 		}
 		if (p_allow_empty || end > from) {
-			if (p_maxsplit > 0 && ret.size() >= p_maxsplit) {
-				ret.push_back(p_this.substr(from, len));
+			if (p_maxsplit > 0 && pieces.size() >= uint32_t(p_maxsplit)) {
+				pieces.push_back(p_this.substr(from, len));
 				break;
 			}
-			ret.push_back(p_this.substr(from, end - from));
+			pieces.push_back(p_this.substr(from, end - from));
 		}
 		if (end == len) {
 			break;
 		}
 		from = end + splitter_len;
 	}
-	return ret;
+	return to_vector(pieces);
 }
 
 Vector<String> String::split(const String &p_splitter, bool p_allow_empty, int p_maxsplit) const {
@@ -121,13 +138,13 @@ Vector<String> String::split(const char *p_splitter, bool p_allow_empty, int p_m
 
 template <typename K>
 static Vector<String> _rsplit(const String &p_this, const K &p_splitter, bool p_allow_empty, int p_maxsplit) {
-	Vector<String> ret;
+	LocalVector<String> pieces;
 	const int splitter_len = key_len_of(p_splitter);
 	int remaining_len = p_this.length();
 	while (true) {
-		if (remaining_len < splitter_len || (p_maxsplit > 0 && ret.size() >= p_maxsplit)) {
+		if (remaining_len < splitter_len || (p_maxsplit > 0 && pieces.size() >= uint32_t(p_maxsplit))) {
 			if (p_allow_empty || remaining_len > 0) {
-				ret.push_back(p_this.substr(0, remaining_len));
+				pieces.push_back(p_this.substr(0, remaining_len));
 			}
 			break;
 		}
@@ -138,17 +155,17 @@ static Vector<String> _rsplit(const String &p_this, const K &p_splitter, bool p_
 			left_edge = p_this.rfind(p_splitter, remaining_len - splitter_len);
 		}
 		if (left_edge < 0) {
-			ret.push_back(p_this.substr(0, remaining_len));
+			pieces.push_back(p_this.substr(0, remaining_len));
 			break;
 		}
 		const int substr_start = left_edge + splitter_len;
 		if (p_allow_empty || substr_start < remaining_len) {
-			ret.push_back(p_this.substr(substr_start, remaining_len - substr_start));
+			pieces.push_back(p_this.substr(substr_start, remaining_len - substr_start));
 		}
 		remaining_len = left_edge;
 	}
-	ret.reverse();
-	return ret;
+	// Gathered from the right: reversing puts them in text order.
+	return to_vector(pieces, true);
 }
 
 Vector<String> String::rsplit(const String &p_splitter, bool p_allow_empty, int p_maxsplit) const {
@@ -161,11 +178,8 @@ Vector<String> String::rsplit(const char *p_splitter, bool p_allow_empty, int p_
 }
 
 Vector<String> String::split_spaces(int p_maxsplit) const {
-	Vector<String> ret;
+	LocalVector<String> pieces;
 	const int len = length();
-	if (len == 0) {
-		return ret;
-	}
 	const char32_t *src = get_data(); // src[len] is the terminator, a blank.
 	int from = 0;
 	bool inside = false;
@@ -176,14 +190,14 @@ Vector<String> String::split_spaces(int p_maxsplit) const {
 			from = i;
 		} else if (blank && inside) {
 			inside = false;
-			if (p_maxsplit > 0 && ret.size() >= p_maxsplit) {
-				ret.push_back(substr(from));
+			if (p_maxsplit > 0 && pieces.size() >= uint32_t(p_maxsplit)) {
+				pieces.push_back(substr(from));
 				break;
 			}
-			ret.push_back(substr(from, i - from));
+			pieces.push_back(substr(from, i - from));
 		}
 	}
-	return ret;
+	return to_vector(pieces);
 }
 
 template <typename K>
