@@ -286,6 +286,53 @@ TEST(StringSearch, MatchTable) {
 	EXPECT_TRUE(String(U"ı").matchn(String("I"))); // Dotless i upper-cases to I.
 }
 
+namespace {
+
+// The plain recursive definition of a wildcard match, as a reference for small inputs.
+bool reference_match(const char32_t *p_text, const char32_t *p_pattern, bool p_fold) {
+	const auto fold = [p_fold](char32_t c) { return p_fold ? String::char_uppercase(c) : c; };
+	switch (*p_pattern) {
+		case 0:
+			return *p_text == 0;
+		case '*':
+			return reference_match(p_text, p_pattern + 1, p_fold) || (*p_text != 0 && reference_match(p_text + 1, p_pattern, p_fold));
+		case '?':
+			return *p_text != 0 && *p_text != '.' && reference_match(p_text + 1, p_pattern + 1, p_fold);
+		default:
+			return *p_text != 0 && fold(*p_pattern) == fold(*p_text) && reference_match(p_text + 1, p_pattern + 1, p_fold);
+	}
+}
+
+} // namespace
+
+TEST(StringSearch, MatchAgreesWithRecursiveDefinition) {
+	// Every text and pattern up to a small length over an alphabet that exercises each rule.
+	const char32_t alphabet[] = { 'a', 'A', '.', '*', '?' };
+	uint32_t state = 12345;
+	const auto next = [&state]() {
+		state = state * 1664525u + 1013904223u;
+		return state >> 16;
+	};
+	for (int round = 0; round < 20000; round++) {
+		std::u32string text;
+		std::u32string pattern;
+		const uint32_t text_len = next() % 9;
+		const uint32_t pattern_len = next() % 7;
+		for (uint32_t i = 0; i < text_len; i++) {
+			text += alphabet[next() % 5];
+		}
+		for (uint32_t i = 0; i < pattern_len; i++) {
+			pattern += alphabet[next() % 5];
+		}
+		const String s(text.c_str());
+		const String p(pattern.c_str());
+		const bool expected = !text.empty() && !pattern.empty() && reference_match(text.c_str(), pattern.c_str(), false);
+		const bool expected_n = !text.empty() && !pattern.empty() && reference_match(text.c_str(), pattern.c_str(), true);
+		ASSERT_EQ(s.match(p), expected) << s.utf8().get_data() << " ~ " << p.utf8().get_data();
+		ASSERT_EQ(s.matchn(p), expected_n) << s.utf8().get_data() << " ~ " << p.utf8().get_data();
+	}
+}
+
 TEST(StringSearch, MatchIsNotExponentialInStars) {
 	// A text of many 'a' against a pattern of many "a*" ending in 'b' makes a matcher that
 	// retries every '*' take exponential time; this one does at most text x pattern steps.
@@ -295,6 +342,8 @@ TEST(StringSearch, MatchIsNotExponentialInStars) {
 	EXPECT_FALSE(text.match(pattern));
 	EXPECT_FALSE(text.matchn(pattern));
 	EXPECT_TRUE((text + "b").match(pattern));
+	// The worst case for resuming after the last '*': a long literal tail that almost matches.
+	EXPECT_FALSE(text.match(String("*") + String("a").repeat(200) + "b"));
 	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 	EXPECT_LT(seconds, 2.0);
 }
