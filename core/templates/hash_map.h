@@ -1,0 +1,563 @@
+#pragma once
+
+// HashMap: the engine's general associative container. An open-addressing slot table (Robin Hood
+// probing over prime capacities) points at separately allocated elements chained in insertion
+// order, which is the order of every iteration; elements never move while they exist, so
+// pointers to keys and values stay valid until their entry is removed. The map owns its
+// elements. No lock: concurrent readers are safe only while nobody changes the map.
+//
+//   HashMap<String, int> ages;
+//   ages.insert("Ann", 31);
+//   if (int *age = ages.getptr("Ann")) { ... }
+//   for (const auto &E : ages) { print(E.key, E.value); }
+
+#include "core/errors/error_macros.h"
+#include "core/os/memory.h"
+#include "core/templates/hashfuncs.h"
+
+bool is_print_verbose_enabled();
+
+// Element allocator of HashMap: one block per element through the engine's object pattern.
+// PagedAllocator offers the same two calls and may replace it.
+template <typename T>
+class DefaultTypedAllocator {
+public:
+	template <typename... Args>
+	_FORCE_INLINE_ T *alloc(Args &&...p_args) { return new_object<T>(std::forward<Args>(p_args)...); }
+	_FORCE_INLINE_ void free(T *p_object) { memdelete(p_object); }
+};
+
+// One entry of a HashMap, linked in insertion order. The key must not be changed through
+// iteration (use `replace_key`).
+template <typename TKey, typename TValue>
+struct HashMapElement {
+	HashMapElement *next = nullptr;
+	HashMapElement *prev = nullptr;
+	TKey key;
+	TValue value;
+
+	HashMapElement() = default;
+	HashMapElement(const TKey &p_key, const TValue &p_value) :
+			key(p_key), value(p_value) {}
+};
+
+template <typename TKey, typename TValue,
+		typename Hasher = HashMapHasherDefault,
+		typename Comparator = HashMapComparatorDefault<TKey>,
+		typename Allocator = DefaultTypedAllocator<HashMapElement<TKey, TValue>>>
+class HashMap {
+public:
+	using Element = HashMapElement<TKey, TValue>;
+
+	static constexpr uint32_t MIN_CAPACITY_INDEX = 2; // 23 slots.
+	static constexpr float MAX_OCCUPANCY = 0.75f;
+	static constexpr uint32_t EMPTY_HASH = 0;
+
+	// ---- Iteration, in insertion order ----
+
+	struct Iterator {
+		_FORCE_INLINE_ Element &operator*() const { return *element; }
+		_FORCE_INLINE_ Element *operator->() const { return element; }
+		_FORCE_INLINE_ Iterator &operator++() {
+			if (element) {
+				element = element->next;
+			}
+			return *this;
+		}
+		_FORCE_INLINE_ Iterator &operator--() {
+			if (element) {
+				element = element->prev;
+			}
+			return *this;
+		}
+		_FORCE_INLINE_ bool operator==(const Iterator &p_it) const { return element == p_it.element; }
+		_FORCE_INLINE_ bool operator!=(const Iterator &p_it) const { return element != p_it.element; }
+		_FORCE_INLINE_ explicit operator bool() const { return element != nullptr; }
+
+		Iterator() = default;
+		explicit Iterator(Element *p_element) :
+				element(p_element) {}
+
+	private:
+		Element *element = nullptr;
+	};
+
+	struct ConstIterator {
+		_FORCE_INLINE_ const Element &operator*() const { return *element; }
+		_FORCE_INLINE_ const Element *operator->() const { return element; }
+		_FORCE_INLINE_ ConstIterator &operator++() {
+			if (element) {
+				element = element->next;
+			}
+			return *this;
+		}
+		_FORCE_INLINE_ ConstIterator &operator--() {
+			if (element) {
+				element = element->prev;
+			}
+			return *this;
+		}
+		_FORCE_INLINE_ bool operator==(const ConstIterator &p_it) const { return element == p_it.element; }
+		_FORCE_INLINE_ bool operator!=(const ConstIterator &p_it) const { return element != p_it.element; }
+		_FORCE_INLINE_ explicit operator bool() const { return element != nullptr; }
+
+		ConstIterator() = default;
+		explicit ConstIterator(const Element *p_element) :
+				element(p_element) {}
+		ConstIterator(const Iterator &p_it) :
+				element(p_it.operator->()) {}
+
+	private:
+		const Element *element = nullptr;
+	};
+
+	_FORCE_INLINE_ Iterator begin() { return Iterator(head_element); }
+	_FORCE_INLINE_ Iterator end() { return Iterator(nullptr); }
+	_FORCE_INLINE_ Iterator last() { return Iterator(tail_element); }
+	_FORCE_INLINE_ ConstIterator begin() const { return ConstIterator(head_element); }
+	_FORCE_INLINE_ ConstIterator end() const { return ConstIterator(nullptr); }
+	_FORCE_INLINE_ ConstIterator last() const { return ConstIterator(tail_element); }
+
+	// ---- Size ----
+
+	_FORCE_INLINE_ uint32_t size() const { return num_elements; }
+	_FORCE_INLINE_ bool is_empty() const { return num_elements == 0; }
+	// Slot count: capacity_primes[capacity index].
+	_FORCE_INLINE_ uint32_t get_capacity() const { return capacity_primes[capacity_index]; }
+	_FORCE_INLINE_ uint32_t get_capacity_index() const { return capacity_index; }
+
+	// ---- Lookup ----
+
+	_FORCE_INLINE_ bool has(const TKey &p_key) const {
+		uint32_t pos = 0;
+		return _lookup_pos(p_key, pos);
+	}
+
+	// The value of a key that must be present; a missing key stops the process.
+	TValue &get(const TKey &p_key) {
+		uint32_t pos = 0;
+		bool exists = _lookup_pos(p_key, pos);
+		CRASH_IF_MSG(!exists, "HashMap key not found.");
+		return elements[pos]->value;
+	}
+	const TValue &get(const TKey &p_key) const {
+		uint32_t pos = 0;
+		bool exists = _lookup_pos(p_key, pos);
+		CRASH_IF_MSG(!exists, "HashMap key not found.");
+		return elements[pos]->value;
+	}
+
+	_FORCE_INLINE_ TValue *getptr(const TKey &p_key) {
+		uint32_t pos = 0;
+		if (_lookup_pos(p_key, pos)) {
+			return &elements[pos]->value;
+		}
+		return nullptr;
+	}
+	_FORCE_INLINE_ const TValue *getptr(const TKey &p_key) const {
+		uint32_t pos = 0;
+		if (_lookup_pos(p_key, pos)) {
+			return &elements[pos]->value;
+		}
+		return nullptr;
+	}
+
+	_FORCE_INLINE_ Iterator find(const TKey &p_key) {
+		uint32_t pos = 0;
+		if (_lookup_pos(p_key, pos)) {
+			return Iterator(elements[pos]);
+		}
+		return end();
+	}
+	_FORCE_INLINE_ ConstIterator find(const TKey &p_key) const {
+		uint32_t pos = 0;
+		if (_lookup_pos(p_key, pos)) {
+			return ConstIterator(elements[pos]);
+		}
+		return end();
+	}
+
+	// Read-only subscript: the key must be present; a missing key stops the process.
+	const TValue &operator[](const TKey &p_key) const {
+		uint32_t pos = 0;
+		bool exists = _lookup_pos(p_key, pos);
+		CRASH_IF(!exists);
+		return elements[pos]->value;
+	}
+
+	// ---- Changes ----
+
+	// Adds the key with a default value at the end of the order when missing.
+	TValue &operator[](const TKey &p_key) {
+		uint32_t pos = 0;
+		if (_lookup_pos(p_key, pos)) {
+			return elements[pos]->value;
+		}
+		Element *element = _insert(p_key, TValue());
+		// Only at the capacity limit (already reported): hand out a scratch value.
+		if (unlikely(element == nullptr)) {
+			static TValue overflow_value;
+			overflow_value = TValue();
+			return overflow_value;
+		}
+		return element->value;
+	}
+
+	// Overwrites the value of a present key (which keeps its place); a new key goes last, or
+	// first with p_front_insert. The end iterator when the table is full.
+	Iterator insert(const TKey &p_key, const TValue &p_value, bool p_front_insert = false) {
+		return Iterator(_insert(p_key, p_value, p_front_insert));
+	}
+
+	bool erase(const TKey &p_key) {
+		uint32_t pos = 0;
+		if (!_lookup_pos(p_key, pos)) {
+			return false;
+		}
+		pos = _remove_slot(pos);
+		Element *element = elements[pos];
+		elements[pos] = nullptr;
+		_unlink(element);
+		element_alloc.free(element);
+		num_elements--;
+		return true;
+	}
+
+	// Gives the entry of p_old_key the key p_new_key, keeping its value and its place in the order.
+	bool replace_key(const TKey &p_old_key, const TKey &p_new_key) {
+		FAIL_IF_V(elements == nullptr || num_elements == 0, false);
+		if (Comparator::compare(p_old_key, p_new_key)) {
+			return true;
+		}
+		const uint32_t new_hash = _hash(p_new_key);
+		uint32_t pos = 0;
+		FAIL_IF_V(_lookup_pos_unchecked(p_new_key, new_hash, pos), false);
+		FAIL_IF_V(!_lookup_pos(p_old_key, pos), false);
+		Element *element = elements[pos];
+		pos = _remove_slot(pos);
+		elements[pos] = nullptr;
+		num_elements--;
+		element->key = p_new_key;
+		_place(new_hash, element);
+		return true;
+	}
+
+	// Removes every entry (in slot order); keeps the arrays and the capacity.
+	void clear() {
+		if (elements == nullptr || num_elements == 0) {
+			return;
+		}
+		const uint32_t capacity = capacity_primes[capacity_index];
+		for (uint32_t i = 0; i < capacity; i++) {
+			if (hashes[i] == EMPTY_HASH) {
+				continue;
+			}
+			hashes[i] = EMPTY_HASH;
+			element_alloc.free(elements[i]);
+			elements[i] = nullptr;
+		}
+		num_elements = 0;
+		head_element = nullptr;
+		tail_element = nullptr;
+	}
+
+	// Raises the slot count to the first prime at or above p_new_capacity; never lowers it.
+	void reserve(uint32_t p_new_capacity) {
+		uint32_t new_index = capacity_index;
+		while (capacity_primes[new_index] < p_new_capacity) {
+			FAIL_IF(new_index + 1 == (uint32_t)HASH_TABLE_SIZE_MAX);
+			new_index++;
+		}
+		if (new_index == capacity_index) {
+			if (p_new_capacity < num_elements && is_print_verbose_enabled()) {
+				PRINT_WARNING("reserve() called with a capacity smaller than the current size. This is likely a mistake.");
+			}
+			return;
+		}
+		if (elements == nullptr) {
+			capacity_index = new_index;
+			return;
+		}
+		_resize_and_rehash(new_index);
+	}
+
+	// ---- Lifetime ----
+
+	HashMap() = default;
+
+	explicit HashMap(uint32_t p_initial_capacity) {
+		capacity_index = 0;
+		reserve(p_initial_capacity);
+	}
+
+	HashMap(const HashMap &p_other) {
+		capacity_index = 0;
+		reserve(capacity_primes[p_other.capacity_index]);
+		if (p_other.num_elements == 0) {
+			return;
+		}
+		for (const Element *E = p_other.head_element; E; E = E->next) {
+			_insert(E->key, E->value);
+		}
+	}
+
+	HashMap(HashMap &&p_other) :
+			elements(p_other.elements),
+			hashes(p_other.hashes),
+			head_element(p_other.head_element),
+			tail_element(p_other.tail_element),
+			capacity_index(p_other.capacity_index),
+			num_elements(p_other.num_elements),
+			element_alloc(std::move(p_other.element_alloc)) {
+		p_other._forget();
+	}
+
+	HashMap &operator=(const HashMap &p_other) {
+		if (this == &p_other) {
+			return *this;
+		}
+		if (num_elements != 0) {
+			clear();
+		}
+		reserve(capacity_primes[p_other.capacity_index]);
+		if (p_other.elements == nullptr) {
+			return *this;
+		}
+		for (const Element *E = p_other.head_element; E; E = E->next) {
+			_insert(E->key, E->value);
+		}
+		return *this;
+	}
+
+	HashMap &operator=(HashMap &&p_other) {
+		if (this == &p_other) {
+			return *this;
+		}
+		_destroy();
+		elements = p_other.elements;
+		hashes = p_other.hashes;
+		head_element = p_other.head_element;
+		tail_element = p_other.tail_element;
+		capacity_index = p_other.capacity_index;
+		num_elements = p_other.num_elements;
+		element_alloc = std::move(p_other.element_alloc);
+		p_other._forget();
+		return *this;
+	}
+
+	~HashMap() { _destroy(); }
+
+private:
+	Element **elements = nullptr;
+	uint32_t *hashes = nullptr;
+	Element *head_element = nullptr;
+	Element *tail_element = nullptr;
+	uint32_t capacity_index = MIN_CAPACITY_INDEX;
+	uint32_t num_elements = 0;
+	[[no_unique_address]] Allocator element_alloc;
+
+	_FORCE_INLINE_ static uint32_t _hash(const TKey &p_key) {
+		uint32_t hash = Hasher::hash(p_key);
+		if (unlikely(hash == EMPTY_HASH)) {
+			hash = EMPTY_HASH + 1;
+		}
+		return hash;
+	}
+
+	_FORCE_INLINE_ static uint32_t _probe_length(uint32_t p_pos, uint32_t p_hash, uint32_t p_capacity, uint64_t p_multiplier) {
+		const uint32_t home = fastmod(p_hash, p_multiplier, p_capacity);
+		return p_pos >= home ? p_pos - home : p_pos + p_capacity - home;
+	}
+
+	_FORCE_INLINE_ bool _lookup_pos(const TKey &p_key, uint32_t &r_pos) const {
+		if (elements == nullptr || num_elements == 0) {
+			return false;
+		}
+		return _lookup_pos_unchecked(p_key, _hash(p_key), r_pos);
+	}
+
+	// The probe with a precomputed hash, on allocated arrays. Checking the stored hash before the
+	// probe length finds the same slot as the reverse order (an entry never sits closer to its
+	// home than the distance at which it is found) and saves the modulo on a hit.
+	_FORCE_INLINE_ bool _lookup_pos_unchecked(const TKey &p_key, uint32_t p_hash, uint32_t &r_pos) const {
+		const uint32_t capacity = capacity_primes[capacity_index];
+		const uint64_t multiplier = capacity_prime_multipliers[capacity_index];
+		uint32_t pos = fastmod(p_hash, multiplier, capacity);
+		// The element pointer of the home slot is fetched alongside its hash.
+		__builtin_prefetch(&elements[pos]);
+		uint32_t distance = 0;
+		while (true) {
+			const uint32_t stored = hashes[pos];
+			if (stored == EMPTY_HASH) {
+				return false;
+			}
+			if (stored == p_hash && Comparator::compare(elements[pos]->key, p_key)) {
+				r_pos = pos;
+				return true;
+			}
+			if (distance > _probe_length(pos, stored, capacity, multiplier)) {
+				return false;
+			}
+			pos = pos + 1 == capacity ? 0 : pos + 1;
+			distance++;
+		}
+	}
+
+	// Robin Hood placement of (hash, element); a resident with an equal probe length stays.
+	void _place(uint32_t p_hash, Element *p_element) {
+		const uint32_t capacity = capacity_primes[capacity_index];
+		const uint64_t multiplier = capacity_prime_multipliers[capacity_index];
+		uint32_t hash = p_hash;
+		Element *element = p_element;
+		uint32_t pos = fastmod(hash, multiplier, capacity);
+		uint32_t distance = 0;
+		while (hashes[pos] != EMPTY_HASH) {
+			const uint32_t resident_distance = _probe_length(pos, hashes[pos], capacity, multiplier);
+			if (resident_distance < distance) {
+				SWAP(hash, hashes[pos]);
+				SWAP(element, elements[pos]);
+				distance = resident_distance;
+			}
+			pos = pos + 1 == capacity ? 0 : pos + 1;
+			distance++;
+		}
+		hashes[pos] = hash;
+		elements[pos] = element;
+		num_elements++;
+	}
+
+	// Backward shift from the slot of an entry being removed; returns the slot left free (its
+	// hash cleared, its element pointer still to be taken by the caller).
+	uint32_t _remove_slot(uint32_t p_pos) {
+		const uint32_t capacity = capacity_primes[capacity_index];
+		const uint64_t multiplier = capacity_prime_multipliers[capacity_index];
+		uint32_t pos = p_pos;
+		uint32_t next = pos + 1 == capacity ? 0 : pos + 1;
+		while (hashes[next] != EMPTY_HASH && _probe_length(next, hashes[next], capacity, multiplier) != 0) {
+			SWAP(hashes[next], hashes[pos]);
+			SWAP(elements[next], elements[pos]);
+			pos = next;
+			next = pos + 1 == capacity ? 0 : pos + 1;
+		}
+		hashes[pos] = EMPTY_HASH;
+		return pos;
+	}
+
+	void _unlink(Element *p_element) {
+		if (head_element == p_element) {
+			head_element = p_element->next;
+		}
+		if (tail_element == p_element) {
+			tail_element = p_element->prev;
+		}
+		if (p_element->prev) {
+			p_element->prev->next = p_element->next;
+		}
+		if (p_element->next) {
+			p_element->next->prev = p_element->prev;
+		}
+	}
+
+	// Allocates zero-filled arrays for p_capacity slots, hashes first; false (nothing kept) when
+	// the heap refuses.
+	static bool _allocate_arrays(uint32_t p_capacity, uint32_t *&r_hashes, Element **&r_elements) {
+		r_hashes = static_cast<uint32_t *>(Memory::alloc_static<true>(sizeof(uint32_t) * p_capacity));
+		if (r_hashes == nullptr) {
+			return false;
+		}
+		r_elements = static_cast<Element **>(Memory::alloc_static<true>(sizeof(Element *) * p_capacity));
+		if (r_elements == nullptr) {
+			Memory::free_static(r_hashes);
+			r_hashes = nullptr;
+			return false;
+		}
+		return true;
+	}
+
+	// Moves every slot into new arrays of capacity index p_new_index (at least 2). Keys are not
+	// hashed again and elements stay where they are. False, with the map unchanged, when the
+	// arrays cannot be allocated.
+	bool _resize_and_rehash(uint32_t p_new_index) {
+		const uint32_t old_capacity = capacity_primes[capacity_index];
+		const uint32_t new_index = MAX(p_new_index, MIN_CAPACITY_INDEX);
+		uint32_t *new_hashes = nullptr;
+		Element **new_elements = nullptr;
+		if (!_allocate_arrays(capacity_primes[new_index], new_hashes, new_elements)) {
+			return false;
+		}
+		Element **old_elements = elements;
+		uint32_t *old_hashes = hashes;
+		capacity_index = new_index;
+		num_elements = 0;
+		hashes = new_hashes;
+		elements = new_elements;
+		for (uint32_t i = 0; i < old_capacity; i++) {
+			if (old_hashes[i] == EMPTY_HASH) {
+				continue;
+			}
+			_place(old_hashes[i], old_elements[i]);
+		}
+		Memory::free_static(old_elements);
+		Memory::free_static(old_hashes);
+		return true;
+	}
+
+	Element *_insert(const TKey &p_key, const TValue &p_value, bool p_front_insert = false) {
+		if (unlikely(elements == nullptr)) {
+			if (!_allocate_arrays(capacity_primes[capacity_index], hashes, elements)) {
+				return nullptr;
+			}
+		}
+		uint32_t pos = 0;
+		if (_lookup_pos(p_key, pos)) {
+			elements[pos]->value = p_value;
+			return elements[pos];
+		}
+
+		if (float(num_elements + 1) > float(capacity_primes[capacity_index]) * MAX_OCCUPANCY) {
+			FAIL_IF_V_MSG(capacity_index + 1 == HASH_TABLE_SIZE_MAX, nullptr, "Hash table maximum capacity reached, aborting insertion.");
+			if (unlikely(!_resize_and_rehash(capacity_index + 1))) {
+				return nullptr;
+			}
+		}
+
+		Element *element = element_alloc.alloc(p_key, p_value);
+		if (unlikely(element == nullptr)) {
+			return nullptr;
+		}
+		if (tail_element == nullptr) {
+			head_element = element;
+			tail_element = element;
+		} else if (p_front_insert) {
+			head_element->prev = element;
+			element->next = head_element;
+			head_element = element;
+		} else {
+			tail_element->next = element;
+			element->prev = tail_element;
+			tail_element = element;
+		}
+		_place(_hash(p_key), element);
+		return element;
+	}
+
+	void _destroy() {
+		clear();
+		if (elements != nullptr) {
+			Memory::free_static(elements);
+			Memory::free_static(hashes);
+		}
+		elements = nullptr;
+		hashes = nullptr;
+	}
+
+	// Leaves this map empty and unallocated without freeing anything (after a move).
+	void _forget() {
+		elements = nullptr;
+		hashes = nullptr;
+		head_element = nullptr;
+		tail_element = nullptr;
+		capacity_index = MIN_CAPACITY_INDEX;
+		num_elements = 0;
+	}
+};

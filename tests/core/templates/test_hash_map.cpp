@@ -1,0 +1,607 @@
+#include "core/templates/hash_map.h"
+
+#include "core/string/ustring.h"
+
+#include "tests/core/templates/hash_test_helpers.h"
+#include "tests/test_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+template <typename K, typename V, typename H, typename C, typename A>
+std::vector<K> keys_in_order(const HashMap<K, V, H, C, A> &p_map) {
+	std::vector<K> keys;
+	for (const auto &E : p_map) {
+		keys.push_back(E.key);
+	}
+	return keys;
+}
+
+template <typename K, typename V, typename H, typename C, typename A>
+std::vector<K> keys_in_reverse_order(const HashMap<K, V, H, C, A> &p_map) {
+	std::vector<K> keys;
+	for (auto it = p_map.last(); it; --it) {
+		keys.push_back(it->key);
+	}
+	return keys;
+}
+
+} // namespace
+
+// ---- Hash primitives and the prime table ----
+
+TEST(HashFuncs, PrimitivesMatchReferenceValues) {
+	EXPECT_EQ(murmur3_finalize32(0), 0u);
+	EXPECT_EQ(murmur3_finalize32(1), 0x514E28B7u);
+	EXPECT_EQ(murmur3_finalize32(0xFFFFFFFF), 0x81F16F39u);
+	EXPECT_EQ(murmur3_step32(0, 0), 0xE6546B64u);
+	EXPECT_EQ(murmur3_step32(1, HASH_MURMUR3_SEED), 0x5637E648u);
+	EXPECT_EQ(hash_u64_to_u32(0), 0x2AEAA2ABu);
+	EXPECT_EQ(hash_u64_to_u32(1), 0x15515FBCu);
+	EXPECT_EQ(hash_u64_to_u32(0xFFFFFFFFFFFFFFFFull), 0x1FBBF8EAu);
+	EXPECT_EQ(murmur3_hash_64(0x0000000100000002ull), murmur3_step32(1, murmur3_step32(2, HASH_MURMUR3_SEED)));
+}
+
+TEST(HashFuncs, DefaultHasherByKeyType) {
+	EXPECT_EQ(HashMapHasherDefault::hash(0), 0u);
+	EXPECT_EQ(HashMapHasherDefault::hash(7), murmur3_finalize32(7));
+	EXPECT_EQ(HashMapHasherDefault::hash(-1), murmur3_finalize32(0xFFFFFFFF));
+	EXPECT_EQ(HashMapHasherDefault::hash(uint8_t(200)), murmur3_finalize32(200));
+	EXPECT_EQ(HashMapHasherDefault::hash(int16_t(-2)), murmur3_finalize32(0xFFFFFFFE));
+	EXPECT_EQ(HashMapHasherDefault::hash(int64_t(7)), hash_u64_to_u32(7));
+	EXPECT_EQ(HashMapHasherDefault::hash(uint64_t(1) << 40), hash_u64_to_u32(uint64_t(1) << 40));
+	EXPECT_EQ(HashMapHasherDefault::hash(RID::from_uint64(0x500000007ull)), hash_u64_to_u32(0x500000007ull));
+	EXPECT_EQ(HashMapHasherDefault::hash(ObjectID(uint64_t(0x8000000000000123ull))), hash_u64_to_u32(0x8000000000000123ull));
+	int object = 0;
+	EXPECT_EQ(HashMapHasherDefault::hash(&object), hash_u64_to_u32(uint64_t(uintptr_t(&object))));
+	enum class Small : uint8_t { A = 3 };
+	EXPECT_EQ(HashMapHasherDefault::hash(Small::A), murmur3_finalize32(3));
+	// 0.0 and -0.0 are one key, as is every NaN.
+	EXPECT_EQ(HashMapHasherDefault::hash(0.0f), HashMapHasherDefault::hash(-0.0f));
+	EXPECT_EQ(HashMapHasherDefault::hash(std::numeric_limits<float>::quiet_NaN()), HashMapHasherDefault::hash(-std::numeric_limits<float>::quiet_NaN()));
+	EXPECT_TRUE(HashMapComparatorDefault<float>::compare(std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::signaling_NaN()));
+	EXPECT_FALSE(HashMapComparatorDefault<float>::compare(1.0f, 2.0f));
+}
+
+TEST(HashFuncs, PrimeTableAndMultipliers) {
+	EXPECT_EQ(capacity_primes[0], 5u);
+	EXPECT_EQ(capacity_primes[HASH_TABLE_SIZE_MAX - 1], 1610612741u);
+	for (uint32_t i = 0; i < HASH_TABLE_SIZE_MAX; i++) {
+		const uint64_t expected = ~uint64_t(0) / capacity_primes[i] + 1;
+		EXPECT_EQ(capacity_prime_multipliers[i], expected) << "index " << i;
+		if (i > 0) {
+			EXPECT_GT(capacity_primes[i], capacity_primes[i - 1]);
+		}
+	}
+}
+
+TEST(HashFuncs, FastModuloIsExactForEvery32BitValue) {
+	std::mt19937 rng(1234);
+	for (uint32_t i = 0; i < HASH_TABLE_SIZE_MAX; i++) {
+		const uint32_t p = capacity_primes[i];
+		const uint32_t edges[] = { 0, 1, p - 1, p, p + 1, 2 * p - 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF };
+		for (uint32_t n : edges) {
+			ASSERT_EQ(prime_modulo(n, i), n % p) << "n " << n << " p " << p;
+		}
+		for (int k = 0; k < 20000; k++) {
+			const uint32_t n = rng();
+			ASSERT_EQ(prime_modulo(n, i), n % p) << "n " << n << " p " << p;
+		}
+	}
+	EXPECT_EQ(probe_length(3, 4, 0), 4u); // Home slot 4 of 5, sitting in slot 3: wrapped 4 slots on.
+	EXPECT_EQ(probe_length(4, 4, 0), 0u);
+}
+
+// ---- HashMap ----
+
+TEST(HashMap, DefaultMapIsEmptyAndAllocatesNothing) {
+	HeapWatch watch;
+	HashMap<int, int> map;
+	EXPECT_EQ(map.size(), 0u);
+	EXPECT_TRUE(map.is_empty());
+	EXPECT_EQ(map.get_capacity(), 23u);
+	EXPECT_FALSE(map.has(1));
+	EXPECT_EQ(map.getptr(1), nullptr);
+	EXPECT_TRUE(map.find(1) == map.end());
+	EXPECT_FALSE(map.erase(1));
+	map.clear();
+	EXPECT_TRUE(map.begin() == map.end());
+	EXPECT_EQ(watch.delta(), 0);
+}
+
+TEST(HashMap, GrowthKeepsInsertionOrderAndElementAddresses) {
+	HashMap<int, int> map;
+	std::vector<int *> values;
+	std::vector<int> expected;
+	for (int i = 0; i < 17; i++) {
+		map.insert(i * 7, i);
+		values.push_back(map.getptr(i * 7));
+		expected.push_back(i * 7);
+	}
+	EXPECT_EQ(map.get_capacity(), 23u);
+	map.insert(1000, 17);
+	expected.push_back(1000);
+	EXPECT_EQ(map.get_capacity(), 47u);
+	EXPECT_EQ(map.size(), 18u);
+	EXPECT_EQ(keys_in_order(map), expected);
+	for (int i = 0; i < 17; i++) {
+		EXPECT_EQ(map.getptr(i * 7), values[i]);
+		EXPECT_EQ(*values[i], i);
+	}
+}
+
+TEST(HashMap, MaximumEntriesPerCapacity) {
+	// With a load limit of 0.75 the map holds these many entries before growing.
+	const uint32_t max_entries[] = { 3, 9, 17, 35, 72, 144, 291, 576 };
+	for (uint32_t index = 0; index < 8; index++) {
+		HashMap<uint32_t, uint32_t> map(capacity_primes[index]);
+		ASSERT_EQ(map.get_capacity_index(), index);
+		for (uint32_t k = 0; k < max_entries[index]; k++) {
+			map.insert(k, k);
+		}
+		EXPECT_EQ(map.get_capacity_index(), index);
+		map.insert(max_entries[index], 0);
+		EXPECT_EQ(map.get_capacity_index(), MAX(index + 1, 2u)) << "from index " << index;
+	}
+}
+
+TEST(HashMap, KeyZeroIsStoredAndDistinctFromOne) {
+	HashMap<int, const char *> map;
+	map.insert(0, "zero");
+	map.insert(1, "one");
+	EXPECT_EQ(map.size(), 2u);
+	EXPECT_STREQ(map.get(0), "zero");
+	EXPECT_STREQ(map.get(1), "one");
+	EXPECT_TRUE(map.erase(0));
+	EXPECT_FALSE(map.has(0));
+	EXPECT_TRUE(map.has(1));
+}
+
+TEST(HashMap, SubscriptInsertsDefaultValueAtTheEnd) {
+	HashMap<int, int> map;
+	map.insert(5, 50);
+	int &value = map[9];
+	EXPECT_EQ(value, 0);
+	value = 90;
+	EXPECT_EQ(map[9], 90);
+	EXPECT_EQ(map.size(), 2u);
+	EXPECT_EQ(keys_in_order(map), (std::vector<int>{ 5, 9 }));
+	EXPECT_EQ(&map[9], &value);
+
+	HashMap<int, HashMap<int, int>> nested;
+	EXPECT_EQ(nested[1].get_capacity(), 23u);
+}
+
+TEST(HashMap, InsertOverwritesInPlaceAndFrontInsertion) {
+	HashMap<int, int> map;
+	map.insert(1, 10);
+	map.insert(2, 20);
+	map.insert(3, 30);
+	map.insert(2, 21, true); // Present: value overwritten, place kept.
+	EXPECT_EQ(keys_in_order(map), (std::vector<int>{ 1, 2, 3 }));
+	EXPECT_EQ(map.get(2), 21);
+	map.insert(4, 40, true);
+	map.insert(5, 50, true);
+	EXPECT_EQ(keys_in_order(map), (std::vector<int>{ 5, 4, 1, 2, 3 }));
+	EXPECT_EQ(keys_in_reverse_order(map), (std::vector<int>{ 3, 2, 1, 4, 5 }));
+	auto it = map.insert(6, 60);
+	EXPECT_EQ(it->key, 6);
+	EXPECT_EQ(it->value, 60);
+}
+
+TEST(HashMap, EraseAndReinsertMovesToTheEnd) {
+	HashMap<int, int> map;
+	for (int i = 1; i <= 4; i++) {
+		map.insert(i, i);
+	}
+	EXPECT_TRUE(map.erase(2));
+	EXPECT_FALSE(map.erase(2));
+	map.insert(2, 2);
+	EXPECT_EQ(keys_in_order(map), (std::vector<int>{ 1, 3, 4, 2 }));
+	EXPECT_TRUE(map.erase(1)); // Head.
+	EXPECT_TRUE(map.erase(2)); // Tail.
+	EXPECT_EQ(keys_in_order(map), (std::vector<int>{ 3, 4 }));
+	EXPECT_EQ(keys_in_reverse_order(map), (std::vector<int>{ 4, 3 }));
+}
+
+TEST(HashMap, ErasingEverythingKeepsTheCapacity) {
+	HashMap<int, int> map;
+	for (int i = 0; i < 30; i++) {
+		map.insert(i, i);
+	}
+	EXPECT_EQ(map.get_capacity(), 47u);
+	for (int i = 0; i < 30; i++) {
+		EXPECT_TRUE(map.erase(i));
+	}
+	EXPECT_TRUE(map.is_empty());
+	EXPECT_EQ(map.get_capacity(), 47u);
+	EXPECT_TRUE(map.begin() == map.end());
+	map.insert(3, 3);
+	EXPECT_EQ(keys_in_order(map), (std::vector<int>{ 3 }));
+}
+
+TEST(HashMap, ErasingWhileIterating) {
+	HashMap<int, int> map;
+	for (int i = 0; i < 10; i++) {
+		map.insert(i, i);
+	}
+	// Erase the entry after the current one, and the current one after stepping past it.
+	std::vector<int> visited;
+	for (auto it = map.begin(); it != map.end();) {
+		const int key = it->key;
+		visited.push_back(key);
+		if (key == 2) {
+			map.erase(3);
+		}
+		auto next = it;
+		++next;
+		if (key % 2 == 0) {
+			map.erase(key);
+		}
+		it = next;
+	}
+	EXPECT_EQ(visited, (std::vector<int>{ 0, 1, 2, 4, 5, 6, 7, 8, 9 }));
+	EXPECT_EQ(keys_in_order(map), (std::vector<int>{ 1, 5, 7, 9 }));
+}
+
+TEST(HashMap, ReplaceKeyKeepsValueAndPlace) {
+	HashMap<int, int> map;
+	for (int i = 1; i <= 5; i++) {
+		map.insert(i, i * 10);
+	}
+	int *value = map.getptr(3);
+	EXPECT_TRUE(map.replace_key(3, 3));
+	EXPECT_TRUE(map.replace_key(3, 33));
+	EXPECT_FALSE(map.has(3));
+	EXPECT_EQ(map.getptr(33), value);
+	EXPECT_EQ(map.get(33), 30);
+	EXPECT_EQ(map.size(), 5u);
+	EXPECT_EQ(keys_in_order(map), (std::vector<int>{ 1, 2, 33, 4, 5 }));
+}
+
+TEST(HashMap, ReplaceKeyFailures) {
+	struct Case {
+		const char *what;
+		bool fill;
+		int old_key;
+		int new_key;
+		const char *error;
+	};
+	const Case cases[] = {
+		{ "empty map", false, 1, 2, "Condition \"elements == nullptr || num_elements == 0\" is true. Returning: false" },
+		{ "new key present", true, 1, 2, "Condition \"_lookup_pos_unchecked(p_new_key, new_hash, pos)\" is true. Returning: false" },
+		{ "old key absent", true, 9, 10, "Condition \"!_lookup_pos(p_old_key, pos)\" is true. Returning: false" },
+	};
+	for (const Case &c : cases) {
+		HashMap<int, int> map;
+		if (c.fill) {
+			map.insert(1, 10);
+			map.insert(2, 20);
+		}
+		ErrorCapture errors;
+		EXPECT_FALSE(map.replace_key(c.old_key, c.new_key)) << c.what;
+		ASSERT_EQ(errors.count(), 1u) << c.what;
+		EXPECT_EQ(errors.last().error, c.error) << c.what;
+		EXPECT_EQ(errors.last().function, "replace_key");
+		EXPECT_EQ(errors.last().file, "./core/templates/hash_map.h");
+		if (c.fill) {
+			EXPECT_EQ(keys_in_order(map), (std::vector<int>{ 1, 2 })) << c.what;
+			EXPECT_EQ(map.get(1), 10);
+		}
+	}
+}
+
+TEST(HashMap, ReserveRaisesTheCapacityOnly) {
+	HeapWatch watch;
+	HashMap<int, int> map;
+	map.reserve(100);
+	EXPECT_EQ(map.get_capacity_index(), 5u);
+	EXPECT_EQ(map.get_capacity(), 193u);
+	EXPECT_EQ(watch.delta(), 0);
+	map.reserve(50);
+	EXPECT_EQ(map.get_capacity(), 193u);
+	map.reserve(193);
+	EXPECT_EQ(map.get_capacity(), 193u);
+
+	HashMap<int, int> filled;
+	for (int i = 0; i < 10; i++) {
+		filled.insert(i, i);
+	}
+	filled.reserve(1000);
+	EXPECT_EQ(filled.get_capacity(), 1543u);
+	EXPECT_EQ(keys_in_order(filled), (std::vector<int>{ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
+	for (int i = 0; i < 10; i++) {
+		EXPECT_EQ(filled.get(i), i);
+	}
+}
+
+TEST(HashMap, ReserveBeyondTheLastPrimeIsRefused) {
+	HashMap<int, int> map;
+	ErrorCapture errors;
+	map.reserve(0xFFFFFFFF);
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.last().error, "Condition \"new_index + 1 == (uint32_t)HASH_TABLE_SIZE_MAX\" is true.");
+	EXPECT_EQ(errors.last().message, "");
+	EXPECT_EQ(errors.last().function, "reserve");
+	EXPECT_EQ(map.get_capacity_index(), 2u);
+}
+
+TEST(HashMap, SmallCapacityGrowsStraightToIndexTwo) {
+	HashMap<int, int> map(4);
+	EXPECT_EQ(map.get_capacity(), 5u);
+	for (int i = 0; i < 3; i++) {
+		map.insert(i, i);
+	}
+	EXPECT_EQ(map.get_capacity(), 5u);
+	map.insert(3, 3);
+	EXPECT_EQ(map.get_capacity(), 23u);
+	EXPECT_EQ(keys_in_order(map), (std::vector<int>{ 0, 1, 2, 3 }));
+}
+
+TEST(HashMap, CopiesAreIndependentAndKeepOrderAndCapacity) {
+	HashMap<int, int> source;
+	for (int i = 0; i < 40; i++) {
+		source.insert((i * 37) % 101, i, i % 3 == 0);
+	}
+	source.erase(37);
+	HashMap<int, int> copy(source);
+	EXPECT_EQ(keys_in_order(copy), keys_in_order(source));
+	EXPECT_EQ(copy.get_capacity_index(), source.get_capacity_index());
+	copy.insert(1000, 1);
+	copy[0] = 99;
+	EXPECT_FALSE(source.has(1000));
+	EXPECT_NE(source.get(0), 99);
+
+	HashMap<int, int> assigned;
+	assigned.insert(-1, -1);
+	assigned = source;
+	EXPECT_EQ(keys_in_order(assigned), keys_in_order(source));
+	for (const auto &E : source) {
+		EXPECT_EQ(assigned.get(E.key), E.value);
+	}
+
+	// Assignment never lowers the capacity index.
+	HashMap<int, int> big(1000);
+	HashMap<int, int> small;
+	small.insert(1, 1);
+	big = small;
+	EXPECT_EQ(big.get_capacity(), 1543u);
+	EXPECT_EQ(keys_in_order(big), (std::vector<int>{ 1 }));
+
+	HashMap<int, int> &self = assigned;
+	assigned = self;
+	EXPECT_EQ(keys_in_order(assigned), keys_in_order(source));
+}
+
+TEST(HashMap, CopyOfAnEmptyMapAllocatesNothing) {
+	HashMap<int, int> source(500);
+	HeapWatch watch;
+	HashMap<int, int> copy(source);
+	EXPECT_EQ(copy.get_capacity(), 769u);
+	HashMap<int, int> assigned;
+	assigned = source;
+	EXPECT_EQ(assigned.get_capacity(), 769u);
+	EXPECT_EQ(watch.delta(), 0);
+}
+
+TEST(HashMap, MoveTransfersEntries) {
+	HashMap<int, int> source;
+	source.insert(1, 2);
+	source.insert(3, 4);
+	HashMap<int, int> moved(std::move(source));
+	EXPECT_EQ(keys_in_order(moved), (std::vector<int>{ 1, 3 }));
+	EXPECT_TRUE(source.is_empty());
+	source.insert(5, 6);
+	EXPECT_EQ(source.get(5), 6);
+	moved = std::move(source);
+	EXPECT_EQ(keys_in_order(moved), (std::vector<int>{ 5 }));
+}
+
+TEST(HashMap, ClearDestroysInSlotOrderAndKeepsCapacity) {
+	// Keys whose home slots (in 23 slots) are all different, inserted in falling home order:
+	// slot order is then the reverse of insertion order.
+	std::vector<std::pair<uint32_t, int>> homes;
+	std::vector<bool> used(23, false);
+	for (int k = 1; homes.size() < 6; k++) {
+		const uint32_t home = prime_modulo(HashMapHasherDefault::hash(k), 2);
+		if (!used[home]) {
+			used[home] = true;
+			homes.push_back({ home, k });
+		}
+	}
+	std::sort(homes.begin(), homes.end());
+	std::vector<int> destroyed;
+	{
+		HashMap<int, DestructionRecorder> map;
+		for (auto it = homes.rbegin(); it != homes.rend(); ++it) {
+			map.insert(it->second, DestructionRecorder(it->second, &destroyed));
+		}
+		destroyed.clear(); // Temporaries.
+		map.clear();
+		std::vector<int> expected;
+		for (const auto &home : homes) {
+			expected.push_back(home.second);
+		}
+		EXPECT_EQ(destroyed, expected);
+		EXPECT_EQ(map.get_capacity(), 23u);
+		EXPECT_TRUE(map.is_empty());
+		EXPECT_TRUE(map.begin() == map.end());
+	}
+}
+
+TEST(HashMap, DestructionReleasesEveryEntry) {
+	LiveCounter::live = 0;
+	{
+		HashMap<int, LiveCounter> map;
+		for (int i = 0; i < 100; i++) {
+			map.insert(i, LiveCounter());
+		}
+		for (int i = 0; i < 50; i++) {
+			map.erase(i * 2);
+		}
+		EXPECT_EQ(LiveCounter::live, 50);
+	}
+	EXPECT_EQ(LiveCounter::live, 0);
+}
+
+TEST(HashMap, CustomHasherAndComparator) {
+	struct CaseInsensitiveHasher {
+		static uint32_t hash(const std::string &p_key) {
+			uint32_t h = 5381;
+			for (char c : p_key) {
+				h = h * 33 + uint32_t(tolower(c));
+			}
+			return h;
+		}
+	};
+	struct CaseInsensitiveComparator {
+		static bool compare(const std::string &p_a, const std::string &p_b) {
+			return std::equal(p_a.begin(), p_a.end(), p_b.begin(), p_b.end(), [](char a, char b) { return tolower(a) == tolower(b); });
+		}
+	};
+	HashMap<std::string, int, CaseInsensitiveHasher, CaseInsensitiveComparator> map;
+	map.insert("Hello", 1);
+	EXPECT_EQ(map.get("HELLO"), 1);
+	map.insert("hello", 2);
+	EXPECT_EQ(map.size(), 1u);
+	EXPECT_EQ(map.begin()->key, "Hello");
+	EXPECT_EQ(map.get("hello"), 2);
+}
+
+TEST(HashMap, CollidingHashesAreToldApartByTheComparator) {
+	HashMap<int, int, ConstantHasher> map;
+	for (int i = 0; i < 30; i++) {
+		map.insert(i, i * 2);
+	}
+	for (int i = 0; i < 30; i += 3) {
+		EXPECT_TRUE(map.erase(i));
+	}
+	for (int i = 0; i < 30; i++) {
+		if (i % 3 == 0) {
+			EXPECT_FALSE(map.has(i));
+		} else {
+			EXPECT_EQ(map.get(i), i * 2);
+		}
+	}
+}
+
+TEST(HashMap, RandomOperationsMatchStdUnorderedMap) {
+	for (uint32_t seed : { 1u, 2u, 3u }) {
+		std::mt19937 rng(seed);
+		HashMap<uint32_t, uint32_t> map;
+		std::unordered_map<uint32_t, uint32_t> model;
+		std::vector<uint32_t> order; // Expected iteration order.
+		const uint32_t key_range = seed == 3 ? 40 : 3000;
+		for (int op = 0; op < 60000; op++) {
+			const uint32_t key = rng() % key_range;
+			const uint32_t value = rng();
+			switch (rng() % 8) {
+				case 0:
+				case 1:
+				case 2: {
+					const bool front = rng() % 4 == 0;
+					const bool existed = model.count(key);
+					map.insert(key, value, front);
+					model[key] = value;
+					if (!existed) {
+						if (front) {
+							order.insert(order.begin(), key);
+						} else {
+							order.push_back(key);
+						}
+					}
+				} break;
+				case 3: {
+					if (!model.count(key)) {
+						order.push_back(key);
+					}
+					map[key] += value;
+					model[key] += value;
+				} break;
+				case 4:
+				case 5: {
+					const bool erased = map.erase(key);
+					ASSERT_EQ(erased, model.erase(key) == 1);
+					if (erased) {
+						order.erase(std::find(order.begin(), order.end(), key));
+					}
+				} break;
+				case 6: {
+					const uint32_t *got = map.getptr(key);
+					auto it = model.find(key);
+					ASSERT_EQ(got != nullptr, it != model.end());
+					if (got) {
+						ASSERT_EQ(*got, it->second);
+					}
+				} break;
+				case 7: {
+					const uint32_t new_key = rng() % key_range;
+					if (model.count(key) && (!model.count(new_key) || new_key == key)) {
+						ASSERT_TRUE(map.replace_key(key, new_key));
+						const uint32_t v = model[key];
+						model.erase(key);
+						model[new_key] = v;
+						*std::find(order.begin(), order.end(), key) = new_key;
+					}
+				} break;
+			}
+			ASSERT_EQ(map.size(), model.size());
+		}
+		ASSERT_EQ(keys_in_order(map), order);
+		for (uint32_t k = 0; k < key_range; k++) {
+			ASSERT_EQ(map.has(k), model.count(k) == 1);
+		}
+		for (const auto &E : map) {
+			ASSERT_EQ(E.value, model[E.key]);
+		}
+	}
+}
+
+TEST(HashMapDeathTest, GetOfMissingKeyIsFatal) {
+	HashMap<int, int> map;
+	map.insert(1, 1);
+	EXPECT_DEATH(
+			{
+				ReportEcho echo;
+				map.get(2);
+			},
+			"report: get \\| FATAL: Condition \"!exists\" is true\\. \\| HashMap key not found\\.");
+	HashMap<int, int> never_allocated;
+	EXPECT_DEATH(never_allocated.get(0), "HashMap key not found\\.");
+}
+
+TEST(HashMapDeathTest, ReadOnlySubscriptOfMissingKeyIsFatal) {
+	HashMap<int, int> map;
+	map.insert(1, 1);
+	const HashMap<int, int> &read_only = map;
+	EXPECT_EQ(read_only[1], 1);
+	EXPECT_DEATH(
+			{
+				ReportEcho echo;
+				read_only[2];
+			},
+			"report: operator\\[\\] \\| FATAL: Condition \"!exists\" is true\\. \\|  *\n");
+}
+
+TEST(HashMap, StringKeysHashAndCompareByText) {
+	EXPECT_EQ(HashMapHasherDefault::hash(String("a")), 177670u);
+	EXPECT_EQ(HashMapHasherDefault::hash(String()), 5381u);
+	HashMap<String, int> map;
+	map.insert("alpha", 1);
+	map.insert(String("beta"), 2);
+	map[String("gam") + "ma"] = 3;
+	EXPECT_EQ(map.get("alpha"), 1);
+	EXPECT_EQ(map.get("gamma"), 3);
+	EXPECT_FALSE(map.has("Alpha"));
+	EXPECT_TRUE(map.erase("beta"));
+	std::vector<String> keys = keys_in_order(map);
+	ASSERT_EQ(keys.size(), 2u);
+	EXPECT_TRUE(keys[0] == "alpha");
+	EXPECT_TRUE(keys[1] == "gamma");
+}
