@@ -4,6 +4,8 @@
 #include "core/os/memory.h"
 #include "core/string/ustring.h"
 
+#include <ctime>
+
 // The logger chain (core/io/logger.h) plugs in here once it exists; until then the base layer
 // has no logger and drops what it is handed.
 #if __has_include("core/io/logger.h")
@@ -117,6 +119,31 @@ Vector<uint8_t> OS::string_to_multibyte(const String &p_encoding, const String &
 	UNUSED(p_encoding);
 	UNUSED(p_string);
 	return Vector<uint8_t>();
+}
+
+OS::DateTime OS::get_datetime(bool p_utc) const {
+	const time_t now = time(nullptr);
+	struct tm parts = {};
+	if (p_utc) {
+		gmtime_r(&now, &parts);
+	} else {
+		localtime_r(&now, &parts);
+	}
+	DateTime dt;
+	dt.year = int64_t(parts.tm_year) + 1900;
+	dt.month = Month(parts.tm_mon + 1);
+	dt.day = uint8_t(parts.tm_mday);
+	dt.weekday = Weekday(parts.tm_wday);
+	dt.hour = uint8_t(parts.tm_hour);
+	dt.minute = uint8_t(parts.tm_min);
+	// A leap second (60) reads as the last second of its minute.
+	dt.second = uint8_t(MIN(parts.tm_sec, 59));
+	dt.dst = parts.tm_isdst > 0;
+	return dt;
+}
+
+String OS::get_user_data_dir() const {
+	return ".";
 }
 
 uint64_t OS::get_static_memory_usage() const {

@@ -11,6 +11,7 @@
 
 #include "core/errors/error_macros.h"
 #include "core/object/ref_counted.h"
+#include "core/os/time_enums.h"
 #include "core/templates/vector.h"
 
 #include <cstdarg>
@@ -40,6 +41,18 @@ protected:
 	void _set_logger(CompositeLogger *p_logger);
 
 public:
+	/// A calendar date and time as the system clock gives it.
+	struct DateTime {
+		int64_t year = 0;
+		Month month = MONTH_JANUARY;
+		uint8_t day = 0;
+		Weekday weekday = WEEKDAY_SUNDAY;
+		uint8_t hour = 0;
+		uint8_t minute = 0;
+		uint8_t second = 0;
+		bool dst = false; // Daylight-saving time in effect.
+	};
+
 	/// The operating-system object, null before it is created and after it is destroyed.
 	static OS *get_singleton() { return singleton; }
 
@@ -70,6 +83,14 @@ public:
 	/// The text converted to a code page (empty name: the locale's), without terminator.
 	/// The base layer converts nothing and returns an empty array.
 	virtual Vector<uint8_t> string_to_multibyte(const String &p_encoding, const String &p_string) const;
+
+	/// The current date and time, local unless `p_utc`. The base layer reads the C library's
+	/// clock; a platform layer may read its own.
+	virtual DateTime get_datetime(bool p_utc = false) const;
+
+	/// The folder that "user://" paths live in. The base layer has none and answers ".";
+	/// the platform layer gives the project's user-data folder.
+	virtual String get_user_data_dir() const;
 
 	virtual uint64_t get_static_memory_usage() const;
 	virtual uint64_t get_static_memory_peak_usage() const;
