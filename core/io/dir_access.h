@@ -1,0 +1,101 @@
+#pragma once
+
+// DirAccess: the engine's view of a directory tree, bound to one of three worlds by its access
+// type: resources ("res://"), user data ("user://") or the plain file system. Back ends (the
+// POSIX one in drivers/unix) supply listing, moving, making and removing; this class chooses
+// the back end from the path, resolves the prefixes and builds recursive make and file copy.
+// Held through Ref<DirAccess>. One object is used by one thread at a time; the create table is
+// filled once at start-up.
+
+#include "core/errors/error_list.h"
+#include "core/object/ref_counted.h"
+#include "core/string/ustring.h"
+
+class DirAccess : public RefCounted {
+public:
+	enum AccessType : int32_t {
+		ACCESS_RESOURCES,
+		ACCESS_USERDATA,
+		ACCESS_FILESYSTEM,
+		ACCESS_MAX,
+	};
+
+	typedef Ref<DirAccess> (*CreateFunc)();
+
+	/// A new object of the back end registered for the type, moved to "res://" or "user://"
+	/// for those types; null when no back end is registered.
+	static Ref<DirAccess> create(AccessType p_access);
+	/// `create` with the type the path's prefix chooses.
+	static Ref<DirAccess> create_for_path(const String &p_path);
+	/// An object positioned at the path, or null; `r_error` (optional) receives the result of
+	/// moving there.
+	static Ref<DirAccess> open(const String &p_path, Error *r_error = nullptr);
+	/// Whether a directory can be entered at the path.
+	static bool exists(const String &p_path);
+	static Error make_dir_absolute(const String &p_dir);
+	static Error make_dir_recursive_absolute(const String &p_dir);
+	static bool dir_exists_absolute(const String &p_dir);
+	static Error remove_absolute(const String &p_path);
+
+	/// Registers the back end T for an access type (done once by the platform at start-up).
+	template <typename T>
+	static void make_default(AccessType p_access) {
+		create_func[p_access] = _create_builtin<T>;
+	}
+
+	// ---- Listing ----
+
+	/// Starts listing the current directory.
+	virtual Error list_dir_begin() = 0;
+	/// The next entry name ("." and ".." included); empty at the end.
+	virtual String get_next() = 0;
+	/// Whether the entry last returned is a directory.
+	virtual bool current_is_dir() const = 0;
+	/// Whether the entry last returned is hidden.
+	virtual bool current_is_hidden() const = 0;
+	virtual void list_dir_end() = 0;
+
+	// ---- Moving and queries ----
+
+	/// Moves to a directory. Resources and user-data objects never leave their root: asked to,
+	/// they stay where they are.
+	virtual Error change_dir(String p_dir) = 0;
+	/// The current directory, with the "res://" or "user://" root for those types.
+	virtual String get_current_dir(bool p_include_drive = true) const = 0;
+	virtual bool file_exists(String p_file) = 0;
+	virtual bool dir_exists(String p_dir) = 0;
+
+	// ---- Changing the tree ----
+
+	virtual Error make_dir(String p_dir) = 0;
+	/// Makes the directory and its missing parents.
+	virtual Error make_dir_recursive(const String &p_dir);
+	/// Copies a file; permission flags -1 leave the bits as the system gives them.
+	virtual Error copy(const String &p_from, const String &p_to, int p_chmod_flags = -1);
+	virtual Error rename(String p_from, String p_to) = 0;
+	/// Deletes a file or an empty directory (a relative path is taken inside this directory).
+	virtual Error remove(String p_name) = 0;
+
+	~DirAccess() override {}
+
+protected:
+	/// "res://", "user://" or "" by the access type.
+	virtual String _get_root_string() const;
+	/// The real folder behind the root: the user-data folder for user data, "" otherwise.
+	String _get_root_path() const;
+	/// Resolves "res://" and "user://" by the access type; other paths come back unchanged.
+	virtual String fix_path(const String &p_path) const;
+
+	AccessType get_access_type() const { return access_type; }
+	void _set_access_type(AccessType p_access) { access_type = p_access; }
+
+private:
+	template <typename T>
+	static Ref<DirAccess> _create_builtin() {
+		return memnew(T);
+	}
+
+	static inline CreateFunc create_func[ACCESS_MAX] = {};
+
+	AccessType access_type = ACCESS_FILESYSTEM;
+};
