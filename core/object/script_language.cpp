@@ -1,6 +1,5 @@
 #include "core/object/script_language.h"
 
-#if __has_include("core/string/ustring.h")
 #include "core/string/ustring.h"
 
 String ScriptBacktrace::format(int p_indent_all, int p_indent_frames) const {
@@ -8,7 +7,6 @@ String ScriptBacktrace::format(int p_indent_all, int p_indent_frames) const {
 	(void)p_indent_frames;
 	return String();
 }
-#endif
 
 bool ScriptBacktrace::is_empty() const {
 	return get_frame_count() == 0;

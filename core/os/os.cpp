@@ -1,19 +1,11 @@
 #include "core/os/os.h"
 
+#include "core/io/logger.h"
 #include "core/object/script_language.h"
 #include "core/os/memory.h"
 #include "core/string/ustring.h"
 
 #include <ctime>
-
-// The logger chain (core/io/logger.h) plugs in here once it exists; until then the base layer
-// has no logger and drops what it is handed.
-#if __has_include("core/io/logger.h")
-#include "core/io/logger.h"
-#define NEMRA_HAS_LOGGERS 1
-#else
-#define NEMRA_HAS_LOGGERS 0
-#endif
 
 OS::OS() {
 	singleton = this;
@@ -27,16 +19,13 @@ OS::~OS() {
 }
 
 void OS::_set_logger(CompositeLogger *p_logger) {
-#if NEMRA_HAS_LOGGERS
 	if (logger) {
 		memdelete(logger);
 	}
-#endif
 	logger = p_logger;
 }
 
 void OS::add_logger(Logger *p_logger) {
-#if NEMRA_HAS_LOGGERS
 	if (!logger) {
 		Vector<Logger *> loggers;
 		loggers.push_back(p_logger);
@@ -44,38 +33,18 @@ void OS::add_logger(Logger *p_logger) {
 	} else {
 		logger->add_logger(p_logger);
 	}
-#else
-	UNUSED(p_logger);
-#endif
 }
 
 void OS::_logv(const char *p_format, va_list p_list, bool p_err) {
-#if NEMRA_HAS_LOGGERS
 	if (logger) {
 		logger->logv(p_format, p_list, p_err);
 	}
-#else
-	UNUSED(p_format);
-	UNUSED(p_list);
-	UNUSED(p_err);
-#endif
 }
 
 void OS::_log_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, bool p_editor_notify, ErrorHandlerType p_type, const Vector<Ref<ScriptBacktrace>> &p_script_backtraces) {
-#if NEMRA_HAS_LOGGERS
 	if (logger) {
 		logger->log_error(p_function, p_file, p_line, p_code, p_rationale, p_editor_notify, Logger::ErrorType(p_type), p_script_backtraces);
 	}
-#else
-	UNUSED(p_function);
-	UNUSED(p_file);
-	UNUSED(p_line);
-	UNUSED(p_code);
-	UNUSED(p_rationale);
-	UNUSED(p_editor_notify);
-	UNUSED(p_type);
-	UNUSED(p_script_backtraces);
-#endif
 }
 
 void OS::print(const char *p_format, ...) {
