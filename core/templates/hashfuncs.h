@@ -4,6 +4,7 @@
 // to 32-bit integer hash, the default key hasher and comparator, and the table of prime
 // capacities with its fast modulo. Header-only, no state; everything here is safe from any thread.
 
+#include "core/math/color.h"
 #include "core/object/object_id.h"
 #include "core/templates/rid.h"
 #include "core/typedefs.h"
@@ -88,10 +89,10 @@ _FORCE_INLINE_ uint32_t hash_double_word(double p_value) {
 
 // Default hasher of the hash containers, one overload per key type. Key types that carry their
 // own 32-bit `hash()` (String, StringName, NodePath) are hashed through it. Keyed by Variant,
-// maps take `VariantHasher` and `VariantComparator`, defined next to Variant. The math keys
-// (Vector2i, Vector3, Color, ...) get their overloads next to their types, built from
-// `murmur3_step32` over `hash_float_word` of each component from HASH_MURMUR3_SEED and finished
-// with `murmur3_finalize32`.
+// maps take `VariantHasher` and `VariantComparator`, defined next to Variant. The other math
+// keys (Vector2i: `murmur3_step32` over x then y; Vector3: over `hash_float_word` of x, y, z;
+// each from HASH_MURMUR3_SEED and finished with `murmur3_finalize32`, equality `is_same` for
+// the float vectors) join the Color overload below as their types arrive.
 struct HashMapHasherDefault {
 	// Integers of 32 bits and narrower.
 	static _FORCE_INLINE_ uint32_t hash(bool p_v) { return murmur3_finalize32(uint32_t(p_v)); }
@@ -136,14 +137,24 @@ struct HashMapHasherDefault {
 	static _FORCE_INLINE_ uint32_t hash(const RID &p_rid) { return hash_u64_to_u32(p_rid.get_id()); }
 	static _FORCE_INLINE_ uint32_t hash(const ObjectID &p_id) { return hash_u64_to_u32(uint64_t(p_id)); }
 
+	// Math keys: 0.0 and -0.0 agree, every NaN agrees.
+	static _FORCE_INLINE_ uint32_t hash(const Color &p_color) {
+		uint32_t h = HASH_MURMUR3_SEED;
+		h = murmur3_step32(hash_float_word(p_color.r), h);
+		h = murmur3_step32(hash_float_word(p_color.g), h);
+		h = murmur3_step32(hash_float_word(p_color.b), h);
+		h = murmur3_step32(hash_float_word(p_color.a), h);
+		return murmur3_finalize32(h);
+	}
+
 	// Types that hash themselves (String, StringName, NodePath, ...).
 	template <typename T>
 		requires requires(const T &p_key) { { p_key.hash() } -> std::same_as<uint32_t>; }
 	static _FORCE_INLINE_ uint32_t hash(const T &p_key) { return p_key.hash(); }
 };
 
-// Default key equality: `==`, except that floating-point keys also match NaN with NaN. Key types
-// whose equality differs from `==` (Vector3, Color: `is_same`) specialise it next to the type.
+// Default key equality: `==`, except that floating-point keys also match NaN with NaN and the
+// float math keys compare with `is_same` (each component equal, or NaN on both sides).
 template <typename T>
 struct HashMapComparatorDefault {
 	static _FORCE_INLINE_ bool compare(const T &p_lhs, const T &p_rhs) { return p_lhs == p_rhs; }
@@ -161,6 +172,11 @@ struct HashMapComparatorDefault<double> {
 	static _FORCE_INLINE_ bool compare(double p_lhs, double p_rhs) {
 		return p_lhs == p_rhs || (p_lhs != p_lhs && p_rhs != p_rhs);
 	}
+};
+
+template <>
+struct HashMapComparatorDefault<Color> {
+	static _FORCE_INLINE_ bool compare(const Color &p_lhs, const Color &p_rhs) { return p_lhs.is_same(p_rhs); }
 };
 
 // Prime capacities of HashMap and HashSet, with the multipliers of their fast modulo.

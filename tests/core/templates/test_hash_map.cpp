@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -604,4 +605,22 @@ TEST(HashMap, StringKeysHashAndCompareByText) {
 	ASSERT_EQ(keys.size(), 2u);
 	EXPECT_TRUE(keys[0] == "alpha");
 	EXPECT_TRUE(keys[1] == "gamma");
+}
+
+TEST(HashMap, ColorKeysTreatSignedZerosAndNaNsAsEqual) {
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	// Reference: seed, one step per component word (0 for zeros, 0x7FC00000 for NaN), finaliser.
+	uint32_t h = HASH_MURMUR3_SEED;
+	for (uint32_t word : { 0u, 0x3F800000u, 0x7FC00000u, 0x3F000000u }) {
+		h = murmur3_step32(word, h);
+	}
+	EXPECT_EQ(HashMapHasherDefault::hash(Color(-0.0f, 1.0f, -nan, 0.5f)), murmur3_finalize32(h));
+
+	HashMap<Color, int> map;
+	map.insert(Color(0.0f, 0.5f, nan, 1.0f), 1);
+	EXPECT_EQ(map.get(Color(-0.0f, 0.5f, -nan, 1.0f)), 1);
+	EXPECT_FALSE(map.has(Color(0.0f, 0.5f, 0.0f, 1.0f)));
+	map.insert(Color(-0.0f, 0.5f, nan, 1.0f), 2);
+	EXPECT_EQ(map.size(), 1u);
+	EXPECT_EQ(map.get(Color(0.0f, 0.5f, nan, 1.0f)), 2);
 }
