@@ -10,6 +10,7 @@
 //   storage, construction, comparison, hashing, cutting  -> ustring.cpp
 //   encodings, hex and digests, String error reports     -> ustring_encoding.cpp
 //   numbers as text                                       -> ustring_numbers.cpp
+//   number parsing                                        -> ustring_parse.cpp
 // New sections (case, escaping, numbers, formatting, search, paths, ...) add their declarations
 // in a commented block below and their bodies in a new core/string/ustring_<topic>.cpp.
 
@@ -445,7 +446,38 @@ private:
 public:
 	// ---- Paths, URLs and validation ---------------------------------------
 	// ---- Comparison orders ------------------------------------------------
-	// ---- Number parsing ---------------------------------------------------
+	// ---- Number parsing (ustring_parse.cpp) --------------------------------
+	// Lenient: unknown characters are skipped or end the number. Only a value beyond the
+	// signed 64-bit range (answered with the nearer limit) and a bad hexadecimal digit are
+	// reported.
+
+	/// The digits before the first "."; other characters skipped; a "-" before any nonzero
+	/// digit flips the sign.
+	int64_t to_int() const;
+	/// Skips to the first digit, "-" or "+", then reads digits. A negative length reads to the
+	/// terminator. With `p_clamp` an overflow gives the limit without a report.
+	static int64_t to_int(const char32_t *p_str, int p_len = -1, bool p_clamp = false);
+	/// The decimal number at the start of the text (the engine's own converter); 0 when none.
+	double to_float() const;
+	/// As above over a terminated run; `r_end` receives the end of the number (`p_str` itself
+	/// when there is no digit).
+	static double to_float(const char32_t *p_str, const char32_t **r_end = nullptr);
+	/// Optional "-", optional "0x"/"0X", hexadecimal digits; a bad character gives 0 (reported).
+	int64_t hex_to_int() const;
+	/// Optional "-", optional "0b"/"0B", binary digits; a bad character gives 0 silently.
+	int64_t bin_to_int() const;
+	bool is_valid_int() const;
+	bool is_valid_float() const;
+	bool is_valid_hex_number(bool p_with_prefix = false) const;
+	/// Optional "-", then digits with at most one ".".
+	bool is_numeric() const;
+	/// Each piece between separators read as a number (0 when it has none); empty pieces are
+	/// kept only with `p_allow_empty`. An empty separator is never found.
+	Vector<double> split_floats(const String &p_splitter, bool p_allow_empty = true) const;
+	Vector<float> split_floats_mk(const Vector<String> &p_splitters, bool p_allow_empty) const;
+	/// Pieces read with the static `to_int`, kept as their low 32 bits.
+	Vector<int> split_ints(const String &p_splitter, bool p_allow_empty) const;
+
 	// ---- Splitting, stripping and replacing (ustring_split.cpp) -----------
 	// Results equal to this string share its buffer. 8-bit keys, separators and sets compare
 	// like the 8-bit searches; 8-bit replacement texts are Latin-1.

@@ -1,0 +1,565 @@
+// Reading numbers out of String text: the two decimal integer grammars, the engine's own
+// decimal-to-double converter, hexadecimal and binary integers, the validity tests and the
+// splitting of delimited lists into numbers. ASCII digits and "." only, whatever the locale.
+
+#include "core/string/ustring.h"
+
+#include "core/errors/error_macros.h"
+#include "core/string/char_utils.h"
+#include "core/templates/vector.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr uint64_t INT64_MAX_MAGNITUDE = 9223372036854775807ULL;
+constexpr uint64_t INT64_MIN_MAGNITUDE = 9223372036854775808ULL;
+
+// Whether adding p_digit in p_base to p_magnitude leaves the signed 64-bit range. Checked
+// against limit / base and limit % base only, so nothing wider than 64 bits is needed.
+constexpr bool digit_overflows(uint64_t p_magnitude, uint32_t p_digit, uint32_t p_base, bool p_positive) {
+	const uint64_t limit = p_positive ? INT64_MAX_MAGNITUDE : INT64_MIN_MAGNITUDE;
+	return p_magnitude > limit / p_base || (p_magnitude == limit / p_base && p_digit > limit % p_base);
+}
+
+// The signed value of a magnitude already known to be in range.
+constexpr int64_t signed_value(uint64_t p_magnitude, bool p_positive) {
+	return int64_t(p_positive ? p_magnitude : 0 - p_magnitude);
+}
+
+constexpr char32_t fold_ascii(char32_t p_char) {
+	return is_ascii_upper_case(p_char) ? char32_t(p_char + (U'a' - U'A')) : p_char;
+}
+
+String overflow_message(const String &p_text, bool p_positive) {
+	return "Cannot represent " + p_text + " as a 64-bit signed integer, since the value is " + (p_positive ? "too large." : "too small.");
+}
+
+// The to_int() grammar: digits before the first ".", other characters skipped, a "-" read
+// while the magnitude is 0 flips the sign. Named for its overflow report.
+int64_t _to_int(const String &p_string) {
+	const int len = p_string.length();
+	const char32_t *str = p_string.get_data();
+	int to = len;
+	for (int i = 0; i < len; i++) {
+		if (str[i] == U'.') {
+			to = i;
+			break;
+		}
+	}
+
+	uint64_t integer = 0;
+	bool positive = true;
+	for (int i = 0; i < to; i++) {
+		const char32_t c = str[i];
+		if (is_digit(c)) {
+			const uint32_t digit = uint32_t(c - U'0');
+			const bool overflow = digit_overflows(integer, digit, 10, positive);
+			// The report quotes this expression as written.
+			// clang-format off
+			FAIL_IF_V_MSG(overflow, positive ? 9223372036854775807LL : (-9223372036854775807LL-1), overflow_message(p_string, positive));
+			// clang-format on
+			integer = integer * 10 + digit;
+		} else if (c == U'-' && integer == 0) {
+			positive = !positive;
+		}
+	}
+	return signed_value(integer, positive);
+}
+
+constexpr bool is_strtod_blank(char32_t p_char) {
+	return p_char == U' ' || p_char == U'\t' || p_char == U'\n';
+}
+
+// Exponent digits beyond this magnitude no longer change the (clamped) result.
+constexpr int64_t EXPONENT_SATURATION = 1000000000;
+constexpr int MAX_EXPONENT = 511;
+constexpr int MAX_SIGNIFICANT_DIGITS = 18;
+
+constexpr double POWERS_OF_10[] = {
+	10.,
+	100.,
+	1.0e4,
+	1.0e8,
+	1.0e16,
+	1.0e32,
+	1.0e64,
+	1.0e128,
+	1.0e256,
+};
+
+double scale_for(int64_t p_exponent) {
+	double scale = 1.0;
+	for (int i = 0; p_exponent != 0; p_exponent >>= 1, i++) {
+		if (p_exponent & 1) {
+			scale *= POWERS_OF_10[i];
+		}
+	}
+	return scale;
+}
+
+} // namespace
+
+// Decimal text to double: blanks, a sign, at most 18 significant digits with one optional
+// point, an optional exponent clamped to magnitude 511. Reading stops at the terminator or at
+// p_limit (when not null). r_end (when not null) receives the end of the number, or p_string
+// when there is no digit.
+static double built_in_strtod(const char32_t *p_string, const char32_t *p_limit, const char32_t **r_end) {
+	const auto at = [p_limit](const char32_t *p_at) -> char32_t {
+		return (p_limit != nullptr && p_at >= p_limit) ? 0 : *p_at;
+	};
+
+	const char32_t *p = p_string;
+	while (is_strtod_blank(at(p))) {
+		p++;
+	}
+	bool negative = false;
+	if (at(p) == U'-') {
+		negative = true;
+		p++;
+	} else if (at(p) == U'+') {
+		p++;
+	}
+
+	// Mantissa: digits with at most one point. Leading zeros are not significant, so they do
+	// not use up the 18 digits that are read.
+	const char32_t *mantissa = p;
+	int64_t digit_count = 0;
+	int64_t point_position = -1; // Digits before the point.
+	int64_t leading_zeros = 0;
+	bool nonzero_seen = false;
+	for (;; p++) {
+		const char32_t c = at(p);
+		if (is_digit(c)) {
+			if (c != U'0') {
+				nonzero_seen = true;
+			} else if (!nonzero_seen) {
+				leading_zeros++;
+			}
+			digit_count++;
+		} else if (c == U'.' && point_position < 0) {
+			point_position = digit_count;
+		} else {
+			break;
+		}
+	}
+	if (digit_count == 0) {
+		if (r_end) {
+			*r_end = p_string;
+		}
+		return negative ? -0.0 : 0.0;
+	}
+	if (point_position < 0) {
+		point_position = digit_count;
+	}
+	const int64_t significant = digit_count - leading_zeros;
+	const int64_t used = MIN<int64_t>(significant, MAX_SIGNIFICANT_DIGITS);
+	const int64_t fraction_exponent = point_position - leading_zeros - used;
+
+	// Two groups of at most nine digits each.
+	uint32_t frac1 = 0;
+	uint32_t frac2 = 0;
+	int64_t skip = leading_zeros;
+	int64_t taken = 0;
+	for (const char32_t *q = mantissa; taken < used; q++) {
+		const char32_t c = *q;
+		if (c == U'.') {
+			continue;
+		}
+		if (skip > 0) {
+			skip--;
+			continue;
+		}
+		const uint32_t digit = uint32_t(c - U'0');
+		if (taken < used - 9) {
+			frac1 = frac1 * 10 + digit;
+		} else {
+			frac2 = frac2 * 10 + digit;
+		}
+		taken++;
+	}
+	double fraction = 1.0e9 * frac1 + frac2;
+
+	// Exponent: "e" or "E", an optional sign and at least one digit; otherwise the number
+	// ends before the "e".
+	int64_t exponent = 0;
+	bool exponent_negative = false;
+	if (at(p) == U'e' || at(p) == U'E') {
+		const char32_t *q = p + 1;
+		if (at(q) == U'-') {
+			exponent_negative = true;
+			q++;
+		} else if (at(q) == U'+') {
+			q++;
+		}
+		if (is_digit(at(q))) {
+			for (; is_digit(at(q)); q++) {
+				if (exponent < EXPONENT_SATURATION) {
+					exponent = exponent * 10 + int64_t(at(q) - U'0');
+				}
+			}
+			p = q;
+		}
+	}
+	const int64_t total = exponent_negative ? fraction_exponent - exponent : fraction_exponent + exponent;
+	int64_t magnitude = total < 0 ? -total : total;
+	if (magnitude > MAX_EXPONENT) {
+		PRINT_WARNING("Exponent too high");
+		magnitude = MAX_EXPONENT;
+	}
+
+	// A zero mantissa stays zero (0 times an overflowing scale would be NaN).
+	if (fraction != 0.0) {
+		const double scale = scale_for(magnitude);
+		if (total >= 0) {
+			fraction *= scale;
+		} else if (std::isinf(scale)) {
+			// The scale alone overflows although the quotient may be a normal or subnormal
+			// value: divide in two steps.
+			fraction /= POWERS_OF_10[8];
+			fraction /= scale_for(magnitude - 256);
+		} else {
+			fraction /= scale;
+		}
+	}
+
+	if (r_end) {
+		*r_end = p;
+	}
+	return negative ? -fraction : fraction;
+}
+
+/*************************************************************************/
+/*  Integers                                                             */
+/*************************************************************************/
+
+int64_t String::to_int() const {
+	if (is_empty()) {
+		return 0;
+	}
+	return _to_int(*this);
+}
+
+int64_t String::to_int(const char32_t *p_str, int p_len, bool p_clamp) {
+	if (p_str == nullptr || p_len == 0 || p_str[0] == 0) {
+		return 0;
+	}
+	const char32_t *limit = p_len < 0 ? nullptr : p_str + p_len;
+	uint64_t integer = 0;
+	int sign = 1;
+	bool reading = false;
+	for (const char32_t *str = p_str; str != limit && *str != 0; str++) {
+		const char32_t c = *str;
+		if (is_digit(c)) {
+			const uint32_t digit = uint32_t(c - U'0');
+			if (digit_overflows(integer, digit, 10, sign == 1)) {
+				if (p_clamp) {
+					return sign == 1 ? INT64_MAX : INT64_MIN;
+				}
+				const String text = p_len < 0 ? String(p_str) : String(p_str, p_len);
+				// The report quotes this expression as written.
+				// clang-format off
+				FAIL_ALWAYS_V_MSG(sign == 1 ? 9223372036854775807LL : (-9223372036854775807LL-1), overflow_message(text, sign == 1));
+				// clang-format on
+			}
+			integer = integer * 10 + digit;
+			reading = true;
+		} else if (reading) {
+			break;
+		} else if (c == U'-') {
+			sign = -1;
+			reading = true;
+		} else if (c == U'+') {
+			reading = true;
+		}
+	}
+	return signed_value(integer, sign == 1);
+}
+
+int64_t String::hex_to_int() const {
+	const int len = length();
+	if (len == 0) {
+		return 0;
+	}
+	const char32_t *s = ptr();
+	const char32_t *end = s + len;
+	const int sign = s[0] == U'-' ? -1 : 1;
+	if (sign < 0) {
+		s++;
+	}
+	if (len > 2 && s[0] == U'0' && fold_ascii(s[1]) == U'x') {
+		s += 2;
+	}
+
+	uint64_t hex = 0;
+	for (; s < end; s++) {
+		const char32_t c = fold_ascii(*s);
+		uint32_t n;
+		if (is_digit(c)) {
+			n = uint32_t(c - U'0');
+		} else if (c >= U'a' && c <= U'f') {
+			n = uint32_t(c - U'a') + 10;
+		} else {
+			FAIL_ALWAYS_V_MSG(0, "Invalid hexadecimal notation character \"" + String::chr(*s) + "\" (U+" + num_uint64(uint64_t(*s), 16, true).lpad(4, "0") + ") in string \"" + *this + "\".");
+		}
+		const bool overflow = digit_overflows(hex, n, 16, sign == 1);
+		// The report quotes this expression as written.
+		// clang-format off
+		FAIL_IF_V_MSG(overflow, sign == 1 ? 9223372036854775807LL : (-9223372036854775807LL-1), overflow_message(*this, sign == 1));
+		// clang-format on
+		hex = hex * 16 + n;
+	}
+	return signed_value(hex, sign == 1);
+}
+
+int64_t String::bin_to_int() const {
+	const int len = length();
+	if (len == 0) {
+		return 0;
+	}
+	const char32_t *s = ptr();
+	const char32_t *end = s + len;
+	const int sign = s[0] == U'-' ? -1 : 1;
+	if (sign < 0) {
+		s++;
+	}
+	if (len > 2 && s[0] == U'0' && fold_ascii(s[1]) == U'b') {
+		s += 2;
+	}
+
+	uint64_t binary = 0;
+	for (; s < end; s++) {
+		const char32_t c = *s;
+		if (c != U'0' && c != U'1') {
+			return 0;
+		}
+		const uint32_t n = uint32_t(c - U'0');
+		const bool overflow = digit_overflows(binary, n, 2, sign == 1);
+		// The report quotes this expression as written.
+		// clang-format off
+		FAIL_IF_V_MSG(overflow, sign == 1 ? 9223372036854775807LL : (-9223372036854775807LL-1), overflow_message(*this, sign == 1));
+		// clang-format on
+		binary = binary * 2 + n;
+	}
+	return signed_value(binary, sign == 1);
+}
+
+/*************************************************************************/
+/*  Floats                                                               */
+/*************************************************************************/
+
+double String::to_float() const {
+	if (is_empty()) {
+		return 0;
+	}
+	return built_in_strtod(get_data(), nullptr, nullptr);
+}
+
+double String::to_float(const char32_t *p_str, const char32_t **r_end) {
+	if (p_str == nullptr) {
+		if (r_end) {
+			*r_end = p_str;
+		}
+		return 0;
+	}
+	return built_in_strtod(p_str, nullptr, r_end);
+}
+
+/*************************************************************************/
+/*  Validity tests                                                       */
+/*************************************************************************/
+
+bool String::is_valid_int() const {
+	const int len = length();
+	if (len == 0) {
+		return false;
+	}
+	const char32_t *s = get_data();
+	int from = 0;
+	if (len != 1 && (s[0] == U'+' || s[0] == U'-')) {
+		from++;
+	}
+	for (int i = from; i < len; i++) {
+		if (!is_digit(s[i])) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool String::is_valid_float() const {
+	const int len = length();
+	if (len == 0) {
+		return false;
+	}
+	const char32_t *s = get_data();
+	int from = 0;
+	if (s[0] == U'+' || s[0] == U'-') {
+		from++;
+	}
+	if (from >= len) {
+		return false;
+	}
+
+	bool exponent_found = false;
+	bool period_found = false;
+	bool sign_found = false;
+	bool exponent_values_found = false;
+	bool numbers_found = false;
+	for (int i = from; i < len; i++) {
+		const char32_t c = s[i];
+		if (is_digit(c)) {
+			if (exponent_found) {
+				exponent_values_found = true;
+			} else {
+				numbers_found = true;
+			}
+		} else if (c == U'e' || c == U'E') {
+			if (exponent_found || !numbers_found) {
+				return false;
+			}
+			exponent_found = true;
+		} else if (c == U'.') {
+			if (exponent_found || period_found) {
+				return false;
+			}
+			period_found = true;
+		} else if (c == U'+' || c == U'-') {
+			if (!exponent_found || exponent_values_found || sign_found) {
+				return false;
+			}
+			sign_found = true;
+		} else {
+			return false;
+		}
+	}
+	return numbers_found;
+}
+
+bool String::is_valid_hex_number(bool p_with_prefix) const {
+	const int len = length();
+	if (len == 0 || (len == 1 && p_with_prefix)) {
+		return false;
+	}
+	const char32_t *s = get_data();
+	int from = 0;
+	if (len != 1 && (s[0] == U'+' || s[0] == U'-')) {
+		from++;
+	}
+	if (p_with_prefix) {
+		if (len < 3 || s[from] != U'0' || s[from + 1] != U'x') {
+			return false;
+		}
+		from += 2;
+	}
+	if (from == len) {
+		return false;
+	}
+	for (int i = from; i < len; i++) {
+		if (!is_hex_digit(s[i])) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool String::is_numeric() const {
+	const int len = length();
+	if (len == 0) {
+		return false;
+	}
+	const char32_t *s = get_data();
+	int from = s[0] == U'-' ? 1 : 0;
+	bool point_found = false;
+	for (int i = from; i < len; i++) {
+		if (s[i] == U'.') {
+			if (point_found) {
+				return false;
+			}
+			point_found = true;
+		} else if (!is_digit(s[i])) {
+			return false;
+		}
+	}
+	return true;
+}
+
+/*************************************************************************/
+/*  Splitting into numbers                                               */
+/*************************************************************************/
+
+Vector<double> String::split_floats(const String &p_splitter, bool p_allow_empty) const {
+	Vector<double> ret;
+	const int len = length();
+	const char32_t *s = get_data();
+	int from = 0;
+	for (;;) {
+		int end = find(p_splitter, from);
+		if (end < 0) {
+			end = len;
+		}
+		if (p_allow_empty || end > from) {
+			ret.push_back(built_in_strtod(s + from, s + end, nullptr));
+		}
+		if (end == len) {
+			break;
+		}
+		from = end + p_splitter.length();
+	}
+	return ret;
+}
+
+Vector<float> String::split_floats_mk(const Vector<String> &p_splitters, bool p_allow_empty) const {
+	// An empty separator would match everywhere without advancing: it is never found.
+	Vector<String> splitters;
+	for (const String &splitter : p_splitters) {
+		if (!splitter.is_empty()) {
+			splitters.push_back(splitter);
+		}
+	}
+
+	Vector<float> ret;
+	const int len = length();
+	const char32_t *s = get_data();
+	int from = 0;
+	for (;;) {
+		int key = 0;
+		int end = splitters.is_empty() ? -1 : findmk(splitters, from, &key);
+		int splitter_length = 0;
+		if (end < 0) {
+			end = len;
+		} else {
+			splitter_length = splitters[key].length();
+		}
+		if (p_allow_empty || end > from) {
+			ret.push_back(float(built_in_strtod(s + from, s + end, nullptr)));
+		}
+		if (end == len) {
+			break;
+		}
+		from = end + splitter_length;
+	}
+	return ret;
+}
+
+Vector<int> String::split_ints(const String &p_splitter, bool p_allow_empty) const {
+	Vector<int> ret;
+	const int len = length();
+	const char32_t *s = get_data();
+	int from = 0;
+	for (;;) {
+		int end = find(p_splitter, from);
+		if (end < 0) {
+			end = len;
+		}
+		if (p_allow_empty || end > from) {
+			// The low 32 bits of the 64-bit value.
+			ret.push_back(int(uint32_t(uint64_t(to_int(s + from, end - from)))));
+		}
+		if (end == len) {
+			break;
+		}
+		from = end + p_splitter.length();
+	}
+	return ret;
+}
