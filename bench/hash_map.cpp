@@ -1,21 +1,33 @@
 // HashMap and AHashMap against std::unordered_map and absl::flat_hash_map: insertion, lookups
-// that hit, lookups that miss, erasure and iteration, for integer keys.
+// that hit, lookups that miss, erasure and iteration, for integer keys and String keys (the
+// String baselines use the engine's String hash, so the tables are compared, not the hashes).
 
+#include "core/string/ustring.h"
 #include "core/templates/a_hash_map.h"
 #include "core/templates/hash_map.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
-// Keys present in the maps, and keys that are not (odd versus even after mixing).
-std::vector<uint32_t> make_keys(size_t p_count, uint32_t p_parity) {
+struct StringHash {
+	size_t operator()(const String &p_string) const { return p_string.hash(); }
+};
+
+// Keys present in the maps (parity 0), and keys that are not (parity 1).
+template <typename K>
+std::vector<K> make_keys(size_t p_count, uint32_t p_parity);
+
+template <>
+std::vector<uint32_t> make_keys<uint32_t>(size_t p_count, uint32_t p_parity) {
 	std::mt19937 rng(uint32_t(p_count) * 7 + p_parity);
 	std::vector<uint32_t> keys(p_count);
 	for (uint32_t &key : keys) {
@@ -24,51 +36,58 @@ std::vector<uint32_t> make_keys(size_t p_count, uint32_t p_parity) {
 	return keys;
 }
 
-// A uniform interface over the four maps.
+template <>
+std::vector<String> make_keys<String>(size_t p_count, uint32_t p_parity) {
+	std::mt19937 rng(uint32_t(p_count) * 7 + p_parity);
+	std::vector<String> keys(p_count);
+	char text[32];
+	for (String &key : keys) {
+		snprintf(text, sizeof(text), "%s_node_%u", p_parity ? "missing" : "present", uint32_t(rng()));
+		key = String(text);
+	}
+	return keys;
+}
+
+// A uniform interface over the maps.
 template <typename M>
-struct Ops;
-
-template <>
-struct Ops<HashMap<uint32_t, uint32_t>> {
-	using Map = HashMap<uint32_t, uint32_t>;
-	static void insert(Map &p_map, uint32_t p_key, uint32_t p_value) { p_map.insert(p_key, p_value); }
-	static const uint32_t *find(const Map &p_map, uint32_t p_key) { return p_map.getptr(p_key); }
-	static void erase(Map &p_map, uint32_t p_key) { p_map.erase(p_key); }
-};
-
-template <>
-struct Ops<AHashMap<uint32_t, uint32_t>> {
-	using Map = AHashMap<uint32_t, uint32_t>;
-	static void insert(Map &p_map, uint32_t p_key, uint32_t p_value) { p_map.insert(p_key, p_value); }
-	static const uint32_t *find(const Map &p_map, uint32_t p_key) { return p_map.getptr(p_key); }
-	static void erase(Map &p_map, uint32_t p_key) { p_map.erase(p_key); }
+struct Ops {
+	template <typename K, typename V>
+	static void insert(M &p_map, const K &p_key, const V &p_value) { p_map.insert(p_key, p_value); }
+	template <typename K>
+	static auto find(const M &p_map, const K &p_key) { return p_map.getptr(p_key); }
+	template <typename K>
+	static void erase(M &p_map, const K &p_key) { p_map.erase(p_key); }
 };
 
 template <typename M>
 struct StdOps {
-	static void insert(M &p_map, uint32_t p_key, uint32_t p_value) { p_map.insert_or_assign(p_key, p_value); }
-	static const uint32_t *find(const M &p_map, uint32_t p_key) {
+	template <typename K, typename V>
+	static void insert(M &p_map, const K &p_key, const V &p_value) { p_map.insert_or_assign(p_key, p_value); }
+	template <typename K>
+	static auto find(const M &p_map, const K &p_key) {
 		auto it = p_map.find(p_key);
 		return it == p_map.end() ? nullptr : &it->second;
 	}
-	static void erase(M &p_map, uint32_t p_key) { p_map.erase(p_key); }
+	template <typename K>
+	static void erase(M &p_map, const K &p_key) { p_map.erase(p_key); }
 };
 
-template <>
-struct Ops<std::unordered_map<uint32_t, uint32_t>> : StdOps<std::unordered_map<uint32_t, uint32_t>> {};
-template <>
-struct Ops<absl::flat_hash_map<uint32_t, uint32_t>> : StdOps<absl::flat_hash_map<uint32_t, uint32_t>> {};
+template <typename K, typename H>
+struct Ops<std::unordered_map<K, uint32_t, H>> : StdOps<std::unordered_map<K, uint32_t, H>> {};
+template <typename K, typename H>
+struct Ops<absl::flat_hash_map<K, uint32_t, H>> : StdOps<absl::flat_hash_map<K, uint32_t, H>> {};
 
-template <typename M>
-void fill(M &p_map, const std::vector<uint32_t> &p_keys) {
-	for (uint32_t key : p_keys) {
-		Ops<M>::insert(p_map, key, key);
+template <typename M, typename K>
+void fill(M &p_map, const std::vector<K> &p_keys) {
+	uint32_t i = 0;
+	for (const K &key : p_keys) {
+		Ops<M>::insert(p_map, key, i++);
 	}
 }
 
-template <typename M>
+template <typename M, typename K>
 void BM_Insert(benchmark::State &p_state) {
-	const std::vector<uint32_t> keys = make_keys(p_state.range(0), 0);
+	const std::vector<K> keys = make_keys<K>(p_state.range(0), 0);
 	for (auto _ : p_state) {
 		M map;
 		fill(map, keys);
@@ -77,16 +96,16 @@ void BM_Insert(benchmark::State &p_state) {
 	p_state.SetItemsProcessed(p_state.iterations() * keys.size());
 }
 
-template <typename M>
+template <typename M, typename K>
 void BM_LookupHit(benchmark::State &p_state) {
-	const std::vector<uint32_t> keys = make_keys(p_state.range(0), 0);
+	const std::vector<K> keys = make_keys<K>(p_state.range(0), 0);
 	M map;
 	fill(map, keys);
-	std::vector<uint32_t> probes = keys;
+	std::vector<K> probes = keys;
 	std::shuffle(probes.begin(), probes.end(), std::mt19937(5));
 	for (auto _ : p_state) {
 		uint64_t sum = 0;
-		for (uint32_t key : probes) {
+		for (const K &key : probes) {
 			sum += *Ops<M>::find(map, key);
 		}
 		benchmark::DoNotOptimize(sum);
@@ -94,15 +113,15 @@ void BM_LookupHit(benchmark::State &p_state) {
 	p_state.SetItemsProcessed(p_state.iterations() * probes.size());
 }
 
-template <typename M>
+template <typename M, typename K>
 void BM_LookupMiss(benchmark::State &p_state) {
-	const std::vector<uint32_t> keys = make_keys(p_state.range(0), 0);
-	const std::vector<uint32_t> probes = make_keys(p_state.range(0), 1);
+	const std::vector<K> keys = make_keys<K>(p_state.range(0), 0);
+	const std::vector<K> probes = make_keys<K>(p_state.range(0), 1);
 	M map;
 	fill(map, keys);
 	for (auto _ : p_state) {
 		uint64_t found = 0;
-		for (uint32_t key : probes) {
+		for (const K &key : probes) {
 			found += Ops<M>::find(map, key) != nullptr;
 		}
 		benchmark::DoNotOptimize(found);
@@ -110,15 +129,15 @@ void BM_LookupMiss(benchmark::State &p_state) {
 	p_state.SetItemsProcessed(p_state.iterations() * probes.size());
 }
 
-template <typename M>
+template <typename M, typename K>
 void BM_Erase(benchmark::State &p_state) {
-	const std::vector<uint32_t> keys = make_keys(p_state.range(0), 0);
+	const std::vector<K> keys = make_keys<K>(p_state.range(0), 0);
 	for (auto _ : p_state) {
 		p_state.PauseTiming();
 		M map;
 		fill(map, keys);
 		p_state.ResumeTiming();
-		for (uint32_t key : keys) {
+		for (const K &key : keys) {
 			Ops<M>::erase(map, key);
 		}
 		benchmark::DoNotOptimize(map);
@@ -126,9 +145,9 @@ void BM_Erase(benchmark::State &p_state) {
 	p_state.SetItemsProcessed(p_state.iterations() * keys.size());
 }
 
-template <typename M>
+template <typename M, typename K>
 void BM_Iterate(benchmark::State &p_state) {
-	const std::vector<uint32_t> keys = make_keys(p_state.range(0), 0);
+	const std::vector<K> keys = make_keys<K>(p_state.range(0), 0);
 	M map;
 	fill(map, keys);
 	for (auto _ : p_state) {
@@ -145,16 +164,24 @@ void BM_Iterate(benchmark::State &p_state) {
 	p_state.SetItemsProcessed(p_state.iterations() * keys.size());
 }
 
-using NemraHashMap = HashMap<uint32_t, uint32_t>;
-using NemraAHashMap = AHashMap<uint32_t, uint32_t>;
-using StdMap = std::unordered_map<uint32_t, uint32_t>;
-using AbslMap = absl::flat_hash_map<uint32_t, uint32_t>;
+using IntHashMap = HashMap<uint32_t, uint32_t>;
+using IntAHashMap = AHashMap<uint32_t, uint32_t>;
+using IntStd = std::unordered_map<uint32_t, uint32_t, std::hash<uint32_t>>;
+using IntAbsl = absl::flat_hash_map<uint32_t, uint32_t, absl::Hash<uint32_t>>;
+using StrHashMap = HashMap<String, uint32_t>;
+using StrAHashMap = AHashMap<String, uint32_t>;
+using StrStd = std::unordered_map<String, uint32_t, StringHash>;
+using StrAbsl = absl::flat_hash_map<String, uint32_t, StringHash>;
 
-#define HASH_BENCH(m_name)                                                 \
-	BENCHMARK_TEMPLATE(m_name, NemraHashMap)->Arg(1000)->Arg(1000000);      \
-	BENCHMARK_TEMPLATE(m_name, NemraAHashMap)->Arg(1000)->Arg(1000000);     \
-	BENCHMARK_TEMPLATE(m_name, StdMap)->Arg(1000)->Arg(1000000);            \
-	BENCHMARK_TEMPLATE(m_name, AbslMap)->Arg(1000)->Arg(1000000)
+#define HASH_BENCH(m_name)                                                          \
+	BENCHMARK_TEMPLATE(m_name, IntHashMap, uint32_t)->Arg(1000)->Arg(1000000);     \
+	BENCHMARK_TEMPLATE(m_name, IntAHashMap, uint32_t)->Arg(1000)->Arg(1000000);    \
+	BENCHMARK_TEMPLATE(m_name, IntStd, uint32_t)->Arg(1000)->Arg(1000000);         \
+	BENCHMARK_TEMPLATE(m_name, IntAbsl, uint32_t)->Arg(1000)->Arg(1000000);        \
+	BENCHMARK_TEMPLATE(m_name, StrHashMap, String)->Arg(1000)->Arg(100000);        \
+	BENCHMARK_TEMPLATE(m_name, StrAHashMap, String)->Arg(1000)->Arg(100000);       \
+	BENCHMARK_TEMPLATE(m_name, StrStd, String)->Arg(1000)->Arg(100000);            \
+	BENCHMARK_TEMPLATE(m_name, StrAbsl, String)->Arg(1000)->Arg(100000)
 
 HASH_BENCH(BM_Insert);
 HASH_BENCH(BM_LookupHit);
