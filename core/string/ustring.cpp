@@ -39,7 +39,7 @@ void String::_append_unchecked(const char32_t *p_chars, int p_count) {
 	if (_grow_by(uint64_t(p_count)) != OK) {
 		return;
 	}
-	char32_t *dst = ptrw() + prev_length;
+	char32_t *dst = _ptrw_after_resize() + prev_length;
 	memcpy(dst, p_chars, size_t(p_count) * sizeof(char32_t));
 	dst[p_count] = 0;
 }
@@ -155,7 +155,7 @@ void String::append_latin1(const Span<char> &p_cstr) {
 	if (_grow_by(p_cstr.size()) != OK) {
 		return;
 	}
-	char32_t *dst = ptrw() + prev_length;
+	char32_t *dst = _ptrw_after_resize() + prev_length;
 	const uint8_t *src = reinterpret_cast<const uint8_t *>(p_cstr.ptr());
 	const uint64_t count = p_cstr.size();
 	// Widen everything first (a loop the compiler vectorises), then mend the rare 0 bytes.
@@ -197,7 +197,7 @@ void String::append_utf32(const Span<char32_t> &p_cstr) {
 	if (_grow_by(p_cstr.size()) != OK) {
 		return;
 	}
-	char32_t *dst = ptrw() + prev_length;
+	char32_t *dst = _ptrw_after_resize() + prev_length;
 	const uint64_t count = p_cstr.size();
 	memcpy(dst, p_cstr.ptr(), count * sizeof(char32_t));
 	dst[count] = 0;
@@ -510,7 +510,7 @@ String String::insert(int p_at_pos, const String &p_string) const {
 	if (s._grow_by(uint64_t(len) + uint64_t(insert_len)) != OK) {
 		return String();
 	}
-	char32_t *dst = s.ptrw();
+	char32_t *dst = s._ptrw_after_resize();
 	const char32_t *src = get_data();
 	memcpy(dst, src, size_t(p_at_pos) * sizeof(char32_t));
 	memcpy(dst + p_at_pos, p_string.get_data(), size_t(insert_len) * sizeof(char32_t));

@@ -145,6 +145,9 @@ class String {
 	void _append_unchecked(const char32_t *p_chars, int p_count);
 	// Resizes to length + `p_count` + 1 elements, refusing lengths beyond MAX_LENGTH.
 	Error _grow_by(uint64_t p_count);
+	// Writable characters right after a resize that changed the size: the buffer is then
+	// this string's own, so the copy-on-write check of `ptrw` can be skipped.
+	_FORCE_INLINE_ char32_t *_ptrw_after_resize() { return const_cast<char32_t *>(_cowdata.ptr()); }
 
 public:
 	// Builds the text of a report with printf placeholders (%x lower-case hex, %d decimal).

@@ -26,7 +26,7 @@ Error String::append_ascii(const Span<char> &p_range) {
 		return grow_err;
 	}
 	Error result = OK;
-	char32_t *dst = ptrw() + prev_length;
+	char32_t *dst = _ptrw_after_resize() + prev_length;
 	for (const char ch : p_range) {
 		const uint8_t c = uint8_t(ch);
 		if (unlikely(c == 0)) {
@@ -72,7 +72,7 @@ Error String::append_utf8(const char *p_utf8, int p_len, bool p_skip_cr) {
 	if (grow_err != OK) {
 		return grow_err;
 	}
-	char32_t *const dst_start = ptrw() + prev_length;
+	char32_t *const dst_start = _ptrw_after_resize() + prev_length;
 	char32_t *dst = dst_start;
 	Error result = OK;
 
@@ -263,7 +263,7 @@ Error String::append_utf16(const char16_t *p_utf16, int p_len, bool p_default_li
 	if (grow_err != OK) {
 		return grow_err;
 	}
-	char32_t *dst = ptrw() + prev_length;
+	char32_t *dst = _ptrw_after_resize() + prev_length;
 	for (uint64_t i = 0; i < units; i++) {
 		const uint32_t c = unit_at(i);
 		if (_is_lead_surrogate(c) && i + 1 < units) {
@@ -499,7 +499,7 @@ String String::hex_encode_buffer(const uint8_t *p_buffer, int p_len) {
 	if (ret._grow_by(uint64_t(p_len) * 2) != OK) {
 		return String();
 	}
-	char32_t *dst = ret.ptrw();
+	char32_t *dst = ret._ptrw_after_resize();
 	for (int i = 0; i < p_len; i++) {
 		*dst++ = char32_t(hex[p_buffer[i] >> 4]);
 		*dst++ = char32_t(hex[p_buffer[i] & 0xf]);
