@@ -75,31 +75,24 @@ constexpr void SWAP(T &p_a, T &p_b) {
 
 // Smallest power of two >= x (0 gives 0; above 2^31 wraps to 0).
 constexpr uint32_t next_power_of_2(uint32_t p_x) {
-	if (p_x == 0) {
+	if (p_x <= 1) {
+		return p_x;
+	}
+	if (p_x > (uint32_t(1) << 31)) {
 		return 0;
 	}
-	--p_x;
-	p_x |= p_x >> 1;
-	p_x |= p_x >> 2;
-	p_x |= p_x >> 4;
-	p_x |= p_x >> 8;
-	p_x |= p_x >> 16;
-	return ++p_x;
+	return uint32_t(1) << (32 - __builtin_clz(p_x - 1));
 }
 
 // Smallest power of two >= x for 64-bit values (0 gives 0; above 2^63 wraps to 0).
 constexpr uint64_t next_power_of_2(uint64_t p_x) {
-	if (p_x == 0) {
+	if (p_x <= 1) {
+		return p_x;
+	}
+	if (p_x > (uint64_t(1) << 63)) {
 		return 0;
 	}
-	--p_x;
-	p_x |= p_x >> 1;
-	p_x |= p_x >> 2;
-	p_x |= p_x >> 4;
-	p_x |= p_x >> 8;
-	p_x |= p_x >> 16;
-	p_x |= p_x >> 32;
-	return ++p_x;
+	return uint64_t(1) << (64 - __builtin_clzll(p_x - 1));
 }
 
 // Largest power of two <= x (0 gives 0).

@@ -61,7 +61,14 @@ private:
 	Error _fork_allocate(USize p_size);
 	Error _alloc(USize p_alloc_size);
 	Error _realloc(USize p_alloc_size);
-	Error _unshare() { return _fork_allocate(size()); }
+	// The copy-on-write step: _fork_allocate with the current size, which does nothing for an
+	// empty handle or an only owner (checked here without a call).
+	_FORCE_INLINE_ Error _unshare() {
+		if (_ptr == nullptr || _get_refcount()->get() == 1) {
+			return OK;
+		}
+		return _fork_allocate(USize(size()));
+	}
 	void _unref();
 	void _ref(const CowData &p_from);
 	void _take(CowData &&p_from);
@@ -258,9 +265,15 @@ Error CowData<T>::resize(Size p_size) {
 		return OK;
 	}
 
-	const Error err = _fork_allocate(USize(p_size));
-	if (err != OK) {
-		return err;
+	if (_ptr && p_size > prev_size && _get_refcount()->get() == 1 && USize(p_size) <= _get_alloc_size(USize(prev_size)) / sizeof(T)) {
+		// Only owner growing within its capacity class: all _fork_allocate would do is record
+		// the size (the common case of appending).
+		*_get_size() = USize(p_size);
+	} else {
+		const Error err = _fork_allocate(USize(p_size));
+		if (err != OK) {
+			return err;
+		}
 	}
 
 	if constexpr (p_initialize) {
