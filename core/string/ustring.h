@@ -448,7 +448,21 @@ private:
 
 public:
 	// ---- Paths, URLs and validation ---------------------------------------
-	// ---- Comparison orders ------------------------------------------------
+	// ---- Comparison orders (ustring_compare.cpp) --------------------------
+	// Three-way comparisons: -1 when this string orders first, 1 when `p_str` does, else 0.
+	// The "nocase" forms compare `char_uppercase` values. None allocates.
+
+	/// Code-point order; the empty string orders first.
+	int8_t casecmp_to(const String &p_str) const;
+	int8_t nocasecmp_to(const String &p_str) const;
+	/// Natural order: runs of ASCII digits compare by value ('file2' before 'file10', '01'
+	/// equal to '1') and a name with more leading dots orders first.
+	int8_t naturalcasecmp_to(const String &p_str) const;
+	int8_t naturalnocasecmp_to(const String &p_str) const;
+	/// File-name order: natural order, with leading '_' after '.' and before anything else.
+	int8_t filecasecmp_to(const String &p_str) const;
+	int8_t filenocasecmp_to(const String &p_str) const;
+
 	// ---- Number parsing (ustring_parse.cpp) --------------------------------
 	// Lenient: unknown characters are skipped or end the number. Only a value beyond the
 	// signed 64-bit range (answered with the nearer limit) and a bad hexadecimal digit are
