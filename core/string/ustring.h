@@ -360,7 +360,32 @@ private:
 	String _separate_compound_words() const;
 
 public:
-	// ---- Escaping and quoting ---------------------------------------------
+	// ---- Escaping and quoting (ustring_escape.cpp) ------------------------
+	// Each escape is a fixed sequence of whole-string replacements; the reverse of one is not
+	// always exact ('\\n' unescapes to a backslash and a line feed).
+
+	/// Backslash, BEL, BS, FF, LF, CR, TAB, VT, ' and " as C escapes ("\\", "\\a", ...).
+	String c_escape() const;
+	/// Only backslash and " escaped; line breaks and other controls stay.
+	String c_escape_multiline() const;
+	/// The escapes `c_escape` writes, read back; any other escape stays as it is.
+	String c_unescape() const;
+	/// Backslash, BS, FF, LF, CR, TAB, VT and " escaped; everything else stays.
+	String json_escape() const;
+	/// &, < and > as entities; with `p_escape_quotes` also ' and ".
+	String xml_escape(bool p_escape_quotes = false) const;
+	/// Decodes &lt; &gt; &amp; &quot; &apos; and character references (&#65; &#x41;); any
+	/// other '&' stays as it is.
+	String xml_unescape() const;
+	/// `p_quote` + this string + `p_quote`; nothing is escaped.
+	String quote(const String &p_quote = "\"") const;
+	/// Begins and ends with the same quote, " or ' (a lone quote counts).
+	bool is_quoted() const;
+	/// Without the outer quotes when `is_quoted`, else this string.
+	String unquote() const;
+	/// Without the characters below U+0020.
+	String strip_escapes() const;
+
 	// ---- Numbers as text (ustring_numbers.cpp) -----------------------------
 	// ASCII digits and "." whatever the process locale.
 
