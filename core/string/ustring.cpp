@@ -27,7 +27,11 @@ Error String::resize_uninitialized(int64_t p_size) {
 Error String::_grow_by(uint64_t p_count) {
 	const uint64_t prev_length = uint64_t(length());
 	// 64-bit arithmetic that cannot wrap: prev_length <= MAX_LENGTH.
-	FAIL_IF_V_MSG(p_count > uint64_t(MAX_LENGTH) - prev_length, ERR_OUT_OF_MEMORY, "String length limit exceeded.");
+	if (unlikely(p_count > uint64_t(MAX_LENGTH) - prev_length)) {
+		// A total beyond a signed 32-bit count is a size the buffer cannot take: its own size
+		// check refuses it and reports, as for any negative size, and the string is unchanged.
+		return _cowdata.template resize<false>(-1);
+	}
 	return _cowdata.template resize<false>(int64_t(prev_length + p_count + 1));
 }
 
@@ -539,13 +543,14 @@ String String::repeat(int p_count) const {
 	}
 	const int64_t len = length();
 	const int64_t total = len * p_count;
-	FAIL_IF_V_MSG(total > MAX_LENGTH, "", "Repeated string would exceed the string length limit.");
 
+	// The shared copy grows to the whole result (the buffer's size check refuses a total that
+	// does not fit) and keeps this string's characters at its start.
 	String new_string = *this;
-	if (new_string.resize_uninitialized(total + 1) != OK) {
+	if (new_string._grow_by(uint64_t(total - len)) != OK) {
 		return String();
 	}
-	char32_t *dst = new_string.ptrw();
+	char32_t *dst = new_string._ptrw_after_resize();
 	int64_t offset = 1;
 	int64_t stride = 1;
 	while (offset < p_count) {

@@ -171,7 +171,9 @@ Error String::append_utf8(const char *p_utf8, int p_len, bool p_skip_cr) {
 }
 
 Error String::append_utf8(const Span<char> &p_range, bool p_skip_cr) {
-	FAIL_IF_V_MSG(p_range.size() > uint64_t(MAX_LENGTH), ERR_OUT_OF_MEMORY, "String length limit exceeded.");
+	if (unlikely(p_range.size() > uint64_t(MAX_LENGTH))) {
+		return _grow_by(p_range.size()); // Refused before a byte is read: no string holds it.
+	}
 	if (p_range.is_empty()) {
 		return OK; // An empty run of a null pointer is not an error.
 	}
@@ -351,10 +353,10 @@ CharString String::utf8(Vector<uint8_t> *r_ch_length_map) const {
 		}
 		total += bytes;
 	}
-	FAIL_IF_V_MSG(total > uint64_t(INT32_MAX) - 1, CharString(), "UTF-8 form would exceed the string length limit.");
-
+	// A form longer than a signed 32-bit count is refused (and reported) by the buffer's size
+	// check, as any negative size is.
 	CharString utf8s;
-	if (utf8s.resize_uninitialized(int64_t(total) + 1) != OK) {
+	if (utf8s.resize_uninitialized(total > uint64_t(INT32_MAX) - 1 ? -1 : int64_t(total) + 1) != OK) {
 		return CharString();
 	}
 	uint8_t *dst = reinterpret_cast<uint8_t *>(utf8s.ptrw());
@@ -419,10 +421,9 @@ Char16String String::utf16() const {
 			total += 1;
 		}
 	}
-	FAIL_IF_V_MSG(total > uint64_t(INT32_MAX) - 1, Char16String(), "UTF-16 form would exceed the string length limit.");
-
+	// As in `utf8`: a form too long for a signed 32-bit count is refused by the size check.
 	Char16String utf16s;
-	if (utf16s.resize_uninitialized(int64_t(total) + 1) != OK) {
+	if (utf16s.resize_uninitialized(total > uint64_t(INT32_MAX) - 1 ? -1 : int64_t(total) + 1) != OK) {
 		return Char16String();
 	}
 	char16_t *dst = utf16s.ptrw();

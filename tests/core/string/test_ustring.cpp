@@ -170,14 +170,17 @@ TEST(String, AppendBeyondLengthLimitIsRefused) {
 	// The size is checked before any byte is read.
 	s.append_latin1(Span<char>(&byte, uint64_t(INT32_MAX)));
 	EXPECT_EQ(s, String("keep"));
+	// The buffer's size check refuses the total, as it refuses any size that does not fit.
 	ASSERT_EQ(ec.count(), 1u);
-	EXPECT_EQ(ec.last().error, "Condition \"p_count > uint64_t(MAX_LENGTH) - prev_length\" is true. Returning: ERR_OUT_OF_MEMORY");
-	EXPECT_EQ(ec.last().message, "String length limit exceeded.");
+	EXPECT_EQ(ec.last().error, "Condition \"p_size < 0\" is true. Returning: ERR_INVALID_PARAMETER");
+	EXPECT_EQ(ec.last().function, "resize");
+	EXPECT_EQ(ec.last().file, "./core/templates/cowdata.h");
 
 	const char32_t wide = U'x';
 	s.append_utf32(Span<char32_t>(&wide, UINT64_MAX));
 	EXPECT_EQ(s, String("keep"));
 	EXPECT_EQ(ec.count(), 2u);
+	EXPECT_EQ(ec.last().error, "Condition \"p_size < 0\" is true. Returning: ERR_INVALID_PARAMETER");
 
 	EXPECT_EQ(s.resize_uninitialized(int64_t(INT32_MAX) + 1), ERR_OUT_OF_MEMORY);
 	EXPECT_EQ(s, String("keep"));
@@ -434,10 +437,12 @@ TEST(String, Repeat) {
 	EXPECT_EQ(ec.last().error, "Condition \"p_count < 0\" is true. Returning: \"\"");
 	EXPECT_EQ(ec.last().message, "Parameter count should be a positive number.");
 
-	// A result longer than the length limit is refused before anything is allocated.
+	// A result longer than the length limit is refused by the buffer's size check before
+	// anything is allocated.
 	EXPECT_EQ(ab.repeat(INT_MAX), String());
 	EXPECT_EQ(ec.count(), 2u);
-	EXPECT_EQ(ec.last().error, "Condition \"total > MAX_LENGTH\" is true. Returning: \"\"");
+	EXPECT_EQ(ec.last().error, "Condition \"p_size < 0\" is true. Returning: ERR_INVALID_PARAMETER");
+	EXPECT_EQ(ec.last().function, "resize");
 }
 
 TEST(String, Reverse) {

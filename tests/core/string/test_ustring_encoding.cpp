@@ -1,5 +1,6 @@
 #include "core/string/ustring.h"
 
+#include "core/os/os.h"
 #include "core/templates/vector.h"
 #include "tests/core/string/string_test_helpers.h"
 #include "tests/test_utils.h"
@@ -143,9 +144,10 @@ TEST(StringEncoding, Utf8AppendsAfterExistingText) {
 
 	// A run longer than a string can hold is refused before a byte is read.
 	ErrorCapture ec;
-	EXPECT_EQ(s.append_utf8(Span<char>("x", uint64_t(INT32_MAX))), ERR_OUT_OF_MEMORY);
+	EXPECT_EQ(s.append_utf8(Span<char>("x", uint64_t(INT32_MAX))), ERR_INVALID_PARAMETER);
 	EXPECT_EQ(chars_of(s), U"x\u00e9y");
-	EXPECT_EQ(ec.count(), 1u);
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().error, "Condition \"p_size < 0\" is true. Returning: ERR_INVALID_PARAMETER");
 }
 
 TEST(StringEncoding, Utf8RoundTripOfRandomScalars) {
@@ -451,4 +453,25 @@ TEST(StringEncoding, MultibyteWithoutOperatingSystemIsEmpty) {
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec.last().error, "Parameter \"os\" is null.");
 	EXPECT_EQ(ec.last().message, "Code-page conversion needs the operating-system layer.");
+}
+
+namespace {
+
+// Converts to a "code page" that is the UTF-8 form with the page name in front, so that the
+// test sees which name and which text reached the operating-system layer.
+class CodePageOS : public OS {
+public:
+	Vector<uint8_t> string_to_multibyte(const String &p_encoding, const String &p_string) const override {
+		return (p_encoding + ":" + p_string).to_utf8_buffer();
+	}
+};
+
+} // namespace
+
+TEST(StringEncoding, MultibyteAsksTheOperatingSystem) {
+	CodePageOS os;
+	ErrorCapture ec;
+	EXPECT_EQ(bytes_of(String(U"\u00e9").to_multibyte_char_buffer("CP1252")), (std::vector<uint8_t>{ 'C', 'P', '1', '2', '5', '2', ':', 0xc3, 0xa9 }));
+	EXPECT_EQ(bytes_of(String("x").to_multibyte_char_buffer()), (std::vector<uint8_t>{ ':', 'x' })); // The locale's page.
+	EXPECT_TRUE(ec.empty());
 }
