@@ -90,6 +90,19 @@ TEST(StdLogger, ErrorReportLayoutForEachKind) {
 	}
 }
 
+TEST(StdLogger, BacktracesWithoutFramesAddNothing) {
+	Vector<Ref<ScriptBacktrace>> backtraces;
+	Ref<ScriptBacktrace> empty;
+	empty.instantiate();
+	backtraces.push_back(empty);
+	backtraces.push_back(Ref<ScriptBacktrace>());
+	StdLogger logger;
+	const StreamOutput o = capture_std_streams([&] {
+		logger.log_error("f", "file.cpp", 3, "code", "why", false, Logger::ERR_ERROR, backtraces);
+	});
+	EXPECT_EQ(o.err, "ERROR: why\n   at: f (file.cpp:3)\n");
+}
+
 TEST(StdLogger, NormalMessagesGoToStandardOutputAndErrorsToStandardError) {
 	StdLogger logger;
 	const StreamOutput o = capture_std_streams([&] {
