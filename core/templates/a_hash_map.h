@@ -366,7 +366,9 @@ private:
 				r_meta_idx = meta_idx;
 				return true;
 			}
-			if (distance > _get_probe_length(meta_idx, stored)) {
+			// The Robin Hood stop, tested at every fourth slot only: the same answers, fewer
+			// hard-to-predict branches.
+			if ((distance & 3) == 3 && distance > _get_probe_length(meta_idx, stored)) {
 				return false;
 			}
 			meta_idx = (meta_idx + 1) & capacity;

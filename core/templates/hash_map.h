@@ -376,15 +376,14 @@ private:
 		return _lookup_pos_unchecked(p_key, _hash(p_key), r_pos);
 	}
 
-	// The probe with a precomputed hash, on allocated arrays. Checking the stored hash before the
-	// probe length finds the same slot as the reverse order (an entry never sits closer to its
-	// home than the distance at which it is found) and saves the modulo on a hit.
+	// The probe with a precomputed hash, on allocated arrays. Any slot whose entry sits closer to
+	// its home than the distance searched proves the key absent (Robin Hood order); testing that
+	// at every fourth slot only, after the hash, finds the same answers and is faster: the test
+	// costs a modulo and a hard-to-predict branch, the extra slots a few cached loads.
 	_FORCE_INLINE_ bool _lookup_pos_unchecked(const TKey &p_key, uint32_t p_hash, uint32_t &r_pos) const {
 		const uint32_t capacity = capacity_primes[capacity_index];
 		const uint64_t multiplier = capacity_prime_multipliers[capacity_index];
 		uint32_t pos = fastmod(p_hash, multiplier, capacity);
-		// The element pointer of the home slot is fetched alongside its hash.
-		__builtin_prefetch(&elements[pos]);
 		uint32_t distance = 0;
 		while (true) {
 			const uint32_t stored = hashes[pos];
@@ -395,7 +394,7 @@ private:
 				r_pos = pos;
 				return true;
 			}
-			if (distance > _probe_length(pos, stored, capacity, multiplier)) {
+			if ((distance & 3) == 3 && distance > _probe_length(pos, stored, capacity, multiplier)) {
 				return false;
 			}
 			pos = pos + 1 == capacity ? 0 : pos + 1;

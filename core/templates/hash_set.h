@@ -255,7 +255,8 @@ private:
 				r_index = slot_to_key[pos];
 				return true;
 			}
-			if (distance > _probe_length(pos, stored, capacity, multiplier)) {
+			// The Robin Hood stop, tested at every fourth slot (see HashMap::_lookup_pos_unchecked).
+			if ((distance & 3) == 3 && distance > _probe_length(pos, stored, capacity, multiplier)) {
 				return false;
 			}
 			pos = pos + 1 == capacity ? 0 : pos + 1;
