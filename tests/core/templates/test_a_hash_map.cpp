@@ -1,5 +1,6 @@
 #include "core/templates/a_hash_map.h"
 
+#include "core/os/os.h"
 #include "core/string/ustring.h"
 
 #include "tests/core/templates/hash_test_helpers.h"
@@ -335,4 +336,25 @@ TEST(AHashMap, StringKeys) {
 	EXPECT_EQ(map.get("42"), 42);
 	EXPECT_FALSE(map.has("0"));
 	EXPECT_TRUE(map.get_by_index(0).key == "99");
+}
+
+TEST(AHashMap, ReserveBelowTheSizeWarnsOnlyWhenVerbose) {
+	AHashMap<int, int> map;
+	for (int i = 0; i < 10; i++) {
+		map.insert(i, i);
+	}
+	{
+		ErrorCapture errors;
+		map.reserve(5);
+		EXPECT_TRUE(errors.empty());
+	}
+	OS os;
+	os.set_verbose_stdout(true);
+	ErrorCapture errors;
+	map.reserve(5);
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.last().error, "reserve() called with a capacity smaller than the current size. This is likely a mistake.");
+	EXPECT_EQ(errors.last().type, ERR_HANDLER_WARNING);
+	EXPECT_EQ(errors.last().file, "./core/templates/a_hash_map.h");
+	EXPECT_EQ(map.get_capacity(), 16u);
 }

@@ -1,5 +1,6 @@
 #include "core/templates/hash_map.h"
 
+#include "core/os/os.h"
 #include "core/string/ustring.h"
 
 #include "tests/core/templates/hash_test_helpers.h"
@@ -623,4 +624,27 @@ TEST(HashMap, ColorKeysTreatSignedZerosAndNaNsAsEqual) {
 	map.insert(Color(-0.0f, 0.5f, nan, 1.0f), 2);
 	EXPECT_EQ(map.size(), 1u);
 	EXPECT_EQ(map.get(Color(0.0f, 0.5f, nan, 1.0f)), 2);
+}
+
+TEST(HashMap, ReserveBelowTheSizeWarnsOnlyWhenVerbose) {
+	HashMap<int, int> map;
+	for (int i = 0; i < 10; i++) {
+		map.insert(i, i);
+	}
+	{
+		ErrorCapture errors;
+		map.reserve(5);
+		EXPECT_TRUE(errors.empty());
+	}
+	OS os;
+	os.set_verbose_stdout(true);
+	ErrorCapture errors;
+	map.reserve(5);
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.last().error, "reserve() called with a capacity smaller than the current size. This is likely a mistake.");
+	EXPECT_EQ(errors.last().type, ERR_HANDLER_WARNING);
+	EXPECT_EQ(errors.last().function, "reserve");
+	EXPECT_EQ(map.get_capacity(), 23u);
+	map.reserve(10); // Not below the size.
+	EXPECT_EQ(errors.count(), 1u);
 }
