@@ -472,7 +472,74 @@ private:
 	bool _base_is_subsequence_of(const String &p_string, bool p_case_insensitive) const;
 
 public:
-	// ---- Paths, URLs and validation ---------------------------------------
+	// ---- Paths, URLs and validation (ustring_path.cpp) --------------------
+	// Paths are handled purely as text. Separators are '/' and, in the part and root tests,
+	// also '\'. Roots: a scheme ("res://", "user://"), a drive ("C:/"), a network share ("//")
+	// or '/'. None of these reports an error.
+
+	/// Splits "scheme://user@host:port/path#fragment"; the scheme keeps its "://" and is
+	/// lower-cased like the host, the query stays in the path, user information is dropped.
+	/// ERR_INVALID_PARAMETER for an empty or unclosed host, a stray ':' or a port outside
+	/// 1..65535; the outputs then hold what was read before the fault.
+	Error parse_url(String &r_scheme, String &r_host, int &r_port, String &r_path, String &r_fragment) const;
+	/// Every byte of the UTF-8 form but letters, digits and "-._~" as %XX (upper-case hex).
+	String uri_encode() const;
+	/// %XX escapes (upper-case hex digits only) decoded and '+' read as a space; malformed
+	/// escapes stay. The bytes are read back as UTF-8.
+	String uri_decode() const;
+	/// As `uri_decode`, but '+' stays.
+	String uri_file_decode() const;
+
+	/// '.' and '..' resolved, '\' turned into '/', repeated and trailing '/' dropped; leading
+	/// '..' that cannot be resolved stay. The root keeps its form.
+	String simplify_path() const;
+	/// The directory part: 'res://a/b.png' gives 'res://a', 'res://b.png' gives 'res://',
+	/// a bare file name gives ''.
+	String get_base_dir() const;
+	/// The last component (this string when there is no separator).
+	String get_file() const;
+	/// The text after the last '.' of the last component, or ''.
+	String get_extension() const;
+	/// The path without its last extension and its '.'.
+	String get_basename() const;
+	/// This path and `p_file` joined with one '/' (none added when either side has it).
+	String path_join(const String &p_file) const;
+	/// The relative path from this directory to the directory `p_path`, ending in '/' ("./"
+	/// for the same one); `p_path` unchanged when the roots differ.
+	String path_to(const String &p_path) const;
+	/// The relative path from this directory to the file `p_path`.
+	String path_to_file(const String &p_path) const;
+	/// Begins with '/' or '\', or holds ":/" or ":\" (so every scheme path is absolute).
+	bool is_absolute_path() const;
+	bool is_relative_path() const;
+	/// Begins with "//" or with two '\'.
+	bool is_network_share_path() const;
+	/// Begins with "res://" and holds no "::".
+	bool is_resource_file() const;
+
+	/// Not empty, no leading or trailing blank, none of : / \ ? * " | % < >.
+	bool is_valid_filename() const;
+	/// Blanks stripped from the edges and each invalid file-name character replaced by '_'.
+	String validate_filename() const;
+	/// IPv4 (four parts of 0..255) or IPv6 text (hexadecimal groups of 0..ffff, any number of
+	/// them, '::' anywhere and an IPv4 tail allowed). Checks the text only.
+	bool is_valid_ip_address() const;
+	/// An HTML colour code: optional '#' and 3, 4, 6 or 8 hexadecimal digits.
+	bool is_valid_html_color() const;
+
+	/// Each of . : @ / " % replaced by '_'.
+	String validate_node_name() const;
+	/// This string, or quoted with `c_escape_multiline` when it holds " ; = [ ], a blank, a
+	/// control character or anything beyond ASCII.
+	String property_name_encode() const;
+	/// Letters, digits and '_', not starting with a digit.
+	bool is_valid_ascii_identifier() const;
+	/// A Unicode identifier: '_' or XID_Start first, XID_Continue after.
+	bool is_valid_unicode_identifier() const;
+	/// '_' put in front when the first character cannot start an identifier, and every other
+	/// character that cannot continue one replaced by '_' ('' gives '_').
+	String validate_unicode_identifier() const;
+
 	// ---- Comparison orders (ustring_compare.cpp) --------------------------
 	// Three-way comparisons: -1 when this string orders first, 1 when `p_str` does, else 0.
 	// The "nocase" forms compare `char_uppercase` values. None allocates.
