@@ -199,39 +199,52 @@ Error CowData<T>::_fork_allocate(USize p_size) {
 		return OK;
 	}
 
+	// The only owner comes first: it is the common case (every unshare of an unshared block,
+	// every resize of a private one), and a block it already holds proves that capacities up
+	// to its size can be represented, so only growth needs the checked computation.
+	if (_ptr && _get_refcount()->get() == 1) {
+		const USize prev_size = *_get_size();
+		if (p_size == prev_size) {
+			return OK;
+		}
+		const USize prev_alloc_size = _get_alloc_size(prev_size);
+		if (p_size > prev_size) {
+			USize alloc_size;
+			FAIL_IF_V(!_get_alloc_size_checked(p_size, &alloc_size), ERR_OUT_OF_MEMORY);
+			if (alloc_size != prev_alloc_size) {
+				const Error err = _realloc(alloc_size);
+				if (err != OK) {
+					return err;
+				}
+			}
+		} else {
+			if constexpr (!std::is_trivially_destructible_v<T>) {
+				for (USize i = prev_size; i > p_size; i--) {
+					_ptr[i - 1].~T(); // Last first.
+				}
+			}
+			const USize alloc_size = _get_alloc_size(p_size);
+			// A failed shrink keeps the larger block: the dropped elements are gone already,
+			// so only the count of what is left is recorded.
+			if (alloc_size != prev_alloc_size) {
+				_realloc(alloc_size);
+			}
+		}
+		*_get_size() = p_size;
+		return OK;
+	}
+
 	USize alloc_size;
 	FAIL_IF_V(!_get_alloc_size_checked(p_size, &alloc_size), ERR_OUT_OF_MEMORY);
-
-	const USize prev_size = USize(size());
 
 	if (!_ptr) {
 		const Error err = _alloc(alloc_size);
 		if (err != OK) {
 			return err;
 		}
-	} else if (_get_refcount()->get() == 1) {
-		if (p_size == prev_size) {
-			return OK;
-		}
-		if constexpr (!std::is_trivially_destructible_v<T>) {
-			for (USize i = prev_size; i > p_size; i--) {
-				_ptr[i - 1].~T(); // Last first.
-			}
-		}
-		if (alloc_size != _get_alloc_size(prev_size)) {
-			const Error err = _realloc(alloc_size);
-			if (err != OK) {
-				if (p_size < prev_size) {
-					// The dropped elements are gone already: keep the larger block and
-					// count only what is left.
-					*_get_size() = p_size;
-					return OK;
-				}
-				return err;
-			}
-		}
 	} else {
-		// Fork: a temporary handle takes over this handle's reference to the shared block.
+		// Shared: fork. A temporary handle takes over this handle's reference to the block.
+		const USize prev_size = *_get_size();
 		CowData prev;
 		prev._ptr = _ptr;
 		_ptr = nullptr;

@@ -290,9 +290,12 @@ bool Vector<T>::operator!=(const Vector<T> &p_other) const {
 
 template <typename T>
 bool Vector<T>::push_back(T p_elem) {
-	const Error err = resize(size() + 1);
+	const Size index = size();
+	const Error err = resize(index + 1);
 	FAIL_IF_V(err, true);
-	set(size() - 1, p_elem);
+	// A resize that changed the size leaves this vector the only owner of its block, so the
+	// last slot is in range and writing it needs no unsharing (what `set` would check).
+	const_cast<T *>(_cowdata.ptr())[index] = p_elem;
 	return false;
 }
 

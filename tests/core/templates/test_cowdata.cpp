@@ -113,6 +113,48 @@ TEST(CowData, OversizedResizeIsRefusedBeforeAllocating) {
 	}
 }
 
+TEST(CowData, OversizedResizeOfSharedOrEmptyHandleIsRefusedBeforeForking) {
+	CowData<int> a = make({ 1, 2 });
+	CowData<int> b = a;
+	CowData<int> empty;
+	for (CowData<int> *d : { &b, &empty }) {
+		ErrorCapture ec;
+		EXPECT_EQ(d->resize(int64_t(1) << 62), ERR_OUT_OF_MEMORY);
+		ASSERT_EQ(ec.count(), 1u);
+		EXPECT_EQ(ec.last().error, "Condition \"!_get_alloc_size_checked(p_size, &alloc_size)\" is true. Returning: ERR_OUT_OF_MEMORY");
+		EXPECT_EQ(ec.last().function, "_fork_allocate");
+	}
+	EXPECT_EQ(b.ptr(), a.ptr()); // Still shared: nothing was forked.
+	EXPECT_EQ(contents(b), (std::vector<int>{ 1, 2 }));
+	EXPECT_EQ(empty.ptr(), nullptr);
+}
+
+TEST(CowData, ResizingAcrossCapacityClassesKeepsContents) {
+	// Four-byte elements: 8 fill a 32-byte capacity exactly, 9 need 64.
+	CowData<int> d;
+	ASSERT_EQ(d.resize(9), OK);
+	for (int i = 0; i < 9; i++) {
+		d.set(i, i + 1);
+	}
+	ASSERT_EQ(d.resize(8), OK);
+	EXPECT_EQ(contents(d), (std::vector<int>{ 1, 2, 3, 4, 5, 6, 7, 8 }));
+	ASSERT_EQ(d.resize(9), OK);
+	EXPECT_EQ(contents(d), (std::vector<int>{ 1, 2, 3, 4, 5, 6, 7, 8, 0 }));
+	ASSERT_EQ(d.resize(1), OK);
+	EXPECT_EQ(contents(d), (std::vector<int>{ 1 }));
+}
+
+TEST(CowData, ACountThatReachedZeroIsNeverRaisedAgain) {
+	// The conditional increment behind every copy: a block whose last reference is being
+	// released cannot be revived by a copy taken at that moment.
+	SafeNumeric<uint64_t> count(0);
+	EXPECT_EQ(count.conditional_increment(), 0u);
+	EXPECT_EQ(count.get(), 0u);
+	count.set(2);
+	EXPECT_EQ(count.conditional_increment(), 3u);
+	EXPECT_EQ(count.decrement(), 2u);
+}
+
 TEST(CowData, NegativeResizeReportsAndKeepsContents) {
 	CowData<int> d = make({ 1, 2 });
 	ErrorCapture ec;

@@ -154,6 +154,17 @@ TEST(Vector, DuplicateSharesUntilWritten) {
 	EXPECT_EQ(w[1], 7);
 }
 
+TEST(Vector, PushBackOnSharedBlockForksFirst) {
+	Vector<int> v = { 1, 2 };
+	Vector<int> other = v;
+	ASSERT_FALSE(v.push_back(3));
+	EXPECT_EQ(contents(v), (std::vector<int>{ 1, 2, 3 }));
+	EXPECT_EQ(contents(other), (std::vector<int>{ 1, 2 }));
+	ASSERT_FALSE(other.push_back(other[1]));
+	EXPECT_EQ(contents(other), (std::vector<int>{ 1, 2, 2 }));
+	EXPECT_EQ(contents(v), (std::vector<int>{ 1, 2, 3 }));
+}
+
 TEST(Vector, ToByteArrayIsHostMemory) {
 	const Vector<int32_t> v = { 1 };
 	EXPECT_EQ(contents(v.to_byte_array()), (std::vector<uint8_t>{ 1, 0, 0, 0 }));
@@ -283,7 +294,7 @@ TEST(Vector, SetOutOfRangeOnlyReports) {
 
 TEST(VectorDeathTest, WriteOutOfRangeStopsProcess) {
 	Vector<int> v = { 1, 2, 3 };
-	EXPECT_DEATH(v.write[3] = 0, "FATAL: Index p_index = 3 is out of bounds \\(\\(\\(Vector<T> \\*\\)\\(this\\)\\)->_cowdata\\.size\\(\\) = 3\\)\\.");
+	EXPECT_DEATH(v.write[3] = 0, "FATAL: Index p_index = 3 is out of bounds \\(\\(\\(Vector<T> \\*\\)\\(this\\)\\)->_cowdata\\.size\\(\\) = 3\\)\\.\n   at: operator\\[\\] \\(\\./core/templates/vector\\.h:");
 	EXPECT_DEATH(v.get(3), "FATAL: Index p_index = 3 is out of bounds \\(size\\(\\) = 3\\)\\.");
 }
 
