@@ -189,11 +189,12 @@ public:
 
 	// Adds the key with a default value at the end of the order when missing.
 	TValue &operator[](const TKey &p_key) {
+		const uint32_t hash = _hash(p_key);
 		uint32_t pos = 0;
-		if (_lookup_pos(p_key, pos)) {
+		if (num_elements != 0 && _lookup_pos_unchecked(p_key, hash, pos)) {
 			return elements[pos]->value;
 		}
-		Element *element = _insert(p_key, TValue());
+		Element *element = _insert_new(p_key, TValue(), hash, false);
 		// Only at the capacity limit (already reported): hand out a scratch value.
 		if (unlikely(element == nullptr)) {
 			static TValue overflow_value;
@@ -501,16 +502,24 @@ private:
 		return true;
 	}
 
+	// Overwrites the value of a present key, else adds the key. The key is hashed once.
 	Element *_insert(const TKey &p_key, const TValue &p_value, bool p_front_insert = false) {
+		const uint32_t hash = _hash(p_key);
+		uint32_t pos = 0;
+		if (num_elements != 0 && _lookup_pos_unchecked(p_key, hash, pos)) {
+			elements[pos]->value = p_value;
+			return elements[pos];
+		}
+		return _insert_new(p_key, p_value, hash, p_front_insert);
+	}
+
+	// Adds a key known to be absent: allocates the arrays on first use, grows when the new entry
+	// would exceed the occupancy limit, links the element and places it.
+	Element *_insert_new(const TKey &p_key, const TValue &p_value, uint32_t p_hash, bool p_front_insert) {
 		if (unlikely(elements == nullptr)) {
 			if (!_allocate_arrays(capacity_primes[capacity_index], hashes, elements)) {
 				return nullptr;
 			}
-		}
-		uint32_t pos = 0;
-		if (_lookup_pos(p_key, pos)) {
-			elements[pos]->value = p_value;
-			return elements[pos];
 		}
 
 		if (float(num_elements + 1) > float(capacity_primes[capacity_index]) * MAX_OCCUPANCY) {
@@ -536,7 +545,7 @@ private:
 			element->prev = tail_element;
 			tail_element = element;
 		}
-		_place(_hash(p_key), element);
+		_place(p_hash, element);
 		return element;
 	}
 

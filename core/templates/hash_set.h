@@ -241,9 +241,14 @@ private:
 		if (keys == nullptr || num_elements == 0) {
 			return false;
 		}
+		return _lookup_pos_with_hash(p_key, _hash(p_key), r_index);
+	}
+
+	// The probe with a precomputed hash, on a set with keys.
+	_FORCE_INLINE_ bool _lookup_pos_with_hash(const TKey &p_key, uint32_t p_hash, uint32_t &r_index) const {
 		const uint32_t capacity = capacity_primes[capacity_index];
 		const uint64_t multiplier = capacity_prime_multipliers[capacity_index];
-		const uint32_t hash = _hash(p_key);
+		const uint32_t hash = p_hash;
 		uint32_t pos = fastmod(hash, multiplier, capacity);
 		uint32_t distance = 0;
 		while (true) {
@@ -338,8 +343,9 @@ private:
 				return -1;
 			}
 		}
+		const uint32_t hash = _hash(p_key);
 		uint32_t key_index = 0;
-		if (num_elements != 0 && _lookup_pos(p_key, key_index)) {
+		if (num_elements != 0 && _lookup_pos_with_hash(p_key, hash, key_index)) {
 			return int32_t(key_index);
 		}
 
@@ -350,7 +356,6 @@ private:
 			}
 		}
 
-		const uint32_t hash = _hash(p_key);
 		new (&keys[num_elements]) TKey(p_key);
 		_place(hash, num_elements);
 		num_elements++;
