@@ -11,6 +11,9 @@
 //   encodings, hex and digests, String error reports     -> ustring_encoding.cpp
 //   numbers as text                                       -> ustring_numbers.cpp
 //   number parsing                                        -> ustring_parse.cpp
+//   escaping and quoting                                  -> ustring_escape.cpp
+//   comparison orders                                     -> ustring_compare.cpp
+//   paths, URLs, names and identifiers                    -> ustring_path.cpp
 // New sections (case, escaping, numbers, formatting, search, paths, ...) add their declarations
 // in a commented block below and their bodies in a new core/string/ustring_<topic>.cpp.
 
