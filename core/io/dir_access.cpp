@@ -2,7 +2,6 @@
 
 #include "core/errors/error_macros.h"
 #include "core/io/file_access.h"
-#include "core/io/path_text.h"
 #include "core/os/memory.h"
 #include "core/os/os.h"
 
@@ -81,7 +80,7 @@ static Error _recursive_make_base(const String &p_path, String &r_base) {
 		r_base = "res://";
 	} else if (p_path.begins_with("user://")) {
 		r_base = "user://";
-	} else if (PathText::is_network_share_path(p_path)) {
+	} else if (p_path.is_network_share_path()) {
 		int pos = p_path.find("/", 2);
 		FAIL_IF_V(pos < 0, ERR_INVALID_PARAMETER);
 		pos = p_path.find("/", pos + 1);
@@ -103,8 +102,8 @@ Error DirAccess::make_dir_recursive(const String &p_dir) {
 	}
 
 	String full_dir = p_dir;
-	if (PathText::is_relative_path(full_dir)) {
-		full_dir = PathText::path_join(get_current_dir(), full_dir);
+	if (full_dir.is_relative_path()) {
+		full_dir = get_current_dir().path_join(full_dir);
 	}
 	full_dir = full_dir.replace("\\", "/");
 
@@ -113,12 +112,12 @@ Error DirAccess::make_dir_recursive(const String &p_dir) {
 	if (base_err != OK) {
 		return base_err;
 	}
-	const String rest = PathText::simplify_path(full_dir.replace_first(base, ""));
+	const String rest = full_dir.replace_first(base, "").simplify_path();
 
 	const Vector<String> subdirs = rest.split("/");
 	String curpath = base;
 	for (int64_t i = 0; i < subdirs.size(); i++) {
-		curpath = PathText::path_join(curpath, subdirs[i]);
+		curpath = curpath.path_join(subdirs[i]);
 		const Error err = make_dir(curpath);
 		if (err != OK && err != ERR_ALREADY_EXISTS) {
 			FAIL_ALWAYS_V_MSG(err, "Could not create directory: '" + curpath + "'.");

@@ -1,7 +1,6 @@
 #include "core/io/file_access.h"
 
 #include "core/errors/error_macros.h"
-#include "core/io/path_text.h"
 #include "core/os/os.h"
 
 Ref<FileAccess> FileAccess::create(AccessType p_access) {

@@ -3,7 +3,6 @@
 #include "core/core_globals.h"
 #include "core/io/dir_access.h"
 #include "core/io/file_access.h"
-#include "core/io/path_text.h"
 #include "core/os/memory.h"
 #include "core/os/time.h"
 #include "core/templates/rb_set.h"
@@ -102,7 +101,7 @@ void StdLogger::logv(const char *p_format, va_list p_list, bool p_err) {
 static const char32_t _escape_pattern[] = U"\x1b\\[((?:\\d|;)*)([a-zA-Z])";
 
 RotatedFileLogger::RotatedFileLogger(const String &p_base_path, int p_max_files) :
-		base_path(PathText::simplify_path(p_base_path)),
+		base_path(p_base_path.simplify_path()),
 		kept_file_count(MAX(1, p_max_files)) {
 	rotate_file();
 
@@ -160,10 +159,10 @@ static bool _is_backup_name(const String &p_name, const String &p_basename, cons
 
 void RotatedFileLogger::clear_old_backups() {
 	const int max_backups = kept_file_count - 1;
-	const String basename = PathText::get_basename(PathText::get_file(base_path));
-	const String extension = PathText::get_extension(base_path);
+	const String basename = base_path.get_file().get_basename();
+	const String extension = base_path.get_extension();
 
-	Ref<DirAccess> da = DirAccess::open(PathText::get_base_dir(base_path));
+	Ref<DirAccess> da = DirAccess::open(base_path.get_base_dir());
 	if (da.is_null()) {
 		return;
 	}
@@ -196,13 +195,13 @@ void RotatedFileLogger::rotate_file() {
 			if (Time::get_singleton()) {
 				timestamp = Time::get_singleton()->get_datetime_string_from_system().replace(":", ".");
 			}
-			String backup_name = PathText::get_basename(base_path) + timestamp;
-			const String extension = PathText::get_extension(base_path);
+			String backup_name = base_path.get_basename() + timestamp;
+			const String extension = base_path.get_extension();
 			if (!extension.is_empty()) {
 				backup_name += "." + extension;
 			}
 
-			Ref<DirAccess> da = DirAccess::open(PathText::get_base_dir(base_path));
+			Ref<DirAccess> da = DirAccess::open(base_path.get_base_dir());
 			if (da.is_valid() && !timestamp.is_empty()) {
 				da->copy(base_path, backup_name);
 			}
@@ -211,7 +210,7 @@ void RotatedFileLogger::rotate_file() {
 	} else {
 		Ref<DirAccess> da = DirAccess::create(DirAccess::ACCESS_USERDATA);
 		if (da.is_valid()) {
-			da->make_dir_recursive(PathText::get_base_dir(base_path));
+			da->make_dir_recursive(base_path.get_base_dir());
 		}
 	}
 

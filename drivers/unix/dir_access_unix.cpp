@@ -2,7 +2,6 @@
 
 #include "core/core_globals.h"
 #include "core/errors/error_macros.h"
-#include "core/io/path_text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,8 +19,8 @@ static String _decode_system_path(const char *p_path) {
 
 String DirAccessUnix::_full_path(const String &p_path, const String &p_dir) const {
 	String path = p_path;
-	if (PathText::is_relative_path(path)) {
-		path = PathText::path_join(p_dir, path);
+	if (path.is_relative_path()) {
+		path = p_dir.path_join(path);
 	}
 	return fix_path(path);
 }
@@ -59,7 +58,7 @@ String DirAccessUnix::get_next() {
 
 	if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
 		// The entry type does not tell: look the entry up, following links.
-		const String f = PathText::path_join(current_dir, fname);
+		const String f = current_dir.path_join(fname);
 		struct stat st = {};
 		_cisdir = stat(f.utf8().get_data(), &st) == 0 && S_ISDIR(st.st_mode);
 	} else {
@@ -121,8 +120,8 @@ Error DirAccessUnix::change_dir(String p_dir) {
 	const String prev_dir = _decode_system_path(real_current_dir_name);
 
 	String try_dir;
-	if (PathText::is_relative_path(p_dir)) {
-		try_dir = PathText::simplify_path(PathText::path_join(current_dir, p_dir));
+	if (p_dir.is_relative_path()) {
+		try_dir = current_dir.path_join(p_dir).simplify_path();
 	} else {
 		try_dir = p_dir;
 	}
@@ -136,7 +135,7 @@ Error DirAccessUnix::change_dir(String p_dir) {
 	// resolved form of it (links followed), must lie inside the root.
 	const String base = _get_root_path();
 	bool accepted = true;
-	if (!base.is_empty() && !_is_inside_root(PathText::simplify_path(try_dir), base)) {
+	if (!base.is_empty() && !_is_inside_root(try_dir.simplify_path(), base)) {
 		if (!getcwd(real_current_dir_name, 2048)) {
 			chdir(prev_dir.utf8().get_data());
 			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Parameter \"getcwd(real_current_dir_name, 2048)\" is null.");
