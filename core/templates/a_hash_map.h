@@ -438,10 +438,14 @@ private:
 			CRASH_IF_MSG(!_allocate_arrays(), "Out of memory.");
 		}
 		if (num_elements == _get_resize_count(capacity)) {
+			// The key or the value may live in the pair array that growth moves: copy them first.
+			const Pair pending(p_key, p_value);
 			_resize_and_rehash(capacity * 2);
 			CRASH_IF_MSG(num_elements == _get_resize_count(capacity), "Out of memory.");
+			new (&elements[num_elements]) Pair(pending);
+		} else {
+			new (&elements[num_elements]) Pair(p_key, p_value);
 		}
-		new (&elements[num_elements]) Pair(p_key, p_value);
 		_place(_make_metadata(p_hash, num_elements));
 		return num_elements++;
 	}

@@ -358,3 +358,15 @@ TEST(AHashMap, ReserveBelowTheSizeWarnsOnlyWhenVerbose) {
 	EXPECT_EQ(errors.last().file, "./core/templates/a_hash_map.h");
 	EXPECT_EQ(map.get_capacity(), 16u);
 }
+
+TEST(AHashMap, InsertingAValueOfTheSameMapSurvivesGrowth) {
+	AHashMap<int, TextKey> map;
+	for (int i = 0; i < 12; i++) {
+		map.insert(i, TextKey(std::to_string(i)));
+	}
+	// The 13th pair grows the pair array, which holds the value being copied.
+	map.insert(12, map.get(3));
+	EXPECT_EQ(map.get_capacity(), 32u);
+	EXPECT_STREQ(map.get(12).c_str(), "3");
+	EXPECT_STREQ(map.get(3).c_str(), "3");
+}
