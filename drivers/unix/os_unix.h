@@ -1,0 +1,57 @@
+#pragma once
+
+// OS_Unix: the operating-system interface on POSIX and the C library, the base of the
+// platform's own OS class. It installs the standard-stream logger chain, registers the POSIX
+// file and directory back ends at core start-up and converts text to code pages with the
+// system's character-set converter (iconv), which it loads at run time.
+// Made and started on the main thread; the conversions may then be called from any thread.
+
+#include "core/os/os.h"
+
+class OS_Unix : public OS {
+public:
+	/// An open converter; the value -1 means the open failed.
+	typedef void *nm_iconv_t;
+
+	/// Core start-up, once, before any file or directory is opened: makes the POSIX back ends
+	/// the file and directory access of every access type.
+	virtual void initialize_core();
+	/// Core shut-down, once; the counterpart of `initialize_core`.
+	virtual void finalize_core();
+
+	/// The text converted from its UTF-8 form to the code page (empty name: the locale's),
+	/// without terminator. Empty, with a report, when the converter is not loaded, does not
+	/// know the page or meets a character the page cannot hold.
+	Vector<uint8_t> string_to_multibyte(const String &p_encoding, const String &p_string) const override;
+
+	/// Whether the character-set converter was loaded.
+	bool is_iconv_loaded() const { return _iconv_ok; }
+
+	OS_Unix();
+	~OS_Unix() override;
+
+protected:
+	/// Loads the converter functions (`<base>_open`, `<base>`, `<base>_close`) from a library
+	/// (a path or a name the dynamic loader finds) and the locale's character-set query; true
+	/// when all four were found. Unloads what was loaded before.
+	bool _load_iconv_from(const char *p_library, const char *p_base_name);
+	/// Forgets the converter: conversions report it as unavailable until it is loaded again.
+	void _unload_iconv();
+
+private:
+	// Tries the system's converter libraries in turn (run by the constructor).
+	void _load_iconv();
+	// Runs an open converter over the input, growing the output as needed. 0 on success,
+	// otherwise the system error number of the failed conversion.
+	int _convert(nm_iconv_t p_ctx, const char *p_input, size_t p_input_size, Vector<uint8_t> &r_output) const;
+
+	bool _iconv_ok = false;
+	nm_iconv_t (*_iconv_open)(const char *p_to, const char *p_from) = nullptr;
+	size_t (*_iconv)(nm_iconv_t p_ctx, char **r_in, size_t *r_in_left, char **r_out, size_t *r_out_left) = nullptr;
+	int (*_iconv_close)(nm_iconv_t p_ctx) = nullptr;
+	const char *(*_locale_charset)() = nullptr;
+
+	// Loader handles of the libraries the functions come from, closed with the object.
+	void *_iconv_library = nullptr;
+	void *_charset_library = nullptr;
+};
