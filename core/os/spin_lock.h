@@ -2,9 +2,25 @@
 
 // SpinLock: a non-recursive lock for very short critical sections (a few field updates).
 // A zero-filled SpinLock is unlocked, so it may live in zero-initialised memory.
-// Safe from any thread; never lock it twice on one thread.
+// Safe from any thread; never lock it twice on one thread. On macOS it is the operating
+// system's unfair lock (whose unlocked state is also all zero); elsewhere an atomic flag.
 
 #include "core/typedefs.h"
+
+#if defined(__APPLE__)
+
+#include <os/lock.h>
+
+class SpinLock {
+	mutable os_unfair_lock _lock = OS_UNFAIR_LOCK_INIT;
+
+public:
+	_ALWAYS_INLINE_ void lock() const { os_unfair_lock_lock(&_lock); }
+	_ALWAYS_INLINE_ bool try_lock() const { return os_unfair_lock_trylock(&_lock); }
+	_ALWAYS_INLINE_ void unlock() const { os_unfair_lock_unlock(&_lock); }
+};
+
+#else
 
 #include <atomic>
 
@@ -37,3 +53,5 @@ public:
 		locked.store(false, std::memory_order_release);
 	}
 };
+
+#endif
