@@ -430,7 +430,9 @@ TEST(RIDAlloc, ConcurrentAllocationAndLookup) {
 	}
 	for (int r = 0; r < READERS; r++) {
 		threads.emplace_back([&]() {
-			while (writers_done.load() < WRITERS) {
+			// The last pass starts after the writers are done, so it sees every published handle.
+			for (bool done = false; !done;) {
+				done = writers_done.load() == WRITERS;
 				for (int i = 0; i < PUBLISHED; i++) {
 					const uint64_t id = published[i].load(std::memory_order_relaxed);
 					if (id == 0) {
