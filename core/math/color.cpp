@@ -26,22 +26,9 @@ bool Color::is_same(const Color &p_color) const {
 /*  HTML codes                                                           */
 /*************************************************************************/
 
-static _FORCE_INLINE_ int _hex_value(char32_t p_c) {
-	if (p_c >= '0' && p_c <= '9') {
-		return int(p_c - '0');
-	}
-	if (p_c >= 'a' && p_c <= 'f') {
-		return int(p_c - 'a') + 10;
-	}
-	if (p_c >= 'A' && p_c <= 'F') {
-		return int(p_c - 'A') + 10;
-	}
-	return -1;
-}
-
 // One hexadecimal digit at an offset, or -1.
 static int _parse_col4(const String &p_str, int p_ofs) {
-	return _hex_value(p_str[p_ofs]);
+	return hex_digit_value(p_str[p_ofs]);
 }
 
 // Two hexadecimal digits (first high) at an offset, or -1.

@@ -7,6 +7,7 @@
 
 #include "core/crypto/crypto_core.h"
 #include "core/errors/error_macros.h"
+#include "core/string/char_utils.h"
 #include "core/os/os.h"
 #include "core/templates/vector.h"
 
@@ -513,19 +514,6 @@ String String::md5(const uint8_t *p_md5) {
 	return hex_encode_buffer(p_md5, 16);
 }
 
-static _FORCE_INLINE_ int _hex_digit_value(char32_t p_c) {
-	if (p_c >= '0' && p_c <= '9') {
-		return int(p_c - '0');
-	}
-	if (p_c >= 'a' && p_c <= 'f') {
-		return int(p_c - 'a') + 10;
-	}
-	if (p_c >= 'A' && p_c <= 'F') {
-		return int(p_c - 'A') + 10;
-	}
-	return -1;
-}
-
 Vector<uint8_t> String::hex_decode() const {
 	FAIL_IF_V_MSG(length() % 2 != 0, Vector<uint8_t>(), "Hexadecimal string of uneven length.");
 	Vector<uint8_t> out;
@@ -539,7 +527,7 @@ Vector<uint8_t> String::hex_decode() const {
 	uint8_t *dst = out.ptrw();
 	const char32_t *src = get_data();
 	for (int i = 0; i < len; i++) {
-		const int v = _hex_digit_value(src[i]);
+		const int v = hex_digit_value(src[i]);
 		if (v < 0) {
 			FAIL_ALWAYS_V_MSG(Vector<uint8_t>(), String("Invalid hexadecimal character \"") + String::chr(src[i]) + _format_message("\" at index %d.", i));
 		}

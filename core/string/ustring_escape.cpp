@@ -91,16 +91,6 @@ _FORCE_INLINE_ bool starts_with_ascii(const char32_t *p_src, int p_left, const c
 	return true;
 }
 
-uint32_t hex_digit_value(char32_t p_char) {
-	if (is_digit(p_char)) {
-		return p_char - '0';
-	}
-	if (p_char >= 'a' && p_char <= 'f') {
-		return p_char - 'a' + 10;
-	}
-	return p_char - 'A' + 10;
-}
-
 // Reads the character reference at p_src[0] == '&', p_src[1] == '#'. Returns the number of
 // characters consumed (up to and including the ';') and its value in r_char, or 0 when the
 // reference is invalid.
@@ -114,7 +104,7 @@ int read_char_reference(const char32_t *p_src, int p_left, char32_t &r_char) {
 				overflow = true;
 				break;
 			}
-			value = value * 16 + hex_digit_value(p_src[pos]);
+			value = value * 16 + uint32_t(hex_digit_value(p_src[pos]));
 		}
 	} else {
 		// Decimal digits up to the ';'. A value beyond 32 bits is invalid however long the digit

@@ -273,6 +273,33 @@ TEST(CharUtils, AsciiClasses) {
 	}
 }
 
+TEST(CharUtils, HexDigitValues) {
+	const struct {
+		char32_t c;
+		int value;
+	} cases[] = {
+		{ '0', 0 },
+		{ '9', 9 },
+		{ 'a', 10 },
+		{ 'f', 15 },
+		{ 'A', 10 },
+		{ 'F', 15 },
+		{ '/', -1 },
+		{ ':', -1 },
+		{ '@', -1 },
+		{ 'G', -1 },
+		{ '`', -1 },
+		{ 'g', -1 },
+		{ 0x00, -1 },
+		{ 0xFF10, -1 }, // fullwidth digit zero
+		{ 0x10041, -1 }, // 'A' plus 0x10000 must not alias to 'A'
+	};
+	for (const auto &h : cases) {
+		SCOPED_TRACE(hex(h.c));
+		EXPECT_EQ(hex_digit_value(h.c), h.value);
+	}
+}
+
 TEST(CharUtils, WordSeparatingBlanks) {
 	const struct {
 		char32_t c;
