@@ -35,6 +35,55 @@ String overflow_message(const String &p_text, bool p_positive) {
 	return "Cannot represent " + p_text + " as a 64-bit signed integer, since the value is " + (p_positive ? "too large." : "too small.");
 }
 
+// How far `read_digit_run` got: through the whole text, or stopped at a character that is
+// not a digit or at the digit that would leave the signed 64-bit range.
+struct DigitRun {
+	enum Stop {
+		DONE,
+		BAD_DIGIT,
+		OVERFLOW,
+	};
+	Stop stop = DONE;
+	const char32_t *at = nullptr; // The character it stopped at.
+	uint64_t magnitude = 0;
+	bool positive = true;
+};
+
+constexpr int binary_digit_value(char32_t p_char) {
+	return is_binary_digit(p_char) ? int(p_char - U'0') : -1;
+}
+
+// The hex_to_int()/bin_to_int() grammar: an optional "-", then "0" and the prefix letter (either
+// case) skipped when the whole text is longer than two characters, then only digits of BASE.
+// The reports are the callers', so that they name them.
+template <uint32_t BASE, typename DigitValue>
+DigitRun read_digit_run(const String &p_text, char32_t p_prefix, DigitValue p_digit_value) {
+	DigitRun run;
+	const int len = p_text.length();
+	if (len == 0) {
+		return run;
+	}
+	const char32_t *s = p_text.ptr();
+	const char32_t *end = s + len;
+	run.positive = s[0] != U'-';
+	if (!run.positive) {
+		s++;
+	}
+	if (len > 2 && s[0] == U'0' && fold_ascii(s[1]) == p_prefix) {
+		s += 2;
+	}
+	for (; s < end; s++) {
+		const int digit = p_digit_value(*s);
+		if (digit < 0 || digit_overflows(run.magnitude, uint32_t(digit), BASE, run.positive)) {
+			run.stop = digit < 0 ? DigitRun::BAD_DIGIT : DigitRun::OVERFLOW;
+			run.at = s;
+			return run;
+		}
+		run.magnitude = run.magnitude * BASE + uint32_t(digit);
+	}
+	return run;
+}
+
 // The to_int() grammar: digits before the first ".", other characters skipped, a "-" read
 // while the magnitude is 0 flips the sign. Named for its overflow report.
 int64_t _to_int(const String &p_string) {
@@ -277,71 +326,31 @@ int64_t String::to_int(const char32_t *p_str, int p_len, bool p_clamp) {
 }
 
 int64_t String::hex_to_int() const {
-	const int len = length();
-	if (len == 0) {
-		return 0;
+	const DigitRun run = read_digit_run<16>(*this, U'x', hex_digit_value);
+	if (run.stop == DigitRun::BAD_DIGIT) {
+		FAIL_ALWAYS_V_MSG(0, "Invalid hexadecimal notation character \"" + String::chr(*run.at) + "\" (U+" + num_uint64(uint64_t(*run.at), 16, true).lpad(4, "0") + ") in string \"" + *this + "\".");
 	}
-	const char32_t *s = ptr();
-	const char32_t *end = s + len;
-	const int sign = s[0] == U'-' ? -1 : 1;
-	if (sign < 0) {
-		s++;
-	}
-	if (len > 2 && s[0] == U'0' && fold_ascii(s[1]) == U'x') {
-		s += 2;
-	}
-
-	uint64_t hex = 0;
-	for (; s < end; s++) {
-		const char32_t c = fold_ascii(*s);
-		uint32_t n;
-		if (is_digit(c)) {
-			n = uint32_t(c - U'0');
-		} else if (c >= U'a' && c <= U'f') {
-			n = uint32_t(c - U'a') + 10;
-		} else {
-			FAIL_ALWAYS_V_MSG(0, "Invalid hexadecimal notation character \"" + String::chr(*s) + "\" (U+" + num_uint64(uint64_t(*s), 16, true).lpad(4, "0") + ") in string \"" + *this + "\".");
-		}
-		const bool overflow = digit_overflows(hex, n, 16, sign == 1);
-		// The report quotes this expression as written.
-		// clang-format off
-		FAIL_IF_V_MSG(overflow, sign == 1 ? 9223372036854775807LL : (-9223372036854775807LL-1), overflow_message(*this, sign == 1));
-		// clang-format on
-		hex = hex * 16 + n;
-	}
-	return signed_value(hex, sign == 1);
+	const int sign = run.positive ? 1 : -1;
+	const bool overflow = run.stop == DigitRun::OVERFLOW;
+	// The report quotes this expression as written.
+	// clang-format off
+	FAIL_IF_V_MSG(overflow, sign == 1 ? 9223372036854775807LL : (-9223372036854775807LL-1), overflow_message(*this, sign == 1));
+	// clang-format on
+	return signed_value(run.magnitude, run.positive);
 }
 
 int64_t String::bin_to_int() const {
-	const int len = length();
-	if (len == 0) {
+	const DigitRun run = read_digit_run<2>(*this, U'b', binary_digit_value);
+	if (run.stop == DigitRun::BAD_DIGIT) {
 		return 0;
 	}
-	const char32_t *s = ptr();
-	const char32_t *end = s + len;
-	const int sign = s[0] == U'-' ? -1 : 1;
-	if (sign < 0) {
-		s++;
-	}
-	if (len > 2 && s[0] == U'0' && fold_ascii(s[1]) == U'b') {
-		s += 2;
-	}
-
-	uint64_t binary = 0;
-	for (; s < end; s++) {
-		const char32_t c = *s;
-		if (c != U'0' && c != U'1') {
-			return 0;
-		}
-		const uint32_t n = uint32_t(c - U'0');
-		const bool overflow = digit_overflows(binary, n, 2, sign == 1);
-		// The report quotes this expression as written.
-		// clang-format off
-		FAIL_IF_V_MSG(overflow, sign == 1 ? 9223372036854775807LL : (-9223372036854775807LL-1), overflow_message(*this, sign == 1));
-		// clang-format on
-		binary = binary * 2 + n;
-	}
-	return signed_value(binary, sign == 1);
+	const int sign = run.positive ? 1 : -1;
+	const bool overflow = run.stop == DigitRun::OVERFLOW;
+	// The report quotes this expression as written.
+	// clang-format off
+	FAIL_IF_V_MSG(overflow, sign == 1 ? 9223372036854775807LL : (-9223372036854775807LL-1), overflow_message(*this, sign == 1));
+	// clang-format on
+	return signed_value(run.magnitude, run.positive);
 }
 
 /*************************************************************************/
@@ -488,25 +497,48 @@ bool String::is_numeric() const {
 /*  Splitting into numbers                                               */
 /*************************************************************************/
 
-Vector<double> String::split_floats(const String &p_splitter, bool p_allow_empty) const {
-	Vector<double> ret;
-	const int len = length();
-	const char32_t *s = get_data();
+namespace {
+
+// Converts each piece between separators (the empty ones only with p_allow_empty) with
+// p_convert(begin, end). p_find(from, r_separator_length) gives the next separator at or after
+// `from`, or -1.
+template <typename T, typename Find, typename Convert>
+Vector<T> split_numbers(const String &p_text, bool p_allow_empty, Find p_find, Convert p_convert) {
+	Vector<T> ret;
+	const int len = p_text.length();
+	const char32_t *s = p_text.get_data();
 	int from = 0;
 	for (;;) {
-		int end = find(p_splitter, from);
+		int separator_length = 0;
+		int end = p_find(from, separator_length);
 		if (end < 0) {
 			end = len;
 		}
 		if (p_allow_empty || end > from) {
-			ret.push_back(built_in_strtod(s + from, s + end, nullptr));
+			ret.push_back(p_convert(s + from, s + end));
 		}
 		if (end == len) {
 			break;
 		}
-		from = end + p_splitter.length();
+		from = end + separator_length;
 	}
 	return ret;
+}
+
+// The separator finder for a single separator.
+auto one_separator(const String &p_text, const String &p_separator) {
+	return [&p_text, &p_separator](int p_from, int &r_length) {
+		r_length = p_separator.length();
+		return p_text.find(p_separator, p_from);
+	};
+}
+
+} // namespace
+
+Vector<double> String::split_floats(const String &p_splitter, bool p_allow_empty) const {
+	return split_numbers<double>(*this, p_allow_empty, one_separator(*this, p_splitter), [](const char32_t *p_begin, const char32_t *p_end) {
+		return built_in_strtod(p_begin, p_end, nullptr);
+	});
 }
 
 Vector<float> String::split_floats_mk(const Vector<String> &p_splitters, bool p_allow_empty) const {
@@ -517,49 +549,22 @@ Vector<float> String::split_floats_mk(const Vector<String> &p_splitters, bool p_
 			splitters.push_back(splitter);
 		}
 	}
-
-	Vector<float> ret;
-	const int len = length();
-	const char32_t *s = get_data();
-	int from = 0;
-	for (;;) {
+	const auto find_splitter = [&](int p_from, int &r_length) {
 		int key = 0;
-		int end = splitters.is_empty() ? -1 : findmk(splitters, from, &key);
-		int splitter_length = 0;
-		if (end < 0) {
-			end = len;
-		} else {
-			splitter_length = splitters[key].length();
+		const int at = splitters.is_empty() ? -1 : findmk(splitters, p_from, &key);
+		if (at >= 0) {
+			r_length = splitters[key].length();
 		}
-		if (p_allow_empty || end > from) {
-			ret.push_back(float(built_in_strtod(s + from, s + end, nullptr)));
-		}
-		if (end == len) {
-			break;
-		}
-		from = end + splitter_length;
-	}
-	return ret;
+		return at;
+	};
+	return split_numbers<float>(*this, p_allow_empty, find_splitter, [](const char32_t *p_begin, const char32_t *p_end) {
+		return float(built_in_strtod(p_begin, p_end, nullptr));
+	});
 }
 
 Vector<int> String::split_ints(const String &p_splitter, bool p_allow_empty) const {
-	Vector<int> ret;
-	const int len = length();
-	const char32_t *s = get_data();
-	int from = 0;
-	for (;;) {
-		int end = find(p_splitter, from);
-		if (end < 0) {
-			end = len;
-		}
-		if (p_allow_empty || end > from) {
-			// The low 32 bits of the 64-bit value.
-			ret.push_back(int(uint32_t(uint64_t(to_int(s + from, end - from)))));
-		}
-		if (end == len) {
-			break;
-		}
-		from = end + p_splitter.length();
-	}
-	return ret;
+	return split_numbers<int>(*this, p_allow_empty, one_separator(*this, p_splitter), [](const char32_t *p_begin, const char32_t *p_end) {
+		// The low 32 bits of the 64-bit value.
+		return int(uint32_t(uint64_t(to_int(p_begin, int(p_end - p_begin)))));
+	});
 }
