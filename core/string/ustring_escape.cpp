@@ -11,70 +11,109 @@
 /*  C-like and JSON escapes                                              */
 /*************************************************************************/
 
+namespace {
+
+// One whole-string replacement of an escape sequence.
+struct Replacement {
+	const char *from;
+	const char *to;
+};
+
+// The replacements in order: each one sees the result of those before it.
+template <int N>
+String replace_in_order(const String &p_text, const Replacement (&p_replacements)[N]) {
+	String result = p_text;
+	for (const Replacement &r : p_replacements) {
+		result = result.replace(r.from, r.to);
+	}
+	return result;
+}
+
+// The backslash is escaped first, so that the backslashes added later stay single.
+constexpr Replacement C_ESCAPES[] = {
+	{ "\\", "\\\\" },
+	{ "\a", "\\a" },
+	{ "\b", "\\b" },
+	{ "\f", "\\f" },
+	{ "\n", "\\n" },
+	{ "\r", "\\r" },
+	{ "\t", "\\t" },
+	{ "\v", "\\v" },
+	{ "'", "\\'" },
+	{ "\"", "\\\"" },
+};
+
+constexpr Replacement C_MULTILINE_ESCAPES[] = {
+	{ "\\", "\\\\" },
+	{ "\"", "\\\"" },
+};
+
+// The escaped backslash is undone last, so that its result starts no other escape.
+constexpr Replacement C_UNESCAPES[] = {
+	{ "\\a", "\a" },
+	{ "\\b", "\b" },
+	{ "\\f", "\f" },
+	{ "\\n", "\n" },
+	{ "\\r", "\r" },
+	{ "\\t", "\t" },
+	{ "\\v", "\v" },
+	{ "\\'", "\'" },
+	{ "\\\"", "\"" },
+	{ "\\\\", "\\" },
+};
+
+constexpr Replacement JSON_ESCAPES[] = {
+	{ "\\", "\\\\" },
+	{ "\b", "\\b" },
+	{ "\f", "\\f" },
+	{ "\n", "\\n" },
+	{ "\r", "\\r" },
+	{ "\t", "\\t" },
+	{ "\v", "\\v" },
+	{ "\"", "\\\"" },
+};
+
+} // namespace
+
 String String::c_escape() const {
-	String escaped = *this;
-	escaped = escaped.replace("\\", "\\\\");
-	escaped = escaped.replace("\a", "\\a");
-	escaped = escaped.replace("\b", "\\b");
-	escaped = escaped.replace("\f", "\\f");
-	escaped = escaped.replace("\n", "\\n");
-	escaped = escaped.replace("\r", "\\r");
-	escaped = escaped.replace("\t", "\\t");
-	escaped = escaped.replace("\v", "\\v");
-	escaped = escaped.replace("'", "\\'");
-	escaped = escaped.replace("\"", "\\\"");
-	return escaped;
+	return replace_in_order(*this, C_ESCAPES);
 }
 
 String String::c_escape_multiline() const {
-	String escaped = *this;
-	escaped = escaped.replace("\\", "\\\\");
-	escaped = escaped.replace("\"", "\\\"");
-	return escaped;
+	return replace_in_order(*this, C_MULTILINE_ESCAPES);
 }
 
 String String::c_unescape() const {
-	String escaped = *this;
-	escaped = escaped.replace("\\a", "\a");
-	escaped = escaped.replace("\\b", "\b");
-	escaped = escaped.replace("\\f", "\f");
-	escaped = escaped.replace("\\n", "\n");
-	escaped = escaped.replace("\\r", "\r");
-	escaped = escaped.replace("\\t", "\t");
-	escaped = escaped.replace("\\v", "\v");
-	escaped = escaped.replace("\\'", "\'");
-	escaped = escaped.replace("\\\"", "\"");
-	escaped = escaped.replace("\\\\", "\\");
-	return escaped;
+	return replace_in_order(*this, C_UNESCAPES);
 }
 
 String String::json_escape() const {
-	String escaped = *this;
-	escaped = escaped.replace("\\", "\\\\");
-	escaped = escaped.replace("\b", "\\b");
-	escaped = escaped.replace("\f", "\\f");
-	escaped = escaped.replace("\n", "\\n");
-	escaped = escaped.replace("\r", "\\r");
-	escaped = escaped.replace("\t", "\\t");
-	escaped = escaped.replace("\v", "\\v");
-	escaped = escaped.replace("\"", "\\\"");
-	return escaped;
+	return replace_in_order(*this, JSON_ESCAPES);
 }
 
 /*************************************************************************/
 /*  XML                                                                  */
 /*************************************************************************/
 
+namespace {
+
+// '&' comes first, so that the entities added later are not escaped again.
+constexpr Replacement XML_ESCAPES[] = {
+	{ "&", "&amp;" },
+	{ "<", "&lt;" },
+	{ ">", "&gt;" },
+};
+
+constexpr Replacement XML_QUOTE_ESCAPES[] = {
+	{ "'", "&apos;" },
+	{ "\"", "&quot;" },
+};
+
+} // namespace
+
 String String::xml_escape(bool p_escape_quotes) const {
-	String escaped = *this;
-	escaped = escaped.replace("&", "&amp;");
-	escaped = escaped.replace("<", "&lt;");
-	escaped = escaped.replace(">", "&gt;");
-	if (p_escape_quotes) {
-		escaped = escaped.replace("'", "&apos;");
-		escaped = escaped.replace("\"", "&quot;");
-	}
-	return escaped;
+	const String escaped = replace_in_order(*this, XML_ESCAPES);
+	return p_escape_quotes ? replace_in_order(escaped, XML_QUOTE_ESCAPES) : escaped;
 }
 
 namespace {
