@@ -108,9 +108,12 @@ Error String::append_utf8(const char *p_utf8, int p_len, bool p_skip_cr) {
 				pos += 2;
 				continue;
 			}
-		} else if (c >= 0xe0 && c <= 0xef) {
-			const uint8_t lo = c == 0xe0 ? 0xa0 : 0x80;
-			const uint8_t hi = c == 0xed ? 0x9f : 0xbf;
+		} else if (c >= 0xe0 && c <= 0xf7) {
+			// Three- and four-byte forms: the second byte's range excludes overlong forms, the
+			// surrogates (after 0xed) and values above U+10FFFF (after 0xf4).
+			const bool four_bytes = c >= 0xf0;
+			const uint8_t lo = c == 0xe0 ? 0xa0 : (c == 0xf0 ? 0x90 : 0x80);
+			const uint8_t hi = c == 0xed ? 0x9f : (c == 0xf4 ? 0x8f : 0xbf);
 			if (c2 == 0) {
 				print_unicode_error(_format_message("Missing %x UTF-8 continuation byte", c), true);
 			} else if (c2 < lo || c2 > hi) {
@@ -120,23 +123,10 @@ Error String::append_utf8(const char *p_utf8, int p_len, bool p_skip_cr) {
 			} else if (!_is_continuation(c3)) {
 				print_unicode_error(_format_message("Byte %x is not a correct continuation byte after %x %x", c3, c, c2));
 				consumed = 2;
-			} else {
+			} else if (!four_bytes) {
 				*dst++ = (char32_t(c & 0x0f) << 12) | (char32_t(c2 & 0x3f) << 6) | char32_t(c3 & 0x3f);
 				pos += 3;
 				continue;
-			}
-		} else if (c >= 0xf0 && c <= 0xf7) {
-			const uint8_t lo = c == 0xf0 ? 0x90 : 0x80;
-			const uint8_t hi = c == 0xf4 ? 0x8f : 0xbf;
-			if (c2 == 0) {
-				print_unicode_error(_format_message("Missing %x UTF-8 continuation byte", c), true);
-			} else if (c2 < lo || c2 > hi) {
-				print_unicode_error(_format_message("Byte %x is not a correct continuation byte after %x", c2, c));
-			} else if (c3 == 0) {
-				print_unicode_error(_format_message("Missing %x %x UTF-8 continuation byte", c, c2), true);
-			} else if (!_is_continuation(c3)) {
-				print_unicode_error(_format_message("Byte %x is not a correct continuation byte after %x %x", c3, c, c2));
-				consumed = 2;
 			} else if (!_is_continuation(c4)) {
 				if (c4 == 0) {
 					print_unicode_error(_format_message("Missing %x %x %x UTF-8 continuation byte", c, c2, c3), true);
@@ -540,28 +530,26 @@ Vector<uint8_t> String::hex_decode() const {
 	return out;
 }
 
-Vector<uint8_t> String::md5_buffer() const {
-	const CharString cs = utf8();
+// The digest of the UTF-8 form, made by one of CryptoCore's functions.
+template <int SIZE>
+static Vector<uint8_t> _utf8_digest(const String &p_text, Error (*p_digest)(const uint8_t *, size_t, uint8_t *)) {
+	const CharString cs = p_text.utf8();
 	Vector<uint8_t> ret;
-	ret.resize(16);
-	CryptoCore::md5(reinterpret_cast<const uint8_t *>(cs.get_data()), size_t(cs.length()), ret.ptrw());
+	ret.resize(SIZE);
+	p_digest(reinterpret_cast<const uint8_t *>(cs.get_data()), size_t(cs.length()), ret.ptrw());
 	return ret;
+}
+
+Vector<uint8_t> String::md5_buffer() const {
+	return _utf8_digest<16>(*this, CryptoCore::md5);
 }
 
 Vector<uint8_t> String::sha1_buffer() const {
-	const CharString cs = utf8();
-	Vector<uint8_t> ret;
-	ret.resize(20);
-	CryptoCore::sha1(reinterpret_cast<const uint8_t *>(cs.get_data()), size_t(cs.length()), ret.ptrw());
-	return ret;
+	return _utf8_digest<20>(*this, CryptoCore::sha1);
 }
 
 Vector<uint8_t> String::sha256_buffer() const {
-	const CharString cs = utf8();
-	Vector<uint8_t> ret;
-	ret.resize(32);
-	CryptoCore::sha256(reinterpret_cast<const uint8_t *>(cs.get_data()), size_t(cs.length()), ret.ptrw());
-	return ret;
+	return _utf8_digest<32>(*this, CryptoCore::sha256);
 }
 
 String String::md5_text() const {
