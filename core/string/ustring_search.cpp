@@ -81,6 +81,15 @@ int find_backward(const char32_t *p_text, int p_text_len, const K *p_key, int p_
 	return -1;
 }
 
+// The start of a character search: a negative start counts from the end. -1 when the start
+// falls outside the text.
+_FORCE_INLINE_ int char_search_start(int p_from, int p_len) {
+	if (p_from < 0) {
+		p_from += p_len;
+	}
+	return (p_from < 0 || p_from >= p_len) ? -1 : p_from;
+}
+
 int key_length(const char *p_key) {
 	const size_t len = strlen(p_key);
 	// Longer keys than any String can hold are never found; clamping keeps the count signed.
@@ -111,17 +120,12 @@ int String::find(const char *p_str, int p_from) const {
 
 int String::find_char(char32_t p_char, int p_from) const {
 	const int len = length();
-	if (p_from < 0) {
-		p_from += len;
-		if (p_from < 0) {
-			return -1;
-		}
-	}
-	if (p_from >= len) {
+	const int start = char_search_start(p_from, len);
+	if (start < 0) {
 		return -1;
 	}
 	const char32_t *src = ptr();
-	for (int i = p_from; i < len; i++) {
+	for (int i = start; i < len; i++) {
 		if (src[i] == p_char) {
 			return i;
 		}
@@ -175,17 +179,12 @@ int String::rfind(const char *p_str, int p_from) const {
 
 int String::rfind_char(char32_t p_char, int p_from) const {
 	const int len = length();
-	if (p_from < 0) {
-		p_from += len;
-		if (p_from < 0) {
-			return -1;
-		}
-	}
-	if (p_from >= len) {
+	const int start = char_search_start(p_from, len);
+	if (start < 0) {
 		return -1;
 	}
 	const char32_t *src = ptr();
-	for (int i = p_from; i >= 0; i--) {
+	for (int i = start; i >= 0; i--) {
 		if (src[i] == p_char) {
 			return i;
 		}
