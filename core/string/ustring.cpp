@@ -468,36 +468,20 @@ String String::substr(int p_from, int p_chars) const {
 	return s;
 }
 
+// How many characters `left` and `right` keep of p_total: a negative count keeps all but that
+// many, and the count is clamped to the text.
+static _FORCE_INLINE_ int _edge_length(int p_len, int p_total) {
+	return CLAMP(p_len < 0 ? p_total + p_len : p_len, 0, p_total);
+}
+
 String String::left(int p_len) const {
-	const int len = length();
-	if (p_len < 0) {
-		p_len = len + p_len;
-	}
-	if (p_len <= 0) {
-		return String();
-	}
-	if (p_len >= len) {
-		return *this;
-	}
-	String s;
-	s._append_unchecked(ptr(), p_len);
-	return s;
+	return substr(0, _edge_length(p_len, length()));
 }
 
 String String::right(int p_len) const {
 	const int len = length();
-	if (p_len < 0) {
-		p_len = len + p_len;
-	}
-	if (p_len <= 0) {
-		return String();
-	}
-	if (p_len >= len) {
-		return *this;
-	}
-	String s;
-	s._append_unchecked(ptr() + len - p_len, p_len);
-	return s;
+	const int kept = _edge_length(p_len, len);
+	return substr(len - kept, kept);
 }
 
 String String::insert(int p_at_pos, const String &p_string) const {
