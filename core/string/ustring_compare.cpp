@@ -17,32 +17,26 @@ struct UpperCase {
 	static _FORCE_INLINE_ char32_t map(char32_t p_char) { return String::char_uppercase(p_char); }
 };
 
+// The order of two characters after mapping both.
+template <typename C>
+_FORCE_INLINE_ int8_t compare_chars(char32_t p_a, char32_t p_b) {
+	const char32_t a = C::map(p_a);
+	const char32_t b = C::map(p_b);
+	return a < b ? -1 : (a > b ? 1 : 0);
+}
+
 template <typename C>
 int8_t plain_compare(const char32_t *p_a, const char32_t *p_b) {
-	if (!*p_a) {
-		return *p_b ? -1 : 0;
-	}
-	if (!*p_b) {
-		return 1;
-	}
-	while (true) {
-		if (!*p_a) {
-			return *p_b ? -1 : 0;
-		}
+	for (; *p_a; p_a++, p_b++) {
 		if (!*p_b) {
 			return 1;
 		}
-		const char32_t a = C::map(*p_a);
-		const char32_t b = C::map(*p_b);
-		if (a < b) {
-			return -1;
+		const int8_t order = compare_chars<C>(*p_a, *p_b);
+		if (order != 0) {
+			return order;
 		}
-		if (a > b) {
-			return 1;
-		}
-		p_a++;
-		p_b++;
 	}
+	return *p_b ? -1 : 0;
 }
 
 // Compares the digit runs starting at a and b (both at a digit) by value, ignoring leading
@@ -114,13 +108,9 @@ int8_t natural_compare(const char32_t *p_a, const char32_t *p_b) {
 		} else if (is_digit(*p_b)) {
 			return 1;
 		} else {
-			const char32_t a = C::map(*p_a);
-			const char32_t b = C::map(*p_b);
-			if (a < b) {
-				return -1;
-			}
-			if (a > b) {
-				return 1;
+			const int8_t order = compare_chars<C>(*p_a, *p_b);
+			if (order != 0) {
+				return order;
 			}
 			p_a++;
 			p_b++;
