@@ -47,33 +47,30 @@ void OS::_log_error(const char *p_function, const char *p_file, int p_line, cons
 	}
 }
 
-void OS::print(const char *p_format, ...) {
-	if (!stdout_enabled) {
-		return;
+void OS::_printv(const char *p_format, va_list p_list, bool p_err) {
+	if (p_err ? stderr_enabled : stdout_enabled) {
+		_logv(p_format, p_list, p_err);
 	}
+}
+
+void OS::print(const char *p_format, ...) {
 	va_list args;
 	va_start(args, p_format);
-	_logv(p_format, args, false);
+	_printv(p_format, args, false);
 	va_end(args);
 }
 
 void OS::print_rich(const char *p_format, ...) {
-	if (!stdout_enabled) {
-		return;
-	}
 	va_list args;
 	va_start(args, p_format);
-	_logv(p_format, args, false);
+	_printv(p_format, args, false);
 	va_end(args);
 }
 
 void OS::printerr(const char *p_format, ...) {
-	if (!stderr_enabled) {
-		return;
-	}
 	va_list args;
 	va_start(args, p_format);
-	_logv(p_format, args, true);
+	_printv(p_format, args, true);
 	va_end(args);
 }
 

@@ -31,6 +31,10 @@ class OS {
 	int32_t exit_code = 0;
 	CompositeLogger *logger = nullptr;
 
+	// Hands a formatted message to `_logv` when its stream (standard error for p_err, else
+	// standard output) is enabled.
+	void _printv(const char *p_format, va_list p_list, bool p_err);
+
 protected:
 	// Hands a formatted message to the logger chain (nothing when there is none).
 	virtual void _logv(const char *p_format, va_list p_list, bool p_err);
