@@ -45,6 +45,15 @@ public:
 private:
 	CowData<T> _cowdata;
 
+	// The start of `find` and `rfind`: counted from the end when negative; -1 when it falls
+	// outside the vector.
+	static _FORCE_INLINE_ Size _search_start(Size p_from, Size p_len) {
+		if (p_from < 0) {
+			p_from += p_len;
+		}
+		return (p_from < 0 || p_from >= p_len) ? -1 : p_from;
+	}
+
 public:
 	// ---- Reading (never forks) ----
 
@@ -154,17 +163,12 @@ struct is_zero_constructible<Vector<T>> : std::true_type {};
 template <typename T>
 typename Vector<T>::Size Vector<T>::find(const T &p_val, Size p_from) const {
 	const Size len = size();
-	if (p_from < 0) {
-		p_from += len;
-		if (p_from < 0) {
-			return -1;
-		}
-	}
-	if (len == 0 || p_from >= len) {
+	const Size start = _search_start(p_from, len);
+	if (start < 0) {
 		return -1;
 	}
 	const T *data = ptr();
-	for (Size i = p_from; i < len; i++) {
+	for (Size i = start; i < len; i++) {
 		if (data[i] == p_val) {
 			return i;
 		}
@@ -175,17 +179,12 @@ typename Vector<T>::Size Vector<T>::find(const T &p_val, Size p_from) const {
 template <typename T>
 typename Vector<T>::Size Vector<T>::rfind(const T &p_val, Size p_from) const {
 	const Size len = size();
-	if (p_from < 0) {
-		p_from += len;
-		if (p_from < 0) {
-			return -1;
-		}
-	}
-	if (len == 0 || p_from >= len) {
+	const Size start = _search_start(p_from, len);
+	if (start < 0) {
 		return -1;
 	}
 	const T *data = ptr();
-	for (Size i = p_from; i >= 0; i--) {
+	for (Size i = start; i >= 0; i--) {
 		if (data[i] == p_val) {
 			return i;
 		}
@@ -274,18 +273,7 @@ bool Vector<T>::operator==(const Vector<T> &p_other) const {
 
 template <typename T>
 bool Vector<T>::operator!=(const Vector<T> &p_other) const {
-	const Size s = size();
-	if (s != p_other.size()) {
-		return true;
-	}
-	const T *a = ptr();
-	const T *b = p_other.ptr();
-	for (Size i = 0; i < s; i++) {
-		if (a[i] != b[i]) {
-			return true;
-		}
-	}
-	return false;
+	return !(*this == p_other);
 }
 
 template <typename T>
