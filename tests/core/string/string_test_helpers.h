@@ -11,9 +11,15 @@
 //   EXPECT_EQ(pc.errors(), std::vector<std::string>{"Unicode parsing error, ..."});
 //
 // Lines still reach the loggers (or the standard streams while there is no OS).
+//
+// TextCase is a row of a table of text conversions. chars_of, utf8_of and texts_of turn
+// engine strings into standard ones for exact and readable comparisons; vector_of builds a
+// Vector of strings or names from C texts.
 
 #include "core/string/print_string.h"
+#include "core/templates/vector.h"
 
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -67,4 +73,40 @@ inline std::string unicode_critical(const std::string &p_message) {
 }
 inline std::string unicode_error(const std::string &p_message) {
 	return "Unicode parsing error: " + p_message;
+}
+
+// A text and what an operation makes of it, for tables of cases.
+struct TextCase {
+	const char32_t *in;
+	const char32_t *out;
+};
+
+// The characters of a string as code points.
+inline std::u32string chars_of(const String &p_str) {
+	return std::u32string(p_str.get_data(), size_t(p_str.length()));
+}
+
+// The UTF-8 form of a string.
+inline std::string utf8_of(const String &p_str) {
+	return p_str.utf8().get_data();
+}
+
+// The UTF-8 forms of a Vector of strings or names, in order.
+template <typename T>
+std::vector<std::string> texts_of(const Vector<T> &p_items) {
+	std::vector<std::string> out;
+	for (const T &item : p_items) {
+		out.push_back(utf8_of(String(item)));
+	}
+	return out;
+}
+
+// A Vector of strings or names made from C texts.
+template <typename T>
+Vector<T> vector_of(std::initializer_list<const char *> p_texts) {
+	Vector<T> out;
+	for (const char *text : p_texts) {
+		out.push_back(T(text));
+	}
+	return out;
 }

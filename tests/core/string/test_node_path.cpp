@@ -15,24 +15,8 @@
 
 namespace {
 
-std::vector<std::string> texts_of(const Vector<StringName> &p_names) {
-	std::vector<std::string> out;
-	for (const StringName &name : p_names) {
-		out.push_back(String(name).utf8().get_data());
-	}
-	return out;
-}
-
 std::string text_of(const NodePath &p_path) {
 	return String(p_path).utf8().get_data();
-}
-
-Vector<StringName> names_of(std::initializer_list<const char *> p_texts) {
-	Vector<StringName> out;
-	for (const char *text : p_texts) {
-		out.push_back(StringName(text));
-	}
-	return out;
 }
 
 } // namespace
@@ -117,10 +101,10 @@ TEST(NodePath, ConstructsFromNameLists) {
 	EXPECT_EQ(text_of(root), "/");
 	EXPECT_EQ(root, NodePath("/"));
 
-	const NodePath path(names_of({ "a", "b" }), names_of({ "x" }), false);
+	const NodePath path(vector_of<StringName>({ "a", "b" }), vector_of<StringName>({ "x" }), false);
 	EXPECT_EQ(text_of(path), "a/b:x");
 	EXPECT_EQ(path, NodePath("a/b:x"));
-	EXPECT_EQ(NodePath(names_of({ "a" }), true), NodePath("/a"));
+	EXPECT_EQ(NodePath(vector_of<StringName>({ "a" }), true), NodePath("/a"));
 }
 
 TEST(NodePath, NameAccessIsChecked) {

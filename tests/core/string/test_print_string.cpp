@@ -18,10 +18,6 @@ protected:
 	}
 };
 
-std::string utf8_of(const String &p_str) {
-	return p_str.utf8().get_data();
-}
-
 } // namespace
 
 /*************************************************************************/

@@ -7,15 +7,6 @@
 
 #include <climits>
 
-namespace {
-
-// The characters of a string as code points, for exact comparisons.
-std::u32string chars_of(const String &p_str) {
-	return std::u32string(p_str.get_data(), size_t(p_str.length()));
-}
-
-} // namespace
-
 /*************************************************************************/
 /*  Construction and storage                                             */
 /*************************************************************************/

@@ -5,15 +5,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-struct Conversion {
-	const char32_t *input;
-	const char32_t *expected;
-};
-
-} // namespace
-
 /*************************************************************************/
 /*  Character and string case                                            */
 /*************************************************************************/
@@ -68,7 +59,7 @@ TEST(StringCase, CaseMappingLeavesSourceUntouched) {
 /*************************************************************************/
 
 TEST(StringCase, Capitalize) {
-	const Conversion cases[] = {
+	const TextCase cases[] = {
 		{ U"node_path", U"Node Path" },
 		{ U"NodePath", U"Node Path" },
 		{ U"HTTPRequest", U"Http Request" },
@@ -86,8 +77,8 @@ TEST(StringCase, Capitalize) {
 		{ U"über_größe", U"Über Größe" },
 		{ U"a\u3000b\u2010c", U"A B C" },
 	};
-	for (const Conversion &c : cases) {
-		EXPECT_EQ(String(c.input).capitalize(), String(c.expected)) << String(c.input).utf8().get_data();
+	for (const TextCase &c : cases) {
+		EXPECT_EQ(String(c.in).capitalize(), String(c.out)) << String(c.in).utf8().get_data();
 	}
 }
 
@@ -146,7 +137,7 @@ TEST(StringCase, WordConversionsReportNothing) {
 
 TEST(StringCase, IndentPrefixesNonEmptyLines) {
 	const String prefix("> ");
-	const Conversion cases[] = {
+	const TextCase cases[] = {
 		{ U"a\n\nb", U"> a\n\n> b" },
 		{ U"", U"" },
 		{ U"a\n", U"> a\n" },
@@ -154,14 +145,14 @@ TEST(StringCase, IndentPrefixesNonEmptyLines) {
 		{ U"  \nx", U">   \n> x" }, // A line of blanks is not empty.
 		{ U"one", U"> one" },
 	};
-	for (const Conversion &c : cases) {
-		EXPECT_EQ(String(c.input).indent(prefix), String(c.expected)) << String(c.input).utf8().get_data();
+	for (const TextCase &c : cases) {
+		EXPECT_EQ(String(c.in).indent(prefix), String(c.out)) << String(c.in).utf8().get_data();
 	}
 	EXPECT_EQ(String("a\nb").indent(String()), String("a\nb"));
 }
 
 TEST(StringCase, DedentRemovesFirstTextLineIndentation) {
-	const Conversion cases[] = {
+	const TextCase cases[] = {
 		{ U"    a\n      b\n  c", U"a\n  b\nc" },
 		{ U"\ta\n  b", U"a\n  b" },
 		{ U"  a\n   \n  b", U"a\n\nb" }, // A line of spaces becomes empty.
@@ -172,7 +163,7 @@ TEST(StringCase, DedentRemovesFirstTextLineIndentation) {
 		{ U"  a\r\n  b", U"a\r\nb" },
 		{ U"\t  a\n\t   b\n  c", U"a\n b\n  c" }, // Only the common start goes.
 	};
-	for (const Conversion &c : cases) {
-		EXPECT_EQ(String(c.input).dedent(), String(c.expected)) << String(c.input).utf8().get_data();
+	for (const TextCase &c : cases) {
+		EXPECT_EQ(String(c.in).dedent(), String(c.out)) << String(c.in).utf8().get_data();
 	}
 }

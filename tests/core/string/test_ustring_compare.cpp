@@ -41,11 +41,7 @@ std::vector<std::string> sorted(std::initializer_list<const char *> p_names) {
 		v.push_back(String::utf8(n));
 	}
 	v.sort_custom<OrderBy<COMPARE>>();
-	std::vector<std::string> out;
-	for (int64_t i = 0; i < v.size(); i++) {
-		out.push_back(v[i].utf8().get_data());
-	}
-	return out;
+	return texts_of(v);
 }
 
 using Names = std::vector<std::string>;

@@ -11,10 +11,6 @@
 
 namespace {
 
-std::u32string chars_of(const String &p_str) {
-	return std::u32string(p_str.get_data(), size_t(p_str.length()));
-}
-
 std::vector<uint8_t> bytes_of(const Vector<uint8_t> &p_vec) {
 	return std::vector<uint8_t>(p_vec.ptr(), p_vec.ptr() + p_vec.size());
 }

@@ -6,17 +6,8 @@
 
 #include <string_view>
 
-namespace {
-
-struct Case {
-	const char32_t *in;
-	const char32_t *out;
-};
-
-} // namespace
-
 TEST(StringEscape, CEscapeTable) {
-	const Case cases[] = {
+	const TextCase cases[] = {
 		{ U"", U"" },
 		{ U"plain", U"plain" },
 		{ U"\\\n\"", U"\\\\\\n\\\"" },
@@ -25,7 +16,7 @@ TEST(StringEscape, CEscapeTable) {
 		{ U"\x01\x1b\u00e9", U"\x01\x1b\u00e9" }, // Other controls and non-ASCII stay.
 		{ U"\\n", U"\\\\n" },
 	};
-	for (const Case &c : cases) {
+	for (const TextCase &c : cases) {
 		EXPECT_EQ(String(c.in).c_escape(), String(c.out)) << String(c.in).utf8().get_data();
 	}
 }
@@ -35,7 +26,7 @@ TEST(StringEscape, CEscapeMultilineKeepsLineBreaks) {
 }
 
 TEST(StringEscape, CUnescapeTable) {
-	const Case cases[] = {
+	const TextCase cases[] = {
 		{ U"a\\tb", U"a\tb" },
 		{ U"\\x41", U"\\x41" }, // Hexadecimal escapes are not known.
 		{ U"\\101\\u0041\\?", U"\\101\\u0041\\?" },
@@ -45,7 +36,7 @@ TEST(StringEscape, CUnescapeTable) {
 		{ U"\\", U"\\" },
 		{ U"", U"" },
 	};
-	for (const Case &c : cases) {
+	for (const TextCase &c : cases) {
 		EXPECT_EQ(String(c.in).c_unescape(), String(c.out)) << String(c.in).utf8().get_data();
 	}
 }
@@ -58,13 +49,13 @@ TEST(StringEscape, CEscapeRoundTrip) {
 }
 
 TEST(StringEscape, JsonEscape) {
-	const Case cases[] = {
+	const TextCase cases[] = {
 		{ U"\v", U"\\v" },
 		{ U"\u00e9'/", U"\u00e9'/" },
 		{ U"\\\b\f\n\r\t\"", U"\\\\\\b\\f\\n\\r\\t\\\"" },
 		{ U"\a\x01", U"\a\x01" }, // Other controls stay.
 	};
-	for (const Case &c : cases) {
+	for (const TextCase &c : cases) {
 		EXPECT_EQ(String(c.in).json_escape(), String(c.out)) << String(c.in).utf8().get_data();
 	}
 }
@@ -78,7 +69,7 @@ TEST(StringEscape, XmlEscape) {
 }
 
 TEST(StringEscape, XmlUnescapeTable) {
-	const Case cases[] = {
+	const TextCase cases[] = {
 		{ U"&lt;b&gt;", U"<b>" },
 		{ U"&#65;&#x42;", U"AB" },
 		{ U"&#X41;", U"&#X41;" },
@@ -110,7 +101,7 @@ TEST(StringEscape, XmlUnescapeTable) {
 		{ U"", U"" },
 		{ U"no entities", U"no entities" },
 	};
-	for (const Case &c : cases) {
+	for (const TextCase &c : cases) {
 		const String out = String(c.in).xml_unescape();
 		// Expected texts may hold values String's checked constructors would replace.
 		const std::u32string_view expected(c.out);

@@ -16,14 +16,6 @@
 #include <random>
 #include <string>
 
-namespace {
-
-std::string text_of(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
-
-} // namespace
-
 /*************************************************************************/
 /*  Integer text                                                         */
 /*************************************************************************/
@@ -72,7 +64,7 @@ TEST(StringNumbers, IntegerTextReadsBackInItsBase) {
 	for (int i = 0; i < 2000; i++) {
 		const uint64_t value = rng() >> (rng() % 64);
 		const int base = 2 + int(rng() % 35);
-		const std::string text = text_of(String::num_uint64(value, base));
+		const std::string text = utf8_of(String::num_uint64(value, base));
 		uint64_t parsed = 0;
 		const auto result = std::from_chars(text.data(), text.data() + text.size(), parsed, base);
 		ASSERT_EQ(result.ec, std::errc()) << text;
@@ -193,12 +185,12 @@ TEST(StringNumbers, NonFiniteValuesHaveFixedNames) {
 
 TEST(StringNumbers, LargestValuesKeepEveryIntegerDigit) {
 	const double max = std::numeric_limits<double>::max();
-	const std::string text = text_of(String::num(max, 32));
+	const std::string text = utf8_of(String::num(max, 32));
 	// 309 integer digits, then ".0" after trimming.
 	ASSERT_EQ(text.size(), 311u);
 	EXPECT_EQ(text.substr(0, 20), "17976931348623157081");
 	EXPECT_EQ(text.substr(309), ".0");
-	EXPECT_EQ(text_of(String::num(-max)).size(), 310u); // Default precision: no decimals.
+	EXPECT_EQ(utf8_of(String::num(-max)).size(), 310u); // Default precision: no decimals.
 }
 
 // Compares with the C library's conversion under the "C" locale, then trimmed the same way.
@@ -239,7 +231,7 @@ TEST(StringNumbers, FixedPointMatchesExactConversion) {
 			}
 		}
 		expected[len] = 0;
-		ASSERT_EQ(text_of(String::num(value, decimals)), std::string(expected)) << std::hexfloat << value << " decimals " << decimals;
+		ASSERT_EQ(utf8_of(String::num(value, decimals)), std::string(expected)) << std::hexfloat << value << " decimals " << decimals;
 	}
 
 	uselocale(previous);
@@ -371,7 +363,7 @@ void check_shortest_round_trip(uint64_t p_seed, int p_count) {
 		if (!std::isfinite(value)) {
 			continue;
 		}
-		const std::string text = text_of(String::num_scientific(value));
+		const std::string text = utf8_of(String::num_scientific(value));
 		T parsed;
 		const auto result = std::from_chars(text.data(), text.data() + text.size(), parsed);
 		ASSERT_EQ(result.ec, std::errc()) << text;

@@ -7,11 +7,6 @@
 
 namespace {
 
-struct TextCase {
-	const char32_t *in;
-	const char32_t *out;
-};
-
 struct PairCase {
 	const char32_t *a;
 	const char32_t *b;
@@ -23,26 +18,22 @@ struct BoolCase {
 	bool out;
 };
 
-std::string u8(const String &p_text) {
-	return p_text.utf8().get_data();
-}
-
 // Runs a String -> String member over a table.
 void check_texts(String (String::*p_op)() const, const char *p_name, std::initializer_list<TextCase> p_cases) {
 	for (const TextCase &c : p_cases) {
-		EXPECT_EQ(u8((String(c.in).*p_op)()), u8(String(c.out))) << p_name << "('" << u8(String(c.in)) << "')";
+		EXPECT_EQ(utf8_of((String(c.in).*p_op)()), utf8_of(String(c.out))) << p_name << "('" << utf8_of(String(c.in)) << "')";
 	}
 }
 
 void check_bools(bool (String::*p_op)() const, const char *p_name, std::initializer_list<BoolCase> p_cases) {
 	for (const BoolCase &c : p_cases) {
-		EXPECT_EQ((String(c.in).*p_op)(), c.out) << p_name << "('" << u8(String(c.in)) << "')";
+		EXPECT_EQ((String(c.in).*p_op)(), c.out) << p_name << "('" << utf8_of(String(c.in)) << "')";
 	}
 }
 
 void check_pairs(String (String::*p_op)(const String &) const, const char *p_name, std::initializer_list<PairCase> p_cases) {
 	for (const PairCase &c : p_cases) {
-		EXPECT_EQ(u8((String(c.a).*p_op)(String(c.b))), u8(String(c.out))) << p_name << "('" << u8(String(c.a)) << "', '" << u8(String(c.b)) << "')";
+		EXPECT_EQ(utf8_of((String(c.a).*p_op)(String(c.b))), utf8_of(String(c.out))) << p_name << "('" << utf8_of(String(c.a)) << "', '" << utf8_of(String(c.b)) << "')";
 	}
 }
 
@@ -68,7 +59,7 @@ Url parse(const char *p_url) {
 	String scheme = "old", host = "old", path = "old", fragment = "old";
 	int port = -7;
 	const Error err = String::utf8(p_url).parse_url(scheme, host, port, path, fragment);
-	return { err, u8(scheme), u8(host), port, u8(path), u8(fragment) };
+	return { err, utf8_of(scheme), utf8_of(host), port, utf8_of(path), utf8_of(fragment) };
 }
 
 } // namespace

@@ -8,17 +8,28 @@
 
 #include <chrono>
 
+namespace {
+
+// A row of the find and rfind tables.
+struct SearchCase {
+	const char *text;
+	const char *key;
+	int from;
+	int expected;
+};
+
+std::string trace_of(const SearchCase &p_case) {
+	return std::string(p_case.text) + " / " + p_case.key + " / " + std::to_string(p_case.from);
+}
+
+} // namespace
+
 /*************************************************************************/
 /*  Searching forwards                                                   */
 /*************************************************************************/
 
 TEST(StringSearch, FindTable) {
-	const struct {
-		const char *text;
-		const char *key;
-		int from;
-		int expected;
-	} cases[] = {
+	const SearchCase cases[] = {
 		{ "hello world", "o", 0, 4 },
 		{ "hello world", "o", 5, 7 },
 		{ "hello world", "world", 0, 6 },
@@ -37,7 +48,7 @@ TEST(StringSearch, FindTable) {
 		{ "abc", "ABC", 0, -1 },
 	};
 	for (const auto &c : cases) {
-		SCOPED_TRACE(std::string(c.text) + " / " + c.key + " / " + std::to_string(c.from));
+		SCOPED_TRACE(trace_of(c));
 		EXPECT_EQ(String(c.text).find(String(c.key), c.from), c.expected);
 		EXPECT_EQ(String(c.text).find(c.key, c.from), c.expected);
 	}
@@ -117,12 +128,7 @@ TEST(StringSearch, FindmkNamesTheMatchingKey) {
 /*************************************************************************/
 
 TEST(StringSearch, RfindTable) {
-	const struct {
-		const char *text;
-		const char *key;
-		int from;
-		int expected;
-	} cases[] = {
+	const SearchCase cases[] = {
 		{ "abcabc", "abc", 100, 3 },
 		{ "abcabc", "abc", -5, 3 }, // Any negative start searches from the last position.
 		{ "abcabc", "abc", -1, 3 },
@@ -137,7 +143,7 @@ TEST(StringSearch, RfindTable) {
 		{ "abcabc", "x", -1, -1 },
 	};
 	for (const auto &c : cases) {
-		SCOPED_TRACE(std::string(c.text) + " / " + c.key + " / " + std::to_string(c.from));
+		SCOPED_TRACE(trace_of(c));
 		EXPECT_EQ(String(c.text).rfind(String(c.key), c.from), c.expected);
 		EXPECT_EQ(String(c.text).rfind(c.key, c.from), c.expected);
 		EXPECT_EQ(String(c.text).to_upper().rfindn(String(c.key), c.from), c.expected);

@@ -12,23 +12,19 @@
 
 namespace {
 
-// The pieces as UTF-8, for readable comparisons.
-std::vector<std::string> pieces(const Vector<String> &p_parts) {
-	std::vector<std::string> out;
-	for (int64_t i = 0; i < p_parts.size(); i++) {
-		out.push_back(p_parts[i].utf8().get_data());
-	}
-	return out;
-}
-
 using Pieces = std::vector<std::string>;
 
-Vector<String> strings(std::initializer_list<const char *> p_texts) {
-	Vector<String> out;
-	for (const char *t : p_texts) {
-		out.push_back(String(t));
-	}
-	return out;
+// A row of the split and rsplit tables.
+struct SplitCase {
+	const char *text;
+	const char *separator;
+	bool allow_empty;
+	int maxsplit;
+	Pieces expected;
+};
+
+std::string trace_of(const SplitCase &p_case) {
+	return std::string(p_case.text) + " / " + p_case.separator + " / " + std::to_string(p_case.allow_empty) + " / " + std::to_string(p_case.maxsplit);
 }
 
 } // namespace
@@ -38,13 +34,7 @@ Vector<String> strings(std::initializer_list<const char *> p_texts) {
 /*************************************************************************/
 
 TEST(StringSplit, SplitTable) {
-	const struct {
-		const char *text;
-		const char *separator;
-		bool allow_empty;
-		int maxsplit;
-		Pieces expected;
-	} cases[] = {
+	const SplitCase cases[] = {
 		{ "a,b,,c", ",", true, 0, { "a", "b", "", "c" } },
 		{ "a,b,,c", ",", false, 0, { "a", "b", "c" } },
 		{ "a,b,c", ",", true, 1, { "a", "b,c" } },
@@ -64,20 +54,14 @@ TEST(StringSplit, SplitTable) {
 		{ "a,", ",", true, 1, { "a", "" } },
 	};
 	for (const auto &c : cases) {
-		SCOPED_TRACE(std::string(c.text) + " / " + c.separator + " / " + std::to_string(c.allow_empty) + " / " + std::to_string(c.maxsplit));
-		EXPECT_EQ(pieces(String(c.text).split(String(c.separator), c.allow_empty, c.maxsplit)), c.expected);
-		EXPECT_EQ(pieces(String(c.text).split(c.separator, c.allow_empty, c.maxsplit)), c.expected);
+		SCOPED_TRACE(trace_of(c));
+		EXPECT_EQ(texts_of(String(c.text).split(String(c.separator), c.allow_empty, c.maxsplit)), c.expected);
+		EXPECT_EQ(texts_of(String(c.text).split(c.separator, c.allow_empty, c.maxsplit)), c.expected);
 	}
 }
 
 TEST(StringSplit, RsplitTable) {
-	const struct {
-		const char *text;
-		const char *separator;
-		bool allow_empty;
-		int maxsplit;
-		Pieces expected;
-	} cases[] = {
+	const SplitCase cases[] = {
 		{ "a,b,c", ",", true, 1, { "a,b", "c" } },
 		{ "a,b,c", ",", true, 0, { "a", "b", "c" } },
 		{ ",a", ",", false, 0, { "a" } },
@@ -94,18 +78,18 @@ TEST(StringSplit, RsplitTable) {
 		{ "abc", "abcd", true, 0, { "abc" } },
 	};
 	for (const auto &c : cases) {
-		SCOPED_TRACE(std::string(c.text) + " / " + c.separator + " / " + std::to_string(c.allow_empty) + " / " + std::to_string(c.maxsplit));
-		EXPECT_EQ(pieces(String(c.text).rsplit(String(c.separator), c.allow_empty, c.maxsplit)), c.expected);
-		EXPECT_EQ(pieces(String(c.text).rsplit(c.separator, c.allow_empty, c.maxsplit)), c.expected);
+		SCOPED_TRACE(trace_of(c));
+		EXPECT_EQ(texts_of(String(c.text).rsplit(String(c.separator), c.allow_empty, c.maxsplit)), c.expected);
+		EXPECT_EQ(texts_of(String(c.text).rsplit(c.separator, c.allow_empty, c.maxsplit)), c.expected);
 	}
 }
 
 TEST(StringSplit, SplitSpacesUsesControlCharactersAsBlanks) {
-	EXPECT_EQ(pieces(String("  a \t b  ").split_spaces()), (Pieces{ "a", "b" }));
-	EXPECT_EQ(pieces(String("a b  c ").split_spaces(1)), (Pieces{ "a", "b  c " }));
-	EXPECT_EQ(pieces(String("a\x01" "b\nc").split_spaces()), (Pieces{ "a", "b", "c" }));
-	EXPECT_EQ(pieces(String(U"a\u00a0b").split_spaces()), (Pieces{ "a\xc2\xa0" "b" })); // NBSP is not a blank.
-	EXPECT_EQ(pieces(String("word").split_spaces()), (Pieces{ "word" }));
+	EXPECT_EQ(texts_of(String("  a \t b  ").split_spaces()), (Pieces{ "a", "b" }));
+	EXPECT_EQ(texts_of(String("a b  c ").split_spaces(1)), (Pieces{ "a", "b  c " }));
+	EXPECT_EQ(texts_of(String("a\x01" "b\nc").split_spaces()), (Pieces{ "a", "b", "c" }));
+	EXPECT_EQ(texts_of(String(U"a\u00a0b").split_spaces()), (Pieces{ "a\xc2\xa0" "b" })); // NBSP is not a blank.
+	EXPECT_EQ(texts_of(String("word").split_spaces()), (Pieces{ "word" }));
 	EXPECT_TRUE(String().split_spaces().is_empty());
 	EXPECT_TRUE(String("   ").split_spaces().is_empty());
 }
@@ -147,12 +131,12 @@ TEST(StringSplit, Slices) {
 
 TEST(StringSplit, Join) {
 	EXPECT_EQ(String(", ").join(Vector<String>()), String());
-	const Vector<String> one = strings({ "solo" });
+	const Vector<String> one = vector_of<String>({ "solo" });
 	EXPECT_EQ(String(", ").join(one).ptr(), one[0].ptr()); // Shared.
-	EXPECT_EQ(String(", ").join(strings({ "a", "b", "c" })), String("a, b, c"));
-	EXPECT_EQ(String().join(strings({ "a", "b", "c" })), String("abc"));
-	EXPECT_EQ(String("-").join(strings({ "", "", "" })), String("--"));
-	EXPECT_EQ(String("-").join(strings({ "a", "" })), String("a-"));
+	EXPECT_EQ(String(", ").join(vector_of<String>({ "a", "b", "c" })), String("a, b, c"));
+	EXPECT_EQ(String().join(vector_of<String>({ "a", "b", "c" })), String("abc"));
+	EXPECT_EQ(String("-").join(vector_of<String>({ "", "", "" })), String("--"));
+	EXPECT_EQ(String("-").join(vector_of<String>({ "a", "" })), String("a-"));
 }
 
 TEST(StringSplit, JoinBeyondLengthLimitIsRefused) {
