@@ -1,19 +1,20 @@
 #pragma once
 
-// Helpers for the file, directory, time and logger tests.
+// Helpers for the file, directory and logger tests.
 //
-// TestOS is an OS object with a fixed date and time and a user-data folder of the test's
-// choosing; while it lives it is the OS singleton, so prints and reports reach its loggers.
+// TestOS (tests/core/os/os_test_helpers.h): an OS with a fixed date and time and a user-data
+// folder of the test's choosing.
 // TempDir makes a fresh folder under the system's temporary folder and removes it with all
 // its contents when it goes. register_unix_file_access() installs the POSIX file and directory
 // back ends for every access type, as the platform does at start-up.
 
 #include "core/io/dir_access.h"
 #include "core/io/file_access.h"
-#include "core/os/os.h"
 #include "core/string/ustring.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "tests/core/os/os_test_helpers.h"
+#include "tests/core/string/string_test_helpers.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,27 +33,6 @@ inline void register_unix_file_access() {
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_USERDATA);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_FILESYSTEM);
 }
-
-class TestOS : public OS {
-public:
-	DateTime datetime;
-	String user_data_dir;
-
-	TestOS() {
-		datetime.year = 2024;
-		datetime.month = MONTH_MAY;
-		datetime.day = 1;
-		datetime.hour = 13;
-		datetime.minute = 45;
-		datetime.second = 7;
-	}
-
-	DateTime get_datetime(bool p_utc) const override {
-		(void)p_utc;
-		return datetime;
-	}
-	String get_user_data_dir() const override { return user_data_dir; }
-};
 
 class TempDir {
 public:
@@ -101,8 +81,4 @@ inline std::vector<std::string> list_names(const std::string &p_path) {
 	}
 	std::sort(names.begin(), names.end());
 	return names;
-}
-
-inline std::string to_std(const String &p_string) {
-	return std::string(p_string.utf8().get_data());
 }

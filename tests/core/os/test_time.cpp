@@ -1,37 +1,15 @@
 #include "core/os/time.h"
 
 #include "core/os/os.h"
+#include "tests/core/os/os_test_helpers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 
-namespace {
-
-// An OS whose clock stands still at 2024-05-01 13:45:07.
-class FixedClockOS : public OS {
-public:
-	DateTime datetime;
-
-	FixedClockOS() {
-		datetime.year = 2024;
-		datetime.month = MONTH_MAY;
-		datetime.day = 1;
-		datetime.hour = 13;
-		datetime.minute = 45;
-		datetime.second = 7;
-	}
-	DateTime get_datetime(bool p_utc) const override {
-		UNUSED(p_utc);
-		return datetime;
-	}
-};
-
-} // namespace
-
 TEST(Time, DatetimeStringFromTheSystemClock) {
-	FixedClockOS os;
+	TestOS os;
 	Time time;
 	ASSERT_EQ(Time::get_singleton(), &time);
 	EXPECT_EQ(time.get_datetime_string_from_system(), "2024-05-01T13:45:07");

@@ -26,7 +26,7 @@ std::vector<std::string> list_with(const Ref<DirAccess> &p_da, std::vector<bool>
 	std::vector<std::pair<std::string, bool>> entries;
 	EXPECT_EQ(p_da->list_dir_begin(), OK);
 	for (String name = p_da->get_next(); !name.is_empty(); name = p_da->get_next()) {
-		entries.emplace_back(to_std(name), p_da->current_is_dir());
+		entries.emplace_back(utf8_of(name), p_da->current_is_dir());
 	}
 	p_da->list_dir_end();
 	std::sort(entries.begin(), entries.end());
