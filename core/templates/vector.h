@@ -26,10 +26,13 @@ class Vector;
 template <typename T>
 class VectorWriteProxy {
 public:
-	// Fatal (stops the process) when p_index is out of range; forks a shared block.
+	// Fatal (stops the process) when p_index is out of range, or when forking a shared block
+	// runs out of memory (which leaves the vector empty).
 	_FORCE_INLINE_ T &operator[](typename CowData<T>::Size p_index) {
 		CRASH_INDEX(p_index, ((Vector<T> *)(this))->_cowdata.size());
-		return ((Vector<T> *)(this))->_cowdata.ptrw()[p_index];
+		T *data = ((Vector<T> *)(this))->_cowdata.ptrw();
+		CRASH_IF_MSG(!data, "Out of memory");
+		return data[p_index];
 	}
 };
 

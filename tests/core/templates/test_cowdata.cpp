@@ -1,5 +1,6 @@
 #include "core/templates/cowdata.h"
 
+#include "tests/core/templates/address_space_cap.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -377,4 +378,77 @@ TEST(CowData, InitializerListCopiesElements) {
 	const CowData<int> d = make({ 4, 5, 6 });
 	EXPECT_EQ(contents(d), (std::vector<int>{ 4, 5, 6 }));
 	EXPECT_EQ(make<int>({}).ptr(), nullptr);
+}
+
+namespace {
+
+// A shared 64 MiB block: forking it needs another 64 MiB.
+struct SharedBlock {
+	CowData<uint8_t> a;
+	CowData<uint8_t> b;
+
+	SharedBlock() {
+		EXPECT_EQ(a.resize<false>(int64_t(64) << 20), OK);
+		a.ptrw()[0] = 1;
+		a.ptrw()[1] = 2;
+		b = a;
+	}
+};
+
+} // namespace
+
+TEST(CowData, InsertThatCannotGrowReportsAndKeepsContents) {
+	CowData<uint8_t> d;
+	ASSERT_EQ(d.resize<false>(int64_t(64) << 20), OK); // Fills its capacity exactly.
+	d.ptrw()[0] = 5;
+	ErrorCapture ec;
+	{
+		AddressSpaceCap cap;
+		if (!cap.is_active()) {
+			GTEST_SKIP() << "the address space cannot be capped here";
+		}
+		EXPECT_EQ(d.insert(0, 9), ERR_OUT_OF_MEMORY);
+	}
+	ASSERT_EQ(ec.count(), 3u);
+	EXPECT_EQ(ec[1].function, "_realloc");
+	EXPECT_EQ(ec[2].error, "Condition \"err\" is true. Returning: err");
+	EXPECT_EQ(ec[2].function, "insert");
+	EXPECT_EQ(d.size(), int64_t(64) << 20);
+	EXPECT_EQ(d.get(0), 5);
+}
+
+TEST(CowData, WritesWhoseForkRunsOutOfMemoryLeaveThisHandleEmpty) {
+	struct Case {
+		const char *name;
+		void (*write)(CowData<uint8_t> &);
+		std::vector<std::string> functions;
+	};
+	const Case cases[] = {
+		{ "set", [](CowData<uint8_t> &p_data) { p_data.set(0, 9); }, { "alloc_static", "_alloc" } },
+		{ "ptrw", [](CowData<uint8_t> &p_data) { EXPECT_EQ(p_data.ptrw(), nullptr); }, { "alloc_static", "_alloc" } },
+		// The inner resize then asks for size - 1 of an empty handle.
+		{ "remove_at", [](CowData<uint8_t> &p_data) { p_data.remove_at(0); }, { "alloc_static", "_alloc", "resize" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		SharedBlock shared;
+		ErrorCapture ec;
+		{
+			AddressSpaceCap cap;
+			if (!cap.is_active()) {
+				GTEST_SKIP() << "the address space cannot be capped here";
+			}
+			c.write(shared.b);
+		}
+		std::vector<std::string> functions;
+		for (const ErrorCapture::Report &r : ec.reports()) {
+			functions.push_back(r.function);
+		}
+		EXPECT_EQ(functions, c.functions);
+		EXPECT_EQ(ec.last().error, c.functions.back() == "resize" ? "Condition \"p_size < 0\" is true. Returning: ERR_INVALID_PARAMETER" : "Parameter \"mem_new\" is null.");
+		EXPECT_EQ(shared.b.size(), 0);
+		EXPECT_EQ(shared.b.ptr(), nullptr);
+		EXPECT_EQ(shared.a.size(), int64_t(64) << 20);
+		EXPECT_EQ(shared.a.get(1), 2);
+	}
 }

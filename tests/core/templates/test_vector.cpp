@@ -1,5 +1,6 @@
 #include "core/templates/vector.h"
 
+#include "tests/core/templates/address_space_cap.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -311,3 +312,49 @@ TEST(Vector, ResizeBeyondAddressSpaceIsRefused) {
 	EXPECT_EQ(ec.last().function, "_fork_allocate");
 	EXPECT_EQ(contents(w), (std::vector<int64_t>{ 1 }));
 }
+
+TEST(Vector, PushBackThatCannotGrowReportsAndKeepsContents) {
+	// 64 MiB of bytes fill their capacity exactly; one more byte needs a 128 MiB block.
+	Vector<uint8_t> v;
+	ASSERT_EQ(v.resize(int64_t(64) << 20), OK);
+	v.write[0] = 7;
+	const uint8_t *block = v.ptr();
+	ErrorCapture ec;
+	{
+		AddressSpaceCap cap;
+		if (!cap.is_active()) {
+			GTEST_SKIP() << "the address space cannot be capped here";
+		}
+		EXPECT_TRUE(v.push_back(1));
+		v.append_array(Vector<uint8_t>{ 1, 2 });
+	}
+	ASSERT_EQ(ec.count(), 5u);
+	EXPECT_EQ(ec[0].function, "realloc_static");
+	EXPECT_EQ(ec[1].error, "Parameter \"mem_new\" is null.");
+	EXPECT_EQ(ec[1].function, "_realloc");
+	EXPECT_EQ(ec[2].error, "Condition \"err\" is true. Returning: true");
+	EXPECT_EQ(ec[2].function, "push_back");
+	EXPECT_EQ(ec[4].function, "_realloc"); // append_array adds nothing of its own.
+	EXPECT_EQ(v.size(), int64_t(64) << 20);
+	EXPECT_EQ(v.ptr(), block);
+	EXPECT_EQ(v[0], 7);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+
+TEST(VectorDeathTest, WriteThatCannotForkStopsProcess) {
+	// Forking a shared 64 MiB block needs another 64 MiB, which the child cannot get.
+	EXPECT_DEATH(
+			{
+				Vector<uint8_t> v;
+				if (v.resize(int64_t(64) << 20) != OK) {
+					abort();
+				}
+				Vector<uint8_t> other = v;
+				AddressSpaceCap cap;
+				v.write[0] = 1;
+			},
+			"ERROR: Out of memory\n   at: operator\\[\\]");
+}
+
+#endif
