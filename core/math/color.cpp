@@ -22,6 +22,10 @@ bool Color::is_same(const Color &p_color) const {
 	return _same_value(r, p_color.r) && _same_value(g, p_color.g) && _same_value(b, p_color.b) && _same_value(a, p_color.a);
 }
 
+Color::operator String() const {
+	return "(" + String::num(r, 4) + ", " + String::num(g, 4) + ", " + String::num(b, 4) + ", " + String::num(a, 4) + ")";
+}
+
 /*************************************************************************/
 /*  HTML codes                                                           */
 /*************************************************************************/

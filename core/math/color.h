@@ -24,6 +24,8 @@ struct Color {
 	constexpr bool operator!=(const Color &p_color) const { return !(*this == p_color); }
 	/// Key equality: each component equal, or NaN on both sides.
 	bool is_same(const Color &p_color) const;
+	/// "(" + r, g, b, a joined by ", " + ")", each with `String::num` to 4 decimals.
+	operator String() const;
 
 	// ---- HTML codes and named colours (color.cpp) ------------------------
 

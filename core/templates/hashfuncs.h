@@ -5,6 +5,8 @@
 // capacities with its fast modulo. Header-only, no state; everything here is safe from any thread.
 
 #include "core/math/color.h"
+#include "core/math/vector2i.h"
+#include "core/math/vector3.h"
 #include "core/object/object_id.h"
 #include "core/templates/rid.h"
 #include "core/typedefs.h"
@@ -90,9 +92,8 @@ _FORCE_INLINE_ uint32_t hash_double_word(double p_value) {
 // Default hasher of the hash containers, one overload per key type. Key types that carry their
 // own 32-bit `hash()` (String, StringName, NodePath) are hashed through it. Keyed by Variant,
 // maps take `VariantHasher` and `VariantComparator`, defined next to Variant. The other math
-// keys (Vector2i: `murmur3_step32` over x then y; Vector3: over `hash_float_word` of x, y, z;
-// each from HASH_MURMUR3_SEED and finished with `murmur3_finalize32`, equality `is_same` for
-// the float vectors) join the Color overload below as their types arrive.
+// keys hash their components with `murmur3_step32` from HASH_MURMUR3_SEED and finish with
+// `murmur3_finalize32` (float components through `hash_float_word`).
 struct HashMapHasherDefault {
 	// Integers of 32 bits and narrower.
 	static _FORCE_INLINE_ uint32_t hash(bool p_v) { return murmur3_finalize32(uint32_t(p_v)); }
@@ -138,6 +139,18 @@ struct HashMapHasherDefault {
 	static _FORCE_INLINE_ uint32_t hash(const ObjectID &p_id) { return hash_u64_to_u32(uint64_t(p_id)); }
 
 	// Math keys: 0.0 and -0.0 agree, every NaN agrees.
+	static _FORCE_INLINE_ uint32_t hash(const Vector2i &p_vec) {
+		uint32_t h = murmur3_step32(uint32_t(p_vec.x), HASH_MURMUR3_SEED);
+		h = murmur3_step32(uint32_t(p_vec.y), h);
+		return murmur3_finalize32(h);
+	}
+	static _FORCE_INLINE_ uint32_t hash(const Vector3 &p_vec) {
+		uint32_t h = HASH_MURMUR3_SEED;
+		h = murmur3_step32(hash_float_word(p_vec.x), h);
+		h = murmur3_step32(hash_float_word(p_vec.y), h);
+		h = murmur3_step32(hash_float_word(p_vec.z), h);
+		return murmur3_finalize32(h);
+	}
 	static _FORCE_INLINE_ uint32_t hash(const Color &p_color) {
 		uint32_t h = HASH_MURMUR3_SEED;
 		h = murmur3_step32(hash_float_word(p_color.r), h);
@@ -172,6 +185,11 @@ struct HashMapComparatorDefault<double> {
 	static _FORCE_INLINE_ bool compare(double p_lhs, double p_rhs) {
 		return p_lhs == p_rhs || (p_lhs != p_lhs && p_rhs != p_rhs);
 	}
+};
+
+template <>
+struct HashMapComparatorDefault<Vector3> {
+	static _FORCE_INLINE_ bool compare(const Vector3 &p_lhs, const Vector3 &p_rhs) { return p_lhs.is_same(p_rhs); }
 };
 
 template <>
