@@ -2,6 +2,7 @@
 
 #include "core/errors/error_macros.h"
 #include "core/os/os.h"
+#include "core/variant/variant.h"
 
 Ref<FileAccess> FileAccess::create(AccessType p_access) {
 	FAIL_INDEX_V(p_access, ACCESS_MAX, nullptr);
@@ -128,7 +129,7 @@ Vector<uint8_t> FileAccess::get_buffer(int64_t p_length) const {
 		return data;
 	}
 	const Error err = data.resize(p_length);
-	FAIL_IF_V_MSG(err != OK, data, "Can't resize data to " + String::_format_message("%lld", (long long)p_length) + " elements.");
+	FAIL_IF_V_MSG(err != OK, data, vformat("Can't resize data to %d elements.", p_length));
 
 	const uint64_t length = get_buffer(data.ptrw(), uint64_t(p_length));
 	if (length > uint64_t(p_length)) {

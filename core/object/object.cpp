@@ -1,6 +1,11 @@
 #include "core/object/object.h"
 
 #include "core/errors/error_macros.h"
+#include "core/object/property_info.h"
+#include "core/os/mutex.h"
+#include "core/string/string_name.h"
+#include "core/string/ustring.h"
+#include "core/templates/list.h"
 
 void postinitialize_handler(Object *p_object) {
 	p_object->_initialize();
@@ -52,6 +57,64 @@ bool Object::_predelete() {
 void Object::notification(int p_notification, bool p_reversed) {
 	(void)p_reversed;
 	_notification(p_notification);
+}
+
+void Object::assign_class_name_static(const char *p_name, StringName &r_target) {
+	static BinaryMutex class_name_mutex;
+	MutexLock lock(class_name_mutex);
+	if (r_target.is_empty()) {
+		r_target = StringName(p_name, true);
+	}
+}
+
+const StringName *Object::class_name_of_instance() const {
+	static StringName class_name_static;
+	if (unlikely(class_name_static.is_empty())) {
+		assign_class_name_static("Object", class_name_static);
+	}
+	return &class_name_static;
+}
+
+const StringName &Object::get_class_name() const {
+	return *class_name_of_instance();
+}
+
+String Object::get_class() const {
+	return get_class_name();
+}
+
+bool Object::get_chain(const StringName &p_name, Variant &r_ret) const {
+	(void)p_name;
+	(void)r_ret;
+	return false;
+}
+
+void Object::get_property_list_chain(List<PropertyInfo> *p_list, bool p_reversed) const {
+	(void)p_list;
+	(void)p_reversed;
+}
+
+void Object::get_property_list(List<PropertyInfo> *p_list, bool p_reversed) const {
+	get_property_list_chain(p_list, p_reversed);
+	p_list->push_back(PropertyInfo(Variant::OBJECT, "script", PROPERTY_HINT_RESOURCE_TYPE, "Script", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_NEVER_DUPLICATE));
+}
+
+Variant Object::get(const StringName &p_name, bool *r_valid) const {
+	Variant ret;
+	bool valid = true;
+	if (p_name == "script") {
+		// No script can be attached yet: the script property reads as nil.
+	} else if (!get_chain(p_name, ret)) {
+		valid = false;
+	}
+	if (r_valid) {
+		*r_valid = valid;
+	}
+	return ret;
+}
+
+String Object::to_string() {
+	return "<" + get_class() + "#" + itos(int64_t(uint64_t(instance_id))) + ">";
 }
 
 void Object::cancel_free() {

@@ -14,6 +14,13 @@
 #include "core/os/memory.h"
 #include "core/os/spin_lock.h"
 
+class String;
+class StringName;
+class Variant;
+struct PropertyInfo;
+template <typename T, typename A>
+class List;
+
 class Object {
 public:
 	enum {
@@ -25,6 +32,19 @@ public:
 
 	_FORCE_INLINE_ ObjectID get_instance_id() const { return instance_id; }
 	_FORCE_INLINE_ bool is_ref_counted() const { return reference_counted; }
+
+	/// The name of the object's most-derived class.
+	const StringName &get_class_name() const;
+	String get_class() const;
+	/// "<" + class name + "#" + the instance id as a signed decimal + ">" (counted objects
+	/// therefore show a negative id).
+	virtual String to_string();
+
+	/// Appends the descriptions of the object's properties: the class chain's (most-derived
+	/// class last, or first when reversed), then "script".
+	void get_property_list(List<PropertyInfo, DefaultAllocator> *p_list, bool p_reversed = false) const;
+	/// The current value of a property; nil, with `r_valid` false, when no source knows it.
+	Variant get(const StringName &p_name, bool *r_valid = nullptr) const;
 
 	// Sends a notification to the object (p_reversed: most-derived handler first).
 	void notification(int p_notification, bool p_reversed = false);
@@ -41,6 +61,17 @@ public:
 	Object &operator=(const Object &) = delete;
 
 protected:
+	// The name of the most-derived class; each reflected class answers its own static name.
+	virtual const StringName *class_name_of_instance() const;
+	// Assigns a class's static name once (under a process-wide lock) while it is still empty.
+	static void assign_class_name_static(const char *p_name, StringName &r_target);
+
+	// The property handlers of the class chain. A class answers for its own properties and
+	// passes the rest to its base class (`get_chain`: own first; `get_property_list_chain`:
+	// base first unless reversed).
+	virtual bool get_chain(const StringName &p_name, Variant &r_ret) const;
+	virtual void get_property_list_chain(List<PropertyInfo, DefaultAllocator> *p_list, bool p_reversed) const;
+
 	// The notification handler of the object's class.
 	virtual void _notification(int p_notification) { (void)p_notification; }
 

@@ -1,5 +1,7 @@
 #include "core/object/ref_counted.h"
 
+#include "core/string/string_name.h"
+
 RefCounted::RefCounted() :
 		Object(true) {
 	refcount.init();
@@ -22,4 +24,12 @@ bool RefCounted::reference() {
 
 bool RefCounted::unreference() {
 	return refcount.unrefval() == 0;
+}
+
+const StringName *RefCounted::class_name_of_instance() const {
+	static StringName class_name_static;
+	if (unlikely(class_name_static.is_empty())) {
+		assign_class_name_static("RefCounted", class_name_static);
+	}
+	return &class_name_static;
 }

@@ -29,6 +29,9 @@ public:
 
 	RefCounted();
 	~RefCounted() override {}
+
+protected:
+	const StringName *class_name_of_instance() const override;
 };
 
 template <typename T>

@@ -6,6 +6,7 @@
 #include "core/errors/error_macros.h"
 #include "core/math/color.h"
 #include "core/os/os.h"
+#include "core/variant/variant.h"
 
 #include <cstdio>
 
@@ -250,13 +251,13 @@ String _color_escape(const String &p_value, ColorKind p_kind) {
 	const long long blue = (long long)(double(c.b * 255));
 	switch (p_kind) {
 		case ColorKind::FOREGROUND:
-			return String::_format_message("\x1b[38;2;%lld;%lld;%lldm", red, green, blue);
+			return vformat("\x1b[38;2;%d;%d;%dm", red, green, blue);
 		case ColorKind::BACKGROUND:
-			return String::_format_message("\x1b[48;2;%lld;%lld;%lldm", red, green, blue);
+			return vformat("\x1b[48;2;%d;%d;%dm", red, green, blue);
 		case ColorKind::BOTH:
 			break;
 	}
-	return String::_format_message("\x1b[38;2;%lld;%lld;%lld;48;2;%lld;%lld;%lldm", red, green, blue, red, green, blue);
+	return vformat("\x1b[38;2;%d;%d;%d;48;2;%d;%d;%dm", red, green, blue, red, green, blue);
 }
 
 // What a tag appends; false for a tag the table does not know.
@@ -329,4 +330,15 @@ String _rich_text_to_terminal(const String &p_string) {
 	}
 	output += "\x1b[0m";
 	return output;
+}
+
+String stringify_variants(const Span<Variant> &p_vars) {
+	String text;
+	for (uint64_t i = 0; i < p_vars.size(); i++) {
+		if (i > 0) {
+			text += " ";
+		}
+		text += p_vars[i].stringify();
+	}
+	return text;
 }

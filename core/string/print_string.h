@@ -7,6 +7,7 @@
 // C library's standard streams instead.
 
 #include "core/string/ustring.h"
+#include "core/variant/variant.h"
 
 // Called for every printed line with (user data, text, error flag, rich flag).
 typedef void (*PrintHandlerFunc)(void *p_user_data, const String &p_string, bool p_error, bool p_rich);
@@ -37,27 +38,21 @@ bool is_print_verbose_enabled();
 /// The text a rich line is written with: tags turned into terminal escapes, reset at the end.
 String _rich_text_to_terminal(const String &p_string);
 
-// Joins texts with single spaces: the String-only form of the variadic print family. The
-// forms taking any value (each wrapped in a Variant and stringified) arrive with Variant.
-_FORCE_INLINE_ String _join_print_args(const String &p_first) {
-	return p_first;
+/// The values' texts (the Variant text form) joined by single spaces; "" for none.
+String stringify_variants(const Span<Variant> &p_vars);
+
+/// Prints its arguments, each wrapped in a Variant, joined by single spaces as one line.
+template <typename... Args>
+void print_line(const Variant &p_var, const Args &...p_args) {
+	const Variant vars[sizeof...(p_args) + 1] = { p_var, Variant(p_args)... };
+	__print_line(stringify_variants(Span<Variant>(vars, sizeof...(p_args) + 1)));
 }
 
+/// Prints its arguments, each wrapped in a Variant, joined by single spaces as one rich line.
 template <typename... Args>
-String _join_print_args(const String &p_first, const Args &...p_rest) {
-	return p_first + " " + _join_print_args(String(p_rest)...);
-}
-
-/// Prints its arguments joined by single spaces as one line.
-template <typename... Args>
-void print_line(const String &p_first, const Args &...p_rest) {
-	__print_line(_join_print_args(p_first, String(p_rest)...));
-}
-
-/// Prints its arguments joined by single spaces as one rich line.
-template <typename... Args>
-void print_rich(const String &p_first, const Args &...p_rest) {
-	__print_line_rich(_join_print_args(p_first, String(p_rest)...));
+void print_rich(const Variant &p_var, const Args &...p_args) {
+	const Variant vars[sizeof...(p_args) + 1] = { p_var, Variant(p_args)... };
+	__print_line_rich(stringify_variants(Span<Variant>(vars, sizeof...(p_args) + 1)));
 }
 
 /// A line printed only when verbose output is on; the arguments are not evaluated otherwise.

@@ -11,6 +11,7 @@
 #include "core/string/print_string.h"
 #include "core/templates/local_vector.h"
 #include "core/templates/paged_allocator.h"
+#include "core/variant/variant.h"
 
 #include <cstring>
 
@@ -51,7 +52,7 @@ bool _equals_latin1(const String &p_text, const char *p_cstr, size_t p_len) {
 }
 
 String _orphan_line(const String &p_name, uint32_t p_static_refs, uint32_t p_refcount) {
-	return String("Orphan StringName: ") + p_name + String::_format_message(" (static: %d, total: %d)", int(p_static_refs), int(p_refcount));
+	return vformat("Orphan StringName: %s (static: %d, total: %d)", p_name, int(p_static_refs), int(p_refcount));
 }
 
 } // namespace
@@ -94,7 +95,7 @@ void StringName::cleanup() {
 		print_line(line);
 	}
 	if (orphan_count > 0 && is_print_verbose_enabled()) {
-		print_line(String::_format_message("StringName: %d unclaimed string names at exit.", int(orphan_count)));
+		print_line(vformat("StringName: %d unclaimed string names at exit.", int(orphan_count)));
 	}
 }
 

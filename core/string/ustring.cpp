@@ -6,8 +6,8 @@
 #include "core/core_globals.h"
 #include "core/errors/error_macros.h"
 #include "core/string/print_string.h"
+#include "core/variant/variant.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cwchar>
 
@@ -46,15 +46,6 @@ void String::_append_unchecked(const char32_t *p_chars, int p_count) {
 	char32_t *dst = _ptrw_after_resize() + prev_length;
 	memcpy(dst, p_chars, size_t(p_count) * sizeof(char32_t));
 	dst[p_count] = 0;
-}
-
-String String::_format_message(const char *p_format, ...) {
-	char buffer[256];
-	va_list args;
-	va_start(args, p_format);
-	vsnprintf(buffer, sizeof(buffer), p_format, args);
-	va_end(args);
-	return String(buffer);
 }
 
 /*************************************************************************/
@@ -222,9 +213,9 @@ void String::append_utf32(const Span<char32_t> &p_cstr) {
 		if (c == 0) {
 			print_unicode_error("Unexpected NUL character", true);
 		} else if (c >= 0xd800 && c <= 0xdfff) {
-			print_unicode_error(_format_message("Unpaired surrogate (%x)", uint32_t(c)), true);
+			print_unicode_error(vformat("Unpaired surrogate (%x)", uint32_t(c)), true);
 		} else {
-			print_unicode_error(_format_message("Invalid unicode codepoint (%x)", uint32_t(c)), true);
+			print_unicode_error(vformat("Invalid unicode codepoint (%x)", uint32_t(c)), true);
 		}
 		dst[i] = _replacement_char;
 	}
@@ -508,8 +499,8 @@ String String::insert(int p_at_pos, const String &p_string) const {
 }
 
 String String::erase(int p_pos, int p_chars) const {
-	FAIL_IF_V_MSG(p_pos < 0, "", _format_message("Invalid starting position for `String.erase()`: %d. Starting position must be positive or zero.", p_pos));
-	FAIL_IF_V_MSG(p_chars < 0, "", _format_message("Invalid character count for `String.erase()`: %d. Character count must be positive or zero.", p_chars));
+	FAIL_IF_V_MSG(p_pos < 0, "", vformat("Invalid starting position for `String.erase()`: %d. Starting position must be positive or zero.", p_pos));
+	FAIL_IF_V_MSG(p_chars < 0, "", vformat("Invalid character count for `String.erase()`: %d. Character count must be positive or zero.", p_chars));
 	const int64_t tail_start = int64_t(p_pos) + p_chars;
 	if (tail_start >= length()) {
 		return left(p_pos);

@@ -10,6 +10,7 @@
 //   storage, construction, comparison, hashing, cutting  -> ustring.cpp
 //   encodings, hex and digests, String error reports     -> ustring_encoding.cpp
 //   numbers as text                                       -> ustring_numbers.cpp
+//   formatting (sprintf, format, sizes)                   -> ustring_format.cpp
 //   number parsing                                        -> ustring_parse.cpp
 //   escaping and quoting                                  -> ustring_escape.cpp
 //   comparison orders                                     -> ustring_compare.cpp
@@ -27,6 +28,8 @@
 
 template <typename T>
 class Vector;
+class Array;
+class Variant;
 
 /*************************************************************************/
 /*  CharStringT: terminated 8-bit and 16-bit strings                     */
@@ -152,12 +155,6 @@ class String {
 	// this string's own, so the copy-on-write check of `ptrw` can be skipped.
 	_FORCE_INLINE_ char32_t *_ptrw_after_resize() { return const_cast<char32_t *>(_cowdata.ptr()); }
 
-public:
-	// Builds the text of a report with printf placeholders (%x lower-case hex, %d decimal).
-	// A stand-in for `vformat` until the formatter exists; ASCII formats only.
-	static String _format_message(const char *p_format, ...) __attribute__((format(printf, 1, 2)));
-
-private:
 public:
 	/// Longest string: its buffer (characters and terminator) must fit a signed 32-bit count.
 	static constexpr int MAX_LENGTH = INT32_MAX - 1;
@@ -418,7 +415,20 @@ public:
 	String lpad(int p_min_length, const String &p_character = " ") const;
 	String rpad(int p_min_length, const String &p_character = " ") const;
 
-	// ---- Formatting -------------------------------------------------------
+	// ---- Formatting (ustring_format.cpp) -----------------------------------
+
+	/// The engine's printf: %d %o %x %X (with "u" unsigned), %f, %v (vectors), %s, %c, %%,
+	/// flags "-", "+", "0", width and ".precision" as digits or "*" (taken from the values).
+	/// A bad pattern or argument gives a short failure text instead; `r_error` is set true at
+	/// entry and false only on success. Never reports except the "0"-with-"-" warning.
+	String sprintf(const Array &p_values, bool *r_error = nullptr) const;
+	/// Substitutes placeholders from an Array (by index, or "{_}"-less in order, or inner
+	/// [key, value] pairs), a Dictionary (by key) or an Object (by property name); "_" in the
+	/// placeholder stands for the key.
+	String format(const Variant &p_values, const String &p_placeholder = "{_}") const;
+	/// A byte count with a binary unit: "1023 B", "1.50 KiB", "500.0 KiB", "1024 KiB".
+	static String humanize_size(uint64_t p_size);
+
 	// ---- Search and matching (ustring_search.cpp) -------------------------
 	// Positions are code-point indices; -1 means not found. The 8-bit key forms compare each
 	// byte widened as a signed value, so a byte above 0x7F matches no character.
@@ -661,3 +671,11 @@ String itos(int64_t p_val);
 String uitos(uint64_t p_val);
 /// `String::num` with the default precision.
 String rtos(double p_val);
+
+/*************************************************************************/
+/*  Translation (ustring_format.cpp)                                     */
+/*************************************************************************/
+
+/// A user-interface text in the current language: the tool translation when it has one, else
+/// the ordinary translation; the text itself while no translation server exists.
+String RTR(const String &p_text, const String &p_context = "");

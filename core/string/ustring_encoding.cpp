@@ -10,6 +10,7 @@
 #include "core/string/char_utils.h"
 #include "core/os/os.h"
 #include "core/templates/vector.h"
+#include "core/variant/variant.h"
 
 static constexpr char32_t _replacement_char = 0xfffd;
 
@@ -34,7 +35,7 @@ Error String::append_ascii(const Span<char> &p_range) {
 			print_unicode_error("Unexpected NUL character", true);
 			*dst++ = _replacement_char;
 		} else if (unlikely(c > 127)) {
-			print_unicode_error(_format_message("Invalid ASCII codepoint (%x)", uint32_t(c)), true);
+			print_unicode_error(vformat("Invalid ASCII codepoint (%x)", uint32_t(c)), true);
 			*dst++ = _replacement_char;
 			result = ERR_INVALID_DATA;
 		} else {
@@ -98,11 +99,11 @@ Error String::append_utf8(const char *p_utf8, int p_len, bool p_skip_cr) {
 		uint64_t consumed = 1;
 		if (c >= 0xc0 && c <= 0xdf) {
 			if (pos + 1 >= count) {
-				print_unicode_error(_format_message("Missing %x UTF-8 continuation byte", c), true);
+				print_unicode_error(vformat("Missing %x UTF-8 continuation byte", c), true);
 			} else if (!_is_continuation(c2)) {
-				print_unicode_error(_format_message("Byte %x is not a correct continuation byte after %x", c2, c));
+				print_unicode_error(vformat("Byte %x is not a correct continuation byte after %x", c2, c));
 			} else if (c == 0xc0 || c == 0xc1) {
-				print_unicode_error(_format_message("Overlong encoding (%x %x)", c, c2));
+				print_unicode_error(vformat("Overlong encoding (%x %x)", c, c2));
 			} else {
 				*dst++ = (char32_t(c & 0x1f) << 6) | char32_t(c2 & 0x3f);
 				pos += 2;
@@ -115,13 +116,13 @@ Error String::append_utf8(const char *p_utf8, int p_len, bool p_skip_cr) {
 			const uint8_t lo = c == 0xe0 ? 0xa0 : (c == 0xf0 ? 0x90 : 0x80);
 			const uint8_t hi = c == 0xed ? 0x9f : (c == 0xf4 ? 0x8f : 0xbf);
 			if (c2 == 0) {
-				print_unicode_error(_format_message("Missing %x UTF-8 continuation byte", c), true);
+				print_unicode_error(vformat("Missing %x UTF-8 continuation byte", c), true);
 			} else if (c2 < lo || c2 > hi) {
-				print_unicode_error(_format_message("Byte %x is not a correct continuation byte after %x", c2, c));
+				print_unicode_error(vformat("Byte %x is not a correct continuation byte after %x", c2, c));
 			} else if (c3 == 0) {
-				print_unicode_error(_format_message("Missing %x %x UTF-8 continuation byte", c, c2), true);
+				print_unicode_error(vformat("Missing %x %x UTF-8 continuation byte", c, c2), true);
 			} else if (!_is_continuation(c3)) {
-				print_unicode_error(_format_message("Byte %x is not a correct continuation byte after %x %x", c3, c, c2));
+				print_unicode_error(vformat("Byte %x is not a correct continuation byte after %x %x", c3, c, c2));
 				consumed = 2;
 			} else if (!four_bytes) {
 				*dst++ = (char32_t(c & 0x0f) << 12) | (char32_t(c2 & 0x3f) << 6) | char32_t(c3 & 0x3f);
@@ -129,9 +130,9 @@ Error String::append_utf8(const char *p_utf8, int p_len, bool p_skip_cr) {
 				continue;
 			} else if (!_is_continuation(c4)) {
 				if (c4 == 0) {
-					print_unicode_error(_format_message("Missing %x %x %x UTF-8 continuation byte", c, c2, c3), true);
+					print_unicode_error(vformat("Missing %x %x %x UTF-8 continuation byte", c, c2, c3), true);
 				} else {
-					print_unicode_error(_format_message("Byte %x is not a correct continuation byte after %x %x %x", c4, c, c2, c3));
+					print_unicode_error(vformat("Byte %x is not a correct continuation byte after %x %x %x", c4, c, c2, c3));
 					consumed = 3;
 				}
 			} else {
@@ -141,10 +142,10 @@ Error String::append_utf8(const char *p_utf8, int p_len, bool p_skip_cr) {
 					pos += 4;
 					continue;
 				}
-				print_unicode_error(_format_message("Invalid unicode codepoint (%d)", value), true);
+				print_unicode_error(vformat("Invalid unicode codepoint (%d)", value), true);
 			}
 		} else {
-			print_unicode_error(_format_message("Invalid UTF-8 leading byte (%x)", c), true);
+			print_unicode_error(vformat("Invalid UTF-8 leading byte (%x)", c), true);
 		}
 		*dst++ = _replacement_char;
 		result = ERR_INVALID_DATA;
@@ -216,7 +217,7 @@ Error String::append_utf16(const char16_t *p_utf16, int p_len, bool p_default_li
 		const uint32_t c = unit_at(units);
 		if (_is_lead_surrogate(c)) {
 			if (lead_pending) {
-				print_unicode_error(_format_message("Unpaired lead surrogate (%x [trail?] %x)", prev, c));
+				print_unicode_error(vformat("Unpaired lead surrogate (%x [trail?] %x)", prev, c));
 				decode_error = true;
 			}
 			lead_pending = true;
@@ -225,7 +226,7 @@ Error String::append_utf16(const char16_t *p_utf16, int p_len, bool p_default_li
 			if (lead_pending) {
 				lead_pending = false; // The trail completes a pair counted with its lead.
 			} else {
-				print_unicode_error(_format_message("Unpaired trail surrogate (%x [lead?] %x)", prev, c));
+				print_unicode_error(vformat("Unpaired trail surrogate (%x [lead?] %x)", prev, c));
 				decode_error = true;
 				char_count++;
 			}
@@ -233,7 +234,7 @@ Error String::append_utf16(const char16_t *p_utf16, int p_len, bool p_default_li
 			// A lead followed by anything but a trail stays unpaired: report it too, so that
 			// the result never claims clean input.
 			if (lead_pending) {
-				print_unicode_error(_format_message("Unpaired lead surrogate (%x [trail?] %x)", prev, c));
+				print_unicode_error(vformat("Unpaired lead surrogate (%x [trail?] %x)", prev, c));
 				decode_error = true;
 			}
 			lead_pending = false;
@@ -242,7 +243,7 @@ Error String::append_utf16(const char16_t *p_utf16, int p_len, bool p_default_li
 		prev = c;
 	}
 	if (lead_pending) {
-		print_unicode_error(_format_message("Unpaired lead surrogate (%x [eol])", prev));
+		print_unicode_error(vformat("Unpaired lead surrogate (%x [eol])", prev));
 		decode_error = true;
 	}
 	if (char_count == 0) {
@@ -294,7 +295,7 @@ CharString String::ascii(bool p_allow_extended) const {
 		if (c < limit) {
 			dst[i] = char(uint8_t(c));
 		} else {
-			print_unicode_error(_format_message("Invalid unicode codepoint (%x), cannot represent as ASCII/Latin-1", c));
+			print_unicode_error(vformat("Invalid unicode codepoint (%x), cannot represent as ASCII/Latin-1", c));
 			dst[i] = 0x20;
 		}
 	}
@@ -330,13 +331,13 @@ CharString String::utf8(Vector<uint8_t> *r_ch_length_map) const {
 		} else if (c < 0x200000) {
 			bytes = 4;
 		} else if (c < 0x4000000) {
-			print_unicode_error(_format_message("Invalid unicode codepoint (%x)", c));
+			print_unicode_error(vformat("Invalid unicode codepoint (%x)", c));
 			bytes = 5;
 		} else if (c < 0x80000000) {
-			print_unicode_error(_format_message("Invalid unicode codepoint (%x)", c));
+			print_unicode_error(vformat("Invalid unicode codepoint (%x)", c));
 			bytes = 6;
 		} else {
-			print_unicode_error(_format_message("Invalid unicode codepoint (%x), cannot represent as UTF-8", c), true);
+			print_unicode_error(vformat("Invalid unicode codepoint (%x), cannot represent as UTF-8", c), true);
 			bytes = 3;
 		}
 		if (length_map) {
@@ -381,7 +382,7 @@ CharString String::utf8(Vector<uint8_t> *r_ch_length_map) const {
 			*dst++ = uint8_t(0x80 | ((c >> 6) & 0x3f));
 			*dst++ = uint8_t(0x80 | (c & 0x3f));
 		} else {
-			print_unicode_error(_format_message("Non scalar value (%x)", c), true);
+			print_unicode_error(vformat("Non scalar value (%x)", c), true);
 			*dst++ = 0xef;
 			*dst++ = 0xbf;
 			*dst++ = 0xbd;
@@ -405,9 +406,9 @@ Char16String String::utf16() const {
 			total += 2;
 		} else {
 			if (c > 0x10ffff) {
-				print_unicode_error(_format_message("Invalid unicode codepoint (%x), cannot represent as UTF-16", c), true);
+				print_unicode_error(vformat("Invalid unicode codepoint (%x), cannot represent as UTF-16", c), true);
 			} else if (c >= 0xd800 && c <= 0xdfff) {
-				print_unicode_error(_format_message("Unpaired surrogate (%x)", c));
+				print_unicode_error(vformat("Unpaired surrogate (%x)", c));
 			}
 			total += 1;
 		}
@@ -519,7 +520,7 @@ Vector<uint8_t> String::hex_decode() const {
 	for (int i = 0; i < len; i++) {
 		const int v = hex_digit_value(src[i]);
 		if (v < 0) {
-			FAIL_ALWAYS_V_MSG(Vector<uint8_t>(), String("Invalid hexadecimal character \"") + String::chr(src[i]) + _format_message("\" at index %d.", i));
+			FAIL_ALWAYS_V_MSG(Vector<uint8_t>(), vformat("Invalid hexadecimal character \"%s\" at index %d.", String::chr(src[i]), i));
 		}
 		if (i % 2 == 0) {
 			dst[i / 2] = uint8_t(v << 4);

@@ -2,11 +2,11 @@
 
 #include "core/errors/error_macros.h"
 #include "core/os/memory.h"
+#include "core/variant/variant.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 32
 #include <pcre2.h>
 
-#include <cinttypes>
 #include <cstdio>
 
 // Every PCRE2 allocation of a RegEx goes through the engine's allocator.
@@ -107,7 +107,7 @@ Error RegEx::compile(const String &p_pattern, bool p_show_error) {
 
 	if (!code) {
 		if (p_show_error) {
-			const String text = String::_format_message("%" PRIu64, uint64_t(offset)) + ": " + _pcre2_error_message(err);
+			const String text = vformat("%d: %s", uint64_t(offset), _pcre2_error_message(err));
 			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, text);
 		}
 		return FAILED;

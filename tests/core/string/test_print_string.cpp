@@ -62,6 +62,21 @@ TEST(PrintString, PrintLineJoinsArgumentsWithSpaces) {
 	EXPECT_TRUE(pc.lines()[2].rich);
 }
 
+TEST(PrintString, AnyValuePrintsInItsTextForm) {
+	const Variant values[] = { 1, "a", 2.5 };
+	EXPECT_EQ(utf8_of(stringify_variants(Span<Variant>(values, 3))), "1 a 2.5");
+	EXPECT_EQ(utf8_of(stringify_variants(Span<Variant>())), "");
+
+	PrintCapture pc;
+	testing::internal::CaptureStdout();
+	print_line(42);
+	print_line("count:", 3, Vector2(1, 2), Variant(), true);
+	testing::internal::GetCapturedStdout();
+	ASSERT_EQ(pc.lines().size(), 2u);
+	EXPECT_EQ(pc.lines()[0].text, "42");
+	EXPECT_EQ(pc.lines()[1].text, "count: 3 (1.0, 2.0) <null> true");
+}
+
 TEST_F(PrintSwitches, DisabledSwitchesSilenceLinesButNotRaw) {
 	PrintCapture pc;
 	CoreGlobals::print_line_enabled = false;

@@ -1,0 +1,1713 @@
+// Variant: type names, construction, copy and release, object references, conversions,
+// hashing and equality, and the text form.
+
+#include "core/variant/variant.h"
+
+#include "core/object/object.h"
+#include "core/object/ref_counted.h"
+#include "core/templates/hashfuncs.h"
+#include "core/templates/local_vector.h"
+#include "core/variant/container_walk.h"
+#include "core/variant/dictionary.h"
+
+#include <cstring>
+
+static_assert(sizeof(Array) <= 16 && sizeof(Dictionary) <= 16 && sizeof(String) <= 16 && sizeof(Variant::ObjData) <= 16);
+static_assert(sizeof(StringName) <= 16 && sizeof(NodePath) <= 16);
+static_assert(sizeof(Vector4) <= 16 && sizeof(Vector4i) <= 16 && sizeof(Color) <= 16 && sizeof(::RID) <= 16);
+static_assert(alignof(Variant) == 8);
+
+PagedAllocator<Variant::Pools::BucketSmall, true> Variant::Pools::_bucket_small;
+PagedAllocator<Variant::Pools::BucketMedium, true> Variant::Pools::_bucket_medium;
+PagedAllocator<Variant::Pools::BucketLarge, true> Variant::Pools::_bucket_large;
+
+/*************************************************************************/
+/*  Type names                                                           */
+/*************************************************************************/
+
+static const char *const _type_names[Variant::VARIANT_MAX] = {
+	"Nil",
+	"bool",
+	"int",
+	"float",
+	"String",
+	"Vector2",
+	"Vector2i",
+	"Rect2",
+	"Rect2i",
+	"Vector3",
+	"Vector3i",
+	"Transform2D",
+	"Vector4",
+	"Vector4i",
+	"Plane",
+	"Quaternion",
+	"AABB",
+	"Basis",
+	"Transform3D",
+	"Projection",
+	"Color",
+	"StringName",
+	"NodePath",
+	"RID",
+	"Object",
+	"Callable",
+	"Signal",
+	"Dictionary",
+	"Array",
+	"PackedByteArray",
+	"PackedInt32Array",
+	"PackedInt64Array",
+	"PackedFloat32Array",
+	"PackedFloat64Array",
+	"PackedStringArray",
+	"PackedVector2Array",
+	"PackedVector3Array",
+	"PackedColorArray",
+	"PackedVector4Array",
+};
+
+String Variant::get_type_name(Variant::Type p_type) {
+	if (p_type < 0 || p_type >= VARIANT_MAX) {
+		return String();
+	}
+	return _type_names[p_type];
+}
+
+Variant::Type Variant::get_type_by_name(const String &p_type_name) {
+	// Built once under the language's guard for function-local statics, so concurrent first
+	// calls are safe; read-only afterwards.
+	static const HashMap<String, Type> type_names = [] {
+		HashMap<String, Type> names;
+		for (int i = 0; i < VARIANT_MAX; i++) {
+			names.insert(_type_names[i], Type(i));
+		}
+		return names;
+	}();
+	const Type *type = type_names.getptr(p_type_name);
+	return type ? *type : VARIANT_MAX;
+}
+
+bool Variant::is_type_shared(Variant::Type p_type) {
+	return p_type == OBJECT || p_type == DICTIONARY || p_type == ARRAY;
+}
+
+/*************************************************************************/
+/*  Object references                                                    */
+/*************************************************************************/
+
+// Drops the count a Variant held on a counted object, freeing the object with the last one
+// (unless its predelete handlers refuse).
+static void _release_counted_object(Object *p_object) {
+	if (static_cast<RefCounted *>(p_object)->unreference()) {
+		memdelete(p_object);
+	}
+}
+
+void Variant::ObjData::ref(const ObjData &p_from) {
+	if (p_from.instance_id == instance_id) {
+		return;
+	}
+	const ObjectID old_id = instance_id;
+	Object *old_instance = instance;
+
+	instance_id = p_from.instance_id;
+	instance = p_from.instance;
+	if (instance_id.is_ref_counted() && instance && !static_cast<RefCounted *>(instance)->reference()) {
+		instance_id = ObjectID();
+		instance = nullptr;
+	}
+
+	if (old_id.is_ref_counted() && old_instance) {
+		_release_counted_object(old_instance);
+	}
+}
+
+void Variant::ObjData::ref_pointer(Object *p_object) {
+	if (p_object == instance) {
+		return;
+	}
+	const ObjectID old_id = instance_id;
+	Object *old_instance = instance;
+
+	if (p_object == nullptr) {
+		instance_id = ObjectID();
+		instance = nullptr;
+	} else {
+		instance_id = p_object->get_instance_id();
+		instance = p_object;
+		if (p_object->is_ref_counted() && !static_cast<RefCounted *>(p_object)->init_ref()) {
+			instance_id = ObjectID();
+			instance = nullptr;
+		}
+	}
+
+	if (old_id.is_ref_counted() && old_instance) {
+		_release_counted_object(old_instance);
+	}
+}
+
+void Variant::ObjData::unref() {
+	if (instance_id.is_ref_counted() && instance) {
+		_release_counted_object(instance);
+	}
+	instance_id = ObjectID();
+	instance = nullptr;
+}
+
+Object *Variant::get_validated_object() const {
+	if (type != OBJECT) {
+		return nullptr;
+	}
+	// ObjectDB resolves the id under its lock; the stored pointer may dangle.
+	return ObjectDB::get_instance(_get_obj().instance_id);
+}
+
+Object *Variant::get_validated_object_with_check(bool &r_previously_freed) const {
+	if (type != OBJECT) {
+		r_previously_freed = false;
+		return nullptr;
+	}
+	Object *object = ObjectDB::get_instance(_get_obj().instance_id);
+	r_previously_freed = object == nullptr && _get_obj().instance_id.is_valid();
+	return object;
+}
+
+bool Variant::is_null() const {
+	return type != OBJECT || _get_obj().instance == nullptr;
+}
+
+bool Variant::is_ref_counted() const {
+	return type == OBJECT && _get_obj().instance_id.is_ref_counted();
+}
+
+/*************************************************************************/
+/*  Packed-array holders                                                 */
+/*************************************************************************/
+
+void Variant::PackedArrayRefBase::release(PackedArrayRefBase *p_ref) {
+	if (p_ref->refcount.unref()) {
+		memdelete(p_ref);
+	}
+}
+
+// A new empty holder for the element type of a packed type.
+static Variant::PackedArrayRefBase *_new_packed_holder(Variant::Type p_type) {
+	switch (p_type) {
+		case Variant::PACKED_BYTE_ARRAY:
+			return Variant::PackedArrayRef<uint8_t>::create();
+		case Variant::PACKED_INT32_ARRAY:
+			return Variant::PackedArrayRef<int32_t>::create();
+		case Variant::PACKED_INT64_ARRAY:
+			return Variant::PackedArrayRef<int64_t>::create();
+		case Variant::PACKED_FLOAT32_ARRAY:
+			return Variant::PackedArrayRef<float>::create();
+		case Variant::PACKED_FLOAT64_ARRAY:
+			return Variant::PackedArrayRef<double>::create();
+		case Variant::PACKED_STRING_ARRAY:
+			return Variant::PackedArrayRef<String>::create();
+		case Variant::PACKED_VECTOR2_ARRAY:
+			return Variant::PackedArrayRef<Vector2>::create();
+		case Variant::PACKED_VECTOR3_ARRAY:
+			return Variant::PackedArrayRef<Vector3>::create();
+		case Variant::PACKED_COLOR_ARRAY:
+			return Variant::PackedArrayRef<Color>::create();
+		case Variant::PACKED_VECTOR4_ARRAY:
+			return Variant::PackedArrayRef<Vector4>::create();
+		default:
+			return nullptr;
+	}
+}
+
+static _FORCE_INLINE_ bool _is_packed_type(Variant::Type p_type) {
+	return p_type >= Variant::PACKED_BYTE_ARRAY && p_type <= Variant::PACKED_VECTOR4_ARRAY;
+}
+
+/*************************************************************************/
+/*  Copy, assignment and release                                         */
+/*************************************************************************/
+
+void Variant::reference(const Variant &p_variant) {
+	if (type == OBJECT && p_variant.type == OBJECT) {
+		_get_obj().ref(p_variant._get_obj());
+		return;
+	}
+	if (needs_deinit[type]) {
+		// The source may live inside the payload about to be released (an element of this
+		// Variant's own array): copy it first, then release, then take the copy's payload.
+		Variant copy(p_variant);
+		_clear_internal();
+		type = copy.type;
+		_data = copy._data;
+		copy.type = NIL;
+		return;
+	}
+
+	type = p_variant.type;
+	switch (p_variant.type) {
+		case NIL:
+			break;
+		case BOOL:
+		case INT:
+		case FLOAT:
+		case VECTOR2:
+		case VECTOR2I:
+		case RECT2:
+		case RECT2I:
+		case VECTOR3:
+		case VECTOR3I:
+		case VECTOR4:
+		case VECTOR4I:
+		case PLANE:
+		case QUATERNION:
+		case COLOR:
+		case RID:
+			memcpy(_data._mem, p_variant._data._mem, sizeof(_data._mem));
+			break;
+		case TRANSFORM2D:
+		case AABB:
+			_data._ptr = Pools::_bucket_small.alloc();
+			memcpy(_data._ptr, p_variant._data._ptr, sizeof(Pools::BucketSmall));
+			break;
+		case BASIS:
+		case TRANSFORM3D:
+			_data._ptr = Pools::_bucket_medium.alloc();
+			memcpy(_data._ptr, p_variant._data._ptr, sizeof(Pools::BucketMedium));
+			break;
+		case PROJECTION:
+			_data._ptr = Pools::_bucket_large.alloc();
+			memcpy(_data._ptr, p_variant._data._ptr, sizeof(Pools::BucketLarge));
+			break;
+		case STRING:
+			memnew_placement(_data._mem, String(*p_variant._as<String>()));
+			break;
+		case STRING_NAME:
+			memnew_placement(_data._mem, StringName(*p_variant._as<StringName>()));
+			break;
+		case NODE_PATH:
+			memnew_placement(_data._mem, NodePath(*p_variant._as<NodePath>()));
+			break;
+		case OBJECT:
+			memnew_placement(_data._mem, ObjData);
+			_get_obj().ref(p_variant._get_obj());
+			break;
+		case DICTIONARY:
+			memnew_placement(_data._mem, Dictionary(*p_variant._as<Dictionary>()));
+			break;
+		case ARRAY:
+			memnew_placement(_data._mem, Array(*p_variant._as<Array>()));
+			break;
+		case PACKED_BYTE_ARRAY:
+		case PACKED_INT32_ARRAY:
+		case PACKED_INT64_ARRAY:
+		case PACKED_FLOAT32_ARRAY:
+		case PACKED_FLOAT64_ARRAY:
+		case PACKED_STRING_ARRAY:
+		case PACKED_VECTOR2_ARRAY:
+		case PACKED_VECTOR3_ARRAY:
+		case PACKED_COLOR_ARRAY:
+		case PACKED_VECTOR4_ARRAY:
+			if (p_variant._data.packed_array->reference()) {
+				_data.packed_array = p_variant._data.packed_array;
+			} else {
+				// The source's holder is already being released: start a new empty one.
+				_data.packed_array = _new_packed_holder(p_variant.type);
+			}
+			break;
+		default:
+			type = NIL;
+			break;
+	}
+}
+
+Variant &Variant::operator=(const Variant &p_variant) {
+	if (this == &p_variant) {
+		return *this;
+	}
+	if (type != p_variant.type) {
+		reference(p_variant);
+		return *this;
+	}
+
+	switch (p_variant.type) {
+		case NIL:
+			break;
+		case BOOL:
+			_data._bool = p_variant._data._bool;
+			break;
+		case INT:
+		case FLOAT:
+		case VECTOR2:
+		case VECTOR2I:
+		case RID:
+			memcpy(_data._mem, p_variant._data._mem, 8);
+			break;
+		case VECTOR3:
+		case VECTOR3I:
+			memcpy(_data._mem, p_variant._data._mem, 12);
+			break;
+		case RECT2:
+		case RECT2I:
+		case VECTOR4:
+		case VECTOR4I:
+		case PLANE:
+		case QUATERNION:
+		case COLOR:
+			memcpy(_data._mem, p_variant._data._mem, 16);
+			break;
+		case TRANSFORM2D:
+		case AABB:
+			memcpy(_data._ptr, p_variant._data._ptr, sizeof(Pools::BucketSmall));
+			break;
+		case BASIS:
+		case TRANSFORM3D:
+			memcpy(_data._ptr, p_variant._data._ptr, sizeof(Pools::BucketMedium));
+			break;
+		case PROJECTION:
+			memcpy(_data._ptr, p_variant._data._ptr, sizeof(Pools::BucketLarge));
+			break;
+		case STRING:
+			*_as<String>() = *p_variant._as<String>();
+			break;
+		case STRING_NAME:
+			*_as<StringName>() = *p_variant._as<StringName>();
+			break;
+		case NODE_PATH:
+			*_as<NodePath>() = *p_variant._as<NodePath>();
+			break;
+		case OBJECT:
+			_get_obj().ref(p_variant._get_obj());
+			break;
+		case DICTIONARY:
+			*_as<Dictionary>() = *p_variant._as<Dictionary>();
+			break;
+		case ARRAY:
+			*_as<Array>() = *p_variant._as<Array>();
+			break;
+		case PACKED_BYTE_ARRAY:
+		case PACKED_INT32_ARRAY:
+		case PACKED_INT64_ARRAY:
+		case PACKED_FLOAT32_ARRAY:
+		case PACKED_FLOAT64_ARRAY:
+		case PACKED_STRING_ARRAY:
+		case PACKED_VECTOR2_ARRAY:
+		case PACKED_VECTOR3_ARRAY:
+		case PACKED_COLOR_ARRAY:
+		case PACKED_VECTOR4_ARRAY: {
+			PackedArrayRefBase *source = p_variant._data.packed_array;
+			if (source == _data.packed_array) {
+				break;
+			}
+			// Take the new share before giving up the old one (which may hold the source).
+			if (source->reference()) {
+				PackedArrayRefBase *old = _data.packed_array;
+				_data.packed_array = source;
+				PackedArrayRefBase::release(old);
+			}
+		} break;
+		default:
+			break;
+	}
+	return *this;
+}
+
+Variant &Variant::operator=(Variant &&p_variant) {
+	if (this == &p_variant) {
+		return *this;
+	}
+	// Detach the source first: it may live inside the payload released below.
+	const Type new_type = p_variant.type;
+	const auto new_data = p_variant._data;
+	p_variant.type = NIL;
+	if (needs_deinit[type]) {
+		_clear_internal();
+	}
+	type = new_type;
+	_data = new_data;
+	return *this;
+}
+
+void Variant::_clear_internal() {
+	switch (type) {
+		case STRING:
+			_as<String>()->~String();
+			break;
+		case STRING_NAME:
+			// After the name table has shut down the name is dropped without a release.
+			_as<StringName>()->~StringName();
+			break;
+		case NODE_PATH:
+			_as<NodePath>()->~NodePath();
+			break;
+		case TRANSFORM2D:
+		case AABB:
+			if (_data._ptr) {
+				Pools::_bucket_small.free(static_cast<Pools::BucketSmall *>(_data._ptr));
+				_data._ptr = nullptr;
+			}
+			break;
+		case BASIS:
+		case TRANSFORM3D:
+			if (_data._ptr) {
+				Pools::_bucket_medium.free(static_cast<Pools::BucketMedium *>(_data._ptr));
+				_data._ptr = nullptr;
+			}
+			break;
+		case PROJECTION:
+			if (_data._ptr) {
+				Pools::_bucket_large.free(static_cast<Pools::BucketLarge *>(_data._ptr));
+				_data._ptr = nullptr;
+			}
+			break;
+		case OBJECT:
+			_get_obj().unref();
+			break;
+		case DICTIONARY:
+			_as<Dictionary>()->~Dictionary();
+			break;
+		case ARRAY:
+			_as<Array>()->~Array();
+			break;
+		case PACKED_BYTE_ARRAY:
+		case PACKED_INT32_ARRAY:
+		case PACKED_INT64_ARRAY:
+		case PACKED_FLOAT32_ARRAY:
+		case PACKED_FLOAT64_ARRAY:
+		case PACKED_STRING_ARRAY:
+		case PACKED_VECTOR2_ARRAY:
+		case PACKED_VECTOR3_ARRAY:
+		case PACKED_COLOR_ARRAY:
+		case PACKED_VECTOR4_ARRAY:
+			PackedArrayRefBase::release(_data.packed_array);
+			_data.packed_array = nullptr;
+			break;
+		default:
+			break;
+	}
+}
+
+/*************************************************************************/
+/*  Constructors                                                         */
+/*************************************************************************/
+
+Variant::Variant(bool p_bool) :
+		type(BOOL) {
+	_data._bool = p_bool;
+}
+
+Variant::Variant(signed char p_char) :
+		type(INT) {
+	_data._int = p_char;
+}
+
+Variant::Variant(unsigned char p_char) :
+		type(INT) {
+	_data._int = p_char;
+}
+
+Variant::Variant(short p_short) :
+		type(INT) {
+	_data._int = p_short;
+}
+
+Variant::Variant(unsigned short p_short) :
+		type(INT) {
+	_data._int = p_short;
+}
+
+Variant::Variant(int p_int) :
+		type(INT) {
+	_data._int = p_int;
+}
+
+Variant::Variant(unsigned int p_int) :
+		type(INT) {
+	_data._int = p_int;
+}
+
+Variant::Variant(long p_long) :
+		type(INT) {
+	_data._int = int64_t(p_long);
+}
+
+Variant::Variant(unsigned long p_long) :
+		type(INT) {
+	_data._int = int64_t(uint64_t(p_long));
+}
+
+Variant::Variant(long long p_int) :
+		type(INT) {
+	_data._int = int64_t(p_int);
+}
+
+Variant::Variant(unsigned long long p_int) :
+		type(INT) {
+	_data._int = int64_t(uint64_t(p_int));
+}
+
+Variant::Variant(ObjectID p_id) :
+		type(INT) {
+	_data._int = int64_t(uint64_t(p_id));
+}
+
+Variant::Variant(float p_float) :
+		type(FLOAT) {
+	_data._float = p_float;
+}
+
+Variant::Variant(double p_double) :
+		type(FLOAT) {
+	_data._float = p_double;
+}
+
+Variant::Variant(const String &p_string) :
+		type(STRING) {
+	memnew_placement(_data._mem, String(p_string));
+}
+
+Variant::Variant(const char *p_cstring) :
+		type(STRING) {
+	memnew_placement(_data._mem, String(p_cstring));
+}
+
+Variant::Variant(const char32_t *p_wstring) :
+		type(STRING) {
+	memnew_placement(_data._mem, String(p_wstring));
+}
+
+Variant::Variant(const StringName &p_string_name) :
+		type(STRING_NAME) {
+	memnew_placement(_data._mem, StringName(p_string_name));
+}
+
+Variant::Variant(const NodePath &p_node_path) :
+		type(NODE_PATH) {
+	memnew_placement(_data._mem, NodePath(p_node_path));
+}
+
+Variant::Variant(const Vector2 &p_vector2) :
+		type(VECTOR2) {
+	memnew_placement(_data._mem, Vector2(p_vector2));
+}
+
+Variant::Variant(const Vector2i &p_vector2i) :
+		type(VECTOR2I) {
+	memnew_placement(_data._mem, Vector2i(p_vector2i));
+}
+
+Variant::Variant(const Vector3 &p_vector3) :
+		type(VECTOR3) {
+	memnew_placement(_data._mem, Vector3(p_vector3));
+}
+
+Variant::Variant(const Vector3i &p_vector3i) :
+		type(VECTOR3I) {
+	memnew_placement(_data._mem, Vector3i(p_vector3i));
+}
+
+Variant::Variant(const Vector4 &p_vector4) :
+		type(VECTOR4) {
+	memnew_placement(_data._mem, Vector4(p_vector4));
+}
+
+Variant::Variant(const Vector4i &p_vector4i) :
+		type(VECTOR4I) {
+	memnew_placement(_data._mem, Vector4i(p_vector4i));
+}
+
+Variant::Variant(const Color &p_color) :
+		type(COLOR) {
+	memnew_placement(_data._mem, Color(p_color));
+}
+
+Variant::Variant(const ::RID &p_rid) :
+		type(RID) {
+	memnew_placement(_data._mem, ::RID(p_rid));
+}
+
+Variant::Variant(const Object *p_object) :
+		type(OBJECT) {
+	memnew_placement(_data._mem, ObjData);
+	_get_obj().ref_pointer(const_cast<Object *>(p_object));
+}
+
+Variant::Variant(const Dictionary &p_dictionary) :
+		type(DICTIONARY) {
+	memnew_placement(_data._mem, Dictionary(p_dictionary));
+}
+
+Variant::Variant(const Array &p_array) :
+		type(ARRAY) {
+	memnew_placement(_data._mem, Array(p_array));
+}
+
+Variant::Variant(const Vector<Variant> &p_array) :
+		type(ARRAY) {
+	Array *array = memnew_placement(_data._mem, Array);
+	array->resize(int(p_array.size()));
+	for (int i = 0; i < int(p_array.size()); i++) {
+		array->set(i, p_array[i]);
+	}
+}
+
+Variant::Variant(const PackedByteArray &p_byte_array) :
+		type(PACKED_BYTE_ARRAY) {
+	_data.packed_array = PackedArrayRef<uint8_t>::create(p_byte_array);
+}
+
+Variant::Variant(const PackedInt32Array &p_int32_array) :
+		type(PACKED_INT32_ARRAY) {
+	_data.packed_array = PackedArrayRef<int32_t>::create(p_int32_array);
+}
+
+Variant::Variant(const PackedInt64Array &p_int64_array) :
+		type(PACKED_INT64_ARRAY) {
+	_data.packed_array = PackedArrayRef<int64_t>::create(p_int64_array);
+}
+
+Variant::Variant(const PackedFloat32Array &p_float32_array) :
+		type(PACKED_FLOAT32_ARRAY) {
+	_data.packed_array = PackedArrayRef<float>::create(p_float32_array);
+}
+
+Variant::Variant(const PackedFloat64Array &p_float64_array) :
+		type(PACKED_FLOAT64_ARRAY) {
+	_data.packed_array = PackedArrayRef<double>::create(p_float64_array);
+}
+
+Variant::Variant(const PackedStringArray &p_string_array) :
+		type(PACKED_STRING_ARRAY) {
+	_data.packed_array = PackedArrayRef<String>::create(p_string_array);
+}
+
+Variant::Variant(const PackedVector2Array &p_vector2_array) :
+		type(PACKED_VECTOR2_ARRAY) {
+	_data.packed_array = PackedArrayRef<Vector2>::create(p_vector2_array);
+}
+
+Variant::Variant(const PackedVector3Array &p_vector3_array) :
+		type(PACKED_VECTOR3_ARRAY) {
+	_data.packed_array = PackedArrayRef<Vector3>::create(p_vector3_array);
+}
+
+Variant::Variant(const PackedColorArray &p_color_array) :
+		type(PACKED_COLOR_ARRAY) {
+	_data.packed_array = PackedArrayRef<Color>::create(p_color_array);
+}
+
+Variant::Variant(const PackedVector4Array &p_vector4_array) :
+		type(PACKED_VECTOR4_ARRAY) {
+	_data.packed_array = PackedArrayRef<Vector4>::create(p_vector4_array);
+}
+
+Variant::Variant(const Vector<StringName> &p_names) :
+		type(PACKED_STRING_ARRAY) {
+	Vector<String> texts;
+	texts.resize(p_names.size());
+	String *write = texts.ptrw();
+	for (int64_t i = 0; i < p_names.size(); i++) {
+		write[i] = p_names[i];
+	}
+	_data.packed_array = PackedArrayRef<String>::create(texts);
+}
+
+/*************************************************************************/
+/*  Zero test                                                            */
+/*************************************************************************/
+
+bool Variant::is_zero() const {
+	switch (type) {
+		case NIL:
+			return true;
+		case BOOL:
+			return !_data._bool;
+		case INT:
+			return _data._int == 0;
+		case FLOAT:
+			return _data._float == 0.0;
+		case STRING:
+			return _as<String>()->is_empty();
+		case STRING_NAME:
+			return _as<StringName>()->is_empty();
+		case NODE_PATH:
+			return _as<NodePath>()->is_empty();
+		case VECTOR2:
+			return *_as<Vector2>() == Vector2();
+		case VECTOR2I:
+			return *_as<Vector2i>() == Vector2i();
+		case VECTOR3:
+			return *_as<Vector3>() == Vector3();
+		case VECTOR3I:
+			return *_as<Vector3i>() == Vector3i();
+		case VECTOR4:
+			return *_as<Vector4>() == Vector4();
+		case VECTOR4I:
+			return *_as<Vector4i>() == Vector4i();
+		case COLOR:
+			return *_as<Color>() == Color(0, 0, 0, 1);
+		case RID:
+			return _as<::RID>()->get_id() == 0;
+		case OBJECT:
+			return get_validated_object() == nullptr;
+		case DICTIONARY:
+			return _as<Dictionary>()->is_empty();
+		case ARRAY:
+			return _as<Array>()->is_empty();
+		case PACKED_BYTE_ARRAY:
+			return PackedArrayRef<uint8_t>::get_array(_data.packed_array).is_empty();
+		case PACKED_INT32_ARRAY:
+			return PackedArrayRef<int32_t>::get_array(_data.packed_array).is_empty();
+		case PACKED_INT64_ARRAY:
+			return PackedArrayRef<int64_t>::get_array(_data.packed_array).is_empty();
+		case PACKED_FLOAT32_ARRAY:
+			return PackedArrayRef<float>::get_array(_data.packed_array).is_empty();
+		case PACKED_FLOAT64_ARRAY:
+			return PackedArrayRef<double>::get_array(_data.packed_array).is_empty();
+		case PACKED_STRING_ARRAY:
+			return PackedArrayRef<String>::get_array(_data.packed_array).is_empty();
+		case PACKED_VECTOR2_ARRAY:
+			return PackedArrayRef<Vector2>::get_array(_data.packed_array).is_empty();
+		case PACKED_VECTOR3_ARRAY:
+			return PackedArrayRef<Vector3>::get_array(_data.packed_array).is_empty();
+		case PACKED_COLOR_ARRAY:
+			return PackedArrayRef<Color>::get_array(_data.packed_array).is_empty();
+		case PACKED_VECTOR4_ARRAY:
+			return PackedArrayRef<Vector4>::get_array(_data.packed_array).is_empty();
+		default:
+			return false;
+	}
+}
+
+void Variant::zero() {
+	switch (type) {
+		case NIL:
+			break;
+		case BOOL:
+			_data._bool = false;
+			break;
+		case INT:
+		case FLOAT:
+		case VECTOR2:
+		case VECTOR2I:
+			memset(_data._mem, 0, 8);
+			break;
+		case VECTOR3:
+		case VECTOR3I:
+			memset(_data._mem, 0, 12);
+			break;
+		case RECT2:
+		case RECT2I:
+		case VECTOR4:
+		case VECTOR4I:
+		case PLANE:
+			memset(_data._mem, 0, 16);
+			break;
+		case QUATERNION:
+		case COLOR:
+			*_as<Color>() = Color(0, 0, 0, 1); // Four floats (0, 0, 0, 1) either way.
+			break;
+		case STRING:
+			*this = String();
+			break;
+		case STRING_NAME:
+			*this = StringName();
+			break;
+		case NODE_PATH:
+			*this = NodePath();
+			break;
+		case RID:
+			*_as<::RID>() = ::RID();
+			break;
+		case OBJECT:
+			_get_obj().unref();
+			break;
+		case DICTIONARY:
+			*this = Dictionary();
+			break;
+		case ARRAY:
+			*this = Array();
+			break;
+		case PACKED_BYTE_ARRAY:
+		case PACKED_INT32_ARRAY:
+		case PACKED_INT64_ARRAY:
+		case PACKED_FLOAT32_ARRAY:
+		case PACKED_FLOAT64_ARRAY:
+		case PACKED_STRING_ARRAY:
+		case PACKED_VECTOR2_ARRAY:
+		case PACKED_VECTOR3_ARRAY:
+		case PACKED_COLOR_ARRAY:
+		case PACKED_VECTOR4_ARRAY: {
+			PackedArrayRefBase *fresh = _new_packed_holder(type);
+			PackedArrayRefBase::release(_data.packed_array);
+			_data.packed_array = fresh;
+		} break;
+		default:
+			break;
+	}
+}
+
+/*************************************************************************/
+/*  Conversions                                                          */
+/*************************************************************************/
+
+Variant::operator bool() const {
+	return !is_zero();
+}
+
+Variant::operator long long() const {
+	switch (type) {
+		case BOOL:
+			return _data._bool ? 1 : 0;
+		case INT:
+			return _data._int;
+		case FLOAT:
+			return Math::truncate_to_int64(_data._float);
+		case STRING:
+			return _as<String>()->to_int();
+		default:
+			return 0;
+	}
+}
+
+Variant::operator long() const {
+	return long(operator long long());
+}
+
+Variant::operator unsigned long long() const {
+	if (type == FLOAT) {
+		return Math::truncate_to_uint64(_data._float);
+	}
+	return uint64_t(operator long long());
+}
+
+Variant::operator unsigned long() const {
+	return (unsigned long)operator unsigned long long();
+}
+
+Variant::operator int() const {
+	// Floats truncate to 32 bits directly; the other sources keep the low 32 bits.
+	if (type == FLOAT) {
+		return Math::truncate_to_int32(_data._float);
+	}
+	return int32_t(uint32_t(uint64_t(operator long long())));
+}
+
+Variant::operator unsigned int() const {
+	return uint32_t(uint64_t(operator long long()));
+}
+
+Variant::operator char32_t() const {
+	return char32_t(operator unsigned int());
+}
+
+Variant::operator short() const {
+	return int16_t(uint16_t(uint32_t(operator int())));
+}
+
+Variant::operator unsigned short() const {
+	return uint16_t(uint32_t(operator int()));
+}
+
+Variant::operator signed char() const {
+	return int8_t(uint8_t(uint32_t(operator int())));
+}
+
+Variant::operator unsigned char() const {
+	return uint8_t(uint32_t(operator int()));
+}
+
+Variant::operator ObjectID() const {
+	if (type == OBJECT) {
+		return _get_obj().instance_id;
+	}
+	if (type == INT) {
+		return ObjectID(_data._int);
+	}
+	return ObjectID();
+}
+
+Variant::operator double() const {
+	switch (type) {
+		case BOOL:
+			return _data._bool ? 1.0 : 0.0;
+		case INT:
+			return double(_data._int);
+		case FLOAT:
+			return _data._float;
+		case STRING:
+			return _as<String>()->to_float();
+		default:
+			return 0.0;
+	}
+}
+
+Variant::operator float() const {
+	return float(operator double());
+}
+
+Variant::operator String() const {
+	return stringify(0);
+}
+
+Variant::operator StringName() const {
+	if (type == STRING_NAME) {
+		return *_as<StringName>();
+	}
+	if (type == STRING) {
+		return StringName(*_as<String>());
+	}
+	return StringName();
+}
+
+Variant::operator NodePath() const {
+	if (type == NODE_PATH) {
+		return *_as<NodePath>();
+	}
+	if (type == STRING) {
+		return NodePath(*_as<String>());
+	}
+	return NodePath();
+}
+
+Variant::operator Vector2() const {
+	switch (type) {
+		case VECTOR2:
+			return *_as<Vector2>();
+		case VECTOR2I:
+			return Vector2(*_as<Vector2i>());
+		case VECTOR3:
+			return Vector2(_as<Vector3>()->x, _as<Vector3>()->y);
+		case VECTOR3I:
+			return Vector2(real_t(_as<Vector3i>()->x), real_t(_as<Vector3i>()->y));
+		case VECTOR4:
+			return Vector2(_as<Vector4>()->x, _as<Vector4>()->y);
+		case VECTOR4I:
+			return Vector2(real_t(_as<Vector4i>()->x), real_t(_as<Vector4i>()->y));
+		default:
+			return Vector2();
+	}
+}
+
+Variant::operator Vector2i() const {
+	switch (type) {
+		case VECTOR2I:
+			return *_as<Vector2i>();
+		case VECTOR2:
+		case VECTOR3:
+		case VECTOR3I:
+		case VECTOR4:
+		case VECTOR4I:
+			// Integer sources pass through floats on the way.
+			return Vector2i(operator Vector2());
+		default:
+			return Vector2i();
+	}
+}
+
+Variant::operator Vector3() const {
+	switch (type) {
+		case VECTOR3:
+			return *_as<Vector3>();
+		case VECTOR3I:
+			return Vector3(*_as<Vector3i>());
+		case VECTOR2:
+			return Vector3(_as<Vector2>()->x, _as<Vector2>()->y, 0);
+		case VECTOR2I:
+			return Vector3(real_t(_as<Vector2i>()->x), real_t(_as<Vector2i>()->y), 0);
+		case VECTOR4:
+			return Vector3(_as<Vector4>()->x, _as<Vector4>()->y, _as<Vector4>()->z);
+		case VECTOR4I:
+			return Vector3(real_t(_as<Vector4i>()->x), real_t(_as<Vector4i>()->y), real_t(_as<Vector4i>()->z));
+		default:
+			return Vector3();
+	}
+}
+
+Variant::operator Vector3i() const {
+	switch (type) {
+		case VECTOR3I:
+			return *_as<Vector3i>();
+		case VECTOR4I:
+			return Vector3i(_as<Vector4i>()->x, _as<Vector4i>()->y, _as<Vector4i>()->z);
+		case VECTOR2I:
+			return Vector3i(_as<Vector2i>()->x, _as<Vector2i>()->y, 0);
+		case VECTOR2:
+			return Vector3i(Math::truncate_to_int32(_as<Vector2>()->x), Math::truncate_to_int32(_as<Vector2>()->y), 0);
+		case VECTOR3:
+			return Vector3i(*_as<Vector3>());
+		case VECTOR4:
+			return Vector3i(Math::truncate_to_int32(_as<Vector4>()->x), Math::truncate_to_int32(_as<Vector4>()->y), Math::truncate_to_int32(_as<Vector4>()->z));
+		default:
+			return Vector3i();
+	}
+}
+
+Variant::operator Vector4() const {
+	switch (type) {
+		case VECTOR4:
+			return *_as<Vector4>();
+		case VECTOR4I:
+			return Vector4(*_as<Vector4i>());
+		case VECTOR2:
+			return Vector4(_as<Vector2>()->x, _as<Vector2>()->y, 0, 0);
+		case VECTOR2I:
+			return Vector4(real_t(_as<Vector2i>()->x), real_t(_as<Vector2i>()->y), 0, 0);
+		case VECTOR3:
+			return Vector4(_as<Vector3>()->x, _as<Vector3>()->y, _as<Vector3>()->z, 0);
+		case VECTOR3I:
+			return Vector4(real_t(_as<Vector3i>()->x), real_t(_as<Vector3i>()->y), real_t(_as<Vector3i>()->z), 0);
+		default:
+			return Vector4();
+	}
+}
+
+Variant::operator Vector4i() const {
+	switch (type) {
+		case VECTOR4I:
+			return *_as<Vector4i>();
+		case VECTOR4:
+			return Vector4i(*_as<Vector4>());
+		case VECTOR2I:
+			return Vector4i(_as<Vector2i>()->x, _as<Vector2i>()->y, 0, 0);
+		case VECTOR2:
+			return Vector4i(Math::truncate_to_int32(_as<Vector2>()->x), Math::truncate_to_int32(_as<Vector2>()->y), 0, 0);
+		case VECTOR3I:
+			return Vector4i(_as<Vector3i>()->x, _as<Vector3i>()->y, _as<Vector3i>()->z, 0);
+		case VECTOR3:
+			return Vector4i(Math::truncate_to_int32(_as<Vector3>()->x), Math::truncate_to_int32(_as<Vector3>()->y), Math::truncate_to_int32(_as<Vector3>()->z), 0);
+		default:
+			return Vector4i();
+	}
+}
+
+Variant::operator Color() const {
+	switch (type) {
+		case COLOR:
+			return *_as<Color>();
+		case INT: {
+			// 0xRRGGBBAA, each byte over 255.
+			const uint32_t hex = uint32_t(uint64_t(_data._int));
+			return Color(float((hex >> 24) & 0xFF) / 255.0f, float((hex >> 16) & 0xFF) / 255.0f, float((hex >> 8) & 0xFF) / 255.0f, float(hex & 0xFF) / 255.0f);
+		}
+		case STRING: {
+			const String &text = *_as<String>();
+			return Color::html_is_valid(text) ? Color::html(text) : Color::named(text);
+		}
+		default:
+			return Color();
+	}
+}
+
+Variant::operator ::RID() const {
+	if (type == RID) {
+		return *_as<::RID>();
+	}
+	return ::RID();
+}
+
+Variant::operator Object *() const {
+	if (type == OBJECT) {
+		return _get_obj().instance;
+	}
+	return nullptr;
+}
+
+Variant::operator Dictionary() const {
+	if (type == DICTIONARY) {
+		return *_as<Dictionary>();
+	}
+	return Dictionary();
+}
+
+Variant::operator Array() const {
+	if (type == ARRAY) {
+		return *_as<Array>();
+	}
+	return Array();
+}
+
+#define VARIANT_PACKED_CONVERSION(m_vector, m_element, m_type) \
+	Variant::operator m_vector() const {                       \
+		if (type == m_type) {                                  \
+			return PackedArrayRef<m_element>::get_array(_data.packed_array); \
+		}                                                      \
+		return m_vector();                                     \
+	}
+
+VARIANT_PACKED_CONVERSION(PackedByteArray, uint8_t, PACKED_BYTE_ARRAY)
+VARIANT_PACKED_CONVERSION(PackedInt32Array, int32_t, PACKED_INT32_ARRAY)
+VARIANT_PACKED_CONVERSION(PackedInt64Array, int64_t, PACKED_INT64_ARRAY)
+VARIANT_PACKED_CONVERSION(PackedFloat32Array, float, PACKED_FLOAT32_ARRAY)
+VARIANT_PACKED_CONVERSION(PackedFloat64Array, double, PACKED_FLOAT64_ARRAY)
+VARIANT_PACKED_CONVERSION(PackedStringArray, String, PACKED_STRING_ARRAY)
+VARIANT_PACKED_CONVERSION(PackedVector2Array, Vector2, PACKED_VECTOR2_ARRAY)
+VARIANT_PACKED_CONVERSION(PackedVector3Array, Vector3, PACKED_VECTOR3_ARRAY)
+VARIANT_PACKED_CONVERSION(PackedColorArray, Color, PACKED_COLOR_ARRAY)
+VARIANT_PACKED_CONVERSION(PackedVector4Array, Vector4, PACKED_VECTOR4_ARRAY)
+
+#undef VARIANT_PACKED_CONVERSION
+
+/*************************************************************************/
+/*  Hashing                                                              */
+/*************************************************************************/
+
+// The canonical double: both zeros give 0, every NaN the quiet NaN, else the bits.
+static _FORCE_INLINE_ uint64_t _canonical_double_bits(double p_value) {
+	if (p_value == 0.0) {
+		return 0;
+	}
+	if (p_value != p_value) {
+		return 0x7FF8000000000000ULL;
+	}
+	uint64_t bits;
+	memcpy(&bits, &p_value, sizeof(bits));
+	return bits;
+}
+
+// Seed, each component stepped (float components through their canonical word), finalizer.
+template <typename T>
+static _FORCE_INLINE_ uint32_t _hash_components(const T *p_components, int p_count) {
+	uint32_t h = HASH_MURMUR3_SEED;
+	for (int i = 0; i < p_count; i++) {
+		if constexpr (std::is_floating_point_v<T>) {
+			h = murmur3_step32(hash_float_word(p_components[i]), h);
+		} else {
+			h = murmur3_step32(uint32_t(p_components[i]), h);
+		}
+	}
+	return murmur3_finalize32(h);
+}
+
+// MurmurHash3 (x86, 32-bit) of a byte run: 4-byte little-endian blocks, the tail, the length.
+static uint32_t _hash_murmur3_buffer(const uint8_t *p_bytes, size_t p_length) {
+	uint32_t h = HASH_MURMUR3_SEED;
+	const size_t blocks = p_length / 4;
+	for (size_t i = 0; i < blocks; i++) {
+		const uint8_t *b = p_bytes + i * 4;
+		const uint32_t k = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+		h = murmur3_step32(k, h);
+	}
+	const uint8_t *tail = p_bytes + blocks * 4;
+	uint32_t k = 0;
+	switch (p_length & 3) {
+		case 3:
+			k ^= uint32_t(tail[2]) << 16;
+			[[fallthrough]];
+		case 2:
+			k ^= uint32_t(tail[1]) << 8;
+			[[fallthrough]];
+		case 1:
+			k ^= tail[0];
+			k *= 0xCC9E2D51;
+			k = hash_rotl32(k, 15);
+			k *= 0x1B873593;
+			h ^= k;
+			break;
+		default:
+			break;
+	}
+	h ^= uint32_t(p_length);
+	return murmur3_finalize32(h);
+}
+
+// Integer elements hashed over their little-endian bytes.
+template <typename T>
+static uint32_t _hash_packed_integers(const Vector<T> &p_array) {
+	const int64_t count = p_array.size();
+	if (count == 0) {
+		return murmur3_hash_64(0); // The seed stepped with two zero words, not finalised.
+	}
+	if constexpr (sizeof(T) == 1) {
+		return _hash_murmur3_buffer(reinterpret_cast<const uint8_t *>(p_array.ptr()), size_t(count));
+	} else {
+		LocalVector<uint8_t> bytes;
+		bytes.resize(uint32_t(size_t(count) * sizeof(T)));
+		for (int64_t i = 0; i < count; i++) {
+			const uint64_t value = uint64_t(p_array[i]);
+			for (size_t b = 0; b < sizeof(T); b++) {
+				bytes[uint32_t(size_t(i) * sizeof(T) + b)] = uint8_t(value >> (8 * b));
+			}
+		}
+		return _hash_murmur3_buffer(bytes.ptr(), bytes.size());
+	}
+}
+
+uint32_t Variant::hash() const {
+	return recursive_hash(0);
+}
+
+uint32_t Variant::recursive_hash(int p_recursion_count) const {
+	switch (type) {
+		case NIL:
+			return 0;
+		case BOOL:
+			return _data._bool ? 1 : 0;
+		case INT:
+			return hash_u64_to_u32(uint64_t(_data._int));
+		case RID:
+			return hash_u64_to_u32(_as<::RID>()->get_id());
+		case OBJECT:
+			return hash_u64_to_u32(uint64_t(uintptr_t(_get_obj().instance)));
+		case FLOAT:
+			return murmur3_hash_64(_canonical_double_bits(_data._float));
+		case STRING:
+			return _as<String>()->hash();
+		case STRING_NAME:
+			return _as<StringName>()->hash();
+		case NODE_PATH:
+			return _as<NodePath>()->hash();
+		case VECTOR2:
+			return _hash_components(&_as<Vector2>()->x, 2);
+		case VECTOR2I:
+			return _hash_components(&_as<Vector2i>()->x, 2);
+		case VECTOR3:
+			return _hash_components(&_as<Vector3>()->x, 3);
+		case VECTOR3I:
+			return _hash_components(&_as<Vector3i>()->x, 3);
+		case VECTOR4:
+			return _hash_components(&_as<Vector4>()->x, 4);
+		case VECTOR4I:
+			return _hash_components(&_as<Vector4i>()->x, 4);
+		case COLOR:
+			return _hash_components(&_as<Color>()->r, 4);
+		case RECT2:
+		case PLANE:
+		case QUATERNION:
+			return _hash_components(reinterpret_cast<const real_t *>(_data._mem), 4);
+		case RECT2I:
+			return _hash_components(reinterpret_cast<const int32_t *>(_data._mem), 4);
+		case TRANSFORM2D:
+		case AABB:
+			return _hash_components(static_cast<const Pools::BucketSmall *>(_data._ptr)->_components, 6);
+		case BASIS:
+			return _hash_components(static_cast<const Pools::BucketMedium *>(_data._ptr)->_components, 9);
+		case TRANSFORM3D:
+			return _hash_components(static_cast<const Pools::BucketMedium *>(_data._ptr)->_components, 12);
+		case PROJECTION:
+			return _hash_components(static_cast<const Pools::BucketLarge *>(_data._ptr)->_components, 16);
+		case DICTIONARY:
+			return _as<Dictionary>()->recursive_hash(p_recursion_count);
+		case ARRAY:
+			return _as<Array>()->recursive_hash(p_recursion_count);
+		case PACKED_BYTE_ARRAY:
+			return _hash_packed_integers(PackedArrayRef<uint8_t>::get_array(_data.packed_array));
+		case PACKED_INT32_ARRAY:
+			return _hash_packed_integers(PackedArrayRef<int32_t>::get_array(_data.packed_array));
+		case PACKED_INT64_ARRAY:
+			return _hash_packed_integers(PackedArrayRef<int64_t>::get_array(_data.packed_array));
+		case PACKED_FLOAT32_ARRAY: {
+			const Vector<float> &array = PackedArrayRef<float>::get_array(_data.packed_array);
+			if (array.is_empty()) {
+				return murmur3_step32(0, HASH_MURMUR3_SEED); // Not finalised.
+			}
+			return _hash_components(array.ptr(), int(array.size()));
+		}
+		case PACKED_FLOAT64_ARRAY: {
+			const Vector<double> &array = PackedArrayRef<double>::get_array(_data.packed_array);
+			uint32_t h = HASH_MURMUR3_SEED;
+			if (array.is_empty()) {
+				return murmur3_hash_64(0, h); // Not finalised.
+			}
+			for (int64_t i = 0; i < array.size(); i++) {
+				h = murmur3_hash_64(_canonical_double_bits(array[i]), h);
+			}
+			return murmur3_finalize32(h);
+		}
+		case PACKED_STRING_ARRAY: {
+			const Vector<String> &array = PackedArrayRef<String>::get_array(_data.packed_array);
+			uint32_t h = HASH_MURMUR3_SEED;
+			if (array.is_empty()) {
+				return h;
+			}
+			for (int64_t i = 0; i < array.size(); i++) {
+				h = murmur3_step32(array[i].hash(), h);
+			}
+			return murmur3_finalize32(h);
+		}
+		case PACKED_VECTOR2_ARRAY: {
+			const Vector<Vector2> &array = PackedArrayRef<Vector2>::get_array(_data.packed_array);
+			return array.is_empty() ? HASH_MURMUR3_SEED : _hash_components(&array.ptr()->x, int(array.size() * 2));
+		}
+		case PACKED_VECTOR3_ARRAY: {
+			const Vector<Vector3> &array = PackedArrayRef<Vector3>::get_array(_data.packed_array);
+			return array.is_empty() ? HASH_MURMUR3_SEED : _hash_components(&array.ptr()->x, int(array.size() * 3));
+		}
+		case PACKED_COLOR_ARRAY: {
+			const Vector<Color> &array = PackedArrayRef<Color>::get_array(_data.packed_array);
+			return array.is_empty() ? HASH_MURMUR3_SEED : _hash_components(&array.ptr()->r, int(array.size() * 4));
+		}
+		case PACKED_VECTOR4_ARRAY: {
+			const Vector<Vector4> &array = PackedArrayRef<Vector4>::get_array(_data.packed_array);
+			return array.is_empty() ? HASH_MURMUR3_SEED : _hash_components(&array.ptr()->x, int(array.size() * 4));
+		}
+		default:
+			return 0;
+	}
+}
+
+/*************************************************************************/
+/*  Equality                                                             */
+/*************************************************************************/
+
+template <typename T>
+static bool _packed_same(const Vector<T> &p_a, const Vector<T> &p_b) {
+	if (p_a.size() != p_b.size()) {
+		return false;
+	}
+	const T *a = p_a.ptr();
+	const T *b = p_b.ptr();
+	for (int64_t i = 0; i < p_a.size(); i++) {
+		if constexpr (std::is_floating_point_v<T>) {
+			if (!Math::same_value(a[i], b[i])) {
+				return false;
+			}
+		} else {
+			if (!a[i].is_same(b[i])) {
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
+bool Variant::hash_compare(const Variant &p_variant, int p_recursion_count, bool p_semantic_comparison) const {
+	if (type != p_variant.type) {
+		return false;
+	}
+
+	switch (type) {
+		case INT:
+			return _data._int == p_variant._data._int;
+		case FLOAT:
+			if (p_semantic_comparison) {
+				return Math::same_value(_data._float, p_variant._data._float);
+			}
+			return _data._float == p_variant._data._float;
+		case STRING:
+			return *_as<String>() == *p_variant._as<String>();
+		case STRING_NAME:
+			return *_as<StringName>() == *p_variant._as<StringName>(); // The same interned name.
+		case VECTOR2I:
+			return *_as<Vector2i>() == *p_variant._as<Vector2i>();
+		case VECTOR3I:
+			return *_as<Vector3i>() == *p_variant._as<Vector3i>();
+		case VECTOR4I:
+			return *_as<Vector4i>() == *p_variant._as<Vector4i>();
+		case RECT2I:
+			return memcmp(_data._mem, p_variant._data._mem, 4 * sizeof(int32_t)) == 0;
+		case VECTOR2:
+			return _as<Vector2>()->is_same(*p_variant._as<Vector2>());
+		case VECTOR3:
+			return _as<Vector3>()->is_same(*p_variant._as<Vector3>());
+		case VECTOR4:
+			return _as<Vector4>()->is_same(*p_variant._as<Vector4>());
+		case COLOR:
+			return _as<Color>()->is_same(*p_variant._as<Color>());
+		case RECT2:
+		case PLANE:
+		case QUATERNION: {
+			const real_t *a = reinterpret_cast<const real_t *>(_data._mem);
+			const real_t *b = reinterpret_cast<const real_t *>(p_variant._data._mem);
+			for (int i = 0; i < 4; i++) {
+				if (!Math::same_value(a[i], b[i])) {
+					return false;
+				}
+			}
+			return true;
+		}
+		case TRANSFORM2D:
+		case AABB:
+		case BASIS:
+		case TRANSFORM3D:
+		case PROJECTION: {
+			const int count = type == PROJECTION ? 16 : (type == TRANSFORM3D ? 12 : (type == BASIS ? 9 : 6));
+			const real_t *a = static_cast<const real_t *>(_data._ptr);
+			const real_t *b = static_cast<const real_t *>(p_variant._data._ptr);
+			for (int i = 0; i < count; i++) {
+				if (!Math::same_value(a[i], b[i])) {
+					return false;
+				}
+			}
+			return true;
+		}
+		case DICTIONARY:
+			return _as<Dictionary>()->recursive_equal(*p_variant._as<Dictionary>(), p_recursion_count + 1);
+		case ARRAY:
+			return _as<Array>()->recursive_equal(*p_variant._as<Array>(), p_recursion_count + 1);
+		case PACKED_FLOAT32_ARRAY:
+			return _packed_same(PackedArrayRef<float>::get_array(_data.packed_array), PackedArrayRef<float>::get_array(p_variant._data.packed_array));
+		case PACKED_FLOAT64_ARRAY:
+			return _packed_same(PackedArrayRef<double>::get_array(_data.packed_array), PackedArrayRef<double>::get_array(p_variant._data.packed_array));
+		case PACKED_VECTOR2_ARRAY:
+			return _packed_same(PackedArrayRef<Vector2>::get_array(_data.packed_array), PackedArrayRef<Vector2>::get_array(p_variant._data.packed_array));
+		case PACKED_VECTOR3_ARRAY:
+			return _packed_same(PackedArrayRef<Vector3>::get_array(_data.packed_array), PackedArrayRef<Vector3>::get_array(p_variant._data.packed_array));
+		case PACKED_COLOR_ARRAY:
+			return _packed_same(PackedArrayRef<Color>::get_array(_data.packed_array), PackedArrayRef<Color>::get_array(p_variant._data.packed_array));
+		case PACKED_VECTOR4_ARRAY:
+			return _packed_same(PackedArrayRef<Vector4>::get_array(_data.packed_array), PackedArrayRef<Vector4>::get_array(p_variant._data.packed_array));
+		default:
+			return _evaluate_equal(p_variant, p_recursion_count);
+	}
+}
+
+bool Variant::_evaluate_equal(const Variant &p_variant, int p_recursion_count) const {
+	switch (type) {
+		case NIL:
+			return true;
+		case BOOL:
+			return _data._bool == p_variant._data._bool;
+		case RID:
+			return *_as<::RID>() == *p_variant._as<::RID>();
+		case NODE_PATH:
+			return *_as<NodePath>() == *p_variant._as<NodePath>();
+		case OBJECT:
+			// Both resolve to the same live object, or both to none.
+			return get_validated_object() == p_variant.get_validated_object();
+		case PACKED_BYTE_ARRAY:
+			return PackedArrayRef<uint8_t>::get_array(_data.packed_array) == PackedArrayRef<uint8_t>::get_array(p_variant._data.packed_array);
+		case PACKED_INT32_ARRAY:
+			return PackedArrayRef<int32_t>::get_array(_data.packed_array) == PackedArrayRef<int32_t>::get_array(p_variant._data.packed_array);
+		case PACKED_INT64_ARRAY:
+			return PackedArrayRef<int64_t>::get_array(_data.packed_array) == PackedArrayRef<int64_t>::get_array(p_variant._data.packed_array);
+		case PACKED_STRING_ARRAY:
+			return PackedArrayRef<String>::get_array(_data.packed_array) == PackedArrayRef<String>::get_array(p_variant._data.packed_array);
+		// The IEEE forms, for `!=`.
+		case FLOAT:
+			return _data._float == p_variant._data._float;
+		case VECTOR2:
+			return *_as<Vector2>() == *p_variant._as<Vector2>();
+		case VECTOR3:
+			return *_as<Vector3>() == *p_variant._as<Vector3>();
+		case VECTOR4:
+			return *_as<Vector4>() == *p_variant._as<Vector4>();
+		case COLOR:
+			return *_as<Color>() == *p_variant._as<Color>();
+		case PACKED_FLOAT32_ARRAY:
+			return PackedArrayRef<float>::get_array(_data.packed_array) == PackedArrayRef<float>::get_array(p_variant._data.packed_array);
+		case PACKED_FLOAT64_ARRAY:
+			return PackedArrayRef<double>::get_array(_data.packed_array) == PackedArrayRef<double>::get_array(p_variant._data.packed_array);
+		case PACKED_VECTOR2_ARRAY:
+			return PackedArrayRef<Vector2>::get_array(_data.packed_array) == PackedArrayRef<Vector2>::get_array(p_variant._data.packed_array);
+		case PACKED_VECTOR3_ARRAY:
+			return PackedArrayRef<Vector3>::get_array(_data.packed_array) == PackedArrayRef<Vector3>::get_array(p_variant._data.packed_array);
+		case PACKED_COLOR_ARRAY:
+			return PackedArrayRef<Color>::get_array(_data.packed_array) == PackedArrayRef<Color>::get_array(p_variant._data.packed_array);
+		case PACKED_VECTOR4_ARRAY:
+			return PackedArrayRef<Vector4>::get_array(_data.packed_array) == PackedArrayRef<Vector4>::get_array(p_variant._data.packed_array);
+		default:
+			return hash_compare(p_variant, p_recursion_count, false);
+	}
+}
+
+bool Variant::identity_compare(const Variant &p_variant) const {
+	if (type != p_variant.type) {
+		return false;
+	}
+	switch (type) {
+		case OBJECT:
+			return _get_obj().instance_id == p_variant._get_obj().instance_id;
+		case DICTIONARY:
+			return _as<Dictionary>()->id() == p_variant._as<Dictionary>()->id();
+		case ARRAY:
+			return _as<Array>()->id() == p_variant._as<Array>()->id();
+		default:
+			if (_is_packed_type(type)) {
+				return _data.packed_array == p_variant._data.packed_array;
+			}
+			return hash_compare(p_variant, 0, true);
+	}
+}
+
+bool Variant::operator==(const Variant &p_variant) const {
+	return hash_compare(p_variant, 0, true);
+}
+
+bool Variant::operator!=(const Variant &p_variant) const {
+	if (type != p_variant.type) {
+		return true;
+	}
+	return !_evaluate_equal(p_variant, 0);
+}
+
+bool StringLikeVariantComparator::compare(const Variant &p_lhs, const Variant &p_rhs) {
+	if (p_lhs.hash_compare(p_rhs, 0, true)) {
+		return true;
+	}
+	// A String and a StringName of the same text are one key.
+	if (p_lhs.get_type() == Variant::STRING && p_rhs.get_type() == Variant::STRING_NAME) {
+		return p_rhs.operator StringName() == String(p_lhs);
+	}
+	if (p_lhs.get_type() == Variant::STRING_NAME && p_rhs.get_type() == Variant::STRING) {
+		return p_lhs.operator StringName() == String(p_rhs);
+	}
+	return false;
+}
+
+/*************************************************************************/
+/*  Text form                                                            */
+/*************************************************************************/
+
+// The text of a value inside a container: strings quoted and escaped.
+static String _stringify_clean(const Variant &p_variant, int p_recursion_count) {
+	const String text = p_variant.stringify(p_recursion_count);
+	switch (p_variant.get_type()) {
+		case Variant::STRING:
+			return "\"" + text.c_escape() + "\"";
+		case Variant::STRING_NAME:
+			return "&\"" + text.c_escape() + "\"";
+		case Variant::NODE_PATH:
+			return "^\"" + text.c_escape() + "\"";
+		default:
+			return text;
+	}
+}
+
+String stringify_variant_clean(const Variant &p_variant, int p_recursion_count) {
+	return _stringify_clean(p_variant, p_recursion_count);
+}
+
+template <typename T>
+static String _packed_array_to_text(const Vector<T> &p_array, int p_recursion_count) {
+	String text = "[";
+	for (int64_t i = 0; i < p_array.size(); i++) {
+		if (i > 0) {
+			text += ", ";
+		}
+		text += _stringify_clean(Variant(p_array[i]), p_recursion_count);
+	}
+	return text + "]";
+}
+
+static String _array_to_text(const Array &p_array, int p_recursion_count) {
+	if (unlikely(p_recursion_count > Variant::MAX_RECURSION_DEPTH)) {
+		_err_print_error("stringify", __FILE__, __LINE__, "Condition \"recursion_count > 100\" is true. Returning: \"[...]\"", "Maximum array recursion reached!");
+		return "[...]";
+	}
+	// An array met again inside itself stops at once: following it down to the depth limit
+	// costs time exponential in the limit when it holds itself more than once.
+	const ContainerWalk walk(ContainerWalk::STRINGIFY, reinterpret_cast<const void *>(p_array.id()));
+	if (unlikely(walk.is_revisit())) {
+		_err_print_error("stringify", __FILE__, __LINE__, "Condition \"array_contains_itself\" is true. Returning: \"[...]\"", "Maximum array recursion reached!");
+		return "[...]";
+	}
+
+	String text = "[";
+	for (int i = 0; i < p_array.size(); i++) {
+		if (i > 0) {
+			text += ", ";
+		}
+		text += _stringify_clean(p_array[i], p_recursion_count + 1);
+	}
+	return text + "]";
+}
+
+static String _dictionary_to_text(const Dictionary &p_dictionary, int p_recursion_count) {
+	if (unlikely(p_recursion_count > Variant::MAX_RECURSION_DEPTH)) {
+		_err_print_error("stringify", __FILE__, __LINE__, "Condition \"recursion_count > 100\" is true. Returning: \"{ ... }\"", "Maximum dictionary recursion reached!");
+		return "{ ... }";
+	}
+	const ContainerWalk walk(ContainerWalk::STRINGIFY, reinterpret_cast<const void *>(p_dictionary.id()));
+	if (unlikely(walk.is_revisit())) {
+		_err_print_error("stringify", __FILE__, __LINE__, "Condition \"dictionary_contains_itself\" is true. Returning: \"{ ... }\"", "Maximum dictionary recursion reached!");
+		return "{ ... }";
+	}
+
+	// All entry texts first, then the join.
+	LocalVector<String> pairs;
+	pairs.reserve(uint32_t(p_dictionary.size()));
+	for (const Dictionary::VariantMap::Element &entry : p_dictionary) {
+		pairs.push_back(_stringify_clean(entry.key, p_recursion_count + 1) + ": " + _stringify_clean(entry.value, p_recursion_count + 1));
+	}
+	String text = "{ ";
+	for (uint32_t i = 0; i < pairs.size(); i++) {
+		if (i > 0) {
+			text += ", ";
+		}
+		text += pairs[i];
+	}
+	return text + " }";
+}
+
+static String _object_to_text(const Variant::ObjData &p_obj) {
+	if (p_obj.instance == nullptr) {
+		return "<Object#null>";
+	}
+	// A counted object is kept alive by this Variant; any other one may have been freed.
+	Object *object = p_obj.instance_id.is_ref_counted() ? p_obj.instance : ObjectDB::get_instance(p_obj.instance_id);
+	if (object == nullptr) {
+		return "<Freed Object>";
+	}
+	return object->to_string();
+}
+
+String Variant::stringify(int p_recursion_count) const {
+	switch (type) {
+		case NIL:
+			return "<null>";
+		case BOOL:
+			return _data._bool ? "true" : "false";
+		case INT:
+			return itos(_data._int);
+		case FLOAT:
+			return String::num_real(_data._float, true);
+		case STRING:
+			return *_as<String>();
+		case STRING_NAME:
+			return *_as<StringName>();
+		case NODE_PATH:
+			return *_as<NodePath>();
+		case VECTOR2:
+			return *_as<Vector2>();
+		case VECTOR2I:
+			return *_as<Vector2i>();
+		case VECTOR3:
+			return *_as<Vector3>();
+		case VECTOR3I:
+			return *_as<Vector3i>();
+		case VECTOR4:
+			return *_as<Vector4>();
+		case VECTOR4I:
+			return *_as<Vector4i>();
+		case COLOR:
+			return *_as<Color>();
+		case RID:
+			return "RID(" + uitos(_as<::RID>()->get_id()) + ")";
+		case OBJECT:
+			return _object_to_text(_get_obj());
+		case DICTIONARY:
+			return _dictionary_to_text(*_as<Dictionary>(), p_recursion_count);
+		case ARRAY:
+			return _array_to_text(*_as<Array>(), p_recursion_count);
+		case PACKED_BYTE_ARRAY:
+			return _packed_array_to_text(PackedArrayRef<uint8_t>::get_array(_data.packed_array), p_recursion_count);
+		case PACKED_INT32_ARRAY:
+			return _packed_array_to_text(PackedArrayRef<int32_t>::get_array(_data.packed_array), p_recursion_count);
+		case PACKED_INT64_ARRAY:
+			return _packed_array_to_text(PackedArrayRef<int64_t>::get_array(_data.packed_array), p_recursion_count);
+		case PACKED_FLOAT32_ARRAY:
+			return _packed_array_to_text(PackedArrayRef<float>::get_array(_data.packed_array), p_recursion_count);
+		case PACKED_FLOAT64_ARRAY:
+			return _packed_array_to_text(PackedArrayRef<double>::get_array(_data.packed_array), p_recursion_count);
+		case PACKED_STRING_ARRAY:
+			return _packed_array_to_text(PackedArrayRef<String>::get_array(_data.packed_array), p_recursion_count);
+		case PACKED_VECTOR2_ARRAY:
+			return _packed_array_to_text(PackedArrayRef<Vector2>::get_array(_data.packed_array), p_recursion_count);
+		case PACKED_VECTOR3_ARRAY:
+			return _packed_array_to_text(PackedArrayRef<Vector3>::get_array(_data.packed_array), p_recursion_count);
+		case PACKED_COLOR_ARRAY:
+			return _packed_array_to_text(PackedArrayRef<Color>::get_array(_data.packed_array), p_recursion_count);
+		case PACKED_VECTOR4_ARRAY:
+			return _packed_array_to_text(PackedArrayRef<Vector4>::get_array(_data.packed_array), p_recursion_count);
+		default:
+			return "<" + get_type_name(type) + ">";
+	}
+}
+
+/*************************************************************************/
+/*  Message formatting                                                   */
+/*************************************************************************/
+
+void _vformat_report_error(const String &p_format, const String &p_error) {
+	_err_print_error("vformat", __FILE__, __LINE__, "Condition \"error\" is true. Returning: String()", "Formatting error in string \"" + p_format + "\": " + p_error + ".");
+}

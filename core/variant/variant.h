@@ -1,0 +1,514 @@
+#pragma once
+
+// Variant: the tagged value every layer passes around (script values, properties, arguments,
+// container elements). 24 bytes: a 32-bit type tag and 16 bytes of payload. Values of up to 16
+// bytes live inline; the five large math types live in blocks of three paged pools; strings,
+// names, paths, arrays, dictionaries, callables and packed-array holders are counted bodies
+// shared between copies. A nil Variant is all zero bytes.
+// Counts are atomic: copies of one Variant may be made and dropped on any thread, but one
+// Variant must not be written while another thread uses it.
+//
+//   Variant v = 42;             // INT
+//   v = "text";                 // STRING (Latin-1 C string)
+//   int64_t n = v;              // conversions never fail: STRING goes through String::to_int
+//   String s = v.stringify();   // the text form printing shows
+
+#include "core/math/color.h"
+#include "core/math/vector2.h"
+#include "core/math/vector2i.h"
+#include "core/math/vector3.h"
+#include "core/math/vector3i.h"
+#include "core/math/vector4.h"
+#include "core/math/vector4i.h"
+#include "core/object/object_id.h"
+#include "core/string/node_path.h"
+#include "core/string/string_name.h"
+#include "core/string/ustring.h"
+#include "core/templates/paged_allocator.h"
+#include "core/templates/rid.h"
+#include "core/templates/safe_refcount.h"
+#include "core/templates/vector.h"
+
+class Array;
+class Dictionary;
+class Object;
+struct Transform2D;
+struct AABB;
+struct Basis;
+struct Transform3D;
+struct Projection;
+
+typedef Vector<uint8_t> PackedByteArray;
+typedef Vector<int32_t> PackedInt32Array;
+typedef Vector<int64_t> PackedInt64Array;
+typedef Vector<float> PackedFloat32Array;
+typedef Vector<double> PackedFloat64Array;
+typedef Vector<real_t> PackedRealArray;
+typedef Vector<String> PackedStringArray;
+typedef Vector<Vector2> PackedVector2Array;
+typedef Vector<Vector3> PackedVector3Array;
+typedef Vector<Color> PackedColorArray;
+typedef Vector<Vector4> PackedVector4Array;
+
+class Variant {
+public:
+	/// The type numbers are part of the stored and script-visible formats: never reorder.
+	enum Type : int32_t {
+		NIL,
+
+		// Atomic types.
+		BOOL,
+		INT,
+		FLOAT,
+		STRING,
+
+		// Math types.
+		VECTOR2,
+		VECTOR2I,
+		RECT2,
+		RECT2I,
+		VECTOR3,
+		VECTOR3I,
+		TRANSFORM2D,
+		VECTOR4,
+		VECTOR4I,
+		PLANE,
+		QUATERNION,
+		AABB,
+		BASIS,
+		TRANSFORM3D,
+		PROJECTION,
+
+		// Miscellaneous types.
+		COLOR,
+		STRING_NAME,
+		NODE_PATH,
+		RID,
+		OBJECT,
+		CALLABLE,
+		SIGNAL,
+		DICTIONARY,
+		ARRAY,
+
+		// Typed arrays.
+		PACKED_BYTE_ARRAY,
+		PACKED_INT32_ARRAY,
+		PACKED_INT64_ARRAY,
+		PACKED_FLOAT32_ARRAY,
+		PACKED_FLOAT64_ARRAY,
+		PACKED_STRING_ARRAY,
+		PACKED_VECTOR2_ARRAY,
+		PACKED_VECTOR3_ARRAY,
+		PACKED_COLOR_ARRAY,
+		PACKED_VECTOR4_ARRAY,
+
+		VARIANT_MAX
+	};
+
+	/// Nesting depth at which hashing, comparison and the text form of containers stop.
+	static constexpr int MAX_RECURSION_DEPTH = 100;
+
+	/// The payload of an OBJECT value. Bit 63 of the id marks a counted object, on which this
+	/// payload holds one reference. `instance` may dangle once a non-counted object is freed,
+	/// which is why every use resolves `instance_id` through ObjectDB first.
+	struct ObjData {
+		ObjectID instance_id;
+		Object *instance = nullptr;
+
+		/// Becomes a copy of another payload (taking a count on a counted object, releasing
+		/// the old one); nothing when both name the same id.
+		void ref(const ObjData &p_from);
+		/// Holds the object (init_ref for a counted one); null clears.
+		void ref_pointer(Object *p_object);
+		/// Releases a counted object and clears both fields.
+		void unref();
+	};
+
+	/// The shared holder of a packed array. Copies of a packed-array Variant share one holder;
+	/// the last one to go frees it.
+	struct PackedArrayRefBase {
+		SafeRefCount refcount;
+
+		/// Takes one more share; false when the holder is already being released.
+		_FORCE_INLINE_ bool reference() { return refcount.ref(); }
+		/// Drops one share, freeing the holder with the last.
+		static void release(PackedArrayRefBase *p_ref);
+
+		PackedArrayRefBase() { refcount.init(); }
+		virtual ~PackedArrayRefBase() {}
+	};
+
+	template <typename T>
+	struct PackedArrayRef : public PackedArrayRefBase {
+		Vector<T> array;
+
+		static PackedArrayRef<T> *create(const Vector<T> &p_from = Vector<T>());
+		static _FORCE_INLINE_ const Vector<T> &get_array(const PackedArrayRefBase *p_base) {
+			return static_cast<const PackedArrayRef<T> *>(p_base)->array;
+		}
+		static _FORCE_INLINE_ Vector<T> *get_array_ptr(PackedArrayRefBase *p_base) {
+			return &static_cast<PackedArrayRef<T> *>(p_base)->array;
+		}
+	};
+
+	/// The paged pools of the out-of-line math values, one block per value, 4096 blocks a page.
+	struct Pools {
+		union BucketSmall {
+			BucketSmall() {}
+			~BucketSmall() {}
+			real_t _components[6]; // A Transform2D or an AABB.
+		};
+		union BucketMedium {
+			BucketMedium() {}
+			~BucketMedium() {}
+			real_t _components[12]; // A Basis or a Transform3D.
+		};
+		union BucketLarge {
+			BucketLarge() {}
+			~BucketLarge() {}
+			real_t _components[16]; // A Projection.
+		};
+
+		static PagedAllocator<BucketSmall, true> _bucket_small;
+		static PagedAllocator<BucketMedium, true> _bucket_medium;
+		static PagedAllocator<BucketLarge, true> _bucket_large;
+	};
+
+	// ---- Type and lifecycle (variant.cpp) ----------------------------------
+
+	_FORCE_INLINE_ Type get_type() const { return type; }
+	/// The type's display name ("Nil", "int", "PackedByteArray", ...); "" outside 0 to 38.
+	static String get_type_name(Variant::Type p_type);
+	/// The type named exactly (case-sensitive) by the text; VARIANT_MAX for any other text.
+	static Type get_type_by_name(const String &p_type_name);
+	/// True for OBJECT, DICTIONARY and ARRAY: copies see each other's changes.
+	static bool is_type_shared(Variant::Type p_type);
+	bool is_shared() const { return is_type_shared(type); }
+
+	/// False only for an OBJECT value that holds an object pointer.
+	bool is_null() const;
+	/// An OBJECT value holding a counted object.
+	bool is_ref_counted() const;
+	/// The zero test behind the boolean conversion (a freed object counts as zero).
+	bool is_zero() const;
+	/// Replaces the value by the zero value of its own type (a new empty container, not the
+	/// old one emptied).
+	void zero();
+
+	/// The held object looked up in ObjectDB by its id (never the stored pointer); null for
+	/// a freed object and for every other type.
+	Object *get_validated_object() const;
+	/// As above; `r_previously_freed` is true exactly when the value held an object that has
+	/// since been freed.
+	Object *get_validated_object_with_check(bool &r_previously_freed) const;
+
+	/// Releases the value and becomes NIL.
+	_FORCE_INLINE_ void clear() {
+		if (unlikely(needs_deinit[type])) {
+			_clear_internal();
+		}
+		type = NIL;
+	}
+
+	// ---- Construction ------------------------------------------------------
+
+	_FORCE_INLINE_ Variant() {}
+	_FORCE_INLINE_ ~Variant() {
+		if (unlikely(needs_deinit[type])) {
+			_clear_internal();
+		}
+	}
+	Variant(const Variant &p_variant) { reference(p_variant); }
+	_FORCE_INLINE_ Variant(Variant &&p_variant) {
+		type = p_variant.type;
+		_data = p_variant._data;
+		p_variant.type = NIL;
+	}
+
+	Variant(bool p_bool);
+	Variant(signed char p_char);
+	Variant(unsigned char p_char);
+	Variant(short p_short);
+	Variant(unsigned short p_short);
+	Variant(int p_int);
+	Variant(unsigned int p_int);
+	Variant(long p_long);
+	Variant(unsigned long p_long);
+	Variant(long long p_int);
+	/// The 64-bit pattern as is: values from 2^63 upward read back negative.
+	Variant(unsigned long long p_int);
+	/// An INT holding the id's bits; no object is referenced.
+	Variant(ObjectID p_id);
+	Variant(float p_float);
+	Variant(double p_double);
+	Variant(const String &p_string);
+	/// Bytes up to the terminating 0, each one Latin-1 code point; null gives "".
+	Variant(const char *p_cstring);
+	Variant(const char32_t *p_wstring);
+	/// Shares the interned name.
+	Variant(const StringName &p_string_name);
+	Variant(const NodePath &p_node_path);
+	Variant(const Vector2 &p_vector2);
+	Variant(const Vector2i &p_vector2i);
+	Variant(const Vector3 &p_vector3);
+	Variant(const Vector3i &p_vector3i);
+	Variant(const Vector4 &p_vector4);
+	Variant(const Vector4i &p_vector4i);
+	Variant(const Color &p_color);
+	Variant(const ::RID &p_rid);
+	/// An OBJECT value; a null pointer gives an OBJECT that holds no object.
+	Variant(const Object *p_object);
+	Variant(const Dictionary &p_dictionary);
+	Variant(const Array &p_array);
+	/// A new untyped ARRAY of copies of the elements.
+	Variant(const Vector<Variant> &p_array);
+	/// A new holder sharing the vector's buffer.
+	Variant(const PackedByteArray &p_byte_array);
+	Variant(const PackedInt32Array &p_int32_array);
+	Variant(const PackedInt64Array &p_int64_array);
+	Variant(const PackedFloat32Array &p_float32_array);
+	Variant(const PackedFloat64Array &p_float64_array);
+	Variant(const PackedStringArray &p_string_array);
+	Variant(const PackedVector2Array &p_vector2_array);
+	Variant(const PackedVector3Array &p_vector3_array);
+	Variant(const PackedColorArray &p_color_array);
+	Variant(const PackedVector4Array &p_vector4_array);
+	/// A PACKED_STRING_ARRAY of the names' texts.
+	Variant(const Vector<StringName> &p_names);
+
+	/// Self-assignment changes nothing; equal types reuse the payload.
+	Variant &operator=(const Variant &p_variant);
+	/// Takes the source's payload and leaves it NIL. Moving a Variant into itself keeps it.
+	Variant &operator=(Variant &&p_variant);
+
+	// ---- Conversions (variant.cpp) -----------------------------------------
+	// Never fail: a source type a conversion does not accept gives the target's zero value.
+
+	/// `!is_zero()`.
+	operator bool() const;
+	operator signed char() const;
+	operator unsigned char() const;
+	operator short() const;
+	operator unsigned short() const;
+	/// INT keeps its low 32 bits; FLOAT truncates; STRING through `String::to_int`.
+	operator int() const;
+	operator unsigned int() const;
+	operator long() const;
+	operator unsigned long() const;
+	/// BOOL 0 or 1; INT its value; FLOAT truncated toward zero; STRING `String::to_int`.
+	operator long long() const;
+	operator unsigned long long() const;
+	operator char32_t() const;
+	/// OBJECT its stored id; INT its bits; else the null id.
+	operator ObjectID() const;
+	operator float() const;
+	/// BOOL 0 or 1; INT converted; FLOAT its value; STRING `String::to_float`.
+	operator double() const;
+	/// The text form (`stringify` at depth 0).
+	operator String() const;
+	/// STRING interned, STRING_NAME itself; the empty name for every other type.
+	operator StringName() const;
+	/// STRING parsed, NODE_PATH itself; the empty path for every other type (names included).
+	operator NodePath() const;
+	operator Vector2() const;
+	operator Vector2i() const;
+	operator Vector3() const;
+	operator Vector3i() const;
+	/// From any of the six vector types (integer components converted); else zero.
+	operator Vector4() const;
+	operator Vector4i() const;
+	operator Color() const;
+	operator ::RID() const;
+	/// The stored pointer, without asking ObjectDB (see `get_validated_object`).
+	operator Object *() const;
+	/// The held dictionary (shared); a new empty one for every other type.
+	operator Dictionary() const;
+	/// The held array (shared); a new empty one for every other type.
+	operator Array() const;
+	// Packed arrays: the held vector when the types match, else an empty one.
+	operator PackedByteArray() const;
+	operator PackedInt32Array() const;
+	operator PackedInt64Array() const;
+	operator PackedFloat32Array() const;
+	operator PackedFloat64Array() const;
+	operator PackedStringArray() const;
+	operator PackedVector2Array() const;
+	operator PackedVector3Array() const;
+	operator PackedColorArray() const;
+	operator PackedVector4Array() const;
+
+	// ---- Hashing and equality (variant.cpp) --------------------------------
+
+	/// `recursive_hash(0)`: equal for values that `hash_compare` (semantic) calls equal.
+	uint32_t hash() const;
+	/// Containers add one to the depth for their elements and stop above the limit.
+	uint32_t recursive_hash(int p_recursion_count) const;
+	/// Same type and equal value; no conversion between types (INT 1 is not FLOAT 1.0). With
+	/// semantic comparison two NaN floats are equal.
+	bool hash_compare(const Variant &p_variant, int p_recursion_count = 0, bool p_semantic_comparison = true) const;
+	/// As `hash_compare`, except that objects compare by id, and containers and packed arrays
+	/// by shared body.
+	bool identity_compare(const Variant &p_variant) const;
+	/// `hash_compare` with semantic comparison.
+	bool operator==(const Variant &p_variant) const;
+	/// True when the types differ; otherwise IEEE inequality (two NaNs differ).
+	bool operator!=(const Variant &p_variant) const;
+
+	// ---- Text form (variant.cpp) -------------------------------------------
+
+	/// The text printing shows. Containers nested deeper than the limit, or reached again
+	/// inside themselves, write "[...]" / "{ ... }".
+	String stringify(int p_recursion_count = 0) const;
+
+private:
+	/// Which types must release their payload before the type changes.
+	static constexpr bool needs_deinit[VARIANT_MAX + 1] = {
+		false, // NIL
+		false, // BOOL
+		false, // INT
+		false, // FLOAT
+		true, // STRING
+		false, // VECTOR2
+		false, // VECTOR2I
+		false, // RECT2
+		false, // RECT2I
+		false, // VECTOR3
+		false, // VECTOR3I
+		true, // TRANSFORM2D
+		false, // VECTOR4
+		false, // VECTOR4I
+		false, // PLANE
+		false, // QUATERNION
+		true, // AABB
+		true, // BASIS
+		true, // TRANSFORM3D
+		true, // PROJECTION
+		false, // COLOR
+		true, // STRING_NAME
+		true, // NODE_PATH
+		false, // RID
+		true, // OBJECT
+		true, // CALLABLE
+		true, // SIGNAL
+		true, // DICTIONARY
+		true, // ARRAY
+		true, // PACKED_BYTE_ARRAY
+		true, // PACKED_INT32_ARRAY
+		true, // PACKED_INT64_ARRAY
+		true, // PACKED_FLOAT32_ARRAY
+		true, // PACKED_FLOAT64_ARRAY
+		true, // PACKED_STRING_ARRAY
+		true, // PACKED_VECTOR2_ARRAY
+		true, // PACKED_VECTOR3_ARRAY
+		true, // PACKED_COLOR_ARRAY
+		true, // PACKED_VECTOR4_ARRAY
+		false, // VARIANT_MAX
+	};
+
+	Type type = NIL;
+
+	union alignas(8) {
+		bool _bool;
+		int64_t _int;
+		double _float;
+		Transform2D *_transform2d;
+		::AABB *_aabb;
+		Basis *_basis;
+		Transform3D *_transform3d;
+		Projection *_projection;
+		PackedArrayRefBase *packed_array;
+		void *_ptr;
+		uint8_t _mem[16]{ 0 };
+	} _data;
+
+	// Typed access to an inline value placed in `_mem`.
+	template <typename T>
+	_FORCE_INLINE_ T *_as() { return reinterpret_cast<T *>(_data._mem); }
+	template <typename T>
+	_FORCE_INLINE_ const T *_as() const { return reinterpret_cast<const T *>(_data._mem); }
+	_FORCE_INLINE_ ObjData &_get_obj() { return *_as<ObjData>(); }
+	_FORCE_INLINE_ const ObjData &_get_obj() const { return *_as<ObjData>(); }
+
+	// Makes this (any type) a copy of another Variant, which is never this one.
+	void reference(const Variant &p_variant);
+	// Releases the payload of the current type; the type is left as it is.
+	void _clear_internal();
+
+	// The equality of the operator evaluator for the types `hash_compare` leaves to it, and
+	// its IEEE form for the others.
+	bool _evaluate_equal(const Variant &p_variant, int p_recursion_count) const;
+};
+
+static_assert(sizeof(Variant) == 24, "A Variant is a 32-bit tag and 16 bytes of payload.");
+
+// A nil Variant is all zero bytes, so containers make new Variant elements by zero-filling.
+template <>
+struct is_zero_constructible<Variant> : std::true_type {};
+
+/// The text of a value inside a container: strings, names and paths quoted and escaped.
+String stringify_variant_clean(const Variant &p_variant, int p_recursion_count);
+
+/// Hash-map policies for Variant keys: `Variant::hash`, and `hash_compare` with semantic
+/// comparison (a NaN key finds itself again).
+struct VariantHasher {
+	static _FORCE_INLINE_ uint32_t hash(const Variant &p_variant) { return p_variant.hash(); }
+};
+
+struct VariantComparator {
+	static _FORCE_INLINE_ bool compare(const Variant &p_lhs, const Variant &p_rhs) { return p_lhs.hash_compare(p_rhs, 0, true); }
+};
+
+/// As VariantComparator, and a STRING and a STRING_NAME of the same text are the same key
+/// (their hashes agree). The key equality of Dictionary.
+struct StringLikeVariantComparator {
+	static bool compare(const Variant &p_lhs, const Variant &p_rhs);
+};
+
+template <typename T>
+Variant::PackedArrayRef<T> *Variant::PackedArrayRef<T>::create(const Vector<T> &p_from) {
+	PackedArrayRef<T> *ref = memnew(PackedArrayRef<T>);
+	ref->array = p_from;
+	return ref;
+}
+
+// ---- Message formatting ----------------------------------------------------
+
+// Array's inline parts need Variant complete, and vformat needs Array complete.
+#include "core/variant/array.h"
+
+// Reports a failed `vformat` (its pattern and sprintf's failure text) from this module.
+void _vformat_report_error(const String &p_format, const String &p_error);
+
+/// The printf-style message builder: wraps each argument in a Variant (a character becomes an
+/// INT), formats them with `String::sprintf`, and on a bad pattern reports once and returns "".
+template <typename... VarArgs>
+String vformat(const String &p_text, const VarArgs... p_args) {
+	Variant args[sizeof...(p_args) + 1] = { p_args..., Variant() }; // The last one for no argument.
+	Array args_array;
+	args_array.resize(sizeof...(p_args));
+	for (uint32_t i = 0; i < sizeof...(p_args); i++) {
+		args_array[i] = args[i];
+	}
+
+	bool error = false;
+	const String fmt = p_text.sprintf(args_array, &error);
+	if (unlikely(error)) {
+		_vformat_report_error(p_text, fmt);
+		return String();
+	}
+	return fmt;
+}
+
+/// The arguments wrapped in Variants, in order.
+template <typename... VarArgs>
+Vector<Variant> make_variant_array(VarArgs... p_args) {
+	Vector<Variant> v;
+	if constexpr (sizeof...(p_args) > 0) {
+		Variant args[sizeof...(p_args)] = { p_args... };
+		v.resize(sizeof...(p_args));
+		for (uint32_t i = 0; i < sizeof...(p_args); i++) {
+			v.write[i] = args[i];
+		}
+	}
+	return v;
+}

@@ -1,0 +1,597 @@
+#include "core/variant/variant.h"
+
+#include "core/object/ref_counted.h"
+#include "core/variant/dictionary.h"
+#include "tests/test_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+std::string text(const String &p_string) {
+	return p_string.utf8().get_data();
+}
+
+std::string text(const Variant &p_variant) {
+	return text(p_variant.stringify());
+}
+
+class Counted : public RefCounted {
+public:
+	static inline int alive = 0;
+	Counted() { alive++; }
+	~Counted() override { alive--; }
+};
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+const double INF = std::numeric_limits<double>::infinity();
+
+} // namespace
+
+/*************************************************************************/
+/*  Layout and types                                                     */
+/*************************************************************************/
+
+TEST(Variant, IsTwentyFourBytesAndNilIsAllZero) {
+	EXPECT_EQ(sizeof(Variant), 24u);
+	EXPECT_TRUE(is_zero_constructible_v<Variant>);
+
+	// Zero bytes are a valid nil, which a copy and a release treat as such.
+	alignas(Variant) unsigned char zeros[sizeof(Variant)] = {};
+	const Variant &zero_filled = *reinterpret_cast<const Variant *>(zeros);
+	EXPECT_EQ(zero_filled.get_type(), Variant::NIL);
+	EXPECT_TRUE(zero_filled == Variant());
+	EXPECT_EQ(zero_filled.hash(), 0u);
+
+	// New slots of a Vector of Variants are zero-filled nils.
+	Vector<Variant> slots;
+	slots.resize(3);
+	for (const Variant &slot : slots) {
+		EXPECT_EQ(slot.get_type(), Variant::NIL);
+	}
+}
+
+TEST(Variant, TypeNumbersAndNames) {
+	static const char *const names[] = { "Nil", "bool", "int", "float", "String", "Vector2", "Vector2i", "Rect2", "Rect2i", "Vector3",
+		"Vector3i", "Transform2D", "Vector4", "Vector4i", "Plane", "Quaternion", "AABB", "Basis", "Transform3D", "Projection", "Color",
+		"StringName", "NodePath", "RID", "Object", "Callable", "Signal", "Dictionary", "Array", "PackedByteArray", "PackedInt32Array",
+		"PackedInt64Array", "PackedFloat32Array", "PackedFloat64Array", "PackedStringArray", "PackedVector2Array", "PackedVector3Array",
+		"PackedColorArray", "PackedVector4Array" };
+	static_assert(std::size(names) == Variant::VARIANT_MAX);
+	EXPECT_EQ(Variant::VARIANT_MAX, 39);
+	EXPECT_EQ(Variant::OBJECT, 24);
+	EXPECT_EQ(Variant::ARRAY, 28);
+	EXPECT_EQ(Variant::PACKED_VECTOR4_ARRAY, 38);
+	for (int i = 0; i < Variant::VARIANT_MAX; i++) {
+		EXPECT_EQ(text(Variant::get_type_name(Variant::Type(i))), names[i]);
+		EXPECT_EQ(Variant::get_type_by_name(names[i]), Variant::Type(i));
+	}
+	EXPECT_EQ(text(Variant::get_type_name(Variant::VARIANT_MAX)), "");
+	EXPECT_EQ(text(Variant::get_type_name(Variant::Type(-1))), "");
+	EXPECT_EQ(Variant::get_type_by_name("Int"), Variant::VARIANT_MAX);
+	EXPECT_EQ(Variant::get_type_by_name(""), Variant::VARIANT_MAX);
+
+	EXPECT_TRUE(Variant::is_type_shared(Variant::ARRAY));
+	EXPECT_TRUE(Variant::is_type_shared(Variant::OBJECT));
+	EXPECT_FALSE(Variant::is_type_shared(Variant::PACKED_BYTE_ARRAY));
+}
+
+TEST(Variant, ConstructionGivesTypeAndValue) {
+	EXPECT_EQ(Variant(true).get_type(), Variant::BOOL);
+	EXPECT_EQ(Variant(int8_t(-3)).get_type(), Variant::INT);
+	EXPECT_EQ(int64_t(Variant(int8_t(-3))), -3);
+	EXPECT_EQ(int64_t(Variant(uint8_t(250))), 250);
+	EXPECT_EQ(int64_t(Variant(int16_t(-300))), -300);
+	EXPECT_EQ(int64_t(Variant(uint32_t(4000000000u))), 4000000000);
+	EXPECT_EQ(int64_t(Variant(std::numeric_limits<unsigned long long>::max())), -1);
+	EXPECT_EQ(Variant(ObjectID(uint64_t(77))).get_type(), Variant::INT);
+	EXPECT_EQ(Variant(1.5f).get_type(), Variant::FLOAT);
+	EXPECT_EQ(double(Variant(1.5f)), 1.5);
+	EXPECT_EQ(Variant(U'A').get_type(), Variant::INT); // A character is a number.
+
+	// C strings are Latin-1: two bytes give two characters.
+	const Variant latin1("\xC3\xA9");
+	EXPECT_EQ(latin1.get_type(), Variant::STRING);
+	EXPECT_EQ(String(latin1).length(), 2);
+	EXPECT_EQ(String(latin1)[0], U'\u00C3');
+	EXPECT_EQ(String(Variant((const char *)nullptr)), String());
+
+	EXPECT_EQ(Variant(Vector2(1, 2)).get_type(), Variant::VECTOR2);
+	EXPECT_EQ(Variant(Vector4i(1, 2, 3, 4)).get_type(), Variant::VECTOR4I);
+	EXPECT_EQ(Variant(Color(1, 0, 0)).get_type(), Variant::COLOR);
+	EXPECT_EQ(Variant(RID::from_uint64(5)).get_type(), Variant::RID);
+	EXPECT_EQ(Variant(Array()).get_type(), Variant::ARRAY);
+	EXPECT_EQ(Variant(Dictionary()).get_type(), Variant::DICTIONARY);
+	EXPECT_EQ(Variant(PackedByteArray()).get_type(), Variant::PACKED_BYTE_ARRAY);
+	EXPECT_EQ(Variant(PackedVector4Array()).get_type(), Variant::PACKED_VECTOR4_ARRAY);
+
+	Vector<Variant> list;
+	list.push_back(1);
+	list.push_back("a");
+	const Variant from_list(list);
+	ASSERT_EQ(from_list.get_type(), Variant::ARRAY);
+	EXPECT_EQ(text(from_list), "[1, \"a\"]");
+}
+
+/*************************************************************************/
+/*  Lifecycle and sharing                                                */
+/*************************************************************************/
+
+TEST(Variant, CopiesShareCountedBodies) {
+	// Strings share the buffer.
+	const Variant s1 = String("shared text");
+	const Variant s2 = s1;
+	EXPECT_EQ(String(s1).ptr(), String(s2).ptr());
+
+	// Arrays share the body: a change through one copy shows through the other.
+	Array array;
+	Variant a1 = array;
+	Variant a2 = a1;
+	array.push_back(1);
+	EXPECT_EQ(Array(a2).size(), 1);
+	EXPECT_TRUE(a1.identity_compare(a2));
+
+	// Packed arrays share one holder; clearing one copy leaves the other's elements.
+	Variant p1 = PackedInt32Array({ 1, 2, 3 });
+	Variant p2 = p1;
+	EXPECT_TRUE(p1.identity_compare(p2));
+	EXPECT_FALSE(p1.identity_compare(Variant(PackedInt32Array({ 1, 2, 3 }))));
+	p1.clear();
+	EXPECT_EQ(p1.get_type(), Variant::NIL);
+	EXPECT_EQ(PackedInt32Array(p2), PackedInt32Array({ 1, 2, 3 }));
+}
+
+TEST(Variant, AssignmentAndMove) {
+	Variant v = String("keep me");
+	const Variant &same = v;
+	v = same;
+	EXPECT_EQ(text(v), "keep me");
+
+	// Moving a Variant into itself keeps its value.
+	Variant &alias = v;
+	v = std::move(alias);
+	EXPECT_EQ(v.get_type(), Variant::STRING);
+	EXPECT_EQ(text(v), "keep me");
+
+	// Every type change releases the old payload first.
+	v = 5;
+	EXPECT_EQ(v.get_type(), Variant::INT);
+	v = Array();
+	EXPECT_EQ(v.get_type(), Variant::ARRAY);
+	v = PackedStringArray({ "x" });
+	EXPECT_EQ(v.get_type(), Variant::PACKED_STRING_ARRAY);
+	Variant other = PackedStringArray({ "y" });
+	v = other; // Same packed type: the holder of `other` is shared.
+	EXPECT_TRUE(v.identity_compare(other));
+
+	Variant moved = std::move(other);
+	EXPECT_EQ(other.get_type(), Variant::NIL);
+	EXPECT_TRUE(moved.identity_compare(v));
+}
+
+TEST(Variant, CountedObjectsLiveWhileHeld) {
+	Counted::alive = 0;
+	Counted *object = memnew(Counted);
+	{
+		Variant v1 = object;
+		EXPECT_TRUE(v1.is_ref_counted());
+		EXPECT_EQ(object->get_reference_count(), 1);
+		Variant v2 = v1;
+		EXPECT_EQ(object->get_reference_count(), 2);
+		v1 = Variant();
+		EXPECT_EQ(Counted::alive, 1);
+		EXPECT_EQ(v2.get_validated_object(), object);
+	}
+	EXPECT_EQ(Counted::alive, 0);
+}
+
+TEST(Variant, FreedObjectIsDetectedThroughObjectDB) {
+	Object *object = memnew(Object);
+	const Variant v = object;
+	EXPECT_FALSE(v.is_null());
+	EXPECT_FALSE(v.is_ref_counted());
+	EXPECT_EQ(v.get_validated_object(), object);
+	bool freed = true;
+	EXPECT_EQ(v.get_validated_object_with_check(freed), object);
+	EXPECT_FALSE(freed);
+	const std::string expected = "<Object#" + std::to_string(int64_t(uint64_t(object->get_instance_id()))) + ">";
+	EXPECT_EQ(text(v), expected);
+
+	memdelete(object);
+	EXPECT_EQ(v.get_validated_object(), nullptr);
+	EXPECT_EQ(v.get_validated_object_with_check(freed), nullptr);
+	EXPECT_TRUE(freed);
+	EXPECT_TRUE(v.is_zero());
+	EXPECT_EQ(text(v), "<Freed Object>");
+
+	const Variant null_object = (Object *)nullptr;
+	EXPECT_EQ(null_object.get_type(), Variant::OBJECT);
+	EXPECT_TRUE(null_object.is_null());
+	EXPECT_EQ(null_object.get_validated_object_with_check(freed), nullptr);
+	EXPECT_FALSE(freed);
+	EXPECT_EQ(text(null_object), "<Object#null>");
+
+	EXPECT_TRUE(Variant(5).is_null());
+	EXPECT_TRUE(Variant("text").is_null());
+	EXPECT_EQ(Variant(5).get_validated_object(), nullptr);
+}
+
+TEST(Variant, ZeroAndIsZero) {
+	Variant color = Color(1, 1, 1, 1);
+	color.zero();
+	EXPECT_EQ(Color(color), Color(0, 0, 0, 1));
+	EXPECT_TRUE(color.is_zero());
+
+	Array shared;
+	shared.push_back(1);
+	Variant array = shared;
+	array.zero();
+	EXPECT_TRUE(array.is_zero());
+	EXPECT_EQ(shared.size(), 1); // A new empty array, not the old one emptied.
+
+	EXPECT_TRUE(Variant(-0.0).is_zero());
+	EXPECT_FALSE(Variant(NaN).is_zero());
+	EXPECT_TRUE(Variant().is_zero());
+	EXPECT_TRUE(Variant(String()).is_zero());
+	EXPECT_FALSE(Variant(Vector2(0, 1)).is_zero());
+	EXPECT_FALSE(bool(Variant(0)));
+	EXPECT_TRUE(bool(Variant(2)));
+}
+
+/*************************************************************************/
+/*  Conversions                                                          */
+/*************************************************************************/
+
+TEST(Variant, IntegerAndFloatConversions) {
+	struct Case {
+		Variant value;
+		long long as_int64;
+		int as_int;
+		char32_t as_char;
+		unsigned short as_ushort;
+		double as_double;
+	};
+	const Case cases[] = {
+		{ true, 1, 1, 1, 1, 1.0 },
+		{ false, 0, 0, 0, 0, 0.0 },
+		{ int64_t(4294967297), 4294967297, 1, 1, 1, 4294967297.0 },
+		{ int64_t(-1), -1, -1, char32_t(0xFFFFFFFF), 65535, -1.0 },
+		{ 300, 300, 300, 300, 300, 300.0 },
+		{ -2.7, -2, -2, char32_t(0xFFFFFFFE), 65534, -2.7 },
+		{ "12abc", 12, 12, 12, 12, 12.0 },
+		{ "-3.5", -3, -3, char32_t(0xFFFFFFFD), 65533, -3.5 },
+		{ Vector2(4, 5), 0, 0, 0, 0, 0.0 },
+		{ Variant(), 0, 0, 0, 0, 0.0 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(text(c.value));
+		EXPECT_EQ((long long)c.value, c.as_int64);
+		EXPECT_EQ((int)c.value, c.as_int);
+		EXPECT_EQ((char32_t)c.value, c.as_char);
+		EXPECT_EQ((unsigned short)c.value, c.as_ushort);
+		EXPECT_EQ((double)c.value, c.as_double);
+	}
+	EXPECT_EQ((unsigned char)Variant(300), 44);
+	EXPECT_EQ((signed char)Variant(300), 44);
+	EXPECT_EQ((unsigned int)Variant(-1.0), 4294967295u);
+	EXPECT_EQ((float)Variant(true), 1.0f);
+	EXPECT_EQ(uint64_t(ObjectID(Variant(5))), 5u);
+	EXPECT_TRUE(ObjectID(Variant(5.0)).is_null());
+
+	// Out-of-range and NaN floats do not overflow.
+	EXPECT_EQ((int)Variant(1e300), INT32_MAX);
+	EXPECT_EQ((long long)Variant(-1e300), INT64_MIN);
+	EXPECT_EQ((int)Variant(NaN), 0);
+}
+
+TEST(Variant, VectorConversions) {
+	EXPECT_EQ(Vector4(Variant(Vector2(1, 2))), Vector4(1, 2, 0, 0));
+	EXPECT_EQ(Vector4(Variant(Vector2i(1, 2))), Vector4(1, 2, 0, 0));
+	EXPECT_EQ(Vector4(Variant(Vector3(1, 2, 3))), Vector4(1, 2, 3, 0));
+	EXPECT_EQ(Vector4(Variant(Vector3i(1, 2, 3))), Vector4(1, 2, 3, 0));
+	EXPECT_EQ(Vector4(Variant(Vector4(1, 2, 3, 4))), Vector4(1, 2, 3, 4));
+	EXPECT_EQ(Vector4(Variant(Vector4i(1, 2, 3, 4))), Vector4(1, 2, 3, 4));
+	EXPECT_EQ(Vector4(Variant(5)), Vector4());
+	EXPECT_EQ(Vector2i(Variant(Vector2(1.9f, -1.9f))), Vector2i(1, -1));
+	EXPECT_EQ(Vector3(Variant(Vector2(1, 2))), Vector3(1, 2, 0));
+	EXPECT_EQ(Vector4i(Variant(Vector3(1.5f, 2.5f, -3.5f))), Vector4i(1, 2, -3, 0));
+
+	EXPECT_EQ(Color(Variant(int64_t(0xFF0000FF))), Color(1, 0, 0, 1));
+	EXPECT_EQ(Color(Variant(Vector4(0, 0, 0, 1))), Color(0, 0, 0, 1));
+}
+
+TEST(Variant, ContainerConversionsShare) {
+	Array array;
+	const Variant va = array;
+	Array back = va;
+	back.push_back(1);
+	EXPECT_EQ(array.size(), 1);
+	EXPECT_TRUE(Array(Variant(5)).is_empty());
+
+	Dictionary dictionary;
+	const Variant vd = dictionary;
+	Dictionary dback = vd;
+	dback[1] = 2;
+	EXPECT_EQ(dictionary.size(), 1);
+	EXPECT_TRUE(Dictionary(Variant("x")).is_empty());
+
+	EXPECT_EQ(PackedByteArray(Variant(PackedByteArray({ 1, 2 }))), PackedByteArray({ 1, 2 }));
+	EXPECT_TRUE(PackedByteArray(Variant(5)).is_empty());
+}
+
+/*************************************************************************/
+/*  Hashing and equality                                                 */
+/*************************************************************************/
+
+TEST(Variant, NaNAndZeroSemantics) {
+	const Variant nan1 = NaN;
+	const Variant nan2 = -NaN;
+	EXPECT_TRUE(nan1 == nan2);
+	EXPECT_TRUE(nan1 != nan2); // The IEEE inequality.
+	EXPECT_FALSE(nan1.hash_compare(nan2, 0, false));
+	EXPECT_EQ(nan1.hash(), nan2.hash());
+
+	EXPECT_TRUE(Variant(0.0) == Variant(-0.0));
+	EXPECT_EQ(Variant(0.0).hash(), Variant(-0.0).hash());
+
+	EXPECT_FALSE(Variant(1) == Variant(1.0));
+	EXPECT_TRUE(Variant(1) != Variant(1.0));
+	EXPECT_NE(Variant(1).hash(), Variant(1.0).hash());
+
+	const Variant v1 = Vector2(float(NaN), 1);
+	const Variant v2 = Vector2(float(NaN), 1);
+	EXPECT_TRUE(v1 == v2);
+	EXPECT_TRUE(v1.hash_compare(v2, 0, false));
+	EXPECT_EQ(v1.hash(), v2.hash());
+
+	const Variant f1 = PackedFloat32Array({ float(NaN) });
+	const Variant f2 = PackedFloat32Array({ float(NaN) });
+	EXPECT_TRUE(f1 == f2);
+	EXPECT_EQ(f1.hash(), f2.hash());
+}
+
+TEST(Variant, FixedHashes) {
+	EXPECT_EQ(Variant().hash(), 0u);
+	EXPECT_EQ(Variant(true).hash(), 1u);
+	EXPECT_EQ(Variant(PackedFloat32Array()).hash(), 873697370u);
+	EXPECT_EQ(Variant(PackedStringArray()).hash(), 133200997u);
+	EXPECT_EQ(Variant(PackedVector3Array()).hash(), 133200997u);
+	EXPECT_EQ(Variant(PackedByteArray()).hash(), 546098158u);
+	EXPECT_EQ(Variant(PackedInt64Array()).hash(), 546098158u);
+	EXPECT_EQ(Variant(PackedFloat64Array()).hash(), 546098158u);
+	EXPECT_EQ(Variant(Array()).hash(), 0xF4627479u);
+	EXPECT_EQ(Variant(Dictionary()).hash(), 2697048408u);
+	EXPECT_EQ(Variant("").hash(), 5381u);
+
+	// Byte and integer arrays hash their little-endian bytes alike.
+	EXPECT_EQ(Variant(PackedByteArray({ 1, 0, 0, 0 })).hash(), Variant(PackedInt32Array({ 1 })).hash());
+
+	Object *object = memnew(Object);
+	EXPECT_EQ(Variant(object).hash(), Variant(object).hash());
+	EXPECT_TRUE(Variant(object) == Variant(object));
+	memdelete(object);
+}
+
+TEST(Variant, EqualityOfTheRemainingTypes) {
+	EXPECT_TRUE(Variant() == Variant());
+	EXPECT_TRUE(Variant(true) == Variant(true));
+	EXPECT_FALSE(Variant(true) == Variant(false));
+	EXPECT_TRUE(Variant(RID::from_uint64(3)) == Variant(RID::from_uint64(3)));
+	EXPECT_TRUE(Variant(PackedByteArray({ 1, 2 })) == Variant(PackedByteArray({ 1, 2 })));
+	EXPECT_FALSE(Variant(PackedStringArray({ "a" })) == Variant(PackedStringArray({ "b" })));
+	EXPECT_TRUE(Variant("abc") == Variant(String("abc")));
+	EXPECT_FALSE(Variant(Vector2i(1, 2)) == Variant(Vector2(1, 2)));
+
+	// Two objects both freed are equal, as the operator evaluator sees them.
+	Object *a = memnew(Object);
+	Object *b = memnew(Object);
+	const Variant va = a;
+	const Variant vb = b;
+	EXPECT_FALSE(va == vb);
+	memdelete(a);
+	memdelete(b);
+	EXPECT_TRUE(va == vb);
+}
+
+/*************************************************************************/
+/*  Self-containing containers                                           */
+/*************************************************************************/
+
+TEST(Variant, SelfContainingArrayStopsEveryWalk) {
+	Array array;
+	array.push_back(array);
+	const Variant v = array;
+
+	ErrorCapture ec;
+	v.hash();
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().error, "Max recursion reached");
+	EXPECT_EQ(ec.last().function, "recursive_hash");
+
+	ec.clear();
+	EXPECT_TRUE(v == v); // The same body: equal at once.
+	EXPECT_EQ(ec.count(), 0u);
+
+	Array other;
+	other.push_back(other);
+	EXPECT_TRUE(v == Variant(other));
+	EXPECT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().error, "Max recursion reached");
+
+	ec.clear();
+	EXPECT_EQ(text(v), "[[...]]");
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().function, "stringify");
+	EXPECT_EQ(ec.last().message, "Maximum array recursion reached!");
+
+	array.clear(); // Break the cycle so the body is freed.
+	other.clear();
+}
+
+TEST(Variant, ContainerHoldingItselfTwiceEndsQuickly) {
+	// Walking every path down to the depth limit would take 2^100 steps.
+	Array array;
+	array.push_back(array);
+	array.push_back(array);
+	Dictionary dictionary;
+	dictionary["a"] = dictionary;
+	dictionary["b"] = dictionary;
+	Array other;
+	other.push_back(other);
+	other.push_back(other);
+
+	const auto start = std::chrono::steady_clock::now();
+	{
+		ErrorCapture ec;
+		Variant(array).hash();
+		Variant(dictionary).hash();
+		EXPECT_TRUE(Variant(array) == Variant(other));
+		Variant(array).stringify();
+		Variant(dictionary).stringify();
+		EXPECT_FALSE(ec.empty());
+	}
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+	array.clear();
+	other.clear();
+	dictionary.clear();
+}
+
+TEST(Variant, NestingDepthLimitOfTheTextForm) {
+	// 101 nested arrays print completely; one more level prints "[...]" innermost.
+	auto nest = [](int p_levels) {
+		Array inner;
+		for (int i = 1; i < p_levels; i++) {
+			Array outer;
+			outer.push_back(inner);
+			inner = outer;
+		}
+		return inner;
+	};
+	ErrorCapture ec;
+	const std::string full = text(Variant(nest(101)));
+	EXPECT_EQ(ec.count(), 0u);
+	EXPECT_EQ(full, std::string(101, '[') + std::string(101, ']'));
+
+	const std::string cut = text(Variant(nest(102)));
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().error, "Condition \"recursion_count > 100\" is true. Returning: \"[...]\"");
+	EXPECT_EQ(ec.last().message, "Maximum array recursion reached!");
+	EXPECT_EQ(cut, std::string(101, '[') + "[...]" + std::string(101, ']'));
+
+	// A packed array at the limit still prints: packed arrays do not nest.
+	Array holder;
+	holder.push_back(PackedStringArray({ "s" }));
+	ec.clear();
+	Array deep = holder;
+	for (int i = 0; i < 99; i++) {
+		Array outer;
+		outer.push_back(deep);
+		deep = outer;
+	}
+	EXPECT_NE(text(Variant(deep)).find("[\"s\"]"), std::string::npos);
+	EXPECT_EQ(ec.count(), 0u);
+}
+
+/*************************************************************************/
+/*  Text form                                                            */
+/*************************************************************************/
+
+TEST(Variant, TextForms) {
+	Dictionary ordered;
+	ordered[2] = true;
+	ordered[1] = false;
+	Array mixed;
+	mixed.push_back(1);
+	mixed.push_back("a");
+	mixed.push_back(String("q\"uote\nline"));
+
+	const struct {
+		Variant value;
+		const char *text;
+	} cases[] = {
+		{ Variant(), "<null>" },
+		{ true, "true" },
+		{ -5, "-5" },
+		{ 1.0, "1.0" },
+		{ 0.1, "0.1" },
+		{ 1.0 / 3.0, "0.33333333333333" },
+		{ 123.456, "123.456" },
+		{ -0.0, "0.0" },
+		{ 1e-20, "0.0" },
+		{ -1e-20, "-0.0" },
+		{ NaN, "nan" },
+		{ -INF, "-inf" },
+		{ "plain \"text\"", "plain \"text\"" },
+		{ Vector2(1, 2.5f), "(1.0, 2.5)" },
+		{ Vector2i(-3, 0), "(-3, 0)" },
+		{ Vector3i(1, -2, 3), "(1, -2, 3)" },
+		{ Vector4(0.1f, 0, 0, -3), "(0.1, 0.0, 0.0, -3.0)" },
+		{ Color(1, 0, 0, 1), "(1.0, 0.0, 0.0, 1.0)" },
+		{ RID::from_uint64(5), "RID(5)" },
+		{ Array(), "[]" },
+		{ Dictionary(), "{  }" },
+		{ ordered, "{ 2: true, 1: false }" },
+		{ mixed, "[1, \"a\", \"q\\\"uote\\nline\"]" },
+		{ PackedFloat32Array({ 0.1f }), "[0.10000000149012]" },
+		{ PackedFloat64Array({ 0.1 }), "[0.1]" },
+		{ PackedByteArray({ 255, 0 }), "[255, 0]" },
+		{ PackedStringArray({ "a", "b" }), "[\"a\", \"b\"]" },
+		{ PackedVector2Array({ Vector2(1, 2) }), "[(1.0, 2.0)]" },
+		{ PackedColorArray(), "[]" },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(text(c.value), c.text);
+	}
+}
+
+/*************************************************************************/
+/*  vformat                                                              */
+/*************************************************************************/
+
+TEST(Variant, VformatFormatsAndReportsBadPatterns) {
+	EXPECT_EQ(text(vformat("%d items", 3)), "3 items");
+	EXPECT_EQ(text(vformat("no directives")), "no directives");
+	EXPECT_EQ(text(vformat("%s and %s", "const char", String("String"))), "const char and String");
+	EXPECT_EQ(text(vformat("%c", U'Z')), "Z");
+	EXPECT_EQ(text(vformat("%d/%d", uint64_t(7), int64_t(-8))), "7/-8");
+	EXPECT_EQ(text(vformat("%.1f", 2.25f)), "2.2");
+
+	ErrorCapture ec;
+	EXPECT_EQ(text(vformat("%s")), "");
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().function, "vformat");
+	EXPECT_EQ(ec.last().error, "Condition \"error\" is true. Returning: String()");
+	EXPECT_EQ(ec.last().message, "Formatting error in string \"%s\": not enough arguments for format string.");
+
+	EXPECT_EQ(text(vformat("%s", String("a"), String("b"))), "");
+	EXPECT_EQ(ec.last().message, "Formatting error in string \"%s\": not all arguments converted during string formatting.");
+
+	const Vector<Variant> made = make_variant_array(7);
+	ASSERT_EQ(made.size(), 1);
+	EXPECT_EQ(made[0].get_type(), Variant::INT);
+	EXPECT_EQ(int(made[0]), 7);
+	EXPECT_TRUE(make_variant_array().is_empty());
+}
+
+/*************************************************************************/
+/*  Hash-map keys                                                        */
+/*************************************************************************/
+
+TEST(Variant, AsHashMapKey) {
+	HashMap<Variant, int, VariantHasher, VariantComparator> map;
+	map[NaN] = 1;
+	map[1] = 2;
+	map[1.0] = 3;
+	map["1"] = 4;
+	EXPECT_EQ(map.size(), 4u);
+	EXPECT_EQ(map[-NaN], 1);
+	EXPECT_EQ(map[1], 2);
+	EXPECT_EQ(map[1.0], 3);
+	EXPECT_EQ(map[String("1")], 4);
+}
