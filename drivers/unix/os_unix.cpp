@@ -5,6 +5,7 @@
 #include "core/io/logger.h"
 #include "core/os/memory.h"
 #include "core/string/ustring.h"
+#include "core/variant/variant.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
 
@@ -17,9 +18,6 @@
 #if __has_include(<gnu/lib-names.h>)
 #include <gnu/lib-names.h>
 #endif
-
-// The byte array of the script-facing types; the reports below name it.
-typedef Vector<uint8_t> PackedByteArray;
 
 namespace {
 
@@ -229,9 +227,7 @@ Vector<uint8_t> OS_Unix::string_to_multibyte(const String &p_encoding, const Str
 	if (error != 0) {
 		char buffer[256] = {};
 		const char *description = strerror_text(strerror_r(error, buffer, sizeof(buffer)), buffer);
-		char message[320];
-		snprintf(message, sizeof(message), "Conversion failed: %d - %s", error, description);
-		FAIL_ALWAYS_V_MSG(PackedByteArray(), String::utf8(message));
+		FAIL_ALWAYS_V_MSG(PackedByteArray(), vformat("Conversion failed: %d - %s", error, String::utf8(description)));
 	}
 	return result;
 }
