@@ -104,11 +104,9 @@ void BM_LookupHit(benchmark::State &p_state) {
 	std::vector<K> probes = keys;
 	std::shuffle(probes.begin(), probes.end(), std::mt19937(5));
 	for (auto _ : p_state) {
-		uint64_t sum = 0;
 		for (const K &key : probes) {
-			sum += *Ops<M>::find(map, key);
+			benchmark::DoNotOptimize(*Ops<M>::find(map, key));
 		}
-		benchmark::DoNotOptimize(sum);
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * probes.size());
 }
@@ -120,11 +118,9 @@ void BM_LookupMiss(benchmark::State &p_state) {
 	M map;
 	fill(map, keys);
 	for (auto _ : p_state) {
-		uint64_t found = 0;
 		for (const K &key : probes) {
-			found += Ops<M>::find(map, key) != nullptr;
+			benchmark::DoNotOptimize(Ops<M>::find(map, key));
 		}
-		benchmark::DoNotOptimize(found);
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * probes.size());
 }
@@ -173,15 +169,24 @@ using StrAHashMap = AHashMap<String, uint32_t>;
 using StrStd = std::unordered_map<String, uint32_t, StringHash>;
 using StrAbsl = absl::flat_hash_map<String, uint32_t, StringHash>;
 
-#define HASH_BENCH(m_name)                                                          \
-	BENCHMARK_TEMPLATE(m_name, IntHashMap, uint32_t)->Arg(1000)->Arg(1000000);     \
-	BENCHMARK_TEMPLATE(m_name, IntAHashMap, uint32_t)->Arg(1000)->Arg(1000000);    \
-	BENCHMARK_TEMPLATE(m_name, IntStd, uint32_t)->Arg(1000)->Arg(1000000);         \
-	BENCHMARK_TEMPLATE(m_name, IntAbsl, uint32_t)->Arg(1000)->Arg(1000000);        \
-	BENCHMARK_TEMPLATE(m_name, StrHashMap, String)->Arg(1000)->Arg(100000);        \
-	BENCHMARK_TEMPLATE(m_name, StrAHashMap, String)->Arg(1000)->Arg(100000);       \
-	BENCHMARK_TEMPLATE(m_name, StrStd, String)->Arg(1000)->Arg(100000);            \
-	BENCHMARK_TEMPLATE(m_name, StrAbsl, String)->Arg(1000)->Arg(100000)
+// With --benchmark_repetitions, the minimum is reported too: on a busy machine it is the
+// steadiest figure for comparing the maps.
+double minimum(const std::vector<double> &p_values) {
+	return *std::min_element(p_values.begin(), p_values.end());
+}
+
+#define HASH_BENCH_ONE(m_name, m_map, m_key, m_large) \
+	BENCHMARK_TEMPLATE(m_name, m_map, m_key)->Arg(1000)->Arg(m_large)->ComputeStatistics("min", minimum)
+
+#define HASH_BENCH(m_name)                                  \
+	HASH_BENCH_ONE(m_name, IntHashMap, uint32_t, 1000000);  \
+	HASH_BENCH_ONE(m_name, IntAHashMap, uint32_t, 1000000); \
+	HASH_BENCH_ONE(m_name, IntStd, uint32_t, 1000000);      \
+	HASH_BENCH_ONE(m_name, IntAbsl, uint32_t, 1000000);     \
+	HASH_BENCH_ONE(m_name, StrHashMap, String, 100000);     \
+	HASH_BENCH_ONE(m_name, StrAHashMap, String, 100000);    \
+	HASH_BENCH_ONE(m_name, StrStd, String, 100000);         \
+	HASH_BENCH_ONE(m_name, StrAbsl, String, 100000)
 
 HASH_BENCH(BM_Insert);
 HASH_BENCH(BM_LookupHit);
