@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <type_traits>
 
 static_assert(sizeof(wchar_t) == sizeof(char32_t), "wide strings are taken as UTF-32");
 
@@ -381,56 +382,50 @@ bool String::operator<(const String &p_str) const {
 /*  Hashing (djb2)                                                       */
 /*************************************************************************/
 
-uint32_t String::hash() const {
-	uint32_t h = 5381;
-	for (const char32_t c : span()) {
-		h = (h << 5) + h + uint32_t(c);
+// djb2 over a run of units, each read as an unsigned value (bytes as 0 to 255).
+template <typename H, typename T>
+static _FORCE_INLINE_ H _djb2(const T *p_units, int64_t p_count) {
+	H h = 5381;
+	for (int64_t i = 0; i < p_count; i++) {
+		h = (h << 5) + h + H(std::make_unsigned_t<T>(p_units[i]));
 	}
 	return h;
+}
+
+// djb2 up to the terminator; a null pointer hashes as the empty text.
+template <typename T>
+static _FORCE_INLINE_ uint32_t _djb2_terminated(const T *p_units) {
+	uint32_t h = 5381;
+	if (p_units) {
+		for (const T *c = p_units; *c; c++) {
+			h = (h << 5) + h + uint32_t(std::make_unsigned_t<T>(*c));
+		}
+	}
+	return h;
+}
+
+uint32_t String::hash() const {
+	return _djb2<uint32_t>(get_data(), length());
 }
 
 uint64_t String::hash64() const {
-	uint64_t h = 5381;
-	for (const char32_t c : span()) {
-		h = (h << 5) + h + uint64_t(uint32_t(c));
-	}
-	return h;
+	return _djb2<uint64_t>(get_data(), length());
 }
 
 uint32_t String::hash(const char *p_cstr) {
-	uint32_t h = 5381;
-	if (p_cstr) {
-		for (const uint8_t *c = reinterpret_cast<const uint8_t *>(p_cstr); *c; c++) {
-			h = (h << 5) + h + *c;
-		}
-	}
-	return h;
+	return _djb2_terminated(p_cstr);
 }
 
 uint32_t String::hash(const char *p_cstr, int p_len) {
-	uint32_t h = 5381;
-	for (int i = 0; i < p_len; i++) {
-		h = (h << 5) + h + uint8_t(p_cstr[i]);
-	}
-	return h;
+	return _djb2<uint32_t>(p_cstr, p_len);
 }
 
 uint32_t String::hash(const char32_t *p_cstr) {
-	uint32_t h = 5381;
-	if (p_cstr) {
-		for (const char32_t *c = p_cstr; *c; c++) {
-			h = (h << 5) + h + uint32_t(*c);
-		}
-	}
-	return h;
+	return _djb2_terminated(p_cstr);
 }
 
 uint32_t String::hash(const char32_t *p_cstr, int p_len) {
-	uint32_t h = 5381;
-	for (int i = 0; i < p_len; i++) {
-		h = (h << 5) + h + uint32_t(p_cstr[i]);
-	}
-	return h;
+	return _djb2<uint32_t>(p_cstr, p_len);
 }
 
 /*************************************************************************/
