@@ -162,6 +162,21 @@ int read_char_reference(const char32_t *p_src, int p_left, char32_t &r_char) {
 	return pos + 1;
 }
 
+// The named entities `xml_unescape` decodes (case-sensitive).
+struct NamedEntity {
+	const char *text;
+	int length;
+	char32_t value;
+};
+
+constexpr NamedEntity XML_ENTITIES[] = {
+	{ "&gt;", 4, '>' },
+	{ "&lt;", 4, '<' },
+	{ "&amp;", 5, '&' },
+	{ "&quot;", 6, '"' },
+	{ "&apos;", 6, '\'' },
+};
+
 // Decodes the entity or character at p_src (p_left characters remain). Returns the number of
 // characters consumed and the character produced.
 int decode_xml_char(const char32_t *p_src, int p_left, char32_t &r_char) {
@@ -174,21 +189,13 @@ int decode_xml_char(const char32_t *p_src, int p_left, char32_t &r_char) {
 		if (consumed > 0) {
 			return consumed;
 		}
-	} else if (starts_with_ascii(p_src, p_left, "&gt;", 4)) {
-		r_char = '>';
-		return 4;
-	} else if (starts_with_ascii(p_src, p_left, "&lt;", 4)) {
-		r_char = '<';
-		return 4;
-	} else if (starts_with_ascii(p_src, p_left, "&amp;", 5)) {
-		r_char = '&';
-		return 5;
-	} else if (starts_with_ascii(p_src, p_left, "&quot;", 6)) {
-		r_char = '"';
-		return 6;
-	} else if (starts_with_ascii(p_src, p_left, "&apos;", 6)) {
-		r_char = '\'';
-		return 6;
+	} else {
+		for (const NamedEntity &entity : XML_ENTITIES) {
+			if (starts_with_ascii(p_src, p_left, entity.text, entity.length)) {
+				r_char = entity.value;
+				return entity.length;
+			}
+		}
 	}
 	r_char = '&';
 	return 1;
