@@ -42,12 +42,10 @@ struct ConversionSettings {
 	bool as_unsigned = false;
 };
 
-// width * 10 + digit, saturating instead of overflowing.
+// width * 10 + digit, saturating instead of overflowing (a "*" may have set a negative width).
 int append_digit(int p_value, int p_digit) {
-	if (p_value > (INT32_MAX - p_digit) / 10) {
-		return INT32_MAX;
-	}
-	return p_value * 10 + p_digit;
+	const int64_t value = int64_t(p_value) * 10 + p_digit;
+	return int(CLAMP<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 bool is_number(const Variant &p_value) {
@@ -77,7 +75,8 @@ int vector_components(Variant::Type p_type) {
 String pad_number(const String &p_digits, bool p_negative, const ConversionSettings &p_settings, bool p_zero_pad_allowed) {
 	const FormatTexts &texts = format_texts();
 	const bool has_sign = p_negative || p_settings.show_sign;
-	const int pad_count = has_sign ? p_settings.min_chars - 1 : p_settings.min_chars;
+	// A "*" may have given the most negative width; one less must not wrap around.
+	const int pad_count = has_sign ? int(MAX<int64_t>(int64_t(p_settings.min_chars) - 1, INT32_MIN)) : p_settings.min_chars;
 	String text;
 	if (p_settings.left_justified) {
 		text = p_digits.rpad(pad_count, texts.space);

@@ -192,6 +192,13 @@ TEST(StringSprintf, LongDigitRunsDoNotOverflow) {
 	const Formatted got = sprintf_of("%.99999999999999999999d", 1);
 	EXPECT_FALSE(got.error);
 	EXPECT_EQ(got.text, "1");
+
+	// Digits after a negative width taken from the values.
+	const Formatted negative = sprintf_of("%*55d|", std::numeric_limits<int32_t>::min(), 7);
+	EXPECT_FALSE(negative.error);
+	EXPECT_EQ(negative.text, "7|");
+	EXPECT_EQ(sprintf_of("%+*d|", std::numeric_limits<int32_t>::min(), 7).text, "+7|");
+	EXPECT_EQ(sprintf_of("%*d|", -4, -7).text, "-7|");
 }
 
 /*************************************************************************/
