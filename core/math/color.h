@@ -3,7 +3,8 @@
 // Color: an RGBA colour value of four 32-bit floats (nominal range 0 to 1, stored unchanged).
 // A plain value type with no shared state apart from the named-colour table and its lookup
 // map, which is built once on first use and only read afterwards (safe from any thread).
-// So far it holds what text needs of it: HTML codes, named colours and the key equality.
+// Conversions to and from HSV, OK HSL, OK HSV, packed integers, HTML codes, RGBE and names;
+// blends and comparisons.
 
 #include "core/typedefs.h"
 
@@ -18,16 +19,100 @@ struct Color {
 	constexpr Color() = default;
 	constexpr Color(float p_r, float p_g, float p_b, float p_a = 1.0f) :
 			r(p_r), g(p_g), b(p_b), a(p_a) {}
+	/// This colour with another alpha.
+	constexpr Color(const Color &p_color, float p_a) :
+			r(p_color.r), g(p_color.g), b(p_color.b), a(p_a) {}
+
+	/// Components by index: 0 r, 1 g, 2 b, 3 a.
+	_FORCE_INLINE_ float &operator[](int p_idx) { return (&r)[p_idx]; }
+	_FORCE_INLINE_ const float &operator[](int p_idx) const { return (&r)[p_idx]; }
+
+	// ---- Component-wise arithmetic (alpha included) ------------------------
+
+	constexpr Color operator+(const Color &p_color) const { return Color(r + p_color.r, g + p_color.g, b + p_color.b, a + p_color.a); }
+	constexpr Color operator-(const Color &p_color) const { return Color(r - p_color.r, g - p_color.g, b - p_color.b, a - p_color.a); }
+	constexpr Color operator*(const Color &p_color) const { return Color(r * p_color.r, g * p_color.g, b * p_color.b, a * p_color.a); }
+	constexpr Color operator/(const Color &p_color) const { return Color(r / p_color.r, g / p_color.g, b / p_color.b, a / p_color.a); }
+	constexpr Color operator*(float p_scalar) const { return Color(r * p_scalar, g * p_scalar, b * p_scalar, a * p_scalar); }
+	constexpr Color operator/(float p_scalar) const { return Color(r / p_scalar, g / p_scalar, b / p_scalar, a / p_scalar); }
+	constexpr Color operator-() const { return Color(-r, -g, -b, -a); }
+	Color &operator+=(const Color &p_color) { return *this = *this + p_color; }
+	Color &operator-=(const Color &p_color) { return *this = *this - p_color; }
+	Color &operator*=(const Color &p_color) { return *this = *this * p_color; }
+	Color &operator/=(const Color &p_color) { return *this = *this / p_color; }
+	Color &operator*=(float p_scalar) { return *this = *this * p_scalar; }
+	Color &operator/=(float p_scalar) { return *this = *this / p_scalar; }
 
 	/// Component-wise equality (0.0 equals -0.0; NaN equals nothing).
 	constexpr bool operator==(const Color &p_color) const { return r == p_color.r && g == p_color.g && b == p_color.b && a == p_color.a; }
 	constexpr bool operator!=(const Color &p_color) const { return !(*this == p_color); }
 	/// Key equality: each component equal, or NaN on both sides.
 	bool is_same(const Color &p_color) const;
+	/// Each component approximately equal (the tolerance scales with this colour's component).
+	bool is_equal_approx(const Color &p_color) const;
 	/// "(" + r, g, b, a joined by ", " + ")", each with `String::num` to 4 decimals.
 	operator String() const;
 
+	// ---- Blends --------------------------------------------------------------
+
+	/// Per component: below min gives min, above max gives max; a NaN component stays NaN.
+	Color clamp(const Color &p_min = Color(0, 0, 0, 0), const Color &p_max = Color(1, 1, 1, 1)) const;
+	/// (1 - r, 1 - g, 1 - b, a).
+	constexpr Color inverted() const { return Color(1.0f - r, 1.0f - g, 1.0f - b, a); }
+	/// Linear interpolation of all four components.
+	constexpr Color lerp(const Color &p_to, float p_weight) const {
+		return Color(r + (p_to.r - r) * p_weight, g + (p_to.g - g) * p_weight, b + (p_to.b - b) * p_weight, a + (p_to.a - a) * p_weight);
+	}
+	/// `p_over` drawn on top of this colour ("over" compositing); (0, 0, 0, 0) when both are clear.
+	Color blend(const Color &p_over) const;
+
+	// ---- Packed integers ---------------------------------------------------
+	// Each component is scaled to the field (255 or 65535), rounded half away from zero and
+	// clamped to the field, so an out-of-range component never spills into its neighbours
+	// (NaN packs as 0).
+
+	uint32_t to_argb32() const;
+	uint32_t to_abgr32() const;
+	uint32_t to_rgba32() const;
+	uint64_t to_argb64() const;
+	uint64_t to_abgr64() const;
+	uint64_t to_rgba64() const;
+	/// From RGBA bytes, r in the top byte.
+	static Color hex(uint32_t p_hex);
+	/// From RGBA 16-bit fields, r in the top field.
+	static Color hex64(uint64_t p_hex);
+	/// Each integer divided by 255, no clamping.
+	static Color from_rgba8(int64_t p_r8, int64_t p_g8, int64_t p_b8, int64_t p_a8 = 255);
+	/// From shared-exponent RGBE 9-9-9-5 (r in the low bits, exponent in the top five).
+	static Color from_rgbe9995(uint32_t p_rgbe);
+
+	// ---- HSV, OK HSL and OK HSV -----------------------------------------------
+
+	/// Hue in 0...1 (0 for greys).
+	float get_h() const;
+	/// Saturation (0 for black).
+	float get_s() const;
+	/// Value: the largest of r, g and b.
+	float get_v() const;
+	/// Sets all four components from hue (turns; 1 wraps to 0, negative hues are not wrapped),
+	/// saturation, value and alpha.
+	void set_hsv(float p_h, float p_s, float p_v, float p_alpha = 1.0f);
+	static Color from_hsv(float p_h, float p_s, float p_v, float p_alpha = 1.0f);
+
+	/// From OK HSL, all four components clamped to 0...1 (a NaN stays NaN).
+	static Color from_ok_hsl(float p_h, float p_s, float p_l, float p_alpha = 1.0f);
+	void set_ok_hsl(float p_h, float p_s, float p_l, float p_alpha = 1.0f);
+	/// From OK HSV, clamped as `from_ok_hsl`.
+	static Color from_ok_hsv(float p_h, float p_s, float p_v, float p_alpha = 1.0f);
+	/// OK HSL coordinates of r, g, b, each clamped to 0...1 with NaN read as 0.
+	float get_ok_hsl_h() const;
+	float get_ok_hsl_s() const;
+	float get_ok_hsl_l() const;
+
 	// ---- HTML codes and named colours (color.cpp) ------------------------
+
+	/// Six lower-case hex digits for r, g, b (eight with alpha), each component clamped; no "#".
+	String to_html(bool p_alpha = true) const;
 
 	/// True for 3, 4, 6 or 8 hexadecimal digits after one optional "#". Never reports.
 	static bool html_is_valid(const String &p_color);
@@ -46,3 +131,7 @@ struct Color {
 	/// The table colour; Color() and a report outside the table.
 	static Color get_named_color(int p_idx);
 };
+
+constexpr Color operator*(float p_scalar, const Color &p_color) {
+	return p_color * p_scalar;
+}
