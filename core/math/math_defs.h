@@ -1,7 +1,8 @@
 #pragma once
 
-// Basic definitions of the math types: the real number type of their float components and the
-// checked truncation from reals to 32-bit integers. Header-only, no state.
+// Basic definitions of the math types: the real number type of their float components, the two
+// shared tolerances, the checked truncation from reals to integers and the wrapping 32-bit
+// integer arithmetic of the integer vectors. Header-only, no state.
 
 #include "core/typedefs.h"
 
@@ -9,6 +10,11 @@
 
 // The component type of the float math types (single precision).
 typedef float real_t;
+
+// Tolerance of the approximate comparisons and zero tests of every math type.
+inline constexpr real_t APPROX_EPSILON = real_t(0.00001);
+// Tolerance of the unit-length tests (`is_normalized`), on the squared length.
+inline constexpr real_t NORMALIZED_EPSILON = real_t(0.001);
 
 namespace Math {
 
@@ -61,6 +67,31 @@ _FORCE_INLINE_ bool same_value(float p_a, float p_b) {
 }
 _FORCE_INLINE_ bool same_value(double p_a, double p_b) {
 	return p_a == p_b || (p_a != p_a && p_b != p_b);
+}
+
+// Wrapping 32-bit integer arithmetic (two's complement, no overflow traps), as the integer
+// vectors compute.
+_FORCE_INLINE_ constexpr int32_t wrapping_add(int32_t p_a, int32_t p_b) { return int32_t(uint32_t(p_a) + uint32_t(p_b)); }
+_FORCE_INLINE_ constexpr int32_t wrapping_sub(int32_t p_a, int32_t p_b) { return int32_t(uint32_t(p_a) - uint32_t(p_b)); }
+_FORCE_INLINE_ constexpr int32_t wrapping_mul(int32_t p_a, int32_t p_b) { return int32_t(uint32_t(p_a) * uint32_t(p_b)); }
+_FORCE_INLINE_ constexpr int32_t wrapping_neg(int32_t p_a) { return int32_t(0U - uint32_t(p_a)); }
+// Truncating division; the most negative value divided by -1 wraps to itself. A zero divisor
+// is outside the contract of the callers and gives 0 rather than stopping the process.
+_FORCE_INLINE_ constexpr int32_t wrapping_div(int32_t p_a, int32_t p_b) {
+	if (p_b == 0) {
+		return 0;
+	}
+	if (p_b == -1) {
+		return wrapping_neg(p_a);
+	}
+	return p_a / p_b;
+}
+// Remainder of the truncating division (sign of the dividend); 0 for a divisor of 0 or -1.
+_FORCE_INLINE_ constexpr int32_t wrapping_rem(int32_t p_a, int32_t p_b) {
+	if (p_b == 0 || p_b == -1) {
+		return 0;
+	}
+	return p_a % p_b;
 }
 
 } // namespace Math

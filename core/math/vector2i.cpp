@@ -1,27 +1,14 @@
 #include "core/math/vector2i.h"
 
-#include "core/errors/error_macros.h"
 #include "core/math/vector2.h"
 #include "core/string/ustring.h"
 
-int32_t &Vector2i::operator[](int p_axis) {
-	CRASH_INDEX(p_axis, 2);
-	switch (p_axis) {
-		case 0:
-			return x;
-		default:
-			return y;
-	}
+Vector2i Vector2i::snapped(const Vector2i &p_step) const {
+	return Vector2i(Math::truncate_to_int32(Math::snapped(x, p_step.x)), Math::truncate_to_int32(Math::snapped(y, p_step.y)));
 }
 
-const int32_t &Vector2i::operator[](int p_axis) const {
-	CRASH_INDEX(p_axis, 2);
-	switch (p_axis) {
-		case 0:
-			return x;
-		default:
-			return y;
-	}
+Vector2i Vector2i::snappedi(int32_t p_step) const {
+	return snapped(Vector2i(p_step, p_step));
 }
 
 Vector2i::operator Vector2() const {

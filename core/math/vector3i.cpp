@@ -1,31 +1,17 @@
 #include "core/math/vector3i.h"
 
-#include "core/errors/error_macros.h"
 #include "core/math/vector3.h"
 #include "core/string/ustring.h"
 
-int32_t &Vector3i::operator[](int p_axis) {
-	CRASH_INDEX(p_axis, 3);
-	switch (p_axis) {
-		case 0:
-			return x;
-		case 1:
-			return y;
-		default:
-			return z;
-	}
+Vector3i Vector3i::snapped(const Vector3i &p_step) const {
+	return Vector3i(
+			Math::truncate_to_int32(Math::snapped(x, p_step.x)),
+			Math::truncate_to_int32(Math::snapped(y, p_step.y)),
+			Math::truncate_to_int32(Math::snapped(z, p_step.z)));
 }
 
-const int32_t &Vector3i::operator[](int p_axis) const {
-	CRASH_INDEX(p_axis, 3);
-	switch (p_axis) {
-		case 0:
-			return x;
-		case 1:
-			return y;
-		default:
-			return z;
-	}
+Vector3i Vector3i::snappedi(int32_t p_step) const {
+	return snapped(Vector3i(p_step, p_step, p_step));
 }
 
 Vector3i::operator Vector3() const {

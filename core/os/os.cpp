@@ -112,6 +112,14 @@ String OS::get_user_data_dir() const {
 	return ".";
 }
 
+double OS::get_unix_time() const {
+	return 0.0;
+}
+
+uint64_t OS::get_ticks_usec() const {
+	return 0;
+}
+
 uint64_t OS::get_static_memory_usage() const {
 	return Memory::get_mem_usage();
 }

@@ -96,6 +96,13 @@ public:
 	/// the platform layer gives the project's user-data folder.
 	virtual String get_user_data_dir() const;
 
+	/// Seconds since the Unix epoch. The base layer has no clock and answers 0.0; the platform
+	/// layer reads the system time.
+	virtual double get_unix_time() const;
+	/// Microseconds since the engine started. The base layer has no clock and answers 0; the
+	/// platform layer reads the monotonic clock.
+	virtual uint64_t get_ticks_usec() const;
+
 	virtual uint64_t get_static_memory_usage() const;
 	virtual uint64_t get_static_memory_peak_usage() const;
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <langinfo.h>
+#include <time.h>
 
 #if __has_include(<gnu/lib-names.h>)
 #include <gnu/lib-names.h>
@@ -73,9 +74,17 @@ void *find_symbol(void *p_library, const char *p_prefix, const char *p_suffix) {
 // (nothing consumed yet, or only the closing shift sequence left to write).
 constexpr uint64_t MIN_OUTPUT_GROWTH = 16;
 
+// The monotonic clock in microseconds.
+uint64_t monotonic_usec() {
+	struct timespec ts = {};
+	clock_gettime(CLOCK_MONOTONIC, &ts);
+	return uint64_t(ts.tv_sec) * 1000000U + uint64_t(ts.tv_nsec) / 1000U;
+}
+
 } // namespace
 
 OS_Unix::OS_Unix() {
+	_ticks_start = monotonic_usec();
 	_load_iconv();
 
 	Vector<Logger *> loggers;
@@ -85,6 +94,16 @@ OS_Unix::OS_Unix() {
 
 OS_Unix::~OS_Unix() {
 	_unload_iconv();
+}
+
+double OS_Unix::get_unix_time() const {
+	struct timespec ts = {};
+	clock_gettime(CLOCK_REALTIME, &ts);
+	return double(ts.tv_sec) + double(ts.tv_nsec) / 1000000000.0;
+}
+
+uint64_t OS_Unix::get_ticks_usec() const {
+	return monotonic_usec() - _ticks_start;
 }
 
 void OS_Unix::initialize_core() {

@@ -24,6 +24,11 @@ public:
 	/// know the page or meets a character the page cannot hold.
 	Vector<uint8_t> string_to_multibyte(const String &p_encoding, const String &p_string) const override;
 
+	/// Seconds since the Unix epoch, from the system's real-time clock.
+	double get_unix_time() const override;
+	/// Microseconds since this object was made, from the monotonic clock.
+	uint64_t get_ticks_usec() const override;
+
 	/// Whether the character-set converter was loaded.
 	bool is_iconv_loaded() const { return _iconv_ok; }
 
@@ -44,6 +49,9 @@ private:
 	// Runs an open converter over the input, growing the output as needed. 0 on success,
 	// otherwise the system error number of the failed conversion.
 	int _convert(nm_iconv_t p_ctx, const char *p_input, size_t p_input_size, Vector<uint8_t> &r_output) const;
+
+	// The monotonic clock, in microseconds, when this object was made.
+	uint64_t _ticks_start = 0;
 
 	bool _iconv_ok = false;
 	nm_iconv_t (*_iconv_open)(const char *p_to, const char *p_from) = nullptr;
