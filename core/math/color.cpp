@@ -4,6 +4,7 @@
 #include "core/math/color.h"
 
 #include "core/errors/error_macros.h"
+#include "core/math/math_funcs.h"
 #include "core/math/ok_color.h"
 #include "core/string/char_utils.h"
 #include "core/string/ucaps.h"
@@ -24,21 +25,8 @@ bool Color::is_same(const Color &p_color) const {
 	return _same_value(r, p_color.r) && _same_value(g, p_color.g) && _same_value(b, p_color.b) && _same_value(a, p_color.a);
 }
 
-// Equal, or closer than a tolerance scaled by the first value (at least 0.00001).
-static _FORCE_INLINE_ bool _approx_equal(float p_a, float p_b) {
-	if (p_a == p_b) {
-		return true;
-	}
-	const float epsilon = 0.00001f;
-	float tolerance = epsilon * std::fabs(p_a);
-	if (tolerance < epsilon) {
-		tolerance = epsilon;
-	}
-	return std::fabs(p_a - p_b) < tolerance;
-}
-
 bool Color::is_equal_approx(const Color &p_color) const {
-	return _approx_equal(r, p_color.r) && _approx_equal(g, p_color.g) && _approx_equal(b, p_color.b) && _approx_equal(a, p_color.a);
+	return Math::is_equal_approx(r, p_color.r) && Math::is_equal_approx(g, p_color.g) && Math::is_equal_approx(b, p_color.b) && Math::is_equal_approx(a, p_color.a);
 }
 
 Color::operator String() const {
