@@ -59,6 +59,32 @@ public:
 		}
 	}
 
+	// Partial order of [first, last): the element at p_nth is the one a full sort would put there,
+	// none before it compares greater and none after it compares less. Loops (no recursion):
+	// median-of-three partitions into the side holding p_nth, a heap selection once
+	// 2 * floor(log2 n) partitions are spent, and an insertion sort of the last 3 or fewer.
+	void select_nth(int64_t p_first, int64_t p_last, int64_t p_nth, T *p_array) const {
+		if (p_first == p_last || p_nth == p_last) {
+			return;
+		}
+		int64_t max_depth = floor_log2(p_last - p_first) * 2;
+		while (p_last - p_first > 3) {
+			if (max_depth == 0) {
+				heap_select(p_first, p_last, p_nth + 1, p_array);
+				return;
+			}
+			max_depth--;
+			const int64_t pivot = pick_median(p_first, p_first + (p_last - p_first) / 2, p_last - 1, p_array);
+			const int64_t cut = partitioner(p_first, p_last, pivot, p_array);
+			if (cut <= p_nth) {
+				p_first = cut;
+			} else {
+				p_last = cut;
+			}
+		}
+		insert_sort_guarded(p_first, p_last, p_array);
+	}
+
 	// The index (of a, b, c) whose element is the median of the three.
 	int64_t pick_median(int64_t p_a, int64_t p_b, int64_t p_c, const T *p_array) const {
 		const T &a = p_array[p_a];

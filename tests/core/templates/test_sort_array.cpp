@@ -24,6 +24,11 @@ std::vector<int> intro_sorted(std::vector<int> p_values) {
 	return p_values;
 }
 
+std::vector<int> nth_selected(std::vector<int> p_values, int p_nth) {
+	IntroSorter<int>().select_nth(0, int64_t(p_values.size()), p_nth, p_values.data());
+	return p_values;
+}
+
 } // namespace
 
 TEST(IntroSorter, MatchesStandardSortOnShapes) {
@@ -42,6 +47,29 @@ TEST(IntroSorter, MatchesStandardSortOnShapes) {
 		std::vector<int> equal(n, 7);
 		for (const std::vector<int> *input : { &random, &descending, &organ_pipe, &equal }) {
 			EXPECT_EQ(intro_sorted(*input), sorted_copy(*input)) << "n = " << n;
+		}
+	}
+}
+
+TEST(IntroSorter, SelectNthPlacesTheNthElement) {
+	std::mt19937 rng(4321);
+	for (int n : { 1, 2, 3, 4, 5, 17, 100, 1001 }) {
+		std::vector<std::vector<int>> inputs(3, std::vector<int>(n));
+		for (int i = 0; i < n; i++) {
+			inputs[0][i] = int(rng() % 40); // Many duplicates.
+			inputs[1][i] = i;
+			inputs[2][i] = 3;
+		}
+		for (const std::vector<int> &input : inputs) {
+			const std::vector<int> sorted = sorted_copy(input);
+			for (int nth : { 0, n / 2, n - 1 }) {
+				const std::vector<int> v = nth_selected(input, nth);
+				ASSERT_EQ(v[nth], sorted[nth]) << "n = " << n << ", nth = " << nth;
+				for (int i = 0; i < n; i++) {
+					ASSERT_TRUE(i < nth ? v[i] <= v[nth] : v[i] >= v[nth]) << "n = " << n << ", i = " << i;
+				}
+				ASSERT_EQ(sorted_copy(v), sorted); // A permutation of the input.
+			}
 		}
 	}
 }
