@@ -65,18 +65,17 @@ public:
 	// Frees every page when no object is in use.
 	void _reset() {
 		FAIL_IF(allocs_available < pages_allocated * page_size);
-		for (uint32_t i = 0; i < pages_allocated; i++) {
-			Memory::free_static(page_pool[i], false);
-			Memory::free_static(free_slot_pages[i], false);
+		_free_pages();
+	}
+
+	// Frees every page; with p_allow_unfreed also while objects are in use, which are then
+	// dropped with their pages without running a destructor (for pools of plain records).
+	void reset(bool p_allow_unfreed = false) {
+		_Guard guard(this);
+		if (!p_allow_unfreed) {
+			FAIL_IF(allocs_available < pages_allocated * page_size);
 		}
-		if (page_pool) {
-			Memory::free_static(page_pool, false);
-			Memory::free_static(free_slot_pages, false);
-		}
-		page_pool = nullptr;
-		free_slot_pages = nullptr;
-		pages_allocated = 0;
-		allocs_available = 0;
+		_free_pages();
 	}
 
 	_FORCE_INLINE_ uint32_t get_page_size() const { return page_size; }
@@ -100,10 +99,25 @@ public:
 			}
 			return;
 		}
-		_reset();
+		_free_pages();
 	}
 
 private:
+	void _free_pages() {
+		for (uint32_t i = 0; i < pages_allocated; i++) {
+			Memory::free_static(page_pool[i], false);
+			Memory::free_static(free_slot_pages[i], false);
+		}
+		if (page_pool) {
+			Memory::free_static(page_pool, false);
+			Memory::free_static(free_slot_pages, false);
+		}
+		page_pool = nullptr;
+		free_slot_pages = nullptr;
+		pages_allocated = 0;
+		allocs_available = 0;
+	}
+
 	static_assert(default_page_size >= 1 && default_page_size <= (1u << 31));
 	static_assert(alignof(T) <= alignof(max_align_t), "Pages come from the heap with its own alignment.");
 
