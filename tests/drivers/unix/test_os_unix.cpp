@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <langinfo.h>
 #include <string>
 #include <vector>
@@ -182,4 +183,19 @@ TEST_F(OSUnixTest, StringToMultibyteCharBufferConvertsThroughTheOS) {
 	EXPECT_EQ(String(U"\u20ac").to_multibyte_char_buffer("LATIN1").size(), 0);
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec.last().message, "Conversion failed: " + std::to_string(EILSEQ) + " - " + std::strerror(EILSEQ));
+}
+
+TEST_F(OSUnixTest, ClocksReadTheSystemTime) {
+	OS_Unix os;
+	const double before = double(std::time(nullptr));
+	const double unix_time = os.get_unix_time();
+	EXPECT_GE(unix_time, before);
+	EXPECT_LT(unix_time, before + 5);
+	const uint64_t first = os.get_ticks_usec();
+	EXPECT_LT(first, 60000000u); // Counted from the object's start.
+	uint64_t later = first;
+	while (later == first) {
+		later = os.get_ticks_usec();
+	}
+	EXPECT_GT(later, first);
 }
