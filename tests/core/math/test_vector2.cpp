@@ -209,3 +209,29 @@ TEST(Vector2DeathTest, IndexOutsideTheTypeIsFatal) {
 	EXPECT_DEATH((void)v[2], "out of bounds");
 	EXPECT_DEATH((void)v[-1], "out of bounds");
 }
+
+TEST(Vector2, SlerpRotatesAndInterpolatesLength) {
+	const Vector2 half = Vector2(1, 0).slerp(Vector2(0, 2), 0.5f);
+	const real_t leg = real_t(1.5 * Math::SQRT12);
+	EXPECT_TRUE(half.is_equal_approx(Vector2(leg, leg))) << String(half).utf8().get_data();
+	// The signed angle decides the way round: clockwise here.
+	EXPECT_TRUE(Vector2(1, 0).slerp(Vector2(0, -1), 0.5f).is_equal_approx(Vector2(real_t(Math::SQRT12), -real_t(Math::SQRT12))));
+	EXPECT_EQ(Vector2(3, 0).slerp(Vector2(0, 3), 0), Vector2(3, 0));
+	// A zero end falls back to lerp.
+	EXPECT_EQ(Vector2().slerp(Vector2(2, 0), 0.25f), Vector2(0.5f, 0));
+	EXPECT_EQ(Vector2(2, 0).slerp(Vector2(), 0.25f), Vector2(1.5f, 0));
+}
+
+TEST(Vector2, CurvesPerComponent) {
+	const Vector2 a(0, 0);
+	const Vector2 b(1, -2);
+	EXPECT_TRUE(a.cubic_interpolate(b, -b, b * 2, 0.25f).is_equal_approx(b * 0.25f));
+	EXPECT_EQ(a.cubic_interpolate(b, -b, b * 2, 0), a);
+	EXPECT_EQ(a.cubic_interpolate(b, -b, b * 2, 1), b);
+	EXPECT_TRUE(a.cubic_interpolate_in_time(b, -b, b * 2, 0.5f, 1, -1, 2).is_equal_approx(b * 0.5f));
+	// Zero knot times take fixed weights: no NaN.
+	EXPECT_TRUE(a.cubic_interpolate_in_time(b, -b, b * 2, 0.5f, 0, 0, 0).is_finite());
+	EXPECT_EQ(a.bezier_interpolate(b, b * 2, b * 3, 0.5f), b * 1.5f);
+	EXPECT_EQ(a.bezier_interpolate(b, b * 2, b * 3, 1), b * 3);
+	EXPECT_EQ(a.bezier_derivative(b, b * 2, b * 3, 0.25f), b * 3);
+}
