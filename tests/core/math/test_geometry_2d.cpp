@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -254,4 +256,186 @@ TEST(Geometry2DDecompose, FailureReportsAndReturnsNothing) {
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec.last().error, "Convex decomposing failed!");
 	EXPECT_EQ(ec.last().function, "decompose_many_polygons_in_convex");
+}
+
+// ---- Boolean operations, offsets and merging ----
+
+namespace {
+
+// The pieces of open results, each as its two end points ordered left to right.
+std::vector<std::pair<Vector2, Vector2>> segment_ends(const Vector<Vector<Vector2>> &p_paths) {
+	std::vector<std::pair<Vector2, Vector2>> result;
+	for (const Vector<Vector2> &path : p_paths) {
+		Vector2 a = path[0], b = path[path.size() - 1];
+		if (b.x < a.x) {
+			std::swap(a, b);
+		}
+		result.push_back({ a, b });
+	}
+	std::sort(result.begin(), result.end(), [](const auto &p_l, const auto &p_r) { return p_l.first.x < p_r.first.x; });
+	return result;
+}
+
+} // namespace
+
+TEST(Geometry2DClipping, BooleanOperationsOfOverlappingSquares) {
+	const Vector<Vector2> a = rect(0, 0, 2, 2);
+	const Vector<Vector2> b = rect(1, 1, 2, 2);
+	struct Case {
+		Geometry2D::PolyBooleanOperation op;
+		int64_t paths;
+		double area;
+	};
+	const Case cases[] = {
+		{ Geometry2D::OPERATION_UNION, 1, 7.0 },
+		{ Geometry2D::OPERATION_DIFFERENCE, 1, 3.0 },
+		{ Geometry2D::OPERATION_INTERSECTION, 1, 1.0 },
+		{ Geometry2D::OPERATION_XOR, 2, 6.0 },
+		// Outside the enumeration: a union.
+		{ Geometry2D::PolyBooleanOperation(9), 1, 7.0 },
+	};
+	for (const Case &c : cases) {
+		const Vector<Vector<Vector2>> result = Geometry2D::_polypaths_do_operation(c.op, a, b);
+		EXPECT_EQ(result.size(), c.paths) << int(c.op);
+		EXPECT_DOUBLE_EQ(total_area(result), c.area) << int(c.op);
+		for (const Vector<Vector2> &path : result) {
+			EXPECT_GT(signed_area(path), 0.0); // Outlines come back counter-clockwise.
+		}
+	}
+	EXPECT_DOUBLE_EQ(total_area(Geometry2D::merge_polygons(a, b)), 7.0);
+	EXPECT_DOUBLE_EQ(total_area(Geometry2D::clip_polygons(a, b)), 3.0);
+	EXPECT_DOUBLE_EQ(total_area(Geometry2D::exclude_polygons(a, b)), 6.0);
+	const Vector<Vector<Vector2>> common = Geometry2D::intersect_polygons(a, b);
+	ASSERT_EQ(common.size(), 1);
+	EXPECT_EQ(common[0].size(), 4);
+	for (const Vector2 &p : common[0]) {
+		EXPECT_TRUE(p.x == 1 || p.x == 2);
+		EXPECT_TRUE(p.y == 1 || p.y == 2);
+	}
+}
+
+TEST(Geometry2DClipping, CollinearPointsAreDropped) {
+	const Vector<Vector2> dotted = poly({ { 0, 0 }, { 1, 0 }, { 2, 0 }, { 2, 2 }, { 0, 2 } });
+	const Vector<Vector<Vector2>> result = Geometry2D::merge_polygons(dotted, rect(5, 5, 1, 1));
+	ASSERT_EQ(result.size(), 2);
+	EXPECT_EQ(result[0].size() + result[1].size(), 8);
+}
+
+TEST(Geometry2DClipping, PolylineAgainstPolygon) {
+	const Vector<Vector2> line = poly({ { -1, 1 }, { 3, 1 } });
+	const Vector<Vector2> square = rect(0, 0, 2, 2);
+
+	using Ends = std::vector<std::pair<Vector2, Vector2>>;
+	EXPECT_EQ(segment_ends(Geometry2D::intersect_polyline_with_polygon(line, square)), (Ends{ { { 0, 1 }, { 2, 1 } } }));
+	EXPECT_EQ(segment_ends(Geometry2D::clip_polyline_with_polygon(line, square)), (Ends{ { { -1, 1 }, { 0, 1 } }, { { 2, 1 }, { 3, 1 } } }));
+	// A polyline that misses the polygon: intersection empty, clipping keeps it whole.
+	const Vector<Vector2> away = poly({ { -1, 5 }, { 3, 5 } });
+	EXPECT_TRUE(Geometry2D::intersect_polyline_with_polygon(away, square).is_empty());
+	EXPECT_EQ(segment_ends(Geometry2D::clip_polyline_with_polygon(away, square)), (Ends{ { { -1, 5 }, { 3, 5 } } }));
+}
+
+TEST(Geometry2DClipping, CoordinatesOutOfRangeGiveNothing) {
+	const Vector<Vector2> huge = rect(0, 0, 1e12f, 1e12f);
+	EXPECT_TRUE(Geometry2D::merge_polygons(huge, rect(0, 0, 1, 1)).is_empty());
+	EXPECT_TRUE(Geometry2D::clip_polyline_with_polygon(poly({ { 0, 0 }, { 1e12f, 0 } }), rect(0, 0, 1, 1)).is_empty());
+	EXPECT_TRUE(Geometry2D::_polypath_offset(huge, 1, Geometry2D::JOIN_SQUARE, Geometry2D::END_POLYGON).is_empty());
+}
+
+TEST(Geometry2DOffset, OffsetsOfPolygonsAndPolylines) {
+	const Vector<Vector2> square = rect(0, 0, 2, 2);
+	const Vector<Vector2> segment = poly({ { 0, 0 }, { 4, 0 } });
+	struct Case {
+		const char *name;
+		const Vector<Vector2> *path;
+		real_t delta;
+		Geometry2D::PolyJoinType join;
+		Geometry2D::PolyEndType end;
+		double area;
+	};
+	const Case cases[] = {
+		{ "grown square, miter", &square, 1, Geometry2D::JOIN_MITER, Geometry2D::END_POLYGON, 16.0 },
+		{ "shrunk square", &square, -0.5f, Geometry2D::JOIN_MITER, Geometry2D::END_POLYGON, 1.0 },
+		{ "segment, butt ends", &segment, 1, Geometry2D::JOIN_SQUARE, Geometry2D::END_BUTT, 8.0 },
+		{ "segment, square ends", &segment, 1, Geometry2D::JOIN_SQUARE, Geometry2D::END_SQUARE, 12.0 },
+	};
+	for (const Case &c : cases) {
+		const Vector<Vector<Vector2>> result = Geometry2D::_polypath_offset(*c.path, c.delta, c.join, c.end);
+		ASSERT_EQ(result.size(), 1) << c.name;
+		EXPECT_NEAR(total_area(result), c.area, 1e-6) << c.name;
+	}
+
+	// Round joins: between the square's area with cut corners and with full corners.
+	const double round = total_area(Geometry2D::_polypath_offset(square, 1, Geometry2D::JOIN_ROUND, Geometry2D::END_POLYGON));
+	EXPECT_GT(round, 4.0 + 8.0 + 2.0);
+	EXPECT_LT(round, 16.0);
+
+	// Values outside the enumerations: square joins, polygon ends.
+	const auto same = [](const Vector<Vector<Vector2>> &p_a, const Vector<Vector<Vector2>> &p_b) {
+		if (p_a.size() != p_b.size()) {
+			return false;
+		}
+		for (int64_t i = 0; i < p_a.size(); i++) {
+			if (to_std(p_a[i]) != to_std(p_b[i])) {
+				return false;
+			}
+		}
+		return true;
+	};
+	const Vector<Vector<Vector2>> polygon_end = Geometry2D::_polypath_offset(square, 1, Geometry2D::JOIN_ROUND, Geometry2D::END_POLYGON);
+	EXPECT_TRUE(same(Geometry2D::_polypath_offset(square, 1, Geometry2D::JOIN_ROUND, Geometry2D::PolyEndType(7)), polygon_end));
+	// A joined end offsets the outline on both sides: a ring with a hole.
+	const Vector<Vector<Vector2>> joined = Geometry2D::_polypath_offset(square, 0.5f, Geometry2D::JOIN_MITER, Geometry2D::END_JOINED);
+	EXPECT_EQ(joined.size(), 2);
+	EXPECT_NEAR(total_area(joined), 9.0 - 1.0, 1e-6);
+	EXPECT_TRUE(same(Geometry2D::_polypath_offset(square, 1, Geometry2D::PolyJoinType(-1), Geometry2D::END_POLYGON),
+			Geometry2D::_polypath_offset(square, 1, Geometry2D::JOIN_SQUARE, Geometry2D::END_POLYGON)));
+}
+
+TEST(Geometry2DMerge, OutlinesAndHoles) {
+	struct Case {
+		const char *name;
+		Vector<Vector<Vector2>> polygons;
+		int64_t outlines;
+		int64_t holes;
+		double area;
+	};
+	Vector<Vector<Vector2>> overlapping;
+	overlapping.push_back(rect(0, 0, 2, 2));
+	overlapping.push_back(rect(1, 1, 2, 2));
+	// A ring of four rectangles around a 2 x 2 opening.
+	Vector<Vector<Vector2>> ring;
+	ring.push_back(rect(0, 0, 4, 1));
+	ring.push_back(rect(3, 0, 1, 4));
+	ring.push_back(rect(0, 3, 4, 1));
+	ring.push_back(rect(0, 0, 1, 4));
+	Vector<Vector<Vector2>> apart;
+	apart.push_back(rect(0, 0, 1, 1));
+	apart.push_back(poly({ { 5, 0 }, { 5, 1 }, { 6, 1 }, { 6, 0 } })); // Clockwise input.
+	const Case cases[] = {
+		{ "overlapping squares", overlapping, 1, 0, 7.0 },
+		{ "ring of rectangles", ring, 1, 1, 16.0 - 4.0 },
+		{ "apart", apart, 2, 0, 2.0 },
+	};
+	for (const Case &c : cases) {
+		Vector<Vector<Vector2>> outlines;
+		Vector<Vector<Vector2>> holes;
+		holes.push_back(rect(9, 9, 1, 1)); // Outputs are cleared first.
+		Geometry2D::merge_many_polygons(c.polygons, outlines, holes);
+		EXPECT_EQ(outlines.size(), c.outlines) << c.name;
+		EXPECT_EQ(holes.size(), c.holes) << c.name;
+		for (const Vector<Vector2> &outline : outlines) {
+			EXPECT_GT(signed_area(outline), 0.0) << c.name;
+		}
+		for (const Vector<Vector2> &hole : holes) {
+			EXPECT_LT(signed_area(hole), 0.0) << c.name;
+		}
+		EXPECT_DOUBLE_EQ(total_area(outlines) + total_area(holes), c.area) << c.name;
+	}
+	// The ring's hole is its opening.
+	Vector<Vector<Vector2>> outlines;
+	Vector<Vector<Vector2>> holes;
+	Geometry2D::merge_many_polygons(ring, outlines, holes);
+	ASSERT_EQ(holes.size(), 1);
+	EXPECT_DOUBLE_EQ(signed_area(holes[0]), -4.0);
+	EXPECT_EQ(holes[0].size(), 4);
 }
