@@ -12,19 +12,20 @@
 
 class Geometry2D {
 public:
-	// The numbering is shared with the script-facing geometry singleton.
-	enum PolyBooleanOperation {
+	// The numbering is shared with the script-facing geometry singleton. Any int is a valid
+	// value (scripts pass plain integers); values outside a table take its documented fallback.
+	enum PolyBooleanOperation : int {
 		OPERATION_UNION,
 		OPERATION_DIFFERENCE,
 		OPERATION_INTERSECTION,
 		OPERATION_XOR,
 	};
-	enum PolyJoinType {
+	enum PolyJoinType : int {
 		JOIN_SQUARE,
 		JOIN_ROUND,
 		JOIN_MITER,
 	};
-	enum PolyEndType {
+	enum PolyEndType : int {
 		END_POLYGON,
 		END_JOINED,
 		END_BUTT,
