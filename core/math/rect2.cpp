@@ -1,0 +1,101 @@
+#include "core/math/rect2.h"
+
+#include "core/math/rect2i.h"
+#include "core/string/ustring.h"
+
+bool Rect2::intersects_segment(const Vector2 &p_from, const Vector2 &p_to, Vector2 *r_pos, Vector2 *r_normal) const {
+	real_t min = 0;
+	real_t max = 1;
+	int axis = 0;
+	real_t sign = 0;
+
+	for (int i = 0; i < 2; i++) {
+		real_t seg_from = p_from[i];
+		real_t seg_to = p_to[i];
+		real_t box_begin = position[i];
+		real_t box_end = box_begin + size[i];
+		real_t cmin;
+		real_t cmax;
+		real_t csign;
+
+		if (seg_from < seg_to) {
+			if (seg_from > box_end || seg_to < box_begin) {
+				return false;
+			}
+			real_t length = seg_to - seg_from;
+			cmin = (seg_from < box_begin) ? ((box_begin - seg_from) / length) : 0;
+			cmax = (seg_to > box_end) ? ((box_end - seg_from) / length) : 1;
+			csign = -1.0;
+		} else {
+			if (seg_to > box_end || seg_from < box_begin) {
+				return false;
+			}
+			real_t length = seg_to - seg_from;
+			cmin = (seg_from > box_end) ? (box_end - seg_from) / length : 0;
+			cmax = (seg_to < box_begin) ? (box_begin - seg_from) / length : 1;
+			csign = 1.0;
+		}
+
+		if (cmin > min) {
+			min = cmin;
+			axis = i;
+			sign = csign;
+		}
+		if (cmax < max) {
+			max = cmax;
+		}
+		if (max < min) {
+			return false;
+		}
+	}
+
+	if (r_normal) {
+		Vector2 normal;
+		normal[axis] = sign;
+		*r_normal = normal;
+	}
+	if (r_pos) {
+		*r_pos = p_from + (p_to - p_from) * min;
+	}
+	return true;
+}
+
+Rect2 Rect2::grow_individual(real_t p_left, real_t p_top, real_t p_right, real_t p_bottom) const {
+	Rect2 g = *this;
+	g.position.x -= p_left;
+	g.position.y -= p_top;
+	g.size.x = g.size.x + p_left + p_right;
+	g.size.y = g.size.y + p_top + p_bottom;
+	return g;
+}
+
+Rect2 Rect2::grow_side(Side p_side, real_t p_amount) const {
+	switch (uint32_t(p_side)) {
+		case SIDE_LEFT:
+			return grow_individual(p_amount, 0, 0, 0);
+		case SIDE_TOP:
+			return grow_individual(0, p_amount, 0, 0);
+		case SIDE_RIGHT:
+			return grow_individual(0, 0, p_amount, 0);
+		case SIDE_BOTTOM:
+			return grow_individual(0, 0, 0, p_amount);
+		default:
+			return *this;
+	}
+}
+
+bool Rect2::is_equal_approx(const Rect2 &p_rect) const {
+	return position.is_equal_approx(p_rect.position) && size.is_equal_approx(p_rect.size);
+}
+
+bool Rect2::is_finite() const {
+	return position.is_finite() && size.is_finite();
+}
+
+Rect2::operator Rect2i() const {
+	return Rect2i(Vector2i(position), Vector2i(size));
+}
+
+Rect2::operator String() const {
+	return "[P: " + String(position) + ", S: " + String(size) + "]";
+}
