@@ -123,6 +123,8 @@ struct Edge {
 	IPoint a;
 	IPoint b;
 	uint8_t kind = KIND_SUBJECT;
+	// Created by the last pass: only pairs with a fresh edge can hold new cuts.
+	bool fresh = true;
 	uint32_t path = 0;
 };
 
@@ -240,6 +242,9 @@ bool cut_pass(LocalVector<Edge> &r_edges, bool &r_ok) {
 		for (uint32_t oj = oi + 1; oj < count && order[oj].min_x <= max_x; oj++) {
 			const uint32_t j = order[oj].edge;
 			const Edge &ej = r_edges[j];
+			if (!ei.fresh && !ej.fresh) {
+				continue;
+			}
 			if (MAX(ej.a.y, ej.b.y) < min_y || MIN(ej.a.y, ej.b.y) > max_y) {
 				continue;
 			}
@@ -262,6 +267,7 @@ bool cut_pass(LocalVector<Edge> &r_edges, bool &r_ok) {
 	for (uint32_t i = 0; i < count; i++) {
 		const Edge &e = r_edges[i];
 		IPoint from = e.a;
+		const uint32_t first_piece = result.size();
 		for (; next_cut < cuts.size() && cuts[next_cut].edge == i; next_cut++) {
 			const IPoint &p = cuts[next_cut].p;
 			if (p == from || p == e.b) {
@@ -277,6 +283,9 @@ bool cut_pass(LocalVector<Edge> &r_edges, bool &r_ok) {
 		Edge last = e;
 		last.a = from;
 		result.push_back(last);
+		for (uint32_t k = first_piece; k < result.size(); k++) {
+			result[k].fresh = result.size() - first_piece > 1;
+		}
 	}
 	if (result.size() > MAX_EDGES) {
 		r_ok = false;
@@ -398,13 +407,10 @@ void link_rings(LocalVector<DirectedEdge> &p_edges, IPaths &r_rings) {
 	p_edges.sort_custom<DirectedEdgeLess>();
 	// Vertices are the distinct start points; each owns a run of the sorted edges.
 	LocalVector<uint32_t> first_edge;
-	LocalVector<uint32_t> vertex_of_edge;
-	vertex_of_edge.resize(count);
 	for (uint32_t i = 0; i < count; i++) {
 		if (i == 0 || p_edges[i].from != p_edges[i - 1].from) {
 			first_edge.push_back(i);
 		}
-		vertex_of_edge[i] = first_edge.size() - 1;
 	}
 	const uint32_t vertex_count = first_edge.size();
 	first_edge.push_back(count);
@@ -480,7 +486,6 @@ void link_rings(LocalVector<DirectedEdge> &p_edges, IPaths &r_rings) {
 			edge = take_edge(start_vertex);
 		}
 	}
-	(void)vertex_of_edge;
 }
 
 bool is_original(const IPath &p_sorted_originals, const IPoint &p_point) {

@@ -499,3 +499,61 @@ TEST(PolygonClipper, RandomPolygonsKeepAreaIdentities) {
 		}
 	}
 }
+
+namespace {
+
+// Whether two segments cross at a point inside both (touching and overlapping do not count).
+bool segments_cross(const PointD &p_a, const PointD &p_b, const PointD &p_c, const PointD &p_d) {
+	auto side = [](const PointD &p_o, const PointD &p_p, const PointD &p_q) {
+		const double v = (p_p.x - p_o.x) * (p_q.y - p_o.y) - (p_p.y - p_o.y) * (p_q.x - p_o.x);
+		return v > 0 ? 1 : (v < 0 ? -1 : 0);
+	};
+	return side(p_a, p_b, p_c) * side(p_a, p_b, p_d) < 0 && side(p_c, p_d, p_a) * side(p_c, p_d, p_b) < 0;
+}
+
+// No edge of any ring crosses another edge of the result.
+bool rings_never_cross(const PathsD &p_rings) {
+	std::vector<std::pair<PointD, PointD>> edges;
+	for (const PathD &ring : p_rings) {
+		for (uint32_t i = 0; i < ring.size(); i++) {
+			edges.push_back({ ring[i], ring[(i + 1) % ring.size()] });
+		}
+	}
+	for (size_t i = 0; i < edges.size(); i++) {
+		for (size_t j = i + 1; j < edges.size(); j++) {
+			if (segments_cross(edges[i].first, edges[i].second, edges[j].first, edges[j].second)) {
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
+} // namespace
+
+TEST(PolygonClipper, CoarseGridResultsStayValid) {
+	// On a coarse grid every crossing is rounded; the result must still be rings that never cross,
+	// with the right areas up to the rounding.
+	pcg32_random_t rng;
+	pcg32_srandom_r(&rng, 11, 3);
+	for (int round = 0; round < 200; round++) {
+		PathsD a, b;
+		for (PathsD *target : { &a, &b }) {
+			PathD path;
+			const int count = 3 + int(pcg32_random_r(&rng) % 10);
+			for (int i = 0; i < count; i++) {
+				path.push_back(PointD{ double(pcg32_random_r(&rng) % 21), double(pcg32_random_r(&rng) % 21) });
+			}
+			target->push_back(path);
+		}
+		const double area_a = total_area(run(ClipType::UNION, FillRule::NON_ZERO, a, PathsD(), 0));
+		const double area_b = total_area(run(ClipType::UNION, FillRule::NON_ZERO, b, PathsD(), 0));
+		for (ClipType type : { ClipType::UNION, ClipType::INTERSECTION, ClipType::DIFFERENCE, ClipType::XOR }) {
+			const PathsD result = run(type, FillRule::NON_ZERO, a, b, 0);
+			EXPECT_TRUE(rings_never_cross(result)) << round << " " << int(type) << describe(a) << describe(b) << " -> " << describe(result);
+			const double total = total_area(result);
+			EXPECT_GE(total, 0) << round;
+			EXPECT_LE(total, area_a + area_b + 10) << round;
+		}
+	}
+}
