@@ -125,6 +125,8 @@ struct Edge {
 	uint8_t kind = KIND_SUBJECT;
 	// Created by the last pass: only pairs with a fresh edge can hold new cuts.
 	bool fresh = true;
+	// Whether a is a vertex of the input path (not a cut point).
+	bool a_is_input = true;
 	uint32_t path = 0;
 };
 
@@ -276,12 +278,14 @@ bool cut_pass(LocalVector<Edge> &r_edges, bool &r_ok) {
 			Edge piece = e;
 			piece.a = from;
 			piece.b = p;
+			piece.a_is_input = from == e.a && e.a_is_input;
 			result.push_back(piece);
 			from = p;
 			changed = true;
 		}
 		Edge last = e;
 		last.a = from;
+		last.a_is_input = from == e.a && e.a_is_input;
 		result.push_back(last);
 		for (uint32_t k = first_piece; k < result.size(); k++) {
 			result[k].fresh = result.size() - first_piece > 1;
@@ -854,6 +858,9 @@ bool run_boolean(const IPaths &p_subjects, const IPaths &p_open, const IPaths &p
 			if (current.is_empty()) {
 				current.push_back(e.a);
 				current_path = e.path;
+			} else if (!e.a_is_input) {
+				// Both sides of a cut are kept: the cut point goes, the input edge comes back.
+				current.resize(current.size() - 1);
 			}
 			current.push_back(e.b);
 		}

@@ -307,6 +307,17 @@ TEST(PolygonClipper, OpenPathsClippedBySquare) {
 			EXPECT_TRUE(same_path(result[i], expected)) << describe(paths_of({ c.line })) << " -> " << describe(result);
 		}
 	}
+	// Closed subjects cut the polyline too, but a cut with both sides kept leaves no vertex.
+	{
+		ClipperD clipper(5);
+		clipper.add_subject(paths_of({ rect(3.3, -1, 4.7, 20) }));
+		clipper.add_open_subject(paths_of({ path_of({ { 0.1, 0.3 }, { 9.7, 7.1 } }) }));
+		clipper.add_clip(paths_of({ rect(-1, -1, 11, 11) }));
+		PathsD closed, open;
+		ASSERT_TRUE(clipper.execute(ClipType::INTERSECTION, FillRule::EVEN_ODD, closed, open));
+		ASSERT_EQ(open.size(), 1u);
+		EXPECT_EQ(open[0].size(), 2u) << describe(open);
+	}
 	// The flat overload returns the open pieces too; a closed-only call drops them.
 	ClipperD clipper(5);
 	clipper.add_open_subject(paths_of({ path_of({ { -5, 5 }, { 15, 5 } }) }));
