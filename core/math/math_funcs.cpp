@@ -1,5 +1,6 @@
 #include "core/math/math_funcs.h"
 
+#include "core/errors/error_macros.h"
 #include "core/math/random_pcg.h"
 
 namespace {
@@ -27,28 +28,43 @@ double Math::catmull_rom_in_time(double p_from, double p_to, double p_pre, doubl
 	return catmull_rom_in_time_impl(p_from, p_to, p_pre, p_post, p_weight, p_to_t, p_pre_t, p_post_t);
 }
 
-double Math::ease(double p_x, double p_curve) {
-	if (p_x < 0) {
-		p_x = 0;
-	} else if (p_x > 1.0) {
-		p_x = 1.0;
+int64_t Math::posmod(int64_t p_x, int64_t p_y) {
+	FAIL_IF_V_MSG(p_y == 0, 0, "Division by zero in posmod is undefined. Returning 0 as fallback.");
+	if (p_y == -1) {
+		// Every remainder by -1 is 0; the division itself would overflow for the most negative x.
+		return 0;
 	}
-	if (p_curve > 0) {
-		if (p_curve < 1.0) {
-			return 1.0 - Math::pow(1.0 - p_x, 1.0 / p_curve);
-		}
-		return Math::pow(p_x, p_curve);
+	int64_t r = p_x % p_y;
+	if ((r < 0 && p_y > 0) || (r > 0 && p_y < 0)) {
+		r += p_y;
 	}
-	if (p_curve < 0) {
-		if (p_x < 0.5) {
-			return Math::pow(p_x * 2.0, -p_curve) * 0.5;
+	return r;
+}
+
+double Math::ease(float p_x, float p_curve) {
+	double x = p_x;
+	const double curve = p_curve;
+	if (x < 0) {
+		x = 0;
+	} else if (x > 1.0) {
+		x = 1.0;
+	}
+	if (curve > 0) {
+		if (curve < 1.0) {
+			return 1.0 - Math::pow(1.0 - x, 1.0 / curve);
 		}
-		return (1.0 - Math::pow(1.0 - (p_x - 0.5) * 2.0, -p_curve)) * 0.5 + 0.5;
+		return Math::pow(x, curve);
+	}
+	if (curve < 0) {
+		if (x < 0.5) {
+			return Math::pow(x * 2.0, -curve) * 0.5;
+		}
+		return (1.0 - Math::pow(1.0 - (x - 0.5) * 2.0, -curve)) * 0.5 + 0.5;
 	}
 	return 0;
 }
 
-int Math::step_decimals(double p_step) {
+int Math::step_decimals(float p_step) {
 	static const double thresholds[] = {
 		0.9999,
 		0.09999,
@@ -61,7 +77,7 @@ int Math::step_decimals(double p_step) {
 		0.000000009999,
 		0.0000000009999,
 	};
-	const double abs_step = Math::abs(p_step);
+	const double abs_step = Math::abs(double(p_step));
 	// Magnitudes of 2^31 and beyond (and NaN) show no decimals.
 	if (!(abs_step < 2147483648.0)) {
 		return 0;

@@ -38,6 +38,14 @@ _FORCE_INLINE_ double asin(double p_x) { return p_x < -1 ? -PI / 2 : (p_x > 1 ? 
 _FORCE_INLINE_ float asin(float p_x) { return p_x < -1 ? float(-PI / 2) : (p_x > 1 ? float(PI / 2) : ::asinf(p_x)); }
 _FORCE_INLINE_ double acos(double p_x) { return p_x < -1 ? PI : (p_x > 1 ? 0 : ::acos(p_x)); }
 _FORCE_INLINE_ float acos(float p_x) { return p_x < -1 ? float(PI) : (p_x > 1 ? 0.0f : ::acosf(p_x)); }
+_FORCE_INLINE_ double asinh(double p_x) { return ::asinh(p_x); }
+_FORCE_INLINE_ float asinh(float p_x) { return ::asinhf(p_x); }
+// Inverse hyperbolic cosine; arguments below 1 give 0.
+_FORCE_INLINE_ double acosh(double p_x) { return p_x < 1 ? 0 : ::acosh(p_x); }
+_FORCE_INLINE_ float acosh(float p_x) { return p_x < 1 ? 0 : ::acoshf(p_x); }
+// Inverse hyperbolic tangent; -1 and below give -infinity, 1 and above +infinity.
+_FORCE_INLINE_ double atanh(double p_x) { return p_x <= -1 ? -INF : (p_x >= 1 ? INF : ::atanh(p_x)); }
+_FORCE_INLINE_ float atanh(float p_x) { return p_x <= -1 ? -float(INF) : (p_x >= 1 ? float(INF) : ::atanhf(p_x)); }
 _FORCE_INLINE_ double atan(double p_x) { return ::atan(p_x); }
 _FORCE_INLINE_ float atan(float p_x) { return ::atanf(p_x); }
 _FORCE_INLINE_ double atan2(double p_y, double p_x) { return ::atan2(p_y, p_x); }
@@ -106,9 +114,10 @@ _FORCE_INLINE_ bool is_equal_approx(double p_a, double p_b) {
 	if (p_a == p_b) {
 		return true;
 	}
-	double tolerance = double(APPROX_EPSILON) * abs(p_a);
-	if (tolerance < double(APPROX_EPSILON)) {
-		tolerance = double(APPROX_EPSILON);
+	// In double precision the tolerance is the double nearest 0.00001.
+	double tolerance = 0.00001 * abs(p_a);
+	if (tolerance < 0.00001) {
+		tolerance = 0.00001;
 	}
 	return abs(p_a - p_b) < tolerance;
 }
@@ -121,7 +130,7 @@ _FORCE_INLINE_ bool is_equal_approx(double p_a, double p_b, double p_tolerance) 
 }
 /// |a| < APPROX_EPSILON.
 _FORCE_INLINE_ bool is_zero_approx(float p_a) { return abs(p_a) < APPROX_EPSILON; }
-_FORCE_INLINE_ bool is_zero_approx(double p_a) { return abs(p_a) < double(APPROX_EPSILON); }
+_FORCE_INLINE_ bool is_zero_approx(double p_a) { return abs(p_a) < 0.00001; }
 
 // ---- Interpolation and remainders -------------------------------------------------------------
 
@@ -154,18 +163,9 @@ _FORCE_INLINE_ double positive_fmod(double p_x, double p_m) {
 }
 _FORCE_INLINE_ float fposmod(float p_x, float p_m) { return positive_fmod(p_x, p_m); }
 _FORCE_INLINE_ double fposmod(double p_x, double p_m) { return positive_fmod(p_x, p_m); }
-/// Integer remainder moved to the sign of the divisor. A zero divisor gives 0; the most
-/// negative value divided by -1 gives 0.
-_FORCE_INLINE_ int64_t posmod(int64_t p_x, int64_t p_m) {
-	if (p_m == 0 || p_m == -1) {
-		return 0;
-	}
-	int64_t r = p_x % p_m;
-	if ((r < 0 && p_m > 0) || (r > 0 && p_m < 0)) {
-		r += p_m;
-	}
-	return r;
-}
+/// Integer remainder moved to the sign of the divisor (a positive y gives 0 .. y - 1, a
+/// negative y gives y + 1 .. 0). A zero divisor reports an error and gives 0.
+int64_t posmod(int64_t p_x, int64_t p_y);
 
 /// Catmull-Rom spline through from (w = 0) and to (w = 1) with neighbours pre and post.
 _FORCE_INLINE_ float catmull_rom(float p_from, float p_to, float p_pre, float p_post, float p_weight) {
@@ -294,10 +294,12 @@ _FORCE_INLINE_ double snapped(double p_value, double p_step) {
 	return p_value;
 }
 /// Easing curve over x clamped to [0, 1]: curve > 1 eases in, 0 < curve < 1 eases out,
-/// 1 is linear, a negative curve eases in and out, 0 (or NaN) gives 0.
-double ease(double p_x, double p_curve);
+/// 1 is linear, a negative curve eases in and out, 0 (or NaN) gives 0. The arguments are
+/// single precision (0.3 arrives as 0.30000001192...); the curve is computed in double.
+double ease(float p_x, float p_curve);
 /// Number of decimals (0 to 9) a step value shows: 1 gives 0, 0.25 gives 1, 0.001 gives 3.
-int step_decimals(double p_step);
+/// The step is taken in single precision, so 0.9999 counts as just below 1 and gives 1.
+int step_decimals(float p_step);
 /// 16 for steps below 1e-13 (zero and negative included), else `step_decimals`.
 int range_step_decimals(double p_step);
 

@@ -1,5 +1,7 @@
 #include "core/math/math_funcs.h"
 
+#include "tests/test_utils.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,8 +44,14 @@ TEST(MathFuncs, IsEqualApproxScalesWithTheFirstArgument) {
 	// boundary: the tolerance of 100000 is 1.0, that of 100001 slightly more.
 	EXPECT_FALSE(Math::is_equal_approx(100000.0f, 100001.0f));
 	EXPECT_TRUE(Math::is_equal_approx(100001.0f, 100000.0f));
+	// Doubles use the double nearest 0.00001 as their tolerance floor.
 	EXPECT_TRUE(Math::is_equal_approx(100000.0, 100000.9));
+	EXPECT_TRUE(Math::is_equal_approx(1.0, 1.000009));
 	EXPECT_FALSE(Math::is_equal_approx(0.0, 0.00001));
+	EXPECT_FALSE(Math::is_equal_approx(1000000.0, 1000010.00005));
+	EXPECT_TRUE(Math::is_equal_approx(1000010.00005, 1000000.0));
+	EXPECT_TRUE(Math::is_zero_approx(-0.0000099));
+	EXPECT_FALSE(Math::is_zero_approx(0.00001));
 	// An explicit tolerance replaces the scaled one.
 	EXPECT_TRUE(Math::is_equal_approx(1.0f, 1.4f, 0.5f));
 	EXPECT_FALSE(Math::is_equal_approx(1.0f, 1.5f, 0.5f));
@@ -89,11 +97,21 @@ TEST(MathFuncs, PositiveFmodTakesTheSignOfTheDivisor) {
 	EXPECT_TRUE(std::isnan(Math::positive_fmod(1.0f, 0.0f)));
 }
 
-TEST(MathFuncs, IntegerPosmodNeverTraps) {
-	EXPECT_EQ(Math::posmod(-1, 3), 2);
-	EXPECT_EQ(Math::posmod(1, -3), -2);
-	EXPECT_EQ(Math::posmod(5, 0), 0);
+TEST(MathFuncs, IntegerPosmodTakesTheSignOfTheDivisor) {
+	ErrorCapture ec;
+	EXPECT_EQ(Math::posmod(-7, 3), 2);
+	EXPECT_EQ(Math::posmod(7, -3), -2);
+	EXPECT_EQ(Math::posmod(-7, -3), -1);
+	EXPECT_EQ(Math::posmod(6, 3), 0);
 	EXPECT_EQ(Math::posmod(INT64_MIN, -1), 0);
+	EXPECT_EQ(Math::posmod(INT64_MIN, INT64_MAX), INT64_MAX - 1);
+	EXPECT_TRUE(ec.empty());
+	EXPECT_EQ(Math::posmod(5, 0), 0);
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().function, "posmod");
+	EXPECT_EQ(ec.last().error, "Condition \"p_y == 0\" is true. Returning: 0");
+	EXPECT_EQ(ec.last().message, "Division by zero in posmod is undefined. Returning 0 as fallback.");
+	EXPECT_EQ(ec.last().type, ERR_HANDLER_ERROR);
 }
 
 TEST(MathFuncs, SnappedRoundsHalvesUpAndKeepsAZeroStep) {
@@ -121,6 +139,10 @@ TEST(MathFuncs, StepDecimalsCountsShownDecimals) {
 		{ -0.01, 2 },
 		{ 0.000000001, 9 },
 		{ 0.0000000001, 0 }, // Below the last threshold.
+		{ 0.125, 1 },
+		{ 0.0001, 4 },
+		{ -0.3, 1 },
+		{ 0.9999, 1 }, // In single precision just below the first threshold.
 		{ 3e9, 0 }, // Beyond 32-bit truncation.
 		{ std::nan(""), 0 },
 	};
@@ -144,7 +166,9 @@ TEST(MathFuncs, EaseCurves) {
 		{ 0.25, 0.5, 0.4375 }, // Ease out.
 		{ 0.25, -2, 0.125 }, // In-out, first half.
 		{ 0.75, -2, 0.875 }, // In-out, second half.
-		{ 0.3, 1, 0.3 }, // Linear.
+		{ 0.3, 1, 0.30000001192092896 }, // Linear, on the single-precision argument.
+		{ 0.5, 2, 0.25 },
+		{ 0.5, 0.5, 0.75 },
 		{ 0.5, 0, 0 },
 		{ 1.5, 2, 1 }, // Clamped.
 		{ -1, 2, 0 },
@@ -197,6 +221,14 @@ TEST(MathFuncs, AngleHelpers) {
 	EXPECT_EQ(Math::smoothstep(0.0, 1.0, -1.0), 0.0);
 	EXPECT_FLOAT_EQ(Math::acos(1.0000001f), 0.0f);
 	EXPECT_FLOAT_EQ(Math::asin(-1.0000001f), -float(Math::PI / 2));
+	EXPECT_EQ(Math::asin(1.5), 1.5707963267948966);
+	EXPECT_EQ(Math::acos(-1.0000001), 3.141592653589793);
+	EXPECT_EQ(Math::acos(2.0), 0.0);
+	EXPECT_TRUE(std::isnan(Math::acos(std::nan(""))));
+	EXPECT_EQ(Math::acosh(0.5), 0.0);
+	EXPECT_EQ(Math::atanh(1.0), Math::INF);
+	EXPECT_EQ(Math::atanh(-1.0), -Math::INF);
+	EXPECT_EQ(Math::atanh(2.0f), float(Math::INF));
 }
 
 TEST(MathFuncs, SignAndAbs) {
