@@ -1591,6 +1591,27 @@ int32_t _number_vertex(ConvexHullInternal::Vertex *p_v, LocalVector<ConvexHullIn
 	return p_v->copy;
 }
 
+// Whether the finite points span more than the largest float on some axis.
+bool _extent_overflows(const Vector3 *p_coords, int32_t p_count) {
+	Vector3 lowest(FLT_MAX, FLT_MAX, FLT_MAX);
+	Vector3 highest(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+	for (int32_t i = 0; i < p_count; i++) {
+		if (!_is_finite(p_coords[i])) {
+			continue;
+		}
+		for (int axis = 0; axis < 3; axis++) {
+			lowest[axis] = MIN(lowest[axis], p_coords[i][axis]);
+			highest[axis] = MAX(highest[axis], p_coords[i][axis]);
+		}
+	}
+	for (int axis = 0; axis < 3; axis++) {
+		if (highest[axis] >= lowest[axis] && std::isinf(highest[axis] - lowest[axis])) {
+			return true;
+		}
+	}
+	return false;
+}
+
 } // namespace
 
 real_t ConvexHullComputer::compute(const Vector3 *p_coords, int32_t p_count, real_t p_shrink, real_t p_shrink_clamp) {
@@ -1601,12 +1622,27 @@ real_t ConvexHullComputer::compute(const Vector3 *p_coords, int32_t p_count, rea
 		return 0;
 	}
 
+	// Points spread wider than the float range cannot be snapped to a grid of that width: their
+	// hull is built at half scale (exact at such magnitudes) and scaled back.
+	LocalVector<Vector3> halved;
+	real_t unit = 1;
+	if (_extent_overflows(p_coords, p_count)) {
+		halved.resize(uint32_t(p_count));
+		for (int32_t i = 0; i < p_count; i++) {
+			halved[i] = p_coords[i] * real_t(0.5);
+		}
+		p_coords = halved.ptr();
+		p_shrink *= real_t(0.5);
+		unit = 2;
+	}
+
 	ConvexHullInternal hull;
 	hull.compute(p_coords, p_count);
+	halved.reset();
 
 	real_t shift = 0;
 	if (p_shrink > 0) {
-		shift = hull.shrink(p_shrink, p_shrink_clamp);
+		shift = hull.shrink(p_shrink, p_shrink_clamp) * unit;
 		if (shift < 0) {
 			return shift;
 		}
@@ -1619,7 +1655,7 @@ real_t ConvexHullComputer::compute(const Vector3 *p_coords, int32_t p_count, rea
 	_number_vertex(hull.vertex_list, numbered);
 	for (uint32_t copied = 0; copied < numbered.size(); copied++) {
 		ConvexHullInternal::Vertex *v = numbered[copied];
-		vertices.push_back(hull.get_coordinates(v));
+		vertices.push_back(hull.get_coordinates(v) * unit);
 		ConvexHullInternal::Edge *first_edge = v->edges;
 		if (!first_edge) {
 			continue;

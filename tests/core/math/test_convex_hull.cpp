@@ -300,6 +300,32 @@ TEST(ConvexHull, TinyExtentsStayOnTheGrid) {
 	EXPECT_EQ(hull.faces.size(), 4u);
 }
 
+TEST(ConvexHull, ExtentsBeyondTheFloatRangeKeepTheirHull) {
+	const std::vector<Vector3> points = { Vector3(-3e38f, 0, 0), Vector3(3e38f, 0, 0), Vector3(0, 2e38f, 0), Vector3(0, 0, 1e38f),
+		Vector3(1, 1, 1) };
+	ConvexHullComputer hull;
+	compute(hull, points);
+	expect_valid_structure(hull);
+	ASSERT_EQ(hull.vertices.size(), 4u);
+	EXPECT_EQ(hull.faces.size(), 4u);
+	// Each vertex is within a grid step (6e38 / 10216) of an input corner.
+	for (const Vector3 &v : hull.vertices) {
+		bool found = false;
+		for (int i = 0; i < 4; i++) {
+			found = found || (std::abs(double(v.x) - points[i].x) <= 6e34 && std::abs(double(v.y) - points[i].y) <= 6e34 && std::abs(double(v.z) - points[i].z) <= 6e34);
+		}
+		EXPECT_TRUE(found) << v.x << " " << v.y << " " << v.z;
+	}
+	// Shrinking works at the same scale.
+	std::vector<Vector3> box = cube_corners(2);
+	for (Vector3 &p : box) {
+		p = Vector3((p.x - 1) * 2e38f, (p.y - 1) * 1e30f, (p.z - 1) * 1e30f);
+	}
+	EXPECT_EQ(compute(hull, box, 1e29f, 0), 1e29f);
+	expect_valid_structure(hull);
+	EXPECT_EQ(hull.vertices.size(), 8u);
+}
+
 TEST(ConvexHull, VerticesSnapTowardTheBoxMinimum) {
 	const std::vector<Vector3> points = random_points(11, 300, 3.0);
 	ConvexHullComputer hull;
