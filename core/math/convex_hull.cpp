@@ -3,6 +3,8 @@
 
 #include "core/math/convex_hull.h"
 
+#include "core/math/face3.h"
+#include "core/templates/hash_map.h"
 #include "core/templates/paged_allocator.h"
 #include "core/templates/sort_array.h"
 
@@ -1706,4 +1708,89 @@ real_t ConvexHullComputer::compute(const Vector3 *p_coords, int32_t p_count, rea
 		} while (e != first_edge);
 	}
 	return shift;
+}
+
+Error ConvexHullComputer::convex_hull(const Vector<Vector3> &p_points, Geometry3D::MeshData &r_mesh) {
+	r_mesh = Geometry3D::MeshData();
+	if (p_points.is_empty()) {
+		return FAILED;
+	}
+
+	ConvexHullComputer ch;
+	ch.compute(p_points.ptr(), int32_t(p_points.size()), -1.0, -1.0);
+	if (ch.vertices.is_empty()) {
+		return FAILED;
+	}
+	r_mesh.vertices = ch.vertices;
+
+	// The face on the side of each half-edge.
+	LocalVector<int32_t> edge_faces;
+	edge_faces.resize(ch.edges.size());
+	for (uint32_t i = 0; i < ch.edges.size(); i++) {
+		edge_faces[i] = -1;
+	}
+	for (uint32_t i = 0; i < ch.faces.size(); i++) {
+		const Edge *e_start = &ch.edges[ch.faces[i]];
+		const Edge *e = e_start;
+		do {
+			edge_faces[uint32_t(e - ch.edges.ptr())] = int32_t(i);
+			e = e->get_next_edge_of_face();
+		} while (e != e_start);
+	}
+
+	// One mesh edge per pair of half-edges, keyed by its two vertices.
+	r_mesh.edges.resize(ch.edges.size() / 2);
+	HashMap<uint64_t, int32_t> edge_map(ch.edges.size() * 4);
+	uint32_t edges_copied = 0;
+	for (uint32_t i = 0; i < ch.edges.size(); i++) {
+		CONTINUE_IF(edge_faces[i] == -1);
+		const Edge &e = ch.edges[i];
+		const uint32_t a = uint32_t(e.get_source_vertex());
+		const uint32_t b = uint32_t(e.get_target_vertex());
+		if (a < b) {
+			BREAK_IF(edges_copied >= (uint32_t)r_mesh.edges.size());
+			Geometry3D::MeshData::Edge &edge = r_mesh.edges[edges_copied];
+			edge.first_vertex = int32_t(a);
+			edge.second_vertex = int32_t(b);
+			edge.first_face = edge_faces[i];
+			edge.second_face = -1;
+			edge_map.insert(uint64_t(b) | (uint64_t(a) << 32), int32_t(edges_copied));
+			edges_copied++;
+		} else {
+			const int32_t *index = edge_map.getptr(uint64_t(a) | (uint64_t(b) << 32));
+			if (!index) {
+				PRINT_ERROR("Invalid edge");
+				continue;
+			}
+			r_mesh.edges[uint32_t(*index)].second_face = edge_faces[i];
+		}
+	}
+	if (edges_copied != (uint32_t)r_mesh.edges.size()) {
+		PRINT_ERROR("Invalid edge count.");
+	}
+
+	r_mesh.faces.resize(ch.faces.size());
+	for (uint32_t i = 0; i < ch.faces.size(); i++) {
+		Geometry3D::MeshData::Face &face = r_mesh.faces[i];
+		const Edge *e_start = &ch.edges[ch.faces[i]];
+		const Edge *e = e_start;
+		do {
+			face.indices.push_back(e->get_target_vertex());
+			e = e->get_next_edge_of_face();
+		} while (e != e_start);
+
+		if (face.indices.size() < 3) {
+			PRINT_WARNING("Too few vertices per face.");
+			continue;
+		}
+		// The face walk runs counter-clockwise seen from outside; keep the first index and
+		// reverse the rest.
+		for (uint32_t lo = 1, hi = face.indices.size() - 1; lo < hi; lo++, hi--) {
+			const int32_t t = face.indices[lo];
+			face.indices[lo] = face.indices[hi];
+			face.indices[hi] = t;
+		}
+		face.plane = Face3(r_mesh.vertices[face.indices[0]], r_mesh.vertices[face.indices[1]], r_mesh.vertices[face.indices[2]]).get_plane(CLOCKWISE);
+	}
+	return OK;
 }

@@ -9,7 +9,11 @@
 //   ConvexHullComputer hull;
 //   hull.compute(points, count, 0, 0);
 //   for (int32_t face_edge : hull.faces) { ... walk get_next_edge_of_face() ... }
+//
+// Most callers want the polygon mesh instead: ConvexHullComputer::convex_hull(points, mesh).
 
+#include "core/errors/error_list.h"
+#include "core/math/geometry_3d.h"
 #include "core/math/vector3.h"
 #include "core/templates/local_vector.h"
 
@@ -48,4 +52,9 @@ public:
 	/// arrays, when shrinking removes the whole hull. Points with a NaN or infinite coordinate
 	/// are left out.
 	real_t compute(const Vector3 *p_coords, int32_t p_count, real_t p_shrink, real_t p_shrink_clamp);
+
+	/// The hull of the points as a polygon mesh: one polygon per face, listed clockwise as
+	/// seen from outside, with its outward plane, and the unique edges with the faces on both
+	/// sides. FAILED (and an empty mesh) when no point has a position.
+	static Error convex_hull(const Vector<Vector3> &p_points, Geometry3D::MeshData &r_mesh);
 };

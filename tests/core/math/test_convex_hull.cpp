@@ -1,6 +1,8 @@
 #include "core/math/convex_hull.h"
 
+#include "core/math/geometry_3d.h"
 #include "core/misc/pcg32.h"
+#include "core/templates/vector.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -731,4 +733,165 @@ TEST(ConvexHull, ShrinkingThroughAThinSlabFails) {
 	// Far beyond the hull: refused, never computed with overflowing coordinates.
 	EXPECT_LT(compute(hull, slab, 1e30f, 0), 0);
 	EXPECT_TRUE(hull.vertices.is_empty());
+}
+
+// ---- Polygon mesh ----
+
+namespace {
+
+Vector<Vector3> to_vector(const std::vector<Vector3> &p_points) {
+	Vector<Vector3> result;
+	for (const Vector3 &p : p_points) {
+		result.push_back(p);
+	}
+	return result;
+}
+
+// Each mesh edge joins two different faces that both list its vertices next to each other;
+// every face plane has all vertices on or below it and passes through its own vertices.
+void expect_valid_mesh(const Geometry3D::MeshData &p_mesh) {
+	const int32_t v_count = int32_t(p_mesh.vertices.size());
+	EXPECT_EQ(v_count - int32_t(p_mesh.edges.size()) + int32_t(p_mesh.faces.size()), 2);
+	auto face_has_side = [&](int32_t p_face, int32_t p_a, int32_t p_b) {
+		const LocalVector<int32_t> &ids = p_mesh.faces[p_face].indices;
+		for (uint32_t i = 0; i < ids.size(); i++) {
+			const int32_t u = ids[i];
+			const int32_t w = ids[(i + 1) % ids.size()];
+			if ((u == p_a && w == p_b) || (u == p_b && w == p_a)) {
+				return true;
+			}
+		}
+		return false;
+	};
+	std::set<std::pair<int32_t, int32_t>> seen;
+	for (const Geometry3D::MeshData::Edge &e : p_mesh.edges) {
+		EXPECT_LT(e.first_vertex, e.second_vertex);
+		EXPECT_TRUE(seen.insert({ e.first_vertex, e.second_vertex }).second);
+		ASSERT_GE(e.first_face, 0);
+		ASSERT_GE(e.second_face, 0);
+		EXPECT_NE(e.first_face, e.second_face);
+		EXPECT_TRUE(face_has_side(e.first_face, e.first_vertex, e.second_vertex));
+		EXPECT_TRUE(face_has_side(e.second_face, e.first_vertex, e.second_vertex));
+	}
+	for (const Geometry3D::MeshData::Face &f : p_mesh.faces) {
+		EXPECT_NEAR(f.plane.normal.length(), 1.0, 1e-5);
+		for (int32_t id : f.indices) {
+			EXPECT_NEAR(f.plane.normal.dot(p_mesh.vertices[id]), f.plane.d, 1e-4);
+		}
+		for (const Vector3 &v : p_mesh.vertices) {
+			EXPECT_LE(f.plane.normal.dot(v), f.plane.d + 1e-4);
+		}
+	}
+}
+
+} // namespace
+
+TEST(ConvexHullMesh, SolidsGiveOutwardFacesAndSharedEdges) {
+	struct Case {
+		const char *name;
+		std::vector<Vector3> points;
+		uint32_t vertices, edges;
+		std::vector<size_t> faces;
+	};
+	std::vector<Vector3> cloud = random_points(9, 700, 2.0);
+	const Case cases[] = {
+		{ "tetrahedron", { Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1) }, 4, 6, { 3, 3, 3, 3 } },
+		{ "cube", cube_corners(1), 8, 12, { 4, 4, 4, 4, 4, 4 } },
+		{ "cloud", cloud, 0, 0, {} },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Geometry3D::MeshData mesh;
+		ErrorCapture ec;
+		EXPECT_EQ(ConvexHullComputer::convex_hull(to_vector(c.points), mesh), OK);
+		EXPECT_TRUE(ec.empty());
+		if (c.vertices) {
+			EXPECT_EQ(mesh.vertices.size(), c.vertices);
+			EXPECT_EQ(mesh.edges.size(), c.edges);
+			std::vector<size_t> sizes;
+			for (const auto &f : mesh.faces) {
+				sizes.push_back(f.indices.size());
+			}
+			std::sort(sizes.begin(), sizes.end());
+			EXPECT_EQ(sizes, c.faces);
+		}
+		expect_valid_mesh(mesh);
+	}
+
+	// The cube's faces are its six sides, each normal along one axis away from the centre.
+	Geometry3D::MeshData mesh;
+	ASSERT_EQ(ConvexHullComputer::convex_hull(to_vector(cube_corners(1)), mesh), OK);
+	std::set<std::tuple<int, int, int, int>> planes;
+	for (const auto &f : mesh.faces) {
+		planes.insert({ int(std::lround(f.plane.normal.x)), int(std::lround(f.plane.normal.y)), int(std::lround(f.plane.normal.z)), int(std::lround(f.plane.d)) });
+	}
+	const std::set<std::tuple<int, int, int, int>> sides = { { 1, 0, 0, 1 }, { -1, 0, 0, 0 }, { 0, 1, 0, 1 }, { 0, -1, 0, 0 }, { 0, 0, 1, 1 }, { 0, 0, -1, 0 } };
+	EXPECT_EQ(planes, sides);
+}
+
+TEST(ConvexHullMesh, FlatSetsGiveTwoOppositeFaces) {
+	const std::vector<std::vector<Vector3>> sets = {
+		{ Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0) },
+		{ Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 1, 0), Vector3(0.5f, 0.5f, 0) },
+	};
+	for (const auto &points : sets) {
+		SCOPED_TRACE(points.size());
+		Geometry3D::MeshData mesh;
+		ErrorCapture ec;
+		EXPECT_EQ(ConvexHullComputer::convex_hull(to_vector(points), mesh), OK);
+		EXPECT_TRUE(ec.empty());
+		const uint32_t corners = points.size() == 3 ? 3 : 4;
+		EXPECT_EQ(mesh.vertices.size(), corners);
+		EXPECT_EQ(mesh.edges.size(), corners);
+		ASSERT_EQ(mesh.faces.size(), 2u);
+		EXPECT_EQ(mesh.faces[0].indices.size(), corners);
+		EXPECT_EQ(mesh.faces[1].indices.size(), corners);
+		EXPECT_EQ(mesh.faces[0].plane.normal, -mesh.faces[1].plane.normal);
+		EXPECT_EQ(std::abs(mesh.faces[0].plane.normal.z), 1.0f);
+		expect_valid_mesh(mesh);
+	}
+}
+
+TEST(ConvexHullMesh, PointsAndSegmentsGiveDegenerateMeshes) {
+	// One point: a vertex and nothing else.
+	Geometry3D::MeshData mesh;
+	ErrorCapture ec;
+	EXPECT_EQ(ConvexHullComputer::convex_hull(to_vector({ Vector3(1, 2, 3), Vector3(1, 2, 3) }), mesh), OK);
+	EXPECT_EQ(mesh.vertices.size(), 1u);
+	EXPECT_TRUE(mesh.edges.is_empty());
+	EXPECT_TRUE(mesh.faces.is_empty());
+	EXPECT_TRUE(ec.empty());
+
+	// Two points, or collinear ones: one edge with the single two-sided face on both sides.
+	const std::vector<std::vector<Vector3>> segments = { { Vector3(0, 0, 0), Vector3(1, 2, 3) },
+		{ Vector3(0, 0, 0), Vector3(2, 2, 2), Vector3(1, 1, 1), Vector3(0.5f, 0.5f, 0.5f) } };
+	for (const auto &points : segments) {
+		ec.clear();
+		EXPECT_EQ(ConvexHullComputer::convex_hull(to_vector(points), mesh), OK);
+		EXPECT_EQ(mesh.vertices.size(), 2u);
+		ASSERT_EQ(mesh.edges.size(), 1u);
+		EXPECT_EQ(mesh.edges[0].first_face, 0);
+		EXPECT_EQ(mesh.edges[0].second_face, 0);
+		ASSERT_EQ(mesh.faces.size(), 1u);
+		EXPECT_EQ(mesh.faces[0].indices.size(), 2u);
+		EXPECT_EQ(mesh.faces[0].plane.normal, Vector3());
+		ASSERT_EQ(ec.count(), 1u);
+		EXPECT_EQ(ec.last().error, "Too few vertices per face.");
+		EXPECT_EQ(ec.last().function, "convex_hull");
+		EXPECT_EQ(ec.last().type, ERR_HANDLER_WARNING);
+	}
+}
+
+TEST(ConvexHullMesh, NoUsablePointFails) {
+	Geometry3D::MeshData mesh;
+	mesh.vertices.push_back(Vector3(1, 1, 1));
+	mesh.faces.resize(2);
+	EXPECT_EQ(ConvexHullComputer::convex_hull(Vector<Vector3>(), mesh), FAILED);
+	EXPECT_TRUE(mesh.vertices.is_empty());
+	EXPECT_TRUE(mesh.edges.is_empty());
+	EXPECT_TRUE(mesh.faces.is_empty());
+
+	mesh.vertices.push_back(Vector3(1, 1, 1));
+	EXPECT_EQ(ConvexHullComputer::convex_hull(to_vector({ Vector3(NAN, 0, 0), Vector3(0, INFINITY, 0) }), mesh), FAILED);
+	EXPECT_TRUE(mesh.vertices.is_empty());
 }
