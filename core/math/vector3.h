@@ -40,18 +40,7 @@ struct [[nodiscard]] Vector3 {
 
 	/// Axis of the smallest component (the last of equal ones) and of the largest (the first).
 	_FORCE_INLINE_ Axis min_axis_index() const { return x < y ? (x < z ? AXIS_X : AXIS_Z) : (y < z ? AXIS_Y : AXIS_Z); }
-	_FORCE_INLINE_ Axis max_axis_index() const {
-		Axis axis = AXIS_X;
-		real_t best = x;
-		if (y > best) {
-			axis = AXIS_Y;
-			best = y;
-		}
-		if (z > best) {
-			axis = AXIS_Z;
-		}
-		return axis;
-	}
+	_FORCE_INLINE_ Axis max_axis_index() const { return x < y ? (y < z ? AXIS_Z : AXIS_Y) : (x < z ? AXIS_Z : AXIS_X); }
 
 	// ---- Length, distance and normalisation -------------------------------------------------
 

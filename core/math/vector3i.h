@@ -37,18 +37,7 @@ struct [[nodiscard]] Vector3i {
 
 	/// Axis of the smallest component (the last of equal ones) and of the largest (the first).
 	_FORCE_INLINE_ Axis min_axis_index() const { return x < y ? (x < z ? AXIS_X : AXIS_Z) : (y < z ? AXIS_Y : AXIS_Z); }
-	_FORCE_INLINE_ Axis max_axis_index() const {
-		Axis axis = AXIS_X;
-		int32_t best = x;
-		if (y > best) {
-			axis = AXIS_Y;
-			best = y;
-		}
-		if (z > best) {
-			axis = AXIS_Z;
-		}
-		return axis;
-	}
+	_FORCE_INLINE_ Axis max_axis_index() const { return x < y ? (y < z ? AXIS_Z : AXIS_Y) : (x < z ? AXIS_Z : AXIS_X); }
 
 	/// x² + y² + z² in 64-bit integers.
 	_FORCE_INLINE_ int64_t length_squared() const {
