@@ -134,6 +134,11 @@ TEST(Vector3, PerComponentOperations) {
 	EXPECT_EQ(Vector3(2, 2, 2).max_axis_index(), Vector3::AXIS_X);
 	EXPECT_EQ(Vector3(1, 0, 0).min_axis_index(), Vector3::AXIS_Z);
 	EXPECT_EQ(Vector3(1, 3, 3).max_axis_index(), Vector3::AXIS_Y);
+	// A comparison with NaN is false and decides as such.
+	EXPECT_EQ(Vector3(NANR, 1, 2).max_axis_index(), Vector3::AXIS_X);
+	EXPECT_EQ(Vector3(1, NANR, 2).max_axis_index(), Vector3::AXIS_Z);
+	EXPECT_EQ(Vector3(1, NANR, 2).min_axis_index(), Vector3::AXIS_Z);
+	EXPECT_EQ(Vector3(1, 2, NANR).min_axis_index(), Vector3::AXIS_Z);
 }
 
 TEST(Vector3, CurvesPerComponent) {
