@@ -68,7 +68,9 @@ bool Plane::intersects_segment(const Vector3 &p_begin, const Vector3 &p_end, Vec
 	if (dist < real_t(-0.00001) || dist > real_t(1.00001)) {
 		return false;
 	}
-	*r_result = p_begin - segment * dist;
+	if (r_result) {
+		*r_result = p_begin - segment * dist;
+	}
 	return true;
 }
 

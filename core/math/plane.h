@@ -45,9 +45,9 @@ struct [[nodiscard]] Plane {
 	bool intersect_3(const Plane &p_plane1, const Plane &p_plane2, Vector3 *r_result = nullptr) const;
 	/// Where the ray meets the plane; false when parallel or when the plane lies behind the
 	/// origin (a crossing within APPROX_EPSILON behind it counts).
-	bool intersects_ray(const Vector3 &p_from, const Vector3 &p_dir, Vector3 *r_result) const;
-	/// Where the segment meets the plane; r_result is always written on success and must be valid.
-	bool intersects_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 *r_result) const;
+	bool intersects_ray(const Vector3 &p_from, const Vector3 &p_dir, Vector3 *r_result = nullptr) const;
+	/// Where the segment meets the plane (a crossing within 0.00001 of either end counts).
+	bool intersects_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 *r_result = nullptr) const;
 
 	bool is_equal_approx(const Plane &p_plane) const;
 	/// Key equality: exact, NaN equal to NaN.

@@ -118,6 +118,9 @@ TEST(Plane, IntersectsSegment) {
 	EXPECT_EQ(point, Vector3(3, 1, 2));
 	EXPECT_FALSE(plane.intersects_segment(Vector3(0, 5, 0), Vector3(0, 2, 0), &point));
 	EXPECT_FALSE(plane.intersects_segment(Vector3(0, 5, 0), Vector3(4, 5, 0), &point));
+	// Without an out pointer only the answer is given.
+	EXPECT_TRUE(plane.intersects_segment(Vector3(0, 5, 0), Vector3(0, -5, 0), nullptr));
+	EXPECT_FALSE(plane.intersects_segment(Vector3(0, 5, 0), Vector3(0, 2, 0)));
 	// Ending exactly on the plane counts.
 	ASSERT_TRUE(plane.intersects_segment(Vector3(0, 5, 0), Vector3(0, 1, 0), &point));
 	EXPECT_EQ(point, Vector3(0, 1, 0));
