@@ -1,5 +1,6 @@
 #include "core/math/vector3.h"
 
+#include "core/math/basis.h"
 #include "core/math/vector2.h"
 #include "core/math/vector3i.h"
 #include "core/string/ustring.h"
@@ -42,6 +43,18 @@ Vector3 Vector3::get_any_perpendicular() const {
 	const real_t ax = Math::abs(x);
 	const bool x_least = ax <= Math::abs(y) && ax <= Math::abs(z);
 	return cross(x_least ? Vector3(1, 0, 0) : Vector3(0, 1, 0)).normalized();
+}
+
+void Vector3::rotate(const Vector3 &p_axis, real_t p_angle) {
+	*this = rotated(p_axis, p_angle);
+}
+
+Vector3 Vector3::rotated(const Vector3 &p_axis, real_t p_angle) const {
+	return Basis(p_axis, p_angle).xform(*this);
+}
+
+Basis Vector3::outer(const Vector3 &p_with) const {
+	return Basis(p_with * x, p_with * y, p_with * z);
 }
 
 Vector3 Vector3::posmod(real_t p_mod) const {

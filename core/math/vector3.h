@@ -91,6 +91,12 @@ struct [[nodiscard]] Vector3 {
 	/// A unit vector perpendicular to this one (this crossed with the axis it is least aligned
 	/// with, normalized). A near-zero vector reports an error and gives (0, 0, 0).
 	Vector3 get_any_perpendicular() const;
+	/// Turned by p_angle radians about the unit axis p_axis (taken on trust): the rows of the
+	/// axis-angle Basis applied to this vector.
+	void rotate(const Vector3 &p_axis, real_t p_angle);
+	Vector3 rotated(const Vector3 &p_axis, real_t p_angle) const;
+	/// The Basis whose row i is this[i] * p_with.
+	Basis outer(const Vector3 &p_with) const;
 
 	// ---- Per component ------------------------------------------------------------------------
 
