@@ -42,6 +42,7 @@ Ref<TriangleMesh> make_mesh(const Vector<Vector3> &p_faces) {
 TEST(TriangleMesh, CreateRefusesBadPointCounts) {
 	Ref<TriangleMesh> mesh;
 	mesh.instantiate();
+	EXPECT_EQ(mesh->get_class(), String("TriangleMesh"));
 	EXPECT_FALSE(mesh->is_valid());
 	ErrorCapture ec;
 	EXPECT_FALSE(mesh->create_from_faces(faces_of({ Vector3(), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1) })));
