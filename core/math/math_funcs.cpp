@@ -41,7 +41,7 @@ int64_t Math::posmod(int64_t p_x, int64_t p_y) {
 	return r;
 }
 
-double Math::ease(float p_x, float p_curve) {
+double Math::ease(double p_x, double p_curve) {
 	double x = p_x;
 	const double curve = p_curve;
 	if (x < 0) {
@@ -64,7 +64,7 @@ double Math::ease(float p_x, float p_curve) {
 	return 0;
 }
 
-int Math::step_decimals(float p_step) {
+int Math::step_decimals(double p_step) {
 	static const double thresholds[] = {
 		0.9999,
 		0.09999,
@@ -77,7 +77,7 @@ int Math::step_decimals(float p_step) {
 		0.000000009999,
 		0.0000000009999,
 	};
-	const double abs_step = Math::abs(double(p_step));
+	const double abs_step = Math::abs(p_step);
 	// Magnitudes of 2^31 and beyond (and NaN) show no decimals.
 	if (!(abs_step < 2147483648.0)) {
 		return 0;

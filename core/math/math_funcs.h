@@ -294,12 +294,12 @@ _FORCE_INLINE_ double snapped(double p_value, double p_step) {
 	return p_value;
 }
 /// Easing curve over x clamped to [0, 1]: curve > 1 eases in, 0 < curve < 1 eases out,
-/// 1 is linear, a negative curve eases in and out, 0 (or NaN) gives 0. The arguments are
-/// single precision (0.3 arrives as 0.30000001192...); the curve is computed in double.
-double ease(float p_x, float p_curve);
+/// 1 is linear, a negative curve eases in and out, 0 (or NaN) gives 0. Computed in double;
+/// the script function rounds its arguments to single precision before calling.
+double ease(double p_x, double p_curve);
 /// Number of decimals (0 to 9) a step value shows: 1 gives 0, 0.25 gives 1, 0.001 gives 3.
-/// The step is taken in single precision, so 0.9999 counts as just below 1 and gives 1.
-int step_decimals(float p_step);
+/// Script callers round the step to single precision first (0.9999 then gives 1, not 0).
+int step_decimals(double p_step);
 /// 16 for steps below 1e-13 (zero and negative included), else `step_decimals`.
 int range_step_decimals(double p_step);
 

@@ -142,7 +142,8 @@ TEST(MathFuncs, StepDecimalsCountsShownDecimals) {
 		{ 0.125, 1 },
 		{ 0.0001, 4 },
 		{ -0.3, 1 },
-		{ 0.9999, 1 }, // In single precision just below the first threshold.
+		{ 0.9999, 0 }, // Exactly the first threshold.
+		{ double(0.9999f), 1 }, // As a script passes it: just below the first threshold.
 		{ 3e9, 0 }, // Beyond 32-bit truncation.
 		{ std::nan(""), 0 },
 	};
@@ -166,7 +167,8 @@ TEST(MathFuncs, EaseCurves) {
 		{ 0.25, 0.5, 0.4375 }, // Ease out.
 		{ 0.25, -2, 0.125 }, // In-out, first half.
 		{ 0.75, -2, 0.875 }, // In-out, second half.
-		{ 0.3, 1, 0.30000001192092896 }, // Linear, on the single-precision argument.
+		{ 0.3, 1, 0.3 }, // Linear.
+		{ double(0.3f), 1, 0.30000001192092896 }, // As a script passes it.
 		{ 0.5, 2, 0.25 },
 		{ 0.5, 0.5, 0.75 },
 		{ 0.5, 0, 0 },
