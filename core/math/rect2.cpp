@@ -1,6 +1,7 @@
 #include "core/math/rect2.h"
 
 #include "core/math/rect2i.h"
+#include "core/math/transform_2d.h"
 #include "core/string/ustring.h"
 
 bool Rect2::intersects_segment(const Vector2 &p_from, const Vector2 &p_to, Vector2 *r_pos, Vector2 *r_normal) const {
@@ -56,6 +57,59 @@ bool Rect2::intersects_segment(const Vector2 &p_from, const Vector2 &p_to, Vecto
 	}
 	if (r_pos) {
 		*r_pos = p_from + (p_to - p_from) * min;
+	}
+	return true;
+}
+
+bool Rect2::intersects_transformed(const Transform2D &p_xform, const Rect2 &p_rect) const {
+	// The four corners of p_rect carried by the transform.
+	const Vector2 xf_points[4] = {
+		p_xform.xform(p_rect.position),
+		p_xform.xform(Vector2(p_rect.position.x + p_rect.size.x, p_rect.position.y)),
+		p_xform.xform(Vector2(p_rect.position.x, p_rect.position.y + p_rect.size.y)),
+		p_xform.xform(Vector2(p_rect.position.x + p_rect.size.x, p_rect.position.y + p_rect.size.y)),
+	};
+
+	// Quick rejection on this rectangle's own axes.
+	const Vector2 end = position + size;
+	bool low_y = false;
+	bool high_y = false;
+	bool low_x = false;
+	bool high_x = false;
+	for (const Vector2 &point : xf_points) {
+		low_y = low_y || point.y > position.y;
+		high_y = high_y || point.y < end.y;
+		low_x = low_x || point.x > position.x;
+		high_x = high_x || point.x < end.x;
+	}
+	if (!low_y || !high_y || !low_x || !high_x) {
+		return false;
+	}
+
+	// Separation along the transform's two axes.
+	const Vector2 own_points[4] = {
+		position,
+		Vector2(end.x, position.y),
+		Vector2(position.x, end.y),
+		end,
+	};
+	for (int axis_index = 0; axis_index < 2; axis_index++) {
+		const Vector2 &axis = p_xform.columns[axis_index];
+		real_t mina = axis.dot(own_points[0]);
+		real_t maxa = mina;
+		real_t minb = axis.dot(xf_points[0]);
+		real_t maxb = minb;
+		for (int i = 1; i < 4; i++) {
+			const real_t da = axis.dot(own_points[i]);
+			mina = da < mina ? da : mina;
+			maxa = da > maxa ? da : maxa;
+			const real_t db = axis.dot(xf_points[i]);
+			minb = db < minb ? db : minb;
+			maxb = db > maxb ? db : maxb;
+		}
+		if (mina > maxb || minb > maxa) {
+			return false;
+		}
 	}
 	return true;
 }

@@ -8,6 +8,7 @@
 
 class String;
 struct Rect2i;
+struct Transform2D;
 
 /// The four sides of a rectangle, for growing one side. Any other value names no side.
 enum Side : int {
@@ -45,6 +46,9 @@ struct [[nodiscard]] Rect2 {
 	/// entry side (the zero normal and p_from when the segment starts inside). Both out pointers
 	/// may be null.
 	bool intersects_segment(const Vector2 &p_from, const Vector2 &p_to, Vector2 *r_pos = nullptr, Vector2 *r_normal = nullptr) const;
+	/// Whether p_rect, carried by p_xform, overlaps this rectangle (separating-axis test;
+	/// touching does not count).
+	bool intersects_transformed(const Transform2D &p_xform, const Rect2 &p_rect) const;
 
 	/// Copy with each side pushed out by its own amount.
 	Rect2 grow_individual(real_t p_left, real_t p_top, real_t p_right, real_t p_bottom) const;

@@ -1,5 +1,6 @@
 #include "core/math/rect2.h"
 #include "core/math/rect2i.h"
+#include "core/math/transform_2d.h"
 
 #include "core/string/ustring.h"
 
@@ -126,4 +127,32 @@ TEST(Rect2, ComparisonsAndQueries) {
 	EXPECT_EQ(Rect2(1, 2, 4, 6).get_center(), Vector2(3, 5));
 	EXPECT_EQ(Rect2(1, 2, 4, 6).get_area(), 24);
 	EXPECT_EQ(Rect2i(1, 2, 4, 6).get_end(), Vector2i(5, 8));
+}
+
+TEST(Rect2, IntersectsTransformed) {
+	const Transform2D identity;
+	const Rect2 others[] = {
+		Rect2(5, 5, 10, 10),
+		Rect2(10, 0, 5, 5), // Touching: rejected by the quick test.
+		Rect2(0, 10, 5, 5),
+		Rect2(-5, -5, 5, 20),
+		Rect2(2, 2, 1, 1),
+		Rect2(20, 20, 1, 1),
+	};
+	for (const Rect2 &other : others) {
+		SCOPED_TRACE(text_of(String(other)));
+		EXPECT_EQ(square.intersects_transformed(identity, other), square.intersects(other));
+	}
+
+	// A translated rectangle.
+	EXPECT_TRUE(square.intersects_transformed(Transform2D(0, Vector2(9, 9)), Rect2(0, 0, 2, 2)));
+	EXPECT_FALSE(square.intersects_transformed(Transform2D(0, Vector2(11, 0)), Rect2(0, 0, 2, 2)));
+
+	// A diamond (a square turned by 45 degrees) near the corner (10, 10): its bounding box
+	// overlaps the square, its body does not, and only the projection on its own axes sees it.
+	const Transform2D turned(real_t(M_PI / 4), Vector2(11, 11));
+	const Rect2 diamond(-1, -1, 2, 2);
+	EXPECT_FALSE(square.intersects_transformed(turned, diamond));
+	const Transform2D overlapping(real_t(M_PI / 4), Vector2(10.5f, 10.5f));
+	EXPECT_TRUE(square.intersects_transformed(overlapping, diamond));
 }
