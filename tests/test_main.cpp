@@ -1,6 +1,7 @@
 // Entry point of the engine's test binary.
 
 #include "core/string/string_name.h"
+#include "core/variant/variant.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,9 @@ int main(int argc, char **argv) {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	// Names are interned in a table that exists between setup and cleanup, as in the engine.
 	StringName::setup();
+	Variant::register_types();
 	const int result = RUN_ALL_TESTS();
+	Variant::unregister_types();
 	StringName::cleanup();
 	return result;
 }

@@ -7,6 +7,8 @@
 #include "core/object/ref_counted.h"
 #include "core/templates/hashfuncs.h"
 #include "core/templates/local_vector.h"
+#include "core/math/face3.h"
+#include "core/variant/callable.h"
 #include "core/variant/container_walk.h"
 #include "core/variant/dictionary.h"
 
@@ -16,6 +18,9 @@ static_assert(sizeof(Array) <= 16 && sizeof(Dictionary) <= 16 && sizeof(String) 
 static_assert(sizeof(StringName) <= 16 && sizeof(NodePath) <= 16);
 static_assert(sizeof(Vector4) <= 16 && sizeof(Vector4i) <= 16 && sizeof(Color) <= 16 && sizeof(::RID) <= 16);
 static_assert(alignof(Variant) == 8);
+static_assert(sizeof(Callable) <= 16 && sizeof(Signal) <= 16 && sizeof(Rect2) <= 16 && sizeof(Plane) <= 16 && sizeof(Quaternion) <= 16);
+static_assert(sizeof(Transform2D) == 6 * sizeof(real_t) && sizeof(::AABB) == 6 * sizeof(real_t));
+static_assert(sizeof(Basis) == 9 * sizeof(real_t) && sizeof(Transform3D) == 12 * sizeof(real_t));
 
 PagedAllocator<Variant::Pools::BucketSmall, true> Variant::Pools::_bucket_small;
 PagedAllocator<Variant::Pools::BucketMedium, true> Variant::Pools::_bucket_medium;
@@ -74,23 +79,70 @@ String Variant::get_type_name(Variant::Type p_type) {
 	return _type_names[p_type];
 }
 
+// Filled by register_types, before other threads run; read-only afterwards.
+static HashMap<String, Variant::Type> _type_by_name;
+
+static void _fill_type_names() {
+	if (!_type_by_name.is_empty()) {
+		return;
+	}
+	for (int i = 0; i < Variant::VARIANT_MAX; i++) {
+		_type_by_name[String(_type_names[i])] = Variant::Type(i);
+	}
+}
+
 Variant::Type Variant::get_type_by_name(const String &p_type_name) {
-	// Built once under the language's guard for function-local statics, so concurrent first
-	// calls are safe; read-only afterwards.
-	static const HashMap<String, Type> type_names = [] {
-		HashMap<String, Type> names;
-		for (int i = 0; i < VARIANT_MAX; i++) {
-			names.insert(_type_names[i], Type(i));
+	if (likely(!_type_by_name.is_empty())) {
+		const Type *type = _type_by_name.getptr(p_type_name);
+		return type ? *type : VARIANT_MAX;
+	}
+	// Not registered yet: answer from the name table without touching the shared map.
+	for (int i = 0; i < VARIANT_MAX; i++) {
+		if (p_type_name == _type_names[i]) {
+			return Type(i);
 		}
-		return names;
-	}();
-	const Type *type = type_names.getptr(p_type_name);
-	return type ? *type : VARIANT_MAX;
+	}
+	return VARIANT_MAX;
 }
 
 bool Variant::is_type_shared(Variant::Type p_type) {
 	return p_type == OBJECT || p_type == DICTIONARY || p_type == ARRAY;
 }
+
+/*************************************************************************/
+/*  Registration                                                         */
+/*************************************************************************/
+
+void Variant::register_types() {
+	_register_variant_operators();
+	_register_variant_methods();
+	_register_variant_setters_getters();
+	_register_variant_constructors();
+	_register_variant_destructors();
+	_register_variant_utility_functions();
+	_fill_type_names();
+}
+
+void Variant::unregister_types() {
+	_unregister_variant_operators();
+	_unregister_variant_methods();
+	_unregister_variant_setters_getters();
+	_unregister_variant_destructors();
+	_unregister_variant_utility_functions();
+}
+
+// The per-type tables do not exist yet; their hooks are filled as the tables arrive.
+void Variant::_register_variant_operators() {}
+void Variant::_unregister_variant_operators() {}
+void Variant::_register_variant_methods() {}
+void Variant::_unregister_variant_methods() {}
+void Variant::_register_variant_setters_getters() {}
+void Variant::_unregister_variant_setters_getters() {}
+void Variant::_register_variant_constructors() {}
+void Variant::_register_variant_destructors() {}
+void Variant::_unregister_variant_destructors() {}
+void Variant::_register_variant_utility_functions() {}
+void Variant::_unregister_variant_utility_functions() {}
 
 /*************************************************************************/
 /*  Object references                                                    */
@@ -232,7 +284,7 @@ void Variant::reference(const Variant &p_variant) {
 		_get_obj().ref(p_variant._get_obj());
 		return;
 	}
-	if (needs_deinit[type]) {
+	if (clear_required[type]) {
 		// The source may live inside the payload about to be released (an element of this
 		// Variant's own array): copy it first, then release, then take the copy's payload.
 		Variant copy(p_variant);
@@ -290,6 +342,12 @@ void Variant::reference(const Variant &p_variant) {
 		case OBJECT:
 			memnew_placement(_data._mem, ObjData);
 			_get_obj().ref(p_variant._get_obj());
+			break;
+		case CALLABLE:
+			memnew_placement(_data._mem, Callable(*p_variant._as<Callable>()));
+			break;
+		case SIGNAL:
+			memnew_placement(_data._mem, Signal(*p_variant._as<Signal>()));
 			break;
 		case DICTIONARY:
 			memnew_placement(_data._mem, Dictionary(*p_variant._as<Dictionary>()));
@@ -378,6 +436,12 @@ Variant &Variant::operator=(const Variant &p_variant) {
 		case OBJECT:
 			_get_obj().ref(p_variant._get_obj());
 			break;
+		case CALLABLE:
+			*_as<Callable>() = *p_variant._as<Callable>();
+			break;
+		case SIGNAL:
+			*_as<Signal>() = *p_variant._as<Signal>();
+			break;
 		case DICTIONARY:
 			*_as<Dictionary>() = *p_variant._as<Dictionary>();
 			break;
@@ -419,7 +483,7 @@ Variant &Variant::operator=(Variant &&p_variant) {
 	const Type new_type = p_variant.type;
 	const auto new_data = p_variant._data;
 	p_variant.type = NIL;
-	if (needs_deinit[type]) {
+	if (clear_required[type]) {
 		_clear_internal();
 	}
 	type = new_type;
@@ -461,6 +525,13 @@ void Variant::_clear_internal() {
 			break;
 		case OBJECT:
 			_get_obj().unref();
+			break;
+		case CALLABLE:
+			_as<Callable>()->~Callable();
+			break;
+		case SIGNAL:
+			// As for STRING_NAME: the name is released only while the name table exists.
+			_as<Signal>()->~Signal();
 			break;
 		case DICTIONARY:
 			_as<Dictionary>()->~Dictionary();
@@ -615,6 +686,50 @@ Variant::Variant(const Vector4i &p_vector4i) :
 	memnew_placement(_data._mem, Vector4i(p_vector4i));
 }
 
+Variant::Variant(const Rect2 &p_rect2) :
+		type(RECT2) {
+	memnew_placement(_data._mem, Rect2(p_rect2));
+}
+
+Variant::Variant(const Rect2i &p_rect2i) :
+		type(RECT2I) {
+	memnew_placement(_data._mem, Rect2i(p_rect2i));
+}
+
+Variant::Variant(const Plane &p_plane) :
+		type(PLANE) {
+	memnew_placement(_data._mem, Plane(p_plane));
+}
+
+Variant::Variant(const Quaternion &p_quaternion) :
+		type(QUATERNION) {
+	memnew_placement(_data._mem, Quaternion(p_quaternion));
+}
+
+Variant::Variant(const Transform2D &p_transform2d) :
+		type(TRANSFORM2D) {
+	_data._transform2d = &Pools::_bucket_small.alloc()->_transform2d;
+	memnew_placement(_data._transform2d, Transform2D(p_transform2d));
+}
+
+Variant::Variant(const ::AABB &p_aabb) :
+		type(AABB) {
+	_data._aabb = &Pools::_bucket_small.alloc()->_aabb;
+	memnew_placement(_data._aabb, ::AABB(p_aabb));
+}
+
+Variant::Variant(const Basis &p_basis) :
+		type(BASIS) {
+	_data._basis = &Pools::_bucket_medium.alloc()->_basis;
+	memnew_placement(_data._basis, Basis(p_basis));
+}
+
+Variant::Variant(const Transform3D &p_transform3d) :
+		type(TRANSFORM3D) {
+	_data._transform3d = &Pools::_bucket_medium.alloc()->_transform3d;
+	memnew_placement(_data._transform3d, Transform3D(p_transform3d));
+}
+
 Variant::Variant(const Color &p_color) :
 		type(COLOR) {
 	memnew_placement(_data._mem, Color(p_color));
@@ -629,6 +744,16 @@ Variant::Variant(const Object *p_object) :
 		type(OBJECT) {
 	memnew_placement(_data._mem, ObjData);
 	_get_obj().ref_pointer(const_cast<Object *>(p_object));
+}
+
+Variant::Variant(const Callable &p_callable) :
+		type(CALLABLE) {
+	memnew_placement(_data._mem, Callable(p_callable));
+}
+
+Variant::Variant(const Signal &p_signal) :
+		type(SIGNAL) {
+	memnew_placement(_data._mem, Signal(p_signal));
 }
 
 Variant::Variant(const Dictionary &p_dictionary) :
@@ -648,6 +773,32 @@ Variant::Variant(const Vector<Variant> &p_array) :
 	for (int i = 0; i < int(p_array.size()); i++) {
 		array->set(i, p_array[i]);
 	}
+}
+
+Variant::Variant(const Vector<Plane> &p_planes) :
+		type(ARRAY) {
+	Array *array = memnew_placement(_data._mem, Array);
+	array->resize(int(p_planes.size()));
+	for (int i = 0; i < int(p_planes.size()); i++) {
+		array->set(i, p_planes[i]);
+	}
+}
+
+Variant::Variant(const Vector<Face3> &p_faces) :
+		type(PACKED_VECTOR3_ARRAY) {
+	Vector<Vector3> points;
+	const int64_t face_count = p_faces.size();
+	// A point count beyond the vector's 32-bit limit is refused by resize, leaving the points
+	// empty: the value is still a valid (empty) packed array.
+	if (points.resize(face_count * 3) == OK && face_count > 0) {
+		Vector3 *write = points.ptrw();
+		for (int64_t i = 0; i < face_count; i++) {
+			for (int j = 0; j < 3; j++) {
+				write[i * 3 + j] = p_faces[i].vertex[j];
+			}
+		}
+	}
+	_data.packed_array = PackedArrayRef<Vector3>::create(points);
 }
 
 Variant::Variant(const PackedByteArray &p_byte_array) :
@@ -743,8 +894,40 @@ bool Variant::is_zero() const {
 			return *_as<Vector4>() == Vector4();
 		case VECTOR4I:
 			return *_as<Vector4i>() == Vector4i();
+		case RECT2:
+			return *_as<Rect2>() == Rect2();
+		case RECT2I:
+			return *_as<Rect2i>() == Rect2i();
+		case PLANE:
+			return *_as<Plane>() == Plane();
+		case QUATERNION:
+			return *_as<Quaternion>() == Quaternion();
 		case COLOR:
 			return *_as<Color>() == Color(0, 0, 0, 1);
+		case TRANSFORM2D:
+			return *_data._transform2d == Transform2D();
+		case AABB:
+			return *_data._aabb == ::AABB();
+		case BASIS:
+			return *_data._basis == Basis();
+		case TRANSFORM3D:
+			return *_data._transform3d == Transform3D();
+		case PROJECTION: {
+			const real_t *m = static_cast<const Pools::BucketLarge *>(_data._ptr)->_components;
+			for (int i = 0; i < 16; i++) {
+				if (m[i] != ((i % 5 == 0) ? real_t(1) : real_t(0))) {
+					return false;
+				}
+			}
+			return true;
+		}
+		case CALLABLE:
+		case SIGNAL: {
+			// No name and no object: both words zero.
+			uint64_t words[2];
+			memcpy(words, _data._mem, sizeof(words));
+			return words[0] == 0 && words[1] == 0;
+		}
 		case RID:
 			return _as<::RID>()->get_id() == 0;
 		case OBJECT:
@@ -820,6 +1003,34 @@ void Variant::zero() {
 			break;
 		case OBJECT:
 			_get_obj().unref();
+			break;
+		case TRANSFORM2D:
+			*this = Transform2D();
+			break;
+		case AABB:
+			*this = ::AABB();
+			break;
+		case BASIS:
+			*this = Basis();
+			break;
+		case TRANSFORM3D:
+			*this = Transform3D();
+			break;
+		case PROJECTION: {
+			// A fresh block holding the 4 by 4 identity.
+			clear();
+			Pools::BucketLarge *block = Pools::_bucket_large.alloc();
+			for (int i = 0; i < 16; i++) {
+				block->_components[i] = (i % 5 == 0) ? real_t(1) : real_t(0);
+			}
+			_data._ptr = block;
+			type = PROJECTION;
+		} break;
+		case CALLABLE:
+			*this = Callable();
+			break;
+		case SIGNAL:
+			*this = Signal();
 			break;
 		case DICTIONARY:
 			*this = Dictionary();
@@ -1096,6 +1307,121 @@ Variant::operator Color() const {
 		default:
 			return Color();
 	}
+}
+
+Variant::operator Rect2() const {
+	if (type == RECT2) {
+		return *_as<Rect2>();
+	}
+	if (type == RECT2I) {
+		return Rect2(*_as<Rect2i>());
+	}
+	return Rect2();
+}
+
+Variant::operator Rect2i() const {
+	if (type == RECT2I) {
+		return *_as<Rect2i>();
+	}
+	if (type == RECT2) {
+		return Rect2i(*_as<Rect2>());
+	}
+	return Rect2i();
+}
+
+Variant::operator Plane() const {
+	return type == PLANE ? *_as<Plane>() : Plane();
+}
+
+Variant::operator ::AABB() const {
+	return type == AABB ? *_data._aabb : ::AABB();
+}
+
+// The 2D transform in the plane of a 3D one: the x and y of the first two basis columns and
+// of the origin.
+static Transform2D _transform3d_to_2d(const Transform3D &p_transform) {
+	Transform2D result;
+	result.columns[0] = Vector2(p_transform.basis.rows[0][0], p_transform.basis.rows[1][0]);
+	result.columns[1] = Vector2(p_transform.basis.rows[0][1], p_transform.basis.rows[1][1]);
+	result.columns[2] = Vector2(p_transform.origin.x, p_transform.origin.y);
+	return result;
+}
+
+// The identity with the 2D axes and origin placed in its first two rows and columns.
+static Transform3D _transform2d_to_3d(const Transform2D &p_transform) {
+	Transform3D result;
+	result.basis.rows[0][0] = p_transform.columns[0].x;
+	result.basis.rows[1][0] = p_transform.columns[0].y;
+	result.basis.rows[0][1] = p_transform.columns[1].x;
+	result.basis.rows[1][1] = p_transform.columns[1].y;
+	result.origin = Vector3(p_transform.columns[2].x, p_transform.columns[2].y, 0);
+	return result;
+}
+
+static Basis _basis_of_quaternion(const Quaternion &p_quaternion) {
+	Basis basis;
+	basis.set_quaternion(p_quaternion);
+	return basis;
+}
+
+Variant::operator Transform2D() const {
+	switch (type) {
+		case TRANSFORM2D:
+			return *_data._transform2d;
+		case TRANSFORM3D:
+			return _transform3d_to_2d(*_data._transform3d);
+		default:
+			return Transform2D();
+	}
+}
+
+Variant::operator Quaternion() const {
+	switch (type) {
+		case QUATERNION:
+			return *_as<Quaternion>();
+		case BASIS:
+			return _data._basis->get_quaternion();
+		case TRANSFORM3D:
+			return _data._transform3d->basis.get_quaternion();
+		default:
+			return Quaternion();
+	}
+}
+
+Variant::operator Basis() const {
+	switch (type) {
+		case BASIS:
+			return *_data._basis;
+		case QUATERNION:
+			return _basis_of_quaternion(*_as<Quaternion>());
+		case TRANSFORM3D:
+			return _data._transform3d->basis;
+		default:
+			return Basis();
+	}
+}
+
+Variant::operator Transform3D() const {
+	switch (type) {
+		case TRANSFORM3D:
+			return *_data._transform3d;
+		case TRANSFORM2D:
+			return _transform2d_to_3d(*_data._transform2d);
+		case QUATERNION:
+			return Transform3D(_basis_of_quaternion(*_as<Quaternion>()), Vector3());
+		case BASIS:
+			return Transform3D(*_data._basis, Vector3());
+		default:
+			return Transform3D();
+	}
+}
+
+Variant::operator Callable() const {
+	return type == CALLABLE ? *_as<Callable>() : Callable();
+}
+
+Variant::operator Signal() const {
+	return type == SIGNAL ? *_as<Signal>() : Signal();
 }
 
 Variant::operator ::RID() const {

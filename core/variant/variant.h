@@ -13,7 +13,15 @@
 //   int64_t n = v;              // conversions never fail: STRING goes through String::to_int
 //   String s = v.stringify();   // the text form printing shows
 
+#include "core/math/aabb.h"
+#include "core/math/basis.h"
 #include "core/math/color.h"
+#include "core/math/plane.h"
+#include "core/math/quaternion.h"
+#include "core/math/rect2.h"
+#include "core/math/rect2i.h"
+#include "core/math/transform_2d.h"
+#include "core/math/transform_3d.h"
 #include "core/math/vector2.h"
 #include "core/math/vector2i.h"
 #include "core/math/vector3.h"
@@ -30,12 +38,11 @@
 #include "core/templates/vector.h"
 
 class Array;
+class Callable;
 class Dictionary;
 class Object;
-struct Transform2D;
-struct AABB;
-struct Basis;
-struct Transform3D;
+class Signal;
+struct Face3;
 struct Projection;
 
 typedef Vector<uint8_t> PackedByteArray;
@@ -156,12 +163,16 @@ public:
 		union BucketSmall {
 			BucketSmall() {}
 			~BucketSmall() {}
-			real_t _components[6]; // A Transform2D or an AABB.
+			Transform2D _transform2d;
+			::AABB _aabb;
+			real_t _components[6]; // Either value's floats in storage order.
 		};
 		union BucketMedium {
 			BucketMedium() {}
 			~BucketMedium() {}
-			real_t _components[12]; // A Basis or a Transform3D.
+			Basis _basis;
+			Transform3D _transform3d;
+			real_t _components[12]; // Either value's floats in storage order.
 		};
 		union BucketLarge {
 			BucketLarge() {}
@@ -173,6 +184,15 @@ public:
 		static PagedAllocator<BucketMedium, true> _bucket_medium;
 		static PagedAllocator<BucketLarge, true> _bucket_large;
 	};
+
+	// ---- Registration (variant.cpp) ----------------------------------------
+
+	/// Registers the per-type operation tables (operators, built-in methods, members,
+	/// constructors, destructors, utility functions) and the type-name lookup; once, at the
+	/// start of the core types' registration, before any other thread uses Variants.
+	static void register_types();
+	/// Clears the tables in the same order (constructors have nothing to clear).
+	static void unregister_types();
 
 	// ---- Type and lifecycle (variant.cpp) ----------------------------------
 
@@ -204,7 +224,7 @@ public:
 
 	/// Releases the value and becomes NIL.
 	_FORCE_INLINE_ void clear() {
-		if (unlikely(needs_deinit[type])) {
+		if (unlikely(clear_required[type])) {
 			_clear_internal();
 		}
 		type = NIL;
@@ -212,9 +232,10 @@ public:
 
 	// ---- Construction ------------------------------------------------------
 
+	/// NIL, all 24 bytes zero (the padding after the type as well).
 	_FORCE_INLINE_ Variant() {}
 	_FORCE_INLINE_ ~Variant() {
-		if (unlikely(needs_deinit[type])) {
+		if (unlikely(clear_required[type])) {
 			_clear_internal();
 		}
 	}
@@ -254,14 +275,29 @@ public:
 	Variant(const Vector3i &p_vector3i);
 	Variant(const Vector4 &p_vector4);
 	Variant(const Vector4i &p_vector4i);
+	Variant(const Rect2 &p_rect2);
+	Variant(const Rect2i &p_rect2i);
+	Variant(const Plane &p_plane);
+	Variant(const Quaternion &p_quaternion);
 	Variant(const Color &p_color);
+	// The five large math values each take a block of their pool.
+	Variant(const Transform2D &p_transform2d);
+	Variant(const ::AABB &p_aabb);
+	Variant(const Basis &p_basis);
+	Variant(const Transform3D &p_transform3d);
 	Variant(const ::RID &p_rid);
 	/// An OBJECT value; a null pointer gives an OBJECT that holds no object.
 	Variant(const Object *p_object);
+	Variant(const Callable &p_callable);
+	Variant(const Signal &p_signal);
 	Variant(const Dictionary &p_dictionary);
 	Variant(const Array &p_array);
 	/// A new untyped ARRAY of copies of the elements.
 	Variant(const Vector<Variant> &p_array);
+	/// A new untyped ARRAY of PLANE values.
+	Variant(const Vector<Plane> &p_planes);
+	/// A PACKED_VECTOR3_ARRAY of the faces' vertices, three a face, in order.
+	Variant(const Vector<Face3> &p_faces);
 	/// A new holder sharing the vector's buffer.
 	Variant(const PackedByteArray &p_byte_array);
 	Variant(const PackedInt32Array &p_int32_array);
@@ -317,6 +353,18 @@ public:
 	/// From any of the six vector types (integer components converted); else zero.
 	operator Vector4() const;
 	operator Vector4i() const;
+	operator Rect2() const;
+	operator Rect2i() const;
+	/// Only PLANE converts; else the all-zero plane.
+	operator Plane() const;
+	/// Only AABB converts; else the zero box.
+	operator ::AABB() const;
+	// The transforms convert among themselves (a Quaternion through its rotation basis);
+	// every other type gives the identity.
+	operator Transform2D() const;
+	operator Quaternion() const;
+	operator Basis() const;
+	operator Transform3D() const;
 	operator Color() const;
 	operator ::RID() const;
 	/// The stored pointer, without asking ObjectDB (see `get_validated_object`).
@@ -325,6 +373,10 @@ public:
 	operator Dictionary() const;
 	/// The held array (shared); a new empty one for every other type.
 	operator Array() const;
+	/// The held callable (shared); the null callable for every other type.
+	operator Callable() const;
+	/// The held signal; the null signal for every other type.
+	operator Signal() const;
 	// Packed arrays: the held vector when the types match, else an empty one.
 	operator PackedByteArray() const;
 	operator PackedInt32Array() const;
@@ -362,7 +414,7 @@ public:
 
 private:
 	/// Which types must release their payload before the type changes.
-	static constexpr bool needs_deinit[VARIANT_MAX + 1] = {
+	static constexpr bool clear_required[VARIANT_MAX + 1] = {
 		false, // NIL
 		false, // BOOL
 		false, // INT
@@ -406,6 +458,8 @@ private:
 	};
 
 	Type type = NIL;
+	// Keeps the bytes between the type and the payload zero, so that a nil is all zero bytes.
+	uint32_t _padding = 0;
 
 	union alignas(8) {
 		bool _bool;
@@ -433,6 +487,19 @@ private:
 	void reference(const Variant &p_variant);
 	// Releases the payload of the current type; the type is left as it is.
 	void _clear_internal();
+
+	// The hooks of the per-type operation tables that register_types runs in this order.
+	static void _register_variant_operators();
+	static void _unregister_variant_operators();
+	static void _register_variant_methods();
+	static void _unregister_variant_methods();
+	static void _register_variant_setters_getters();
+	static void _unregister_variant_setters_getters();
+	static void _register_variant_constructors();
+	static void _register_variant_destructors();
+	static void _unregister_variant_destructors();
+	static void _register_variant_utility_functions();
+	static void _unregister_variant_utility_functions();
 
 	// The equality of the operator evaluator for the types `hash_compare` leaves to it, and
 	// its IEEE form for the others.

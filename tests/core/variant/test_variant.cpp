@@ -1,15 +1,21 @@
 #include "core/variant/variant.h"
 
+#include "core/math/face3.h"
 #include "core/object/ref_counted.h"
+#include "core/variant/callable.h"
 #include "core/variant/dictionary.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
+#include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -594,4 +600,277 @@ TEST(Variant, AsHashMapKey) {
 	EXPECT_EQ(map[1], 2);
 	EXPECT_EQ(map[1.0], 3);
 	EXPECT_EQ(map[String("1")], 4);
+}
+
+/*************************************************************************/
+/*  Storage of every type                                                */
+/*************************************************************************/
+
+TEST(Variant, DefaultNilZeroesItsPaddingToo) {
+	// Built over dirty memory, every one of the 24 bytes of a nil is zero.
+	alignas(Variant) unsigned char storage[sizeof(Variant)];
+	memset(storage, 0xAB, sizeof(storage));
+	Variant *nil = new (storage) Variant();
+	for (size_t i = 0; i < sizeof(Variant); i++) {
+		EXPECT_EQ(storage[i], 0) << "byte " << i;
+	}
+	nil->~Variant();
+
+	// A value constructor clears the payload bytes its value does not use as well.
+	memset(storage, 0xAB, sizeof(storage));
+	Variant *flag = new (storage) Variant(true);
+	EXPECT_EQ(storage[8], 1);
+	for (size_t i = 4; i < sizeof(Variant); i++) {
+		if (i != 8) {
+			EXPECT_EQ(storage[i], 0) << "byte " << i;
+		}
+	}
+	flag->~Variant();
+}
+
+TEST(Variant, MathValuesRoundTrip) {
+	const Rect2 rect(1, 2, 3, 4);
+	const Rect2i recti(-1, -2, 3, 4);
+	const Plane plane(Vector3(0, 1, 0), 2);
+	const Quaternion quat(0, 0, 0.6f, 0.8f);
+	Transform2D t2d;
+	t2d.columns[0] = Vector2(1, 2);
+	t2d.columns[2] = Vector2(5, 6);
+	const AABB box(Vector3(1, 2, 3), Vector3(4, 5, 6));
+	Basis basis;
+	basis.rows[1] = Vector3(7, 8, 9);
+	const Transform3D t3d(basis, Vector3(10, 11, 12));
+
+	struct Case {
+		Variant value;
+		Variant::Type type;
+	};
+	const Case cases[] = {
+		{ rect, Variant::RECT2 },
+		{ recti, Variant::RECT2I },
+		{ plane, Variant::PLANE },
+		{ quat, Variant::QUATERNION },
+		{ t2d, Variant::TRANSFORM2D },
+		{ box, Variant::AABB },
+		{ basis, Variant::BASIS },
+		{ t3d, Variant::TRANSFORM3D },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(c.value.get_type(), c.type) << text(Variant::get_type_name(c.type));
+	}
+	EXPECT_EQ(Rect2(cases[0].value), rect);
+	EXPECT_EQ(Rect2i(cases[1].value), recti);
+	EXPECT_EQ(Plane(cases[2].value), plane);
+	EXPECT_EQ(Quaternion(cases[3].value), quat);
+	EXPECT_EQ(Transform2D(cases[4].value), t2d);
+	EXPECT_EQ(AABB(cases[5].value), box);
+	EXPECT_EQ(Basis(cases[6].value), basis);
+	EXPECT_EQ(Transform3D(cases[7].value), t3d);
+
+	// Plane and AABB convert from no other type.
+	EXPECT_EQ(Plane(Variant(rect)), Plane());
+	EXPECT_EQ(AABB(Variant(t3d)), AABB());
+	// Rectangles convert into each other: integers truncate toward zero.
+	EXPECT_EQ(Rect2i(Variant(Rect2(1.9f, -1.9f, 2.5f, 3.5f))), Rect2i(1, -1, 2, 3));
+	EXPECT_EQ(Rect2(Variant(recti)), Rect2(-1, -2, 3, 4));
+}
+
+TEST(Variant, TransformConversions) {
+	Transform2D t2d;
+	t2d.columns[0] = Vector2(1, 2);
+	t2d.columns[1] = Vector2(3, 4);
+	t2d.columns[2] = Vector2(5, 6);
+	const Transform3D t3d = Variant(t2d);
+	EXPECT_EQ(t3d.basis.rows[0], Vector3(1, 3, 0));
+	EXPECT_EQ(t3d.basis.rows[1], Vector3(2, 4, 0));
+	EXPECT_EQ(t3d.basis.rows[2], Vector3(0, 0, 1));
+	EXPECT_EQ(t3d.origin, Vector3(5, 6, 0));
+	EXPECT_EQ(Transform2D(Variant(t3d)), t2d);
+
+	// A quarter turn about z as a quaternion, a basis and a transform.
+	const Quaternion quarter(0, 0, std::sqrt(0.5f), std::sqrt(0.5f));
+	const Basis rotation = Variant(quarter);
+	Basis expected;
+	expected.set_quaternion(quarter);
+	EXPECT_EQ(rotation, expected);
+	EXPECT_EQ(Transform3D(Variant(quarter)), Transform3D(expected, Vector3()));
+	EXPECT_EQ(Transform3D(Variant(expected)), Transform3D(expected, Vector3()));
+	EXPECT_EQ(Quaternion(Variant(Transform3D(expected, Vector3(1, 2, 3)))), expected.get_quaternion());
+
+	// Types with no transform give the identity.
+	EXPECT_EQ(Transform2D(Variant(5)), Transform2D());
+	EXPECT_EQ(Basis(Variant(t2d)), Basis());
+	EXPECT_EQ(Quaternion(Variant(t2d)), Quaternion());
+	EXPECT_EQ(Transform3D(Variant("x")), Transform3D());
+}
+
+TEST(Variant, PooledValuesAreCopiedDeep) {
+	EXPECT_EQ(Variant::Pools::_bucket_small.get_page_size(), 4096u);
+	EXPECT_EQ(Variant::Pools::_bucket_medium.get_page_size(), 4096u);
+	EXPECT_EQ(Variant::Pools::_bucket_large.get_page_size(), 4096u);
+	// The block types name themselves in the pools' leak reports at exit.
+	EXPECT_STREQ(typeid(Variant::Pools::BucketSmall).name(), "N7Variant5Pools11BucketSmallE");
+	EXPECT_STREQ(typeid(Variant::Pools::BucketMedium).name(), "N7Variant5Pools12BucketMediumE");
+	EXPECT_STREQ(typeid(Variant::Pools::BucketLarge).name(), "N7Variant5Pools11BucketLargeE");
+
+	Transform2D moved;
+	moved.columns[2] = Vector2(9, 9);
+	const Variant first = Transform2D();
+	Variant copy = first;
+	copy = moved; // Same type: written into the copy's own block.
+	EXPECT_EQ(Transform2D(first), Transform2D());
+	EXPECT_EQ(Transform2D(copy), moved);
+
+	Variant medium = Transform3D(Basis(), Vector3(1, 2, 3));
+	Variant medium_copy = medium;
+	medium = Transform3D();
+	EXPECT_EQ(Transform3D(medium_copy).origin, Vector3(1, 2, 3));
+
+	// A changing pooled value survives assignment to itself and a move into itself.
+	Variant self = AABB(Vector3(1, 1, 1), Vector3(2, 2, 2));
+	const Variant &same = self;
+	self = same;
+	Variant &alias = self;
+	self = std::move(alias);
+	EXPECT_EQ(AABB(self), AABB(Vector3(1, 1, 1), Vector3(2, 2, 2)));
+
+	// Many values at once take and return blocks without mixing them up.
+	Vector<Variant> values;
+	for (int i = 0; i < 5000; i++) {
+		values.push_back(Basis(Vector3(float(i), 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)));
+	}
+	for (int i = 0; i < 5000; i += 997) {
+		EXPECT_EQ(Basis(values[i]).rows[0].x, float(i));
+	}
+	values.clear();
+}
+
+TEST(Variant, MovingIntoItselfKeepsEveryKindOfValue) {
+	Array array;
+	array.push_back(1);
+	Variant values[] = { Variant(String("text")), Variant(Transform3D(Basis(), Vector3(1, 2, 3))), Variant(array),
+		Variant(PackedInt32Array({ 1, 2 })), Variant(StringName("name")) };
+	for (Variant &value : values) {
+		const Variant before = value;
+		Variant &alias = value;
+		value = std::move(alias);
+		EXPECT_EQ(value.get_type(), before.get_type());
+		EXPECT_TRUE(value == before) << text(before);
+	}
+}
+
+TEST(Variant, ZeroAndIsZeroOfTheMathTypes) {
+	struct Case {
+		Variant zero;
+		Variant nonzero;
+	};
+	Transform2D moved2d;
+	moved2d.columns[2] = Vector2(0, 1);
+	const Case cases[] = {
+		{ Rect2(), Rect2(0, 0, 0, 1) },
+		{ Rect2i(), Rect2i(0, 1, 0, 0) },
+		{ Plane(), Plane(Vector3(), 1) },
+		{ Quaternion(), Quaternion(0, 0, 0, 0) },
+		{ Transform2D(), moved2d },
+		{ AABB(), AABB(Vector3(), Vector3(0, 0, 1)) },
+		{ Basis(), Basis(Vector3(), Vector3(), Vector3()) },
+		{ Transform3D(), Transform3D(Basis(), Vector3(0, 0, 1)) },
+	};
+	for (const Case &c : cases) {
+		const std::string name = text(Variant::get_type_name(c.zero.get_type()));
+		EXPECT_TRUE(c.zero.is_zero()) << name;
+		EXPECT_FALSE(c.nonzero.is_zero()) << name;
+		EXPECT_TRUE(c.nonzero) << name;
+		Variant zeroed = c.nonzero;
+		zeroed.zero();
+		EXPECT_EQ(zeroed.get_type(), c.zero.get_type()) << name;
+		EXPECT_TRUE(zeroed.is_zero()) << name;
+		EXPECT_FALSE(c.nonzero.is_zero()) << name; // The source kept its own value.
+	}
+	EXPECT_TRUE(Variant(Rect2(-0.0f, 0, 0, 0)).is_zero());
+	EXPECT_FALSE(Variant(Quaternion(0, 0, 0, NAN)).is_zero());
+}
+
+TEST(Variant, ZeroOfCallablesAndSignals) {
+	Object *object = memnew(Object);
+	Variant callable = Callable(object, StringName("method"));
+	Variant signal = Signal(object, StringName("changed"));
+	EXPECT_EQ(callable.get_type(), Variant::CALLABLE);
+	EXPECT_EQ(signal.get_type(), Variant::SIGNAL);
+	EXPECT_FALSE(callable.is_zero());
+	EXPECT_FALSE(signal.is_zero());
+	// A method on the null id, or a signal with no name, is not zero either.
+	EXPECT_FALSE(Variant(Callable(ObjectID(), StringName("method"))).is_zero());
+	EXPECT_FALSE(Variant(Signal(object->get_instance_id(), StringName())).is_zero());
+
+	callable.zero();
+	signal.zero();
+	EXPECT_EQ(callable.get_type(), Variant::CALLABLE);
+	EXPECT_TRUE(callable.is_zero());
+	EXPECT_TRUE(Callable(callable).is_null());
+	EXPECT_TRUE(signal.is_zero());
+	EXPECT_TRUE(Variant(Callable()).is_zero());
+	EXPECT_TRUE(Variant(Signal()).is_zero());
+	memdelete(object);
+}
+
+TEST(Variant, VectorsOfPlanesFacesAndNames) {
+	Vector<Plane> planes;
+	planes.push_back(Plane(Vector3(1, 0, 0), 1));
+	planes.push_back(Plane(Vector3(0, 1, 0), 2));
+	const Variant plane_array = planes;
+	ASSERT_EQ(plane_array.get_type(), Variant::ARRAY);
+	const Array as_array = plane_array;
+	ASSERT_EQ(as_array.size(), 2);
+	EXPECT_EQ(as_array[1].get_type(), Variant::PLANE);
+	EXPECT_EQ(Plane(as_array[1]), Plane(Vector3(0, 1, 0), 2));
+
+	Vector<Face3> faces;
+	faces.push_back(Face3(Vector3(1, 0, 0), Vector3(2, 0, 0), Vector3(3, 0, 0)));
+	faces.push_back(Face3(Vector3(4, 0, 0), Vector3(5, 0, 0), Vector3(6, 0, 0)));
+	const Variant points = faces;
+	ASSERT_EQ(points.get_type(), Variant::PACKED_VECTOR3_ARRAY);
+	const PackedVector3Array point_array = points;
+	ASSERT_EQ(point_array.size(), 6);
+	for (int i = 0; i < 6; i++) {
+		EXPECT_EQ(point_array[i], Vector3(float(i + 1), 0, 0));
+	}
+	EXPECT_EQ(Variant(Vector<Face3>()).get_type(), Variant::PACKED_VECTOR3_ARRAY);
+
+	Vector<StringName> names;
+	names.push_back(StringName("a"));
+	names.push_back(StringName());
+	const PackedStringArray texts = Variant(names);
+	ASSERT_EQ(texts.size(), 2);
+	EXPECT_EQ(texts[0], String("a"));
+	EXPECT_EQ(texts[1], String(""));
+}
+
+TEST(Variant, RegistrationFillsTheTypeNameLookup) {
+	// Registration runs at start-up; running it again changes nothing.
+	Variant::register_types();
+	EXPECT_EQ(Variant::get_type_by_name("int"), Variant::INT);
+	EXPECT_EQ(Variant::get_type_by_name("PackedVector4Array"), Variant::PACKED_VECTOR4_ARRAY);
+	EXPECT_EQ(Variant::get_type_by_name("Int"), Variant::VARIANT_MAX);
+	EXPECT_EQ(Variant::get_type_by_name("int "), Variant::VARIANT_MAX);
+	EXPECT_EQ(Variant::get_type_by_name(""), Variant::VARIANT_MAX);
+}
+
+TEST(Variant, TypeNameLookupFromManyThreads) {
+	std::vector<std::thread> threads;
+	std::atomic<int> wrong = 0;
+	for (int t = 0; t < 4; t++) {
+		threads.emplace_back([&wrong] {
+			for (int i = 0; i < 2000; i++) {
+				const Variant::Type type = Variant::Type(i % Variant::VARIANT_MAX);
+				if (Variant::get_type_by_name(Variant::get_type_name(type)) != type) {
+					wrong++;
+				}
+			}
+		});
+	}
+	for (std::thread &thread : threads) {
+		thread.join();
+	}
+	EXPECT_EQ(wrong.load(), 0);
 }
