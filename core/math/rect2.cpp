@@ -1,6 +1,7 @@
 #include "core/math/rect2.h"
 
 #include "core/math/rect2i.h"
+#include "core/math/rect_grow_side.h"
 #include "core/math/segment_slab_test.h"
 #include "core/math/transform_2d.h"
 #include "core/string/ustring.h"
@@ -72,18 +73,7 @@ Rect2 Rect2::grow_individual(real_t p_left, real_t p_top, real_t p_right, real_t
 }
 
 Rect2 Rect2::grow_side(Side p_side, real_t p_amount) const {
-	switch (uint32_t(p_side)) {
-		case SIDE_LEFT:
-			return grow_individual(p_amount, 0, 0, 0);
-		case SIDE_TOP:
-			return grow_individual(0, p_amount, 0, 0);
-		case SIDE_RIGHT:
-			return grow_individual(0, 0, p_amount, 0);
-		case SIDE_BOTTOM:
-			return grow_individual(0, 0, 0, p_amount);
-		default:
-			return *this;
-	}
+	return rect_grow_side(*this, p_side, p_amount);
 }
 
 bool Rect2::is_equal_approx(const Rect2 &p_rect) const {

@@ -1,5 +1,6 @@
 #include "core/math/rect2i.h"
 
+#include "core/math/rect_grow_side.h"
 #include "core/string/ustring.h"
 
 Rect2i Rect2i::grow_individual(int32_t p_left, int32_t p_top, int32_t p_right, int32_t p_bottom) const {
@@ -12,18 +13,7 @@ Rect2i Rect2i::grow_individual(int32_t p_left, int32_t p_top, int32_t p_right, i
 }
 
 Rect2i Rect2i::grow_side(Side p_side, int32_t p_amount) const {
-	switch (uint32_t(p_side)) {
-		case SIDE_LEFT:
-			return grow_individual(p_amount, 0, 0, 0);
-		case SIDE_TOP:
-			return grow_individual(0, p_amount, 0, 0);
-		case SIDE_RIGHT:
-			return grow_individual(0, 0, p_amount, 0);
-		case SIDE_BOTTOM:
-			return grow_individual(0, 0, 0, p_amount);
-		default:
-			return *this;
-	}
+	return rect_grow_side(*this, p_side, p_amount);
 }
 
 Rect2i::operator Rect2() const {
