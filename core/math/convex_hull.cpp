@@ -404,6 +404,9 @@ private:
 	Edge *find_max_angle(bool p_ccw, const Vertex *p_start, const Point32 &p_s, const Point64 &p_rxs, const Point64 &p_sxrxs, Rational64 &r_min_cot);
 	Orientation get_orientation(const Edge *p_prev, const Edge *p_next, const Point32 &p_s, const Point32 &p_t);
 	void find_edge_for_coplanar_faces(Vertex *p_c0, Vertex *p_c1, Edge *&r_e0, Edge *&r_e1, Vertex *p_stop0, Vertex *p_stop1);
+	int64_t _walk_coplanar(Edge *&r_e, Point32 &r_et, const Vertex *p_stop, bool p_forward, const Point64 &p_normal, int64_t p_dist, const Point64 &p_perp);
+	Edge *_find_coplanar_start(const Vertex *p_c, const Point32 &p_s, const Point64 &p_normal, const Point64 &p_t, Orientation p_prefer);
+	void _delete_edge_run(const Edge *p_after, const Edge *p_stop, bool p_forward);
 
 	Vector3 grid_to_space(const Point32 &p_v) const;
 	Vector3 get_nm_normal(const Face *p_face) const;
@@ -723,6 +726,32 @@ ConvexHullInternal::Edge *ConvexHullInternal::find_max_angle(bool p_ccw, const V
 	return min_edge;
 }
 
+// Moves r_e on around its target's faces (backward or forward) while the next edge stays on
+// the plane side and reaches further along p_perp; r_et follows r_e's target. Returns the
+// furthest reach along p_perp.
+int64_t ConvexHullInternal::_walk_coplanar(Edge *&r_e, Point32 &r_et, const Vertex *p_stop, bool p_forward, const Point64 &p_normal, int64_t p_dist, const Point64 &p_perp) {
+	int64_t max_dot = r_et.dot(p_perp);
+	if (r_e) {
+		while (r_e->target != p_stop) {
+			Edge *e = p_forward ? r_e->reverse->next : r_e->reverse->prev;
+			if (e->target->point.dot(p_normal) < p_dist) {
+				break;
+			}
+			if (e->copy == stamp) {
+				break;
+			}
+			const int64_t dot = e->target->point.dot(p_perp);
+			if (dot <= max_dot) {
+				break;
+			}
+			max_dot = dot;
+			r_e = e;
+			r_et = e->target->point;
+		}
+	}
+	return max_dot;
+}
+
 void ConvexHullInternal::find_edge_for_coplanar_faces(Vertex *p_c0, Vertex *p_c1, Edge *&r_e0, Edge *&r_e1, Vertex *p_stop0, Vertex *p_stop1) {
 	Edge *start0 = r_e0;
 	Edge *start1 = r_e1;
@@ -733,45 +762,8 @@ void ConvexHullInternal::find_edge_for_coplanar_faces(Vertex *p_c0, Vertex *p_c1
 	const int64_t dist = p_c0->point.dot(normal);
 	const Point64 perp = s.cross(normal);
 
-	int64_t max_dot0 = et0.dot(perp);
-	if (r_e0) {
-		while (r_e0->target != p_stop0) {
-			Edge *e = r_e0->reverse->prev;
-			if (e->target->point.dot(normal) < dist) {
-				break;
-			}
-			if (e->copy == stamp) {
-				break;
-			}
-			const int64_t dot = e->target->point.dot(perp);
-			if (dot <= max_dot0) {
-				break;
-			}
-			max_dot0 = dot;
-			r_e0 = e;
-			et0 = e->target->point;
-		}
-	}
-
-	int64_t max_dot1 = et1.dot(perp);
-	if (r_e1) {
-		while (r_e1->target != p_stop1) {
-			Edge *e = r_e1->reverse->next;
-			if (e->target->point.dot(normal) < dist) {
-				break;
-			}
-			if (e->copy == stamp) {
-				break;
-			}
-			const int64_t dot = e->target->point.dot(perp);
-			if (dot <= max_dot1) {
-				break;
-			}
-			max_dot1 = dot;
-			r_e1 = e;
-			et1 = e->target->point;
-		}
-	}
+	const int64_t max_dot0 = _walk_coplanar(r_e0, et0, p_stop0, false, normal, dist, perp);
+	const int64_t max_dot1 = _walk_coplanar(r_e1, et1, p_stop1, true, normal, dist, perp);
 
 	int64_t dx = max_dot1 - max_dot0;
 	if (dx > 0) {
@@ -988,6 +980,34 @@ bool ConvexHullInternal::merge_projection(IntermediateHull &p_h0, IntermediateHu
 	return true;
 }
 
+// Of p_c's edges that lie in the bridge plane and point along p_t, the one furthest turned
+// towards p_prefer (the first found on ties); null when there is none.
+ConvexHullInternal::Edge *ConvexHullInternal::_find_coplanar_start(const Vertex *p_c, const Point32 &p_s, const Point64 &p_normal, const Point64 &p_t, Orientation p_prefer) {
+	Edge *start = nullptr;
+	Edge *e = p_c->edges;
+	if (e) {
+		do {
+			const int64_t dot = (*e->target - *p_c).dot(p_normal);
+			if ((dot == 0) && ((*e->target - *p_c).dot(p_t) > 0)) {
+				if (!start || (get_orientation(start, e, p_s, Point32(0, 0, -1)) == p_prefer)) {
+					start = e;
+				}
+			}
+			e = e->next;
+		} while (e != p_c->edges);
+	}
+	return start;
+}
+
+// Deletes the edges (with their reverses) from the one after p_after, walking forward or
+// backward, up to but not including p_stop.
+void ConvexHullInternal::_delete_edge_run(const Edge *p_after, const Edge *p_stop, bool p_forward) {
+	for (Edge *e = p_forward ? p_after->next : p_after->prev, *n = nullptr; e != p_stop; e = n) {
+		n = p_forward ? e->next : e->prev;
+		delete_edge_pair(e);
+	}
+}
+
 void ConvexHullInternal::merge(IntermediateHull &p_h0, IntermediateHull &p_h1) {
 	if (!p_h1.max_xy) {
 		return;
@@ -1008,33 +1028,8 @@ void ConvexHullInternal::merge(IntermediateHull &p_h0, IntermediateHull &p_h1) {
 		const Point64 normal = Point32(0, 0, -1).cross(s);
 		const Point64 t = s.cross(normal);
 
-		Edge *start0 = nullptr;
-		Edge *e = c0->edges;
-		if (e) {
-			do {
-				const int64_t dot = (*e->target - *c0).dot(normal);
-				if ((dot == 0) && ((*e->target - *c0).dot(t) > 0)) {
-					if (!start0 || (get_orientation(start0, e, s, Point32(0, 0, -1)) == CLOCKWISE)) {
-						start0 = e;
-					}
-				}
-				e = e->next;
-			} while (e != c0->edges);
-		}
-
-		Edge *start1 = nullptr;
-		e = c1->edges;
-		if (e) {
-			do {
-				const int64_t dot = (*e->target - *c1).dot(normal);
-				if ((dot == 0) && ((*e->target - *c1).dot(t) > 0)) {
-					if (!start1 || (get_orientation(start1, e, s, Point32(0, 0, -1)) == COUNTER_CLOCKWISE)) {
-						start1 = e;
-					}
-				}
-				e = e->next;
-			} while (e != c1->edges);
-		}
+		Edge *start0 = _find_coplanar_start(c0, s, normal, t, CLOCKWISE);
+		Edge *start1 = _find_coplanar_start(c1, s, normal, t, COUNTER_CLOCKWISE);
 
 		if (start0 || start1) {
 			find_edge_for_coplanar_faces(c0, c1, start0, start1, nullptr, nullptr);
@@ -1116,10 +1111,7 @@ void ConvexHullInternal::merge(IntermediateHull &p_h0, IntermediateHull &p_h1) {
 
 		if ((cmp >= 0) && e1) {
 			if (to_prev1) {
-				for (Edge *e = to_prev1->next, *n = nullptr; e != min1; e = n) {
-					n = e->next;
-					delete_edge_pair(e);
-				}
+				_delete_edge_run(to_prev1, min1, true);
 			}
 			if (pending_tail1) {
 				if (to_prev1) {
@@ -1141,10 +1133,7 @@ void ConvexHullInternal::merge(IntermediateHull &p_h0, IntermediateHull &p_h1) {
 
 		if ((cmp <= 0) && e0) {
 			if (to_prev0) {
-				for (Edge *e = to_prev0->prev, *n = nullptr; e != min0; e = n) {
-					n = e->prev;
-					delete_edge_pair(e);
-				}
+				_delete_edge_run(to_prev0, min0, false);
 			}
 			if (pending_tail0) {
 				if (to_prev0) {
@@ -1169,10 +1158,7 @@ void ConvexHullInternal::merge(IntermediateHull &p_h0, IntermediateHull &p_h1) {
 				pending_head0->link(pending_tail0);
 				c0->edges = pending_tail0;
 			} else {
-				for (Edge *e = to_prev0->prev, *n = nullptr; e != first_new0; e = n) {
-					n = e->prev;
-					delete_edge_pair(e);
-				}
+				_delete_edge_run(to_prev0, first_new0, false);
 				if (pending_tail0) {
 					pending_head0->link(to_prev0);
 					first_new0->link(pending_tail0);
@@ -1183,10 +1169,7 @@ void ConvexHullInternal::merge(IntermediateHull &p_h0, IntermediateHull &p_h1) {
 				pending_tail1->link(pending_head1);
 				c1->edges = pending_tail1;
 			} else {
-				for (Edge *e = to_prev1->next, *n = nullptr; e != first_new1; e = n) {
-					n = e->next;
-					delete_edge_pair(e);
-				}
+				_delete_edge_run(to_prev1, first_new1, true);
 				if (pending_tail1) {
 					to_prev1->link(pending_head1);
 					pending_tail1->link(first_new1);
