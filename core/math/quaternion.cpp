@@ -53,17 +53,7 @@ Quaternion::Quaternion(const Vector3 &p_from, const Vector3 &p_to) {
 }
 
 real_t &Quaternion::operator[](int p_index) {
-	CRASH_INDEX(p_index, 4);
-	switch (p_index) {
-		case 0:
-			return x;
-		case 1:
-			return y;
-		case 2:
-			return z;
-		default:
-			return w;
-	}
+	return const_cast<real_t &>(static_cast<const Quaternion &>(*this)[p_index]);
 }
 
 const real_t &Quaternion::operator[](int p_index) const {
