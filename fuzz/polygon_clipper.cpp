@@ -5,6 +5,7 @@
 // the same rings as the flat result.
 
 #include "core/math/polygon_clipper.h"
+#include "fuzz/fuzz_reader.h"
 
 #include <cmath>
 #include <cstdint>
@@ -14,16 +15,7 @@ using namespace PolygonClipper;
 
 namespace {
 
-struct Reader {
-	const uint8_t *data;
-	size_t size;
-	size_t at = 0;
-
-	uint8_t next() { return at < size ? data[at++] : 0; }
-	bool done() const { return at >= size; }
-};
-
-double coordinate(Reader &r_reader) {
+double coordinate(FuzzReader &r_reader) {
 	const uint8_t b = r_reader.next();
 	switch (b) {
 		case 0xff:
@@ -40,7 +32,7 @@ double coordinate(Reader &r_reader) {
 	}
 }
 
-PathsD read_paths(Reader &r_reader) {
+PathsD read_paths(FuzzReader &r_reader) {
 	PathsD paths;
 	const int path_count = r_reader.next() % 4;
 	for (int i = 0; i < path_count && !r_reader.done(); i++) {
@@ -94,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (p_size > 1024) {
 		return 0;
 	}
-	Reader reader{ p_data, p_size };
+	FuzzReader reader{ p_data, p_size };
 	const uint8_t flags = reader.next();
 	const int precision = int(reader.next() % 9) - 2;
 	const PathsD subjects = read_paths(reader);

@@ -8,6 +8,7 @@
 #include "core/math/geometry_2d.h"
 #include "core/math/triangulate.h"
 #include "core/misc/polypartition.h"
+#include "fuzz/fuzz_reader.h"
 
 #include <cmath>
 #include <cstdint>
@@ -15,16 +16,7 @@
 
 namespace {
 
-struct Reader {
-	const uint8_t *data;
-	size_t size;
-	size_t at = 0;
-
-	uint8_t next() { return at < size ? data[at++] : 0; }
-	bool done() const { return at >= size; }
-};
-
-real_t coordinate(Reader &r_reader) {
+real_t coordinate(FuzzReader &r_reader) {
 	const uint8_t b = r_reader.next();
 	switch (b) {
 		case 0xff:
@@ -38,7 +30,7 @@ real_t coordinate(Reader &r_reader) {
 	}
 }
 
-Vector<Vector2> read_points(Reader &r_reader, int p_max) {
+Vector<Vector2> read_points(FuzzReader &r_reader, int p_max) {
 	Vector<Vector2> points;
 	const int count = r_reader.next() % p_max;
 	for (int k = 0; k < count && !r_reader.done(); k++) {
@@ -101,7 +93,7 @@ void check_polygon_algorithms(const Vector<Vector2> &p_points) {
 	(void)Geometry2D::is_point_in_polygon(Vector2(4, 4), p_points);
 }
 
-void check_atlas(Reader &r_reader) {
+void check_atlas(FuzzReader &r_reader) {
 	Vector<Vector2i> sizes;
 	const int count = r_reader.next() % 24;
 	for (int i = 0; i < count && !r_reader.done(); i++) {
@@ -138,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (p_size > 1024) {
 		return 0;
 	}
-	Reader reader{ p_data, p_size };
+	FuzzReader reader{ p_data, p_size };
 
 	Vector<Vector<Vector2>> outlines;
 	Vector<Vector<Vector2>> holes;
