@@ -5,26 +5,11 @@
 #include "core/math/geometry_2d.h"
 #include "core/math/triangulate.h"
 #include "core/misc/polypartition.h"
+#include "tests/core/math/polygon_fixtures.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
-
-Vector<Vector2> comb(int p_teeth) {
-	Vector<Vector2> points;
-	for (int i = 0; i < p_teeth; i++) {
-		const real_t x = real_t(i * 4);
-		points.push_back(Vector2(x, 0));
-		points.push_back(Vector2(x + 2, 0));
-		if (i < p_teeth - 1) {
-			points.push_back(Vector2(x + 2, 10));
-			points.push_back(Vector2(x + 4, 10));
-		}
-	}
-	points.push_back(Vector2(real_t(p_teeth * 4 - 2), 12));
-	points.push_back(Vector2(0, 12));
-	return points;
-}
 
 TPPLPoly to_poly(const Vector<Vector2> &p_points) {
 	TPPLPoly poly;
@@ -36,7 +21,7 @@ TPPLPoly to_poly(const Vector<Vector2> &p_points) {
 }
 
 void ConvexPartitionHM(benchmark::State &p_state) {
-	const TPPLPoly poly = to_poly(comb(int(p_state.range(0))));
+	const TPPLPoly poly = to_poly(comb_polygon(int(p_state.range(0))));
 	for (auto _ : p_state) {
 		TPPLPolyList parts;
 		benchmark::DoNotOptimize(TPPLPartition::ConvexPartition_HM(&poly, &parts));
@@ -46,7 +31,7 @@ void ConvexPartitionHM(benchmark::State &p_state) {
 BENCHMARK(ConvexPartitionHM)->Arg(25)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
 
 void TriangulateEC(benchmark::State &p_state) {
-	const TPPLPoly poly = to_poly(comb(int(p_state.range(0))));
+	const TPPLPoly poly = to_poly(comb_polygon(int(p_state.range(0))));
 	for (auto _ : p_state) {
 		TPPLPolyList triangles;
 		benchmark::DoNotOptimize(TPPLPartition::Triangulate_EC(&poly, &triangles));
@@ -55,7 +40,7 @@ void TriangulateEC(benchmark::State &p_state) {
 BENCHMARK(TriangulateEC)->Arg(25)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
 
 void TriangulateIndices(benchmark::State &p_state) {
-	const Vector<Vector2> points = comb(int(p_state.range(0)));
+	const Vector<Vector2> points = comb_polygon(int(p_state.range(0)));
 	for (auto _ : p_state) {
 		Vector<int> indices;
 		benchmark::DoNotOptimize(Triangulate::triangulate(points, indices));

@@ -1,4 +1,5 @@
 #include "core/math/triangulate.h"
+#include "tests/core/math/polygon_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -25,23 +26,6 @@ Vector<Vector2> reversed(const Vector<Vector2> &p_points) {
 	for (int64_t i = p_points.size() - 1; i >= 0; i--) {
 		result.push_back(p_points[i]);
 	}
-	return result;
-}
-
-// A comb of p_teeth teeth below a bar: concave, with collinear runs along its top.
-Vector<Vector2> comb(int p_teeth) {
-	Vector<Vector2> result;
-	for (int i = 0; i < p_teeth; i++) {
-		const real_t x = real_t(i * 4);
-		result.push_back(Vector2(x, 0));
-		result.push_back(Vector2(x + 2, 0));
-		if (i < p_teeth - 1) {
-			result.push_back(Vector2(x + 2, 10));
-			result.push_back(Vector2(x + 4, 10));
-		}
-	}
-	result.push_back(Vector2(real_t(p_teeth * 4 - 2), 12));
-	result.push_back(Vector2(0, 12));
 	return result;
 }
 
@@ -113,7 +97,7 @@ TEST(Triangulate, ConcaveAndConvexKeepCountAndArea) {
 	// Collinear points along the edges.
 	const Vector<Vector2> dotted_square = contour({ { 0, 0 }, { 1, 0 }, { 2, 0 }, { 2, 1 }, { 2, 2 }, { 1, 2 }, { 0, 2 }, { 0, 1 } });
 
-	const Vector<Vector2> shapes[] = { star, hexagon, l_shape, dotted_square, comb(50), reversed(star), reversed(l_shape), reversed(comb(50)) };
+	const Vector<Vector2> shapes[] = { star, hexagon, l_shape, dotted_square, comb_polygon(50), reversed(star), reversed(l_shape), reversed(comb_polygon(50)) };
 	for (const Vector<Vector2> &shape : shapes) {
 		Vector<int> result;
 		ASSERT_TRUE(Triangulate::triangulate(shape, result)) << shape.size();
@@ -165,7 +149,7 @@ TEST(Triangulate, SnipRefusesBlockedAndRightTurns) {
 }
 
 TEST(Triangulate, LargeContour) {
-	const Vector<Vector2> big = comb(1000);
+	const Vector<Vector2> big = comb_polygon(1000);
 	Vector<int> result;
 	ASSERT_TRUE(Triangulate::triangulate(big, result));
 	EXPECT_EQ(result.size(), 3 * (big.size() - 2));

@@ -1,4 +1,5 @@
 #include "core/misc/polypartition.h"
+#include "tests/core/math/polygon_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -69,25 +70,13 @@ const TPPLPoly square = make_poly({ { 0, 0 }, { 10, 0 }, { 10, 10 }, { 0, 10 } }
 const TPPLPoly square_hole = make_poly({ { 3, 3 }, { 3, 7 }, { 7, 7 }, { 7, 3 } }, true);
 const TPPLPoly l_shape = make_poly({ { 0, 0 }, { 2, 0 }, { 2, 1 }, { 1, 1 }, { 1, 2 }, { 0, 2 } });
 
-// A comb: p_teeth teeth hanging from a bar, 4 * p_teeth points, counter-clockwise, with
-// 2 * (p_teeth - 1) reflex corners.
+// The comb of comb_polygon as a partition polygon.
 TPPLPoly make_comb(int p_teeth) {
-	std::vector<Vector2> points;
-	for (int i = 0; i < p_teeth; i++) {
-		const real_t x = real_t(i * 4);
-		points.push_back(Vector2(x, 0));
-		points.push_back(Vector2(x + 2, 0));
-		if (i < p_teeth - 1) {
-			points.push_back(Vector2(x + 2, 10));
-			points.push_back(Vector2(x + 4, 10));
-		}
-	}
-	points.push_back(Vector2(real_t(p_teeth * 4 - 2), 12));
-	points.push_back(Vector2(0, 12));
+	const Vector<Vector2> points = comb_polygon(p_teeth);
 	TPPLPoly poly;
-	poly.Init(int64_t(points.size()));
-	for (size_t i = 0; i < points.size(); i++) {
-		poly[int64_t(i)] = points[i];
+	poly.Init(points.size());
+	for (int64_t i = 0; i < points.size(); i++) {
+		poly[i] = points[i];
 	}
 	return poly;
 }
