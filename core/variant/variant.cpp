@@ -21,6 +21,7 @@ static_assert(alignof(Variant) == 8);
 static_assert(sizeof(Callable) <= 16 && sizeof(Signal) <= 16 && sizeof(Rect2) <= 16 && sizeof(Plane) <= 16 && sizeof(Quaternion) <= 16);
 static_assert(sizeof(Transform2D) == 6 * sizeof(real_t) && sizeof(::AABB) == 6 * sizeof(real_t));
 static_assert(sizeof(Basis) == 9 * sizeof(real_t) && sizeof(Transform3D) == 12 * sizeof(real_t));
+static_assert(sizeof(Projection) == 16 * sizeof(real_t));
 
 PagedAllocator<Variant::Pools::BucketSmall, true> Variant::Pools::_bucket_small;
 PagedAllocator<Variant::Pools::BucketMedium, true> Variant::Pools::_bucket_medium;
@@ -730,6 +731,12 @@ Variant::Variant(const Transform3D &p_transform3d) :
 	memnew_placement(_data._transform3d, Transform3D(p_transform3d));
 }
 
+Variant::Variant(const Projection &p_projection) :
+		type(PROJECTION) {
+	_data._projection = &Pools::_bucket_large.alloc()->_projection;
+	memnew_placement(_data._projection, Projection(p_projection));
+}
+
 Variant::Variant(const Color &p_color) :
 		type(COLOR) {
 	memnew_placement(_data._mem, Color(p_color));
@@ -1016,16 +1023,9 @@ void Variant::zero() {
 		case TRANSFORM3D:
 			*this = Transform3D();
 			break;
-		case PROJECTION: {
-			// A fresh block holding the 4 by 4 identity.
-			clear();
-			Pools::BucketLarge *block = Pools::_bucket_large.alloc();
-			for (int i = 0; i < 16; i++) {
-				block->_components[i] = (i % 5 == 0) ? real_t(1) : real_t(0);
-			}
-			_data._ptr = block;
-			type = PROJECTION;
-		} break;
+		case PROJECTION:
+			*this = Projection();
+			break;
 		case CALLABLE:
 			*this = Callable();
 			break;
@@ -1411,8 +1411,27 @@ Variant::operator Transform3D() const {
 			return Transform3D(_basis_of_quaternion(*_as<Quaternion>()), Vector3());
 		case BASIS:
 			return Transform3D(*_data._basis, Vector3());
+		case PROJECTION:
+			return Transform3D(*_data._projection);
 		default:
 			return Transform3D();
+	}
+}
+
+Variant::operator Projection() const {
+	switch (type) {
+		case PROJECTION:
+			return *_data._projection;
+		case TRANSFORM2D:
+			return Projection(_transform2d_to_3d(*_data._transform2d));
+		case QUATERNION:
+			return Projection(Transform3D(_basis_of_quaternion(*_as<Quaternion>()), Vector3()));
+		case BASIS:
+			return Projection(Transform3D(*_data._basis, Vector3()));
+		case TRANSFORM3D:
+			return Projection(*_data._transform3d);
+		default:
+			return Projection();
 	}
 }
 

@@ -17,6 +17,7 @@
 #include "core/math/basis.h"
 #include "core/math/color.h"
 #include "core/math/plane.h"
+#include "core/math/projection.h"
 #include "core/math/quaternion.h"
 #include "core/math/rect2.h"
 #include "core/math/rect2i.h"
@@ -43,7 +44,6 @@ class Dictionary;
 class Object;
 class Signal;
 struct Face3;
-struct Projection;
 
 typedef Vector<uint8_t> PackedByteArray;
 typedef Vector<int32_t> PackedInt32Array;
@@ -177,7 +177,8 @@ public:
 		union BucketLarge {
 			BucketLarge() {}
 			~BucketLarge() {}
-			real_t _components[16]; // A Projection.
+			Projection _projection;
+			real_t _components[16]; // Its floats, column by column.
 		};
 
 		static PagedAllocator<BucketSmall, true> _bucket_small;
@@ -285,6 +286,7 @@ public:
 	Variant(const ::AABB &p_aabb);
 	Variant(const Basis &p_basis);
 	Variant(const Transform3D &p_transform3d);
+	Variant(const Projection &p_projection);
 	Variant(const ::RID &p_rid);
 	/// An OBJECT value; a null pointer gives an OBJECT that holds no object.
 	Variant(const Object *p_object);
@@ -365,6 +367,7 @@ public:
 	operator Quaternion() const;
 	operator Basis() const;
 	operator Transform3D() const;
+	operator Projection() const;
 	operator Color() const;
 	operator ::RID() const;
 	/// The stored pointer, without asking ObjectDB (see `get_validated_object`).

@@ -874,3 +874,32 @@ TEST(Variant, TypeNameLookupFromManyThreads) {
 	}
 	EXPECT_EQ(wrong.load(), 0);
 }
+
+TEST(Variant, ProjectionTakesALargeBlock) {
+	Projection lens;
+	lens.columns[0] = Vector4(2, 0, 0, 0);
+	lens.columns[3] = Vector4(1, 2, 3, 1);
+	Variant value = lens;
+	ASSERT_EQ(value.get_type(), Variant::PROJECTION);
+	EXPECT_TRUE(Projection(value) == lens);
+
+	// Copies are deep: changing one leaves the other.
+	Variant copy = value;
+	copy = Projection();
+	EXPECT_TRUE(Projection(value) == lens);
+	EXPECT_TRUE(copy.is_zero());
+	EXPECT_FALSE(value.is_zero());
+	value.zero();
+	EXPECT_EQ(value.get_type(), Variant::PROJECTION);
+	EXPECT_TRUE(Projection(value) == Projection());
+
+	// Conversions with the 3D transforms go through the matrix's own constructor and cast.
+	const Transform3D moved(Basis(), Vector3(4, 5, 6));
+	EXPECT_TRUE(Projection(Variant(moved)) == Projection(moved));
+	EXPECT_EQ(Transform3D(Variant(Projection(moved))), moved);
+	EXPECT_TRUE(Projection(Variant(Basis())) == Projection());
+	EXPECT_TRUE(Projection(Variant("text")) == Projection());
+	Transform2D shifted;
+	shifted.columns[2] = Vector2(1, 2);
+	EXPECT_TRUE(Projection(Variant(shifted)) == Projection(Transform3D(Basis(), Vector3(1, 2, 0))));
+}
