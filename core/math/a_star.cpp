@@ -62,27 +62,7 @@ bool AStarGraphSearch::solve(AStar3D &r_graph, const TOwner &p_owner, Point *p_b
 			}
 
 			const real_t tentative_g_score = p->g_score + p_owner._compute_cost(p->id, e->id) * e->weight_scale;
-
-			bool is_new = false;
-			if (e->open_stamp != stamp) {
-				e->open_stamp = stamp;
-				open_list.push_back(e);
-				is_new = true;
-			} else if (tentative_g_score >= e->g_score) {
-				continue;
-			}
-
-			e->came_from = p;
-			e->g_score = tentative_g_score;
-			e->f_score = p_owner._estimate_cost(e->id, p_end->id) + tentative_g_score;
-			e->closest_g = tentative_g_score;
-			e->closest_h = e->f_score - e->g_score;
-
-			if (is_new) {
-				AStarOpenList<Point>::sift_up(open_list.ptr(), open_list.size() - 1, e);
-			} else {
-				AStarOpenList<Point>::improve(open_list, e);
-			}
+			AStarOpenList<Point>::relax(open_list, stamp, p, e, tentative_g_score, [&](real_t p_g_score) { return p_owner._estimate_cost(e->id, p_end->id) + p_g_score; });
 		}
 	}
 	return false;

@@ -23,8 +23,9 @@
 
 // The open list shared by the path finders: a binary heap in an array whose top is the entry
 // with the lowest f_score, and among equal f_score the highest g_score. TPoint has `f_score` and
-// `g_score`. The sift procedures fix the order among full ties, so equally cheap paths are
-// always chosen the same way.
+// `g_score` (and for `relax` also `came_from`, `open_stamp`, `closest_g` and `closest_h`). The
+// sift procedures fix the order among full ties, so equally cheap paths are always chosen the
+// same way.
 template <typename TPoint>
 struct AStarOpenList {
 	// Whether p_a ranks below p_b (p_b is nearer the top).
@@ -59,6 +60,33 @@ struct AStarOpenList {
 			index++;
 		}
 		sift_up(heap, index, p_point);
+	}
+
+	// Offers p_to the way through p_from at the cost p_g_score: opens p_to when this search
+	// (p_stamp) has not reached it yet, else takes the way only when it is strictly cheaper.
+	// p_f_score(p_g_score) gives the new f_score; it is asked only when the way is taken.
+	template <typename TFScore>
+	static void relax(LocalVector<TPoint *> &r_heap, uint64_t p_stamp, TPoint *p_from, TPoint *p_to, real_t p_g_score, TFScore p_f_score) {
+		bool is_new = false;
+		if (p_to->open_stamp != p_stamp) {
+			p_to->open_stamp = p_stamp;
+			r_heap.push_back(p_to);
+			is_new = true;
+		} else if (p_g_score >= p_to->g_score) {
+			return;
+		}
+
+		p_to->came_from = p_from;
+		p_to->g_score = p_g_score;
+		p_to->f_score = p_f_score(p_g_score);
+		p_to->closest_g = p_g_score;
+		p_to->closest_h = p_to->f_score - p_to->g_score;
+
+		if (is_new) {
+			sift_up(r_heap.ptr(), r_heap.size() - 1, p_to);
+		} else {
+			improve(r_heap, p_to);
+		}
 	}
 
 	// Removes the top: the hole left at the root walks down along the higher-ranked children
