@@ -399,6 +399,8 @@ private:
 	void delete_edge_pair(Edge *p_edge);
 	void compute_internal(int32_t p_start, int32_t p_end, IntermediateHull &r_result);
 	bool _build_small_hull(int32_t p_start, int32_t p_end, IntermediateHull &r_result);
+	static void _single_point_hull(Vertex *p_v, IntermediateHull &r_result);
+	void _join_lone_pair(Vertex *p_v, Vertex *p_w);
 	void merge(IntermediateHull &p_h0, IntermediateHull &p_h1);
 	bool merge_projection(IntermediateHull &p_h0, IntermediateHull &p_h1, Vertex *&r_c0, Vertex *&r_c1);
 	Edge *find_max_angle(bool p_ccw, const Vertex *p_start, const Point32 &p_s, const Point64 &p_rxs, const Point64 &p_sxrxs, Rational64 &r_min_cot);
@@ -560,6 +562,26 @@ void ConvexHullInternal::compute(const Vector3 *p_coords, int32_t p_count) {
 	vertex_list = hull.min_xy;
 }
 
+// The projection of a hull that is the one point p_v.
+void ConvexHullInternal::_single_point_hull(Vertex *p_v, IntermediateHull &r_result) {
+	p_v->next = p_v;
+	p_v->prev = p_v;
+	r_result.min_xy = p_v;
+	r_result.max_xy = p_v;
+	r_result.min_yx = p_v;
+	r_result.max_yx = p_v;
+}
+
+// Joins p_v and p_w, which have no other edges, by a new edge pair.
+void ConvexHullInternal::_join_lone_pair(Vertex *p_v, Vertex *p_w) {
+	Edge *e = make_edge_pair(p_v, p_w);
+	e->link(e);
+	p_v->edges = e;
+	e = e->reverse;
+	e->link(e);
+	p_w->edges = e;
+}
+
 // Hulls of at most two points (after dropping a duplicate). False when the range is larger.
 bool ConvexHullInternal::_build_small_hull(int32_t p_start, int32_t p_end, IntermediateHull &r_result) {
 	int32_t n = p_end - p_start;
@@ -580,12 +602,7 @@ bool ConvexHullInternal::_build_small_hull(int32_t p_start, int32_t p_end, Inter
 					w = v;
 					v = t;
 				}
-				v->next = v;
-				v->prev = v;
-				r_result.min_xy = v;
-				r_result.max_xy = v;
-				r_result.min_yx = v;
-				r_result.max_yx = v;
+				_single_point_hull(v, r_result);
 			} else {
 				v->next = w;
 				v->prev = w;
@@ -606,12 +623,7 @@ bool ConvexHullInternal::_build_small_hull(int32_t p_start, int32_t p_end, Inter
 					r_result.max_yx = v;
 				}
 			}
-			Edge *e = make_edge_pair(v, w);
-			e->link(e);
-			v->edges = e;
-			e = e->reverse;
-			e->link(e);
-			w->edges = e;
+			_join_lone_pair(v, w);
 			return true;
 		}
 		n = 1;
@@ -619,12 +631,7 @@ bool ConvexHullInternal::_build_small_hull(int32_t p_start, int32_t p_end, Inter
 	if (n == 1) {
 		Vertex *v = sorted_vertices[p_start];
 		v->edges = nullptr;
-		v->next = v;
-		v->prev = v;
-		r_result.min_xy = v;
-		r_result.max_xy = v;
-		r_result.min_yx = v;
-		r_result.max_yx = v;
+		_single_point_hull(v, r_result);
 		return true;
 	}
 	return false;
@@ -1073,12 +1080,7 @@ void ConvexHullInternal::merge(IntermediateHull &p_h0, IntermediateHull &p_h1) {
 		Edge *min1 = find_max_angle(true, c1, s, rxs, sxrxs, min_cot1);
 		if (!min0 && !min1) {
 			// The hulls meet along the bridge only.
-			Edge *e = make_edge_pair(c0, c1);
-			e->link(e);
-			c0->edges = e;
-			e = e->reverse;
-			e->link(e);
-			c1->edges = e;
+			_join_lone_pair(c0, c1);
 			return;
 		}
 
