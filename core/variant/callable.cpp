@@ -5,6 +5,11 @@
 #include "core/errors/error_macros.h"
 #include "core/object/object.h"
 #include "core/os/memory.h"
+#include "core/variant/variant.h"
+
+void CallableCustom::get_bound_arguments(Vector<Variant> &r_arguments) const {
+	r_arguments.clear();
+}
 
 bool Callable::_share(CallableCustom *p_custom) {
 	return p_custom->ref_count.ref();
@@ -21,6 +26,25 @@ ObjectID Callable::get_object_id() const {
 		return custom->get_object();
 	}
 	return ObjectID(object);
+}
+
+Object *Callable::get_object() const {
+	if (is_null()) {
+		return nullptr;
+	}
+	return ObjectDB::get_instance(get_object_id());
+}
+
+void Callable::get_bound_arguments_ref(Vector<Variant> &r_arguments) const {
+	if (is_custom()) {
+		custom->get_bound_arguments(r_arguments);
+	} else {
+		r_arguments.clear();
+	}
+}
+
+int Callable::get_unbound_arguments_count() const {
+	return is_custom() ? custom->get_unbound_arguments_count() : 0;
 }
 
 Callable::Callable(const Object *p_object, const StringName &p_method) {

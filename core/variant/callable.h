@@ -4,14 +4,17 @@
 // object, or a custom callable object) and a signal of an object. Both are stored inline in a
 // Variant. A Callable shares its custom callable between copies through an atomic count; the
 // last holder destroys it. Signal holds no reference on its object.
-// This is the storage form (construction, copying, release, the form tests); calls,
-// comparisons and text forms are added on top of it.
+// This is the storage form (construction, copying, release, the form tests) and the record a
+// dynamic call fills (CallError); calls, comparisons and text forms are added on top of it.
 
 #include "core/object/object_id.h"
 #include "core/string/string_name.h"
 #include "core/templates/safe_refcount.h"
 
 class Object;
+class Variant;
+template <typename T>
+class Vector;
 
 /// The base of custom callables (bound callables, lambdas, method pointers). Made with memnew
 /// and handed at once to `Callable(CallableCustom *)`, which owns its first count.
@@ -27,6 +30,11 @@ public:
 
 	/// The number of Callable values holding this object.
 	_FORCE_INLINE_ uint32_t get_reference_count() const { return ref_count.get(); }
+
+	/// The values appended after the caller's arguments, in call order; none by default.
+	virtual void get_bound_arguments(Vector<Variant> &r_arguments) const;
+	/// How many trailing caller arguments are dropped before the call; 0 by default.
+	virtual int get_unbound_arguments_count() const { return 0; }
 
 	CallableCustom() { ref_count.init(); }
 	CallableCustom(const CallableCustom &) = delete;
@@ -49,6 +57,27 @@ class Callable {
 	static void _release(CallableCustom *p_custom);
 
 public:
+	/// The outcome of one dynamic call. The caller sets it to CALL_OK (all zeros) before the
+	/// call; the callee writes what failed, and a field a failure path does not write keeps
+	/// the caller's value.
+	struct CallError {
+		enum Error : int32_t {
+			CALL_OK,
+			CALL_METHOD_NOT_FOUND,
+			CALL_INVALID_ARGUMENT,
+			CALL_TOO_MANY_ARGUMENTS,
+			CALL_TOO_FEW_ARGUMENTS,
+			CALL_INSTANCE_IS_NULL,
+			CALL_METHOD_NOT_CONST,
+		};
+		Error error = CALL_OK;
+		/// CALL_INVALID_ARGUMENT: the 0-based index of the rejected argument.
+		int32_t argument = 0;
+		/// CALL_INVALID_ARGUMENT: the Variant::Type wanted; CALL_TOO_MANY_ARGUMENTS and
+		/// CALL_TOO_FEW_ARGUMENTS: the number of arguments the callee takes.
+		int32_t expected = 0;
+	};
+
 	_FORCE_INLINE_ bool is_null() const { return method.is_empty() && object == 0; }
 	_FORCE_INLINE_ bool is_custom() const { return method.is_empty() && custom != nullptr; }
 	_FORCE_INLINE_ bool is_standard() const { return !method.is_empty(); }
@@ -59,6 +88,13 @@ public:
 	ObjectID get_object_id() const;
 	/// The custom callable, null for the other forms.
 	_FORCE_INLINE_ CallableCustom *get_custom() const { return is_custom() ? custom : nullptr; }
+	/// The live target object; null for the null callable or when the object is gone.
+	Object *get_object() const;
+	/// Fills the vector with the values bound after the caller's arguments (empties it when
+	/// there are none).
+	void get_bound_arguments_ref(Vector<Variant> &r_arguments) const;
+	/// How many trailing caller arguments are dropped before the call.
+	int get_unbound_arguments_count() const;
 
 	Callable() {}
 	/// A method callable; an empty name or a null object reports and gives the null callable.
@@ -91,3 +127,4 @@ public:
 };
 
 static_assert(sizeof(Callable) == 16 && sizeof(Signal) == 16);
+static_assert(sizeof(Callable::CallError) == 12);

@@ -37,6 +37,7 @@
 #include "core/templates/rid.h"
 #include "core/templates/safe_refcount.h"
 #include "core/templates/vector.h"
+#include "core/variant/callable.h"
 
 class Array;
 class Callable;
@@ -414,6 +415,17 @@ public:
 	/// The text printing shows. Containers nested deeper than the limit, or reached again
 	/// inside themselves, write "[...]" / "{ ... }".
 	String stringify(int p_recursion_count = 0) const;
+
+	// ---- Call error texts (variant_call_error.cpp) --------------------------
+
+	/// The message for a failed dynamic call: "'Class::method': " and the failure's text, or
+	/// "Call OK" alone. The object (its class part) and the argument list may be null.
+	static String get_call_error_text(const Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const Callable::CallError &p_error);
+	/// The same without an object.
+	static String get_call_error_text(const StringName &p_method, const Variant **p_argptrs, int p_argcount, const Callable::CallError &p_error);
+	/// The message for a failed call of a callable, given the arguments its caller passed; the
+	/// bound and unbound layers are undone first so the text shows what the method received.
+	static String get_callable_error_text(const Callable &p_callable, const Variant **p_argptrs, int p_argcount, const Callable::CallError &p_error);
 
 private:
 	/// Which types must release their payload before the type changes.
