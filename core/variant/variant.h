@@ -320,7 +320,7 @@ public:
 	/// Takes the source's payload and leaves it NIL. Moving a Variant into itself keeps it.
 	Variant &operator=(Variant &&p_variant);
 
-	// ---- Conversions (variant.cpp) -----------------------------------------
+	// ---- Conversions (variant_convert.cpp) ---------------------------------
 	// Never fail: a source type a conversion does not accept gives the target's zero value.
 
 	/// `!is_zero()`.
