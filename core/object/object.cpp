@@ -6,6 +6,13 @@
 #include "core/string/string_name.h"
 #include "core/string/ustring.h"
 #include "core/templates/list.h"
+#include "core/variant/variant.h"
+
+// "free": the method every object has, which no class declares.
+static const StringName &_free_method_name() {
+	static const StringName name("free");
+	return name;
+}
 
 void postinitialize_handler(Object *p_object) {
 	p_object->_initialize();
@@ -115,6 +122,67 @@ Variant Object::get(const StringName &p_name, bool *r_valid) const {
 
 String Object::to_string() {
 	return "<" + get_class() + "#" + itos(int64_t(uint64_t(instance_id))) + ">";
+}
+
+Variant Object::callp(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error) {
+	r_error.error = Callable::CallError::CALL_OK;
+
+	if (p_method == _free_method_name()) {
+		// Counted references would be left pointing at freed memory: only the last one frees.
+		if (unlikely(is_ref_counted())) {
+			FAIL_ALWAYS_V_MSG(Variant(), "Can't free a RefCounted object.");
+		}
+		memdelete(this);
+		return Variant();
+	}
+
+	Variant ret;
+	if (!call_chain(p_method, p_args, p_argcount, r_error, ret)) {
+		r_error.error = Callable::CallError::CALL_METHOD_NOT_FOUND;
+	}
+	return ret;
+}
+
+bool Object::has_method(const StringName &p_method) const {
+	if (p_method == _free_method_name()) {
+		return true;
+	}
+	return has_method_chain(p_method);
+}
+
+int Object::get_method_argument_count(const StringName &p_method, bool *r_is_valid) const {
+	int count = 0;
+	bool valid = true;
+	if (p_method != _free_method_name()) {
+		valid = get_method_argument_count_chain(p_method, count);
+		if (!valid) {
+			count = 0;
+		}
+	}
+	if (r_is_valid) {
+		*r_is_valid = valid;
+	}
+	return count;
+}
+
+bool Object::call_chain(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error, Variant &r_ret) {
+	(void)p_method;
+	(void)p_args;
+	(void)p_argcount;
+	(void)r_error;
+	(void)r_ret;
+	return false;
+}
+
+bool Object::has_method_chain(const StringName &p_method) const {
+	(void)p_method;
+	return false;
+}
+
+bool Object::get_method_argument_count_chain(const StringName &p_method, int &r_count) const {
+	(void)p_method;
+	(void)r_count;
+	return false;
 }
 
 void Object::cancel_free() {

@@ -13,6 +13,7 @@
 #include "core/object/object_id.h"
 #include "core/os/memory.h"
 #include "core/os/spin_lock.h"
+#include "core/variant/callable.h"
 
 class String;
 class StringName;
@@ -39,6 +40,15 @@ public:
 	/// "<" + class name + "#" + the instance id as a signed decimal + ">" (counted objects
 	/// therefore show a negative id).
 	virtual String to_string();
+
+	/// Calls a method by name: "free" (every object has it), then the script instance, then the
+	/// class chain's methods. `r_error` tells the outcome; the result is nil when the call failed.
+	/// An unknown method gives CALL_METHOD_NOT_FOUND without a report.
+	virtual Variant callp(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error);
+	/// Whether a call of the method by name can find it ("free" always can).
+	bool has_method(const StringName &p_method) const;
+	/// The method's argument count; `r_is_valid` (when given) tells whether it is known (0 then).
+	int get_method_argument_count(const StringName &p_method, bool *r_is_valid = nullptr) const;
 
 	/// Appends the descriptions of the object's properties: the class chain's (most-derived
 	/// class last, or first when reversed), then "script".
@@ -71,6 +81,14 @@ protected:
 	// base first unless reversed).
 	virtual bool get_chain(const StringName &p_name, Variant &r_ret) const;
 	virtual void get_property_list_chain(List<PropertyInfo, DefaultAllocator> *p_list, bool p_reversed) const;
+
+	// The methods of the class chain, standing where bound methods of the class registry are
+	// looked up: a class answers for its own methods and passes the rest to its base class.
+	// `call_chain` answers false for a method it does not know (nothing called).
+	virtual bool call_chain(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error, Variant &r_ret);
+	virtual bool has_method_chain(const StringName &p_method) const;
+	// False when the method is unknown; otherwise its argument count in `r_count`.
+	virtual bool get_method_argument_count_chain(const StringName &p_method, int &r_count) const;
 
 	// The notification handler of the object's class.
 	virtual void _notification(int p_notification) { (void)p_notification; }
@@ -130,7 +148,7 @@ private:
 		Object *object = nullptr;
 
 		ObjectDBEntry() :
-				validator(0), free_slot(0), ref_counted_flag(0) {}
+			validator(0), free_slot(0), ref_counted_flag(0) {}
 	};
 
 	static constexpr uint32_t SLOT_BITS = 24;

@@ -1,0 +1,152 @@
+#include "core/object/object.h"
+
+#include "core/object/ref_counted.h"
+#include "core/string/string_name.h"
+#include "core/variant/variant.h"
+
+#include "tests/test_utils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// An object whose class has one method, "add" (two arguments), and can refuse its deletion.
+class Adder : public Object {
+public:
+	bool refuse_free = false;
+	int *deleted = nullptr;
+
+	~Adder() override {
+		if (deleted) {
+			(*deleted)++;
+		}
+	}
+
+protected:
+	bool call_chain(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error, Variant &r_ret) override {
+		if (p_method != StringName("add")) {
+			return Object::call_chain(p_method, p_args, p_argcount, r_error, r_ret);
+		}
+		if (p_argcount != 2) {
+			r_error.error = p_argcount < 2 ? Callable::CallError::CALL_TOO_FEW_ARGUMENTS : Callable::CallError::CALL_TOO_MANY_ARGUMENTS;
+			r_error.expected = 2;
+			return true;
+		}
+		r_ret = int(*p_args[0]) + int(*p_args[1]);
+		return true;
+	}
+	bool has_method_chain(const StringName &p_method) const override {
+		return p_method == StringName("add") || Object::has_method_chain(p_method);
+	}
+	bool get_method_argument_count_chain(const StringName &p_method, int &r_count) const override {
+		if (p_method == StringName("add")) {
+			r_count = 2;
+			return true;
+		}
+		return Object::get_method_argument_count_chain(p_method, r_count);
+	}
+	void _notification(int p_what) override {
+		if (p_what == NOTIFICATION_PREDELETE && refuse_free) {
+			cancel_free();
+		}
+	}
+};
+
+} // namespace
+
+TEST(ObjectCalls, CallByNameReachesTheClassMethods) {
+	Adder *adder = memnew(Adder);
+	const Variant a = 2, b = 40;
+	const Variant *args[] = { &a, &b };
+
+	struct Case {
+		const char *method;
+		int argcount;
+		Callable::CallError::Error error;
+		int32_t expected;
+		Variant result;
+	};
+	const Case cases[] = {
+		{ "add", 2, Callable::CallError::CALL_OK, 0, Variant(42) },
+		{ "add", 1, Callable::CallError::CALL_TOO_FEW_ARGUMENTS, 2, Variant() },
+		{ "missing", 2, Callable::CallError::CALL_METHOD_NOT_FOUND, 0, Variant() },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.method);
+		ErrorCapture ec;
+		Callable::CallError error;
+		error.error = Callable::CallError::CALL_INSTANCE_IS_NULL; // callp resets it first.
+		const Variant ret = adder->callp(StringName(c.method), args, c.argcount, error);
+		EXPECT_EQ(error.error, c.error);
+		EXPECT_EQ(error.expected, c.expected);
+		EXPECT_EQ(ret.get_type(), c.result.get_type());
+		if (c.error == Callable::CallError::CALL_OK) {
+			EXPECT_EQ(int(ret), int(c.result));
+		}
+		EXPECT_TRUE(ec.empty()); // Failed calls are told through the record only.
+	}
+	memdelete(adder);
+}
+
+TEST(ObjectCalls, MethodQueries) {
+	Adder *adder = memnew(Adder);
+	Object *plain = memnew(Object);
+
+	struct Case {
+		Object *object;
+		const char *method;
+		bool has;
+		int count;
+	};
+	const Case cases[] = {
+		{ adder, "add", true, 2 },
+		{ adder, "free", true, 0 },
+		{ adder, "missing", false, 0 },
+		{ plain, "free", true, 0 },
+		{ plain, "add", false, 0 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.method);
+		EXPECT_EQ(c.object->has_method(StringName(c.method)), c.has);
+		bool valid = !c.has;
+		EXPECT_EQ(c.object->get_method_argument_count(StringName(c.method), &valid), c.count);
+		EXPECT_EQ(valid, c.has);
+		EXPECT_EQ(c.object->get_method_argument_count(StringName(c.method)), c.count);
+	}
+	memdelete(plain);
+	memdelete(adder);
+}
+
+TEST(ObjectCalls, FreeDeletesUnlessPredeleteRefuses) {
+	int deleted = 0;
+	Adder *adder = memnew(Adder);
+	adder->deleted = &deleted;
+	const ObjectID id = adder->get_instance_id();
+	const Variant ignored = 1;
+	const Variant *args[] = { &ignored };
+
+	adder->refuse_free = true;
+	Callable::CallError error;
+	EXPECT_EQ(adder->callp(StringName("free"), args, 1, error).get_type(), Variant::NIL);
+	EXPECT_EQ(error.error, Callable::CallError::CALL_OK);
+	EXPECT_EQ(deleted, 0);
+	EXPECT_EQ(ObjectDB::get_instance(id), adder);
+
+	adder->refuse_free = false;
+	adder->callp(StringName("free"), nullptr, 0, error);
+	EXPECT_EQ(error.error, Callable::CallError::CALL_OK);
+	EXPECT_EQ(deleted, 1);
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+}
+
+TEST(ObjectCalls, FreeRefusesCountedObjects) {
+	Ref<RefCounted> held;
+	held.instantiate();
+	ErrorCapture ec;
+	Callable::CallError error;
+	EXPECT_EQ(held->callp(StringName("free"), nullptr, 0, error).get_type(), Variant::NIL);
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().message, "Can't free a RefCounted object.");
+	EXPECT_EQ(held->get_reference_count(), 1);
+	EXPECT_NE(ObjectDB::get_instance(held->get_instance_id()), nullptr);
+}
