@@ -5,6 +5,7 @@
 
 #include "core/object/object.h"
 #include "core/object/ref_counted.h"
+#include "core/templates/hash_set.h"
 #include "core/templates/hashfuncs.h"
 #include "core/templates/local_vector.h"
 #include "core/math/face3.h"
@@ -1458,88 +1459,216 @@ bool StringLikeVariantComparator::compare(const Variant &p_lhs, const Variant &p
 /*  Text form                                                            */
 /*************************************************************************/
 
-// The text of a value inside a container: strings quoted and escaped.
-static String _stringify_clean(const Variant &p_variant, int p_recursion_count) {
-	const String text = p_variant.stringify(p_recursion_count);
-	switch (p_variant.get_type()) {
-		case Variant::STRING:
-			return "\"" + text.c_escape() + "\"";
-		case Variant::STRING_NAME:
-			return "&\"" + text.c_escape() + "\"";
-		case Variant::NODE_PATH:
-			return "^\"" + text.c_escape() + "\"";
-		default:
-			return text;
-	}
-}
+namespace {
 
-String stringify_variant_clean(const Variant &p_variant, int p_recursion_count) {
-	return _stringify_clean(p_variant, p_recursion_count);
-}
+// Bodies re-entered in one text-form call beyond this count are cut off: a tower of arrays
+// each holding the next one twice would otherwise print 2^100 elements.
+constexpr uint32_t TEXT_REPEAT_LIMIT = 1 << 20;
 
-template <typename T>
-static String _packed_array_to_text(const Vector<T> &p_array, int p_recursion_count) {
-	String text = "[";
-	for (int64_t i = 0; i < p_array.size(); i++) {
-		if (i > 0) {
-			text += ", ";
+// The containers the text form is writing on this thread. A container reached again on its
+// own path is followed down to the depth limit once, so a container holding itself prints as
+// deep as the limit allows; once that has happened in a call, reaching it again on its own
+// path writes the cut-off text at once (its report was already made at the limit), which
+// keeps a container holding itself several times linear. A container reached again anywhere
+// else is written again in full, within TEXT_REPEAT_LIMIT per call.
+struct TextWalk {
+	LocalVector<const void *> path;
+	HashSet<const void *> entered;
+	HashSet<const void *> unrolled;
+	uint32_t repeats = 0;
+	bool repeats_reported = false;
+};
+
+thread_local TextWalk text_walk;
+
+// Enters one container body for writing; `cut` tells the caller to write the cut-off text.
+class TextWalkEntry {
+public:
+	bool cut = false;
+
+	TextWalkEntry(const void *p_body, const char *p_cut_condition, const char *p_cut_message) {
+		TextWalk &walk = text_walk;
+		for (const void *body : walk.path) {
+			if (body == p_body) {
+				reentry = true;
+				break;
+			}
 		}
-		text += _stringify_clean(Variant(p_array[i]), p_recursion_count);
+		if (reentry && walk.unrolled.has(p_body)) {
+			cut = true;
+			return;
+		}
+		if (walk.entered.has(p_body)) {
+			if (++walk.repeats > TEXT_REPEAT_LIMIT) {
+				if (!walk.repeats_reported) {
+					walk.repeats_reported = true;
+					_err_print_error("stringify", __FILE__, __LINE__, p_cut_condition, p_cut_message);
+				}
+				cut = true;
+				return;
+			}
+		} else {
+			walk.entered.insert(p_body);
+		}
+		walk.path.push_back(p_body);
+		body = p_body;
 	}
-	return text + "]";
+
+	~TextWalkEntry() {
+		if (body == nullptr) {
+			return;
+		}
+		TextWalk &walk = text_walk;
+		walk.path.resize(walk.path.size() - 1);
+		if (reentry) {
+			walk.unrolled.insert(body);
+		}
+		if (walk.path.is_empty()) {
+			// The outermost container is done: the call's records go.
+			walk.entered.reset();
+			walk.unrolled.reset();
+			walk.repeats = 0;
+			walk.repeats_reported = false;
+		}
+	}
+
+	TextWalkEntry(const TextWalkEntry &) = delete;
+	TextWalkEntry &operator=(const TextWalkEntry &) = delete;
+
+private:
+	const void *body = nullptr;
+	bool reentry = false;
+};
+
+void _append_clean_text(String &r_text, const Variant &p_value, int p_recursion_count);
+
+// The quoted, escaped form of a string, name or path inside a container.
+void _append_quoted(String &r_text, const char *p_prefix, const String &p_text) {
+	r_text += p_prefix;
+	r_text += "\"";
+	r_text += p_text.c_escape();
+	r_text += "\"";
 }
 
-static String _array_to_text(const Array &p_array, int p_recursion_count) {
+// One routine for the ten packed element types and Array: "[" elements ", " "]". Packed
+// elements cannot nest, so they keep the count; the caller of an Array passes the count of
+// its elements.
+template <typename T>
+void _append_list_text(String &r_text, const T &p_elements, int p_element_recursion_count) {
+	r_text += "[";
+	for (int64_t i = 0; i < int64_t(p_elements.size()); i++) {
+		if (i > 0) {
+			r_text += ", ";
+		}
+		_append_clean_text(r_text, Variant(p_elements[i]), p_element_recursion_count);
+	}
+	r_text += "]";
+}
+
+void _append_array_text(String &r_text, const Array &p_array, int p_recursion_count) {
 	if (unlikely(p_recursion_count > Variant::MAX_RECURSION_DEPTH)) {
 		_err_print_error("stringify", __FILE__, __LINE__, "Condition \"recursion_count > 100\" is true. Returning: \"[...]\"", "Maximum array recursion reached!");
-		return "[...]";
+		r_text += "[...]";
+		return;
 	}
-	// An array met again inside itself stops at once: following it down to the depth limit
-	// costs time exponential in the limit when it holds itself more than once.
-	const ContainerWalk walk(ContainerWalk::STRINGIFY, reinterpret_cast<const void *>(p_array.id()));
-	if (unlikely(walk.is_revisit())) {
-		_err_print_error("stringify", __FILE__, __LINE__, "Condition \"array_contains_itself\" is true. Returning: \"[...]\"", "Maximum array recursion reached!");
-		return "[...]";
+	const TextWalkEntry entry(reinterpret_cast<const void *>(p_array.id()), "Condition \"repeated_containers > 1048576\" is true. Returning: \"[...]\"", "Maximum array recursion reached!");
+	if (entry.cut) {
+		r_text += "[...]";
+		return;
 	}
-
-	String text = "[";
-	for (int i = 0; i < p_array.size(); i++) {
-		if (i > 0) {
-			text += ", ";
-		}
-		text += _stringify_clean(p_array[i], p_recursion_count + 1);
-	}
-	return text + "]";
+	_append_list_text(r_text, p_array, p_recursion_count + 1);
 }
 
-static String _dictionary_to_text(const Dictionary &p_dictionary, int p_recursion_count) {
+void _append_dictionary_text(String &r_text, const Dictionary &p_dictionary, int p_recursion_count) {
 	if (unlikely(p_recursion_count > Variant::MAX_RECURSION_DEPTH)) {
 		_err_print_error("stringify", __FILE__, __LINE__, "Condition \"recursion_count > 100\" is true. Returning: \"{ ... }\"", "Maximum dictionary recursion reached!");
-		return "{ ... }";
+		r_text += "{ ... }";
+		return;
 	}
-	const ContainerWalk walk(ContainerWalk::STRINGIFY, reinterpret_cast<const void *>(p_dictionary.id()));
-	if (unlikely(walk.is_revisit())) {
-		_err_print_error("stringify", __FILE__, __LINE__, "Condition \"dictionary_contains_itself\" is true. Returning: \"{ ... }\"", "Maximum dictionary recursion reached!");
-		return "{ ... }";
+	const TextWalkEntry entry(reinterpret_cast<const void *>(p_dictionary.id()), "Condition \"repeated_containers > 1048576\" is true. Returning: \"{ ... }\"", "Maximum dictionary recursion reached!");
+	if (entry.cut) {
+		r_text += "{ ... }";
+		return;
 	}
-
-	// All entry texts first, then the join.
-	LocalVector<String> pairs;
-	pairs.reserve(uint32_t(p_dictionary.size()));
-	for (const Dictionary::VariantMap::Element &entry : p_dictionary) {
-		pairs.push_back(_stringify_clean(entry.key, p_recursion_count + 1) + ": " + _stringify_clean(entry.value, p_recursion_count + 1));
-	}
-	String text = "{ ";
-	for (uint32_t i = 0; i < pairs.size(); i++) {
-		if (i > 0) {
-			text += ", ";
+	// Entries in iteration (insertion) order, unsorted.
+	r_text += "{ ";
+	bool first = true;
+	for (const Dictionary::VariantMap::Element &element : p_dictionary) {
+		if (!first) {
+			r_text += ", ";
 		}
-		text += pairs[i];
+		first = false;
+		_append_clean_text(r_text, element.key, p_recursion_count + 1);
+		r_text += ": ";
+		_append_clean_text(r_text, element.value, p_recursion_count + 1);
 	}
-	return text + " }";
+	r_text += " }";
 }
 
-static String _object_to_text(const Variant::ObjData &p_obj) {
+// The text of a value, written at the end of `r_text`; containers and packed arrays are
+// written in place rather than built as separate texts and joined.
+void _append_text(String &r_text, const Variant &p_value, int p_recursion_count) {
+	switch (p_value.get_type()) {
+		case Variant::ARRAY:
+			_append_array_text(r_text, p_value, p_recursion_count);
+			return;
+		case Variant::DICTIONARY:
+			_append_dictionary_text(r_text, p_value, p_recursion_count);
+			return;
+		case Variant::PACKED_BYTE_ARRAY:
+			_append_list_text(r_text, PackedByteArray(p_value), p_recursion_count);
+			return;
+		case Variant::PACKED_INT32_ARRAY:
+			_append_list_text(r_text, PackedInt32Array(p_value), p_recursion_count);
+			return;
+		case Variant::PACKED_INT64_ARRAY:
+			_append_list_text(r_text, PackedInt64Array(p_value), p_recursion_count);
+			return;
+		case Variant::PACKED_FLOAT32_ARRAY:
+			_append_list_text(r_text, PackedFloat32Array(p_value), p_recursion_count);
+			return;
+		case Variant::PACKED_FLOAT64_ARRAY:
+			_append_list_text(r_text, PackedFloat64Array(p_value), p_recursion_count);
+			return;
+		case Variant::PACKED_STRING_ARRAY:
+			_append_list_text(r_text, PackedStringArray(p_value), p_recursion_count);
+			return;
+		case Variant::PACKED_VECTOR2_ARRAY:
+			_append_list_text(r_text, PackedVector2Array(p_value), p_recursion_count);
+			return;
+		case Variant::PACKED_VECTOR3_ARRAY:
+			_append_list_text(r_text, PackedVector3Array(p_value), p_recursion_count);
+			return;
+		case Variant::PACKED_COLOR_ARRAY:
+			_append_list_text(r_text, PackedColorArray(p_value), p_recursion_count);
+			return;
+		case Variant::PACKED_VECTOR4_ARRAY:
+			_append_list_text(r_text, PackedVector4Array(p_value), p_recursion_count);
+			return;
+		default:
+			r_text += p_value.stringify(p_recursion_count);
+			return;
+	}
+}
+
+void _append_clean_text(String &r_text, const Variant &p_value, int p_recursion_count) {
+	switch (p_value.get_type()) {
+		case Variant::STRING:
+			_append_quoted(r_text, "", p_value.stringify(p_recursion_count));
+			return;
+		case Variant::STRING_NAME:
+			_append_quoted(r_text, "&", p_value.stringify(p_recursion_count));
+			return;
+		case Variant::NODE_PATH:
+			_append_quoted(r_text, "^", p_value.stringify(p_recursion_count));
+			return;
+		default:
+			_append_text(r_text, p_value, p_recursion_count);
+			return;
+	}
+}
+
+String _object_text(const Variant::ObjData &p_obj) {
 	if (p_obj.instance == nullptr) {
 		return "<Object#null>";
 	}
@@ -1549,6 +1678,14 @@ static String _object_to_text(const Variant::ObjData &p_obj) {
 		return "<Freed Object>";
 	}
 	return object->to_string();
+}
+
+} // namespace
+
+String stringify_variant_clean(const Variant &p_variant, int p_recursion_count) {
+	String text;
+	_append_clean_text(text, p_variant, p_recursion_count);
+	return text;
 }
 
 String Variant::stringify(int p_recursion_count) const {
@@ -1563,52 +1700,65 @@ String Variant::stringify(int p_recursion_count) const {
 			return String::num_real(_data._float, true);
 		case STRING:
 			return *_as<String>();
-		case STRING_NAME:
-			return *_as<StringName>();
-		case NODE_PATH:
-			return *_as<NodePath>();
 		case VECTOR2:
 			return *_as<Vector2>();
 		case VECTOR2I:
 			return *_as<Vector2i>();
+		case RECT2:
+			return *_as<Rect2>();
+		case RECT2I:
+			return *_as<Rect2i>();
 		case VECTOR3:
 			return *_as<Vector3>();
 		case VECTOR3I:
 			return *_as<Vector3i>();
+		case TRANSFORM2D:
+			return *_data._transform2d;
 		case VECTOR4:
 			return *_as<Vector4>();
 		case VECTOR4I:
 			return *_as<Vector4i>();
+		case PLANE:
+			return *_as<Plane>();
+		case QUATERNION:
+			return *_as<Quaternion>();
+		case AABB:
+			return *_data._aabb;
+		case BASIS:
+			return *_data._basis;
+		case TRANSFORM3D:
+			return *_data._transform3d;
+		case PROJECTION:
+			return *_data._projection;
 		case COLOR:
 			return *_as<Color>();
+		case STRING_NAME:
+			return *_as<StringName>();
+		case NODE_PATH:
+			return *_as<NodePath>();
 		case RID:
 			return "RID(" + uitos(_as<::RID>()->get_id()) + ")";
 		case OBJECT:
-			return _object_to_text(_get_obj());
+			return _object_text(_get_obj());
+		case CALLABLE:
+		case SIGNAL:
+			return "<" + get_type_name(type) + ">";
 		case DICTIONARY:
-			return _dictionary_to_text(*_as<Dictionary>(), p_recursion_count);
 		case ARRAY:
-			return _array_to_text(*_as<Array>(), p_recursion_count);
 		case PACKED_BYTE_ARRAY:
-			return _packed_array_to_text(PackedArrayRef<uint8_t>::get_array(_data.packed_array), p_recursion_count);
 		case PACKED_INT32_ARRAY:
-			return _packed_array_to_text(PackedArrayRef<int32_t>::get_array(_data.packed_array), p_recursion_count);
 		case PACKED_INT64_ARRAY:
-			return _packed_array_to_text(PackedArrayRef<int64_t>::get_array(_data.packed_array), p_recursion_count);
 		case PACKED_FLOAT32_ARRAY:
-			return _packed_array_to_text(PackedArrayRef<float>::get_array(_data.packed_array), p_recursion_count);
 		case PACKED_FLOAT64_ARRAY:
-			return _packed_array_to_text(PackedArrayRef<double>::get_array(_data.packed_array), p_recursion_count);
 		case PACKED_STRING_ARRAY:
-			return _packed_array_to_text(PackedArrayRef<String>::get_array(_data.packed_array), p_recursion_count);
 		case PACKED_VECTOR2_ARRAY:
-			return _packed_array_to_text(PackedArrayRef<Vector2>::get_array(_data.packed_array), p_recursion_count);
 		case PACKED_VECTOR3_ARRAY:
-			return _packed_array_to_text(PackedArrayRef<Vector3>::get_array(_data.packed_array), p_recursion_count);
 		case PACKED_COLOR_ARRAY:
-			return _packed_array_to_text(PackedArrayRef<Color>::get_array(_data.packed_array), p_recursion_count);
-		case PACKED_VECTOR4_ARRAY:
-			return _packed_array_to_text(PackedArrayRef<Vector4>::get_array(_data.packed_array), p_recursion_count);
+		case PACKED_VECTOR4_ARRAY: {
+			String text;
+			_append_text(text, *this, p_recursion_count);
+			return text;
+		}
 		default:
 			return "<" + get_type_name(type) + ">";
 	}

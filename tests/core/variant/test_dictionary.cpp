@@ -161,7 +161,16 @@ TEST(Dictionary, SelfContainingDictionaryStops) {
 	EXPECT_EQ(ec.count(), 1u);
 	EXPECT_EQ(b.hash(), h);
 	ec.clear();
-	EXPECT_EQ(text(a), "{ \"self\": { ... } }");
+	// Followed down to the depth limit, as deep nesting would be.
+	std::string nested;
+	for (int i = 0; i <= 100; i++) {
+		nested += "{ \"self\": ";
+	}
+	nested += "{ ... }";
+	for (int i = 0; i <= 100; i++) {
+		nested += " }";
+	}
+	EXPECT_EQ(text(a), nested);
 	EXPECT_EQ(ec.count(), 1u);
 
 	a.clear();

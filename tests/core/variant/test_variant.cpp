@@ -430,7 +430,7 @@ TEST(Variant, SelfContainingArrayStopsEveryWalk) {
 	EXPECT_EQ(ec.last().error, "Max recursion reached");
 
 	ec.clear();
-	EXPECT_EQ(text(v), "[[...]]");
+	EXPECT_EQ(text(v), std::string(101, '[') + "[...]" + std::string(101, ']'));
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec.last().function, "stringify");
 	EXPECT_EQ(ec.last().message, "Maximum array recursion reached!");
