@@ -3,6 +3,7 @@
 
 #include "core/variant/variant.h"
 
+#include "core/io/ip_address.h"
 #include "core/object/object.h"
 #include "core/object/ref_counted.h"
 #include "core/templates/hash_set.h"
@@ -869,6 +870,9 @@ Variant::Variant(const Vector<StringName> &p_names) :
 	}
 	_data.packed_array = PackedArrayRef<String>::create(texts);
 }
+
+Variant::Variant(const IPAddress &p_address) :
+		Variant(String(p_address)) {}
 
 /*************************************************************************/
 /*  Zero test                                                            */

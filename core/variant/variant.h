@@ -45,6 +45,7 @@ class Dictionary;
 class Object;
 class Signal;
 struct Face3;
+struct IPAddress;
 
 typedef Vector<uint8_t> PackedByteArray;
 typedef Vector<int32_t> PackedInt32Array;
@@ -314,6 +315,8 @@ public:
 	Variant(const PackedVector4Array &p_vector4_array);
 	/// A PACKED_STRING_ARRAY of the names' texts.
 	Variant(const Vector<StringName> &p_names);
+	/// A STRING of the address's text form ("" when invalid, "*" for the wildcard).
+	Variant(const IPAddress &p_address);
 
 	/// Self-assignment changes nothing; equal types reuse the payload.
 	Variant &operator=(const Variant &p_variant);
