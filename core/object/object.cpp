@@ -1,11 +1,16 @@
 #include "core/object/object.h"
 
 #include "core/errors/error_macros.h"
+#include "core/object/class_db.h"
 #include "core/object/property_info.h"
+#include "core/object/ref_counted.h"
 #include "core/os/mutex.h"
 #include "core/string/string_name.h"
 #include "core/string/ustring.h"
+#include "core/templates/hash_map.h"
 #include "core/templates/list.h"
+#include "core/variant/array.h"
+#include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
 
 // "free": the method every object has, which no class declares.
@@ -13,6 +18,122 @@ static const StringName &_free_method_name() {
 	static const StringName name("free");
 	return name;
 }
+
+// ---- Connection keys ----
+// A connection is keyed by the callable it was made with, compared and hashed as a whole.
+
+static Callable _connection_key(const Callable &p_callable) {
+	return p_callable;
+}
+
+struct ConnectionKeyHasher {
+	static uint32_t hash(const Callable &p_callable) {
+		if (p_callable.is_custom()) {
+			return murmur3_hash_64(uint64_t(uintptr_t(p_callable.get_custom())));
+		}
+		return murmur3_hash_64(uint64_t(p_callable.get_object_id()), p_callable.get_method().hash());
+	}
+};
+
+struct ConnectionKeyComparator {
+	static bool compare(const Callable &p_a, const Callable &p_b) {
+		if (p_a.is_custom() || p_b.is_custom()) {
+			return p_a.get_custom() == p_b.get_custom();
+		}
+		return p_a.get_method() == p_b.get_method() && p_a.get_object_id() == p_b.get_object_id();
+	}
+};
+
+// Whether a call of the callable can reach something: a method callable's object must exist
+// and have the method.
+static bool _is_callable_valid(const Callable &p_callable) {
+	if (p_callable.is_custom()) {
+		return true;
+	}
+	const Object *object = p_callable.get_object();
+	return object != nullptr && object->has_method(p_callable.get_method());
+}
+
+static Variant _call_callable(const Callable &p_callable, const Variant **p_args, int p_argcount, Callable::CallError &r_error) {
+	r_error.error = Callable::CallError::CALL_OK;
+	Object *object = p_callable.get_object();
+	if (object == nullptr || p_callable.is_custom()) {
+		r_error.error = Callable::CallError::CALL_INSTANCE_IS_NULL;
+		return Variant();
+	}
+	return object->callp(p_callable.get_method(), p_args, p_argcount, r_error);
+}
+
+static String _callable_text(const Callable &p_callable) {
+	if (p_callable.is_null()) {
+		return "null::null";
+	}
+	const Object *object = p_callable.get_object();
+	return (object ? String(object->get_class_name()) : String("null")) + "::" + String(p_callable.get_method());
+}
+
+static void _queue_deferred_call(const Callable &p_callable, const Variant **p_args, int p_argcount) {
+	(void)p_args;
+	(void)p_argcount;
+	PRINT_ERROR("No deferred-call queue for the deferred call of '" + _callable_text(p_callable) + "'.");
+}
+
+// A missing method on an object whose class the registry does not know (a class still being
+// set up or taken down) is no failure worth a report during emission.
+static bool _is_silent_call_failure(const Callable &p_callable, const Callable::CallError &p_error) {
+	if (p_error.error != Callable::CallError::CALL_METHOD_NOT_FOUND) {
+		return false;
+	}
+	const Object *target = p_callable.get_object();
+	return target != nullptr && !ClassDB::class_exists(target->get_class_name());
+}
+
+// ---- Signal data ----
+
+struct Object::SignalData {
+	struct Slot {
+		// 0 for an ordinary connection; the number of connects for a reference-counted one.
+		int32_t reference_count = 0;
+		Connection connection;
+		// The copy of the connection in the target's incoming list; null without a target.
+		List<Connection>::Element *incoming_element = nullptr;
+	};
+	struct Entry {
+		// Named for a user signal; empty for an entry that only holds connections.
+		MethodInfo user_signal;
+		HashMap<Callable, Slot, ConnectionKeyHasher, ConnectionKeyComparator> slot_map;
+		bool removable = false;
+	};
+
+	Mutex *lock = nullptr;
+	HashMap<StringName, Entry> signal_map;
+	List<Connection> incoming_connections;
+
+	~SignalData() {
+		if (lock) {
+			memdelete(lock);
+		}
+	}
+};
+
+// Holds the object's signal lock, when it has one, for the scope.
+struct Object::SignalLockGuard {
+	Mutex *mutex;
+
+	explicit SignalLockGuard(const Object *p_object) :
+		mutex(p_object->signal_data->lock) {
+		if (mutex) {
+			mutex->lock();
+		}
+	}
+	~SignalLockGuard() {
+		if (mutex) {
+			mutex->unlock();
+		}
+	}
+	SignalLockGuard(const SignalLockGuard &) = delete;
+	SignalLockGuard &operator=(const SignalLockGuard &) = delete;
+};
 
 void postinitialize_handler(Object *p_object) {
 	p_object->_initialize();
@@ -33,18 +154,25 @@ Object::Object(bool p_reference) {
 
 void Object::_construct_object(bool p_reference) {
 	reference_counted = p_reference;
+	signal_data = memnew(SignalData);
 	// Last step: from here on the object can be found by its ID.
 	instance_id = ObjectDB::add_instance(this);
 }
 
 Object::~Object() {
+	_clear_connections();
 	if (instance_id.is_valid()) {
 		ObjectDB::release_slot(instance_id);
 		instance_id = ObjectID();
 	}
+	memdelete(signal_data);
+	signal_data = nullptr;
 }
 
 void Object::_initialize() {
+	if (_uses_signal_mutex() && signal_data->lock == nullptr) {
+		signal_data->lock = memnew(Mutex);
+	}
 }
 
 void Object::_postinitialize() {
@@ -183,6 +311,351 @@ bool Object::get_method_argument_count_chain(const StringName &p_method, int &r_
 	(void)p_method;
 	(void)r_count;
 	return false;
+}
+
+// ---- Signals and connections ----
+
+Object::Connection::operator Variant() const {
+	Dictionary dictionary;
+	dictionary["signal"] = signal;
+	dictionary["callable"] = callable;
+	dictionary["flags"] = int64_t(flags);
+	return dictionary;
+}
+
+Error Object::connect(const StringName &p_signal, const Callable &p_callable, uint32_t p_flags) {
+	FAIL_IF_V_MSG(p_callable.is_null(), ERR_INVALID_PARAMETER, "Cannot connect to '" + String(p_signal) + "': the provided callable is null.");
+	if (p_callable.is_standard()) {
+		FAIL_IF_NULL_V_MSG(p_callable.get_object(), ERR_INVALID_PARAMETER, "Cannot connect to '" + String(p_signal) + "' to callable '" + _callable_text(p_callable) + "': the callable object is null.");
+	} else {
+		FAIL_IF_V_MSG(!_is_callable_valid(p_callable), ERR_INVALID_PARAMETER, "Cannot connect to '" + String(p_signal) + "': the provided callable is not valid: '" + _callable_text(p_callable) + "'.");
+	}
+
+	SignalLockGuard guard(this);
+	SignalData::Entry *entry = signal_data->signal_map.getptr(p_signal);
+	if (entry == nullptr) {
+		FAIL_IF_V_MSG(!has_signal_chain(p_signal), ERR_INVALID_PARAMETER, "In Object of type '" + get_class() + "': Attempt to connect nonexistent signal '" + String(p_signal) + "' to callable '" + _callable_text(p_callable) + "'.");
+		entry = &signal_data->signal_map[p_signal];
+	}
+
+	const Callable key = _connection_key(p_callable);
+	if (SignalData::Slot *existing = entry->slot_map.getptr(key)) {
+		if (p_flags & CONNECT_REFERENCE_COUNTED) {
+			existing->reference_count++;
+			return OK;
+		}
+		FAIL_ALWAYS_V_MSG(ERR_INVALID_PARAMETER, "Signal '" + String(p_signal) + "' is already connected to given callable '" + _callable_text(p_callable) + "' in that object.");
+	}
+
+	SignalData::Slot slot;
+	slot.connection.signal = ::Signal(this, p_signal);
+	slot.connection.callable = p_callable;
+	slot.connection.flags = p_flags;
+	if (Object *target = p_callable.get_object()) {
+		slot.incoming_element = target->signal_data->incoming_connections.push_back(slot.connection);
+	}
+	slot.reference_count = (p_flags & CONNECT_REFERENCE_COUNTED) ? 1 : 0;
+	entry->slot_map.insert(key, slot);
+	return OK;
+}
+
+void Object::disconnect(const StringName &p_signal, const Callable &p_callable) {
+	_disconnect(p_signal, p_callable);
+}
+
+bool Object::_disconnect(const StringName &p_signal, const Callable &p_callable, bool p_force) {
+	FAIL_IF_V_MSG(p_callable.is_null(), false, "Cannot disconnect from '" + String(p_signal) + "': the provided callable is null.");
+
+	SignalLockGuard guard(this);
+	SignalData::Entry *entry = signal_data->signal_map.getptr(p_signal);
+	if (entry == nullptr) {
+		FAIL_IF_V_MSG(has_signal_chain(p_signal), false, "Attempt to disconnect a nonexistent connection from '" + to_string() + "'. Signal: '" + String(p_signal) + "', callable: '" + _callable_text(p_callable) + "'.");
+		FAIL_ALWAYS_V_MSG(false, "Disconnecting nonexistent signal '" + String(p_signal) + "' in '" + to_string() + "'.");
+	}
+
+	const Callable key = _connection_key(p_callable);
+	SignalData::Slot *slot = entry->slot_map.getptr(key);
+	FAIL_IF_NULL_V_MSG(slot, false, "Attempt to disconnect a nonexistent connection from '" + to_string() + "'. Signal: '" + String(p_signal) + "', callable: '" + _callable_text(p_callable) + "'.");
+
+	if (!p_force) {
+		slot->reference_count--;
+		if (slot->reference_count > 0) {
+			return false;
+		}
+	}
+	if (slot->incoming_element) {
+		if (Object *target = p_callable.get_object()) {
+			target->signal_data->incoming_connections.erase(slot->incoming_element);
+		}
+	}
+	entry->slot_map.erase(key);
+	if (entry->slot_map.is_empty() && has_signal_chain(p_signal)) {
+		signal_data->signal_map.erase(p_signal);
+	}
+	return true;
+}
+
+bool Object::is_connected(const StringName &p_signal, const Callable &p_callable) const {
+	FAIL_IF_V_MSG(p_callable.is_null(), false, "Cannot determine if connected to '" + String(p_signal) + "': the provided callable is null.");
+
+	SignalLockGuard guard(this);
+	const SignalData::Entry *entry = signal_data->signal_map.getptr(p_signal);
+	if (entry == nullptr) {
+		FAIL_IF_V_MSG(!has_signal_chain(p_signal), false, "Nonexistent signal: '" + String(p_signal) + "'.");
+		return false;
+	}
+	return entry->slot_map.has(_connection_key(p_callable));
+}
+
+bool Object::has_connections(const StringName &p_signal) const {
+	SignalLockGuard guard(this);
+	const SignalData::Entry *entry = signal_data->signal_map.getptr(p_signal);
+	if (entry == nullptr) {
+		FAIL_IF_V_MSG(!has_signal_chain(p_signal), false, "Nonexistent signal: '" + String(p_signal) + "'.");
+		return false;
+	}
+	return !entry->slot_map.is_empty();
+}
+
+Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int p_argcount) {
+	if (signals_blocked) {
+		return ERR_CANT_ACQUIRE_RESOURCE;
+	}
+
+	// The handlers are called from a copy taken under the lock, so that they run unlocked and
+	// may connect, disconnect and emit. Up to this many the copy lives on the stack.
+	constexpr uint32_t INLINE_HANDLERS = 5;
+	Callable inline_callables[INLINE_HANDLERS];
+	uint32_t inline_flags[INLINE_HANDLERS];
+	Callable *callables = inline_callables;
+	uint32_t *flags = inline_flags;
+	uint32_t handler_count = 0;
+	{
+		SignalLockGuard guard(this);
+		const SignalData::Entry *entry = signal_data->signal_map.getptr(p_name);
+		if (entry == nullptr) {
+			return ERR_UNAVAILABLE;
+		}
+		handler_count = entry->slot_map.size();
+		if (handler_count > INLINE_HANDLERS) {
+			callables = memnew_arr(Callable, handler_count);
+			flags = memnew_arr(uint32_t, handler_count);
+		}
+		uint32_t index = 0;
+		for (const auto &slot : entry->slot_map) {
+			callables[index] = slot.value.connection.callable;
+			flags[index] = slot.value.connection.flags;
+			index++;
+		}
+		// One-shot connections go before any handler runs (the entry may go with them).
+		for (uint32_t i = 0; i < handler_count; i++) {
+			if (flags[i] & CONNECT_ONE_SHOT) {
+				_disconnect(p_name, callables[i], false);
+			}
+		}
+	}
+
+	// A counted emitter cannot be freed by its handlers while the emission holds it. Any other
+	// emitter may be: from then on nothing of it is touched.
+	RefCounted *counted = is_ref_counted() ? static_cast<RefCounted *>(this) : nullptr;
+	const bool held = counted != nullptr && counted->reference();
+	const ObjectID self_id = instance_id;
+	bool alive = true;
+
+	Error result = OK;
+	for (uint32_t i = 0; i < handler_count; i++) {
+		const Callable &callable = callables[i];
+		if (!_is_callable_valid(callable)) {
+			continue;
+		}
+		if (flags[i] & CONNECT_DEFERRED) {
+			_queue_deferred_call(callable, p_args, p_argcount);
+			continue;
+		}
+
+		if (alive) {
+			emitting_signal = true;
+		}
+		Callable::CallError error;
+		_call_callable(callable, p_args, p_argcount, error);
+		alive = alive && (held || ObjectDB::get_instance(self_id) == this);
+		if (alive) {
+			emitting_signal = false;
+		}
+
+		if (error.error != Callable::CallError::CALL_OK && !_is_silent_call_failure(callable, error)) {
+			PRINT_ERROR("Error calling from signal '" + String(p_name) + "' to callable: " + Variant::get_callable_error_text(callable, p_args, p_argcount, error) + ".");
+			result = ERR_METHOD_NOT_FOUND;
+		}
+	}
+
+	if (callables != inline_callables) {
+		memdelete_arr(callables);
+		memdelete_arr(flags);
+	}
+	if (held && counted->unreference()) {
+		memdelete(counted);
+	}
+	return result;
+}
+
+Error Object::_emit_signal(const Variant **p_args, int p_argcount, Callable::CallError &r_error) {
+	if (unlikely(p_argcount < 1)) {
+		r_error.error = Callable::CallError::CALL_TOO_FEW_ARGUMENTS;
+		r_error.expected = 1;
+		FAIL_ALWAYS_V(ERR_INVALID_PARAMETER);
+	}
+	const Variant::Type name_type = p_args[0]->get_type();
+	if (unlikely(name_type != Variant::STRING && name_type != Variant::STRING_NAME)) {
+		r_error.error = Callable::CallError::CALL_INVALID_ARGUMENT;
+		r_error.argument = 0;
+		r_error.expected = Variant::STRING_NAME;
+		FAIL_ALWAYS_V(ERR_INVALID_PARAMETER);
+	}
+	r_error.error = Callable::CallError::CALL_OK;
+	const StringName name = *p_args[0];
+	return emit_signalp(name, p_argcount > 1 ? p_args + 1 : nullptr, p_argcount - 1);
+}
+
+void Object::get_signal_connection_list(const StringName &p_signal, List<Connection> *p_connections) const {
+	SignalLockGuard guard(this);
+	const SignalData::Entry *entry = signal_data->signal_map.getptr(p_signal);
+	if (entry == nullptr) {
+		return;
+	}
+	for (const auto &slot : entry->slot_map) {
+		p_connections->push_back(slot.value.connection);
+	}
+}
+
+void Object::get_all_signal_connections(List<Connection> *p_connections) const {
+	SignalLockGuard guard(this);
+	for (const auto &entry : signal_data->signal_map) {
+		for (const auto &slot : entry.value.slot_map) {
+			p_connections->push_back(slot.value.connection);
+		}
+	}
+}
+
+void Object::get_signals_connected_to_this(List<Connection> *p_connections) const {
+	SignalLockGuard guard(this);
+	for (const Connection &connection : signal_data->incoming_connections) {
+		p_connections->push_back(connection);
+	}
+}
+
+void Object::_clear_connections() {
+	if (emitting_signal) {
+		PRINT_ERROR("Object '" + to_string() + "' was freed or unreferenced while a signal is being emitted from it. Try connecting to the signal using 'CONNECT_DEFERRED' flag, or use queue_free() to free the object (if this object is a Node) to avoid this error and potential crashes.");
+	}
+
+	SignalLockGuard guard(this);
+	HashMap<StringName, SignalData::Entry> &signal_map = signal_data->signal_map;
+	while (!signal_map.is_empty()) {
+		const StringName name = signal_map.begin()->key;
+		for (const auto &slot : signal_map.begin()->value.slot_map) {
+			if (slot.value.incoming_element == nullptr) {
+				continue;
+			}
+			if (Object *target = slot.value.connection.callable.get_object()) {
+				target->signal_data->incoming_connections.erase(slot.value.incoming_element);
+			}
+		}
+		signal_map.erase(name);
+	}
+
+	// Each forced disconnect on the source removes the connection from this list; one that
+	// cannot be removed there is dropped here, so the loop always ends.
+	List<Connection> &incoming = signal_data->incoming_connections;
+	while (incoming.front()) {
+		const Connection connection = incoming.front()->get();
+		Object *source = ObjectDB::get_instance(connection.signal.get_object_id());
+		if (source == nullptr || !source->_disconnect(connection.signal.get_name(), connection.callable, true)) {
+			incoming.pop_front();
+		}
+	}
+}
+
+void Object::add_user_signal(const MethodInfo &p_signal) {
+	FAIL_IF_MSG(p_signal.name.is_empty(), "Signal name cannot be empty.");
+	const StringName name = p_signal.name;
+	FAIL_IF_MSG(has_signal_chain(name), "User signal's name conflicts with a built-in signal of '" + get_class() + "'.");
+
+	SignalLockGuard guard(this);
+	FAIL_IF_MSG(signal_data->signal_map.has(name), "Trying to add already existing signal '" + p_signal.name + "'.");
+	SignalData::Entry entry;
+	entry.user_signal = p_signal;
+	signal_data->signal_map.insert(name, entry);
+}
+
+void Object::_add_user_signal(const String &p_name, const Array &p_arguments) {
+	SignalLockGuard guard(this);
+	MethodInfo signal(p_name);
+	for (int i = 0; i < p_arguments.size(); i++) {
+		const Dictionary description = p_arguments[i];
+		PropertyInfo argument;
+		if (description.has("name")) {
+			argument.name = description["name"];
+		}
+		if (description.has("type")) {
+			argument.type = Variant::Type(int(description["type"]));
+		}
+		signal.arguments.push_back(argument);
+	}
+	add_user_signal(signal);
+
+	// Also an entry that was there before becomes removable.
+	if (SignalData::Entry *entry = signal_data->signal_map.getptr(p_name)) {
+		entry->removable = true;
+	}
+}
+
+bool Object::_has_user_signal(const StringName &p_name) const {
+	SignalLockGuard guard(this);
+	const SignalData::Entry *entry = signal_data->signal_map.getptr(p_name);
+	return entry != nullptr && !entry->user_signal.name.is_empty();
+}
+
+void Object::_remove_user_signal(const StringName &p_name) {
+	SignalLockGuard guard(this);
+	SignalData::Entry *entry = signal_data->signal_map.getptr(p_name);
+	FAIL_IF_NULL_MSG(entry, "Provided signal does not exist.");
+	FAIL_IF_MSG(!entry->removable, "Signal is not removable (not added with add_user_signal).");
+	for (const auto &slot : entry->slot_map) {
+		if (slot.value.incoming_element == nullptr) {
+			continue;
+		}
+		if (Object *target = slot.key.get_object()) {
+			target->signal_data->incoming_connections.erase(slot.value.incoming_element);
+		}
+	}
+	signal_data->signal_map.erase(p_name);
+}
+
+bool Object::has_signal(const StringName &p_name) const {
+	if (has_signal_chain(p_name)) {
+		return true;
+	}
+	return _has_user_signal(p_name);
+}
+
+void Object::get_signal_list(List<MethodInfo> *p_signals) const {
+	SignalLockGuard guard(this);
+	get_signal_list_chain(p_signals);
+	for (const auto &entry : signal_data->signal_map) {
+		if (!entry.value.user_signal.name.is_empty()) {
+			p_signals->push_back(entry.value.user_signal);
+		}
+	}
+}
+
+bool Object::has_signal_chain(const StringName &p_name) const {
+	(void)p_name;
+	return false;
+}
+
+void Object::get_signal_list_chain(List<MethodInfo> *p_signals) const {
+	(void)p_signals;
 }
 
 void Object::cancel_free() {

@@ -10,6 +10,7 @@
 // This is the object core the lower layers rely on; the class registry, notifications per
 // class, properties, signals and scripts grow on top of it.
 
+#include "core/errors/error_list.h"
 #include "core/object/object_id.h"
 #include "core/os/memory.h"
 #include "core/os/spin_lock.h"
@@ -19,6 +20,8 @@ class String;
 class StringName;
 class Variant;
 struct PropertyInfo;
+struct MethodInfo;
+class Array;
 template <typename T, typename A>
 class List;
 
@@ -29,6 +32,29 @@ public:
 		NOTIFICATION_PREDELETE = 1,
 		NOTIFICATION_EXTENSION_RELOADED = 2,
 		NOTIFICATION_PREDELETE_FINAL = 3,
+	};
+
+	enum ConnectFlags {
+		/// The handler is queued on the deferred-call queue instead of called during emission.
+		CONNECT_DEFERRED = 1,
+		/// Kept with the connection and reported with it.
+		CONNECT_PERSIST = 2,
+		/// Disconnected at the start of the first emission that finds it.
+		CONNECT_ONE_SHOT = 4,
+		/// A repeated connect of the same callable counts up; disconnect counts down.
+		CONNECT_REFERENCE_COUNTED = 8,
+		/// Kept and reported; whoever connects binds the emitting object as an extra argument.
+		CONNECT_APPEND_SOURCE_OBJECT = 16,
+	};
+
+	/// One connection of a signal to a callable (bound arguments included), as made.
+	struct Connection {
+		::Signal signal;
+		Callable callable;
+		uint32_t flags = 0;
+
+		/// A Dictionary with the keys "signal", "callable" and "flags", in that order.
+		operator Variant() const;
 	};
 
 	_FORCE_INLINE_ ObjectID get_instance_id() const { return instance_id; }
@@ -55,6 +81,51 @@ public:
 	void get_property_list(List<PropertyInfo, DefaultAllocator> *p_list, bool p_reversed = false) const;
 	/// The current value of a property; nil, with `r_valid` false, when no source knows it.
 	Variant get(const StringName &p_name, bool *r_valid = nullptr) const;
+
+	/// Connects the callable to a signal of this object (a signal of the class chain or a user
+	/// signal). Reports and answers ERR_INVALID_PARAMETER for a null or invalid callable, a
+	/// signal the object does not have, or a connection that exists already (unless it is
+	/// reference-counted, which counts it up).
+	Error connect(const StringName &p_signal, const Callable &p_callable, uint32_t p_flags = 0);
+	/// Removes the connection (a reference-counted one when its count runs out).
+	void disconnect(const StringName &p_signal, const Callable &p_callable);
+	/// True when the connection was removed; `p_force` removes it whatever its count.
+	bool _disconnect(const StringName &p_signal, const Callable &p_callable, bool p_force = false);
+	bool is_connected(const StringName &p_signal, const Callable &p_callable) const;
+	bool has_connections(const StringName &p_signal) const;
+	/// Calls (or queues) every handler connected to the signal, in connection order. OK,
+	/// ERR_UNAVAILABLE for a signal nothing was ever connected to (no report),
+	/// ERR_CANT_ACQUIRE_RESOURCE while signals are blocked, ERR_METHOD_NOT_FOUND when a
+	/// handler's call failed (reported; the other handlers still run).
+	Error emit_signalp(const StringName &p_name, const Variant **p_args, int p_argcount);
+	template <typename... VarArgs>
+	Error emit_signal(const StringName &p_name, const VarArgs &...p_args) {
+		return _emit_signal_values<Variant>(p_name, p_args...);
+	}
+	/// Script-facing emission: the first argument names the signal.
+	Error _emit_signal(const Variant **p_args, int p_argcount, Callable::CallError &r_error);
+	/// Appends the connections of one signal, in connection order.
+	void get_signal_connection_list(const StringName &p_signal, List<Connection, DefaultAllocator> *p_connections) const;
+	/// Appends every connection of every signal of this object.
+	void get_all_signal_connections(List<Connection, DefaultAllocator> *p_connections) const;
+	/// Appends the connections (of any object) whose callable targets this object.
+	void get_signals_connected_to_this(List<Connection, DefaultAllocator> *p_connections) const;
+	void set_block_signals(bool p_block) { signals_blocked = p_block; }
+	bool is_blocking_signals() const { return signals_blocked; }
+
+	/// Gives this object a signal of its own. Reports an empty name, a name the class chain
+	/// declares already, or one added before.
+	void add_user_signal(const MethodInfo &p_signal);
+	/// Script-facing form: a name and an Array of argument Dictionaries ("name", "type"); the
+	/// signal can be removed again with _remove_user_signal.
+	void _add_user_signal(const String &p_name, const Array &p_arguments);
+	bool _has_user_signal(const StringName &p_name) const;
+	/// Removes a user signal added by _add_user_signal, with all its connections.
+	void _remove_user_signal(const StringName &p_name);
+	/// Whether the object has the signal (in its class chain or as a user signal).
+	bool has_signal(const StringName &p_name) const;
+	/// Appends the class chain's signals, then the user signals in the order they were added.
+	void get_signal_list(List<MethodInfo, DefaultAllocator> *p_signals) const;
 
 	// Sends a notification to the object (p_reversed: most-derived handler first).
 	void notification(int p_notification, bool p_reversed = false);
@@ -90,6 +161,15 @@ protected:
 	// False when the method is unknown; otherwise its argument count in `r_count`.
 	virtual bool get_method_argument_count_chain(const StringName &p_method, int &r_count) const;
 
+	// The signals of the class chain, standing where the class registry's signals are looked
+	// up: a class answers for its own signals and passes the rest to its base class.
+	virtual bool has_signal_chain(const StringName &p_name) const;
+	// Appends the chain's signals, the base class's first.
+	virtual void get_signal_list_chain(List<MethodInfo, DefaultAllocator> *p_signals) const;
+	// Whether the object guards its signal data with a lock of its own (created once, when
+	// the object is initialised).
+	virtual bool _uses_signal_mutex() const { return true; }
+
 	// The notification handler of the object's class.
 	virtual void _notification(int p_notification) { (void)p_notification; }
 
@@ -104,11 +184,32 @@ private:
 	friend void postinitialize_handler(Object *p_object);
 	friend bool predelete_handler(Object *p_object);
 
+	struct SignalData;
+	struct SignalLockGuard;
+
 	void _construct_object(bool p_reference);
+	// Drops every connection of this object, outgoing and incoming.
+	void _clear_connections();
+
+	template <typename V, typename... VarArgs>
+	Error _emit_signal_values(const StringName &p_name, const VarArgs &...p_args) {
+		const V values[sizeof...(p_args) + 1] = { V(p_args)..., V() };
+		const V *pointers[sizeof...(p_args) + 1];
+		for (size_t i = 0; i < sizeof...(p_args); i++) {
+			pointers[i] = &values[i];
+		}
+		return emit_signalp(p_name, sizeof...(p_args) == 0 ? nullptr : pointers, int(sizeof...(p_args)));
+	}
 
 	int32_t predelete_state = 0;
 	ObjectID instance_id;
 	bool reference_counted = false;
+	bool signals_blocked = false;
+	// Set only while a handler is called directly by an emission of this object.
+	bool emitting_signal = false;
+	// The signals with their connections, the connections targeting this object and the
+	// signal lock.
+	SignalData *signal_data = nullptr;
 };
 
 // Casts an object pointer to a derived class; null when it is not one.

@@ -105,7 +105,35 @@ struct PropertyInfo {
 	/// With PROPERTY_HINT_RESOURCE_TYPE the class name is the hint text and `p_class_name` is
 	/// ignored.
 	PropertyInfo(Variant::Type p_type, const String &p_name, PropertyHint p_hint = PROPERTY_HINT_NONE, const String &p_hint_string = String(), uint32_t p_usage = PROPERTY_USAGE_DEFAULT, const StringName &p_class_name = StringName()) :
-			type(p_type), name(p_name), hint(p_hint), hint_string(p_hint_string), usage(p_usage) {
+		type(p_type), name(p_name), hint(p_hint), hint_string(p_hint_string), usage(p_usage) {
 		class_name = hint == PROPERTY_HINT_RESOURCE_TYPE ? StringName(hint_string) : p_class_name;
+	}
+};
+
+enum MethodFlags : uint32_t {
+	METHOD_FLAG_NORMAL = 1,
+	METHOD_FLAGS_DEFAULT = METHOD_FLAG_NORMAL,
+};
+
+/// MethodInfo: the description of one method, signal or overridable virtual method: its name,
+/// result, flags, arguments and the default values of its last arguments. A plain value record.
+struct MethodInfo {
+	String name;
+	PropertyInfo return_value;
+	uint32_t flags = METHOD_FLAGS_DEFAULT;
+	int32_t id = 0;
+	Vector<PropertyInfo> arguments;
+	/// The defaults of the LAST arguments, in argument order.
+	Vector<Variant> default_arguments;
+
+	MethodInfo() {}
+	explicit MethodInfo(const String &p_name) :
+		name(p_name) {}
+	/// A name and exactly these argument descriptions, in order.
+	template <typename... Args>
+	MethodInfo(const String &p_name, const PropertyInfo &p_first, const Args &...p_rest) :
+		name(p_name) {
+		arguments.push_back(p_first);
+		(arguments.push_back(p_rest), ...);
 	}
 };

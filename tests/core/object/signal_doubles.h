@@ -1,0 +1,68 @@
+#pragma once
+
+// Test doubles for signals: an emitter whose class declares the signals "pressed" and
+// "changed", and a receiver whose method "handle" writes each call into a shared journal and
+// may run an extra action.
+
+#include "core/object/object.h"
+#include "core/object/property_info.h"
+#include "core/object/ref_counted.h"
+#include "core/string/string_name.h"
+#include "core/templates/list.h"
+#include "core/variant/variant.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+template <typename Base>
+class EmitterOf : public Base {
+protected:
+	bool has_signal_chain(const StringName &p_name) const override {
+		return p_name == StringName("pressed") || p_name == StringName("changed") || Base::has_signal_chain(p_name);
+	}
+	void get_signal_list_chain(List<MethodInfo> *p_signals) const override {
+		Base::get_signal_list_chain(p_signals);
+		p_signals->push_back(MethodInfo("pressed"));
+		p_signals->push_back(MethodInfo("changed", PropertyInfo(Variant::INT, "value")));
+	}
+};
+
+using Emitter = EmitterOf<Object>;
+using CountedEmitter = EmitterOf<RefCounted>;
+
+class Receiver : public Object {
+public:
+	std::vector<std::string> *journal = nullptr;
+	std::string tag;
+	// When set, "handle" wants exactly this many arguments.
+	int wanted_arguments = -1;
+	std::function<void()> action;
+
+	Receiver(std::vector<std::string> *p_journal, const char *p_tag) :
+		journal(p_journal), tag(p_tag) {}
+
+protected:
+	bool call_chain(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error, Variant &r_ret) override {
+		if (p_method != StringName("handle")) {
+			return Object::call_chain(p_method, p_args, p_argcount, r_error, r_ret);
+		}
+		if (wanted_arguments >= 0 && p_argcount != wanted_arguments) {
+			r_error.error = p_argcount < wanted_arguments ? Callable::CallError::CALL_TOO_FEW_ARGUMENTS : Callable::CallError::CALL_TOO_MANY_ARGUMENTS;
+			r_error.expected = wanted_arguments;
+			return true;
+		}
+		std::string entry = tag;
+		for (int i = 0; i < p_argcount; i++) {
+			entry += " " + std::string(String(*p_args[i]).utf8().get_data());
+		}
+		journal->push_back(entry);
+		if (action) {
+			action();
+		}
+		return true;
+	}
+	bool has_method_chain(const StringName &p_method) const override {
+		return p_method == StringName("handle") || Object::has_method_chain(p_method);
+	}
+};

@@ -1,0 +1,631 @@
+#include "core/object/object.h"
+
+#include "core/object/property_info.h"
+#include "core/object/ref_counted.h"
+#include "core/templates/list.h"
+#include "core/variant/array.h"
+#include "core/variant/dictionary.h"
+#include "core/variant/variant.h"
+
+#include "tests/core/object/signal_doubles.h"
+#include "tests/test_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Journal = std::vector<std::string>;
+
+// The message of a report, or its error text when it carries no message.
+std::string text_of(const ErrorCapture::Report &p_report) {
+	return p_report.message.empty() ? p_report.error : p_report.message;
+}
+
+int connection_count(const Object *p_object, const char *p_signal) {
+	List<Object::Connection> connections;
+	p_object->get_signal_connection_list(StringName(p_signal), &connections);
+	return connections.size();
+}
+
+int incoming_count(const Object *p_object) {
+	List<Object::Connection> connections;
+	p_object->get_signals_connected_to_this(&connections);
+	return connections.size();
+}
+
+} // namespace
+
+TEST(ObjectSignals, EmissionCallsHandlersInConnectionOrderWithTheArguments) {
+	Journal journal;
+	Emitter *emitter = memnew(Emitter);
+	Receiver *first = memnew(Receiver(&journal, "first"));
+	Receiver *second = memnew(Receiver(&journal, "second"));
+	ASSERT_EQ(emitter->connect("changed", Callable(second, "handle")), OK);
+	ASSERT_EQ(emitter->connect("changed", Callable(first, "handle")), OK);
+
+	EXPECT_EQ(emitter->emit_signal("changed", 7, String("x")), OK);
+	EXPECT_EQ(journal, (Journal{ "second 7 x", "first 7 x" }));
+
+	journal.clear();
+	EXPECT_EQ(emitter->emit_signal("changed"), OK);
+	EXPECT_EQ(journal, (Journal{ "second", "first" }));
+
+	memdelete(first);
+	memdelete(second);
+	memdelete(emitter);
+}
+
+TEST(ObjectSignals, EmissionResultWithoutConnections) {
+	Journal journal;
+	Emitter *emitter = memnew(Emitter);
+	Receiver *receiver = memnew(Receiver(&journal, "r"));
+	emitter->add_user_signal(MethodInfo("custom"));
+	ErrorCapture ec;
+
+	// A class signal never connected, and a name that is no signal: unavailable, silently.
+	EXPECT_EQ(emitter->emit_signal("pressed"), ERR_UNAVAILABLE);
+	EXPECT_EQ(emitter->emit_signal("nothing"), ERR_UNAVAILABLE);
+	// A user signal keeps its entry without connections.
+	EXPECT_EQ(emitter->emit_signal("custom"), OK);
+
+	// After the last connection of a class signal goes, the signal is unavailable again.
+	const Callable handler(receiver, "handle");
+	ASSERT_EQ(emitter->connect("pressed", handler), OK);
+	EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+	emitter->disconnect("pressed", handler);
+	EXPECT_EQ(emitter->emit_signal("pressed"), ERR_UNAVAILABLE);
+
+	ASSERT_EQ(emitter->connect("custom", handler), OK);
+	emitter->disconnect("custom", handler);
+	EXPECT_EQ(emitter->emit_signal("custom"), OK);
+
+	EXPECT_TRUE(ec.empty());
+	EXPECT_EQ(journal, (Journal{ "r" }));
+	memdelete(receiver);
+	memdelete(emitter);
+}
+
+TEST(ObjectSignals, BlockedSignalsCallNothingAndKeepOneShots) {
+	Journal journal;
+	Emitter *emitter = memnew(Emitter);
+	Receiver *receiver = memnew(Receiver(&journal, "r"));
+	ASSERT_EQ(emitter->connect("pressed", Callable(receiver, "handle"), Object::CONNECT_ONE_SHOT), OK);
+
+	emitter->set_block_signals(true);
+	EXPECT_TRUE(emitter->is_blocking_signals());
+	EXPECT_EQ(emitter->emit_signal("pressed"), ERR_CANT_ACQUIRE_RESOURCE);
+	EXPECT_TRUE(journal.empty());
+	EXPECT_EQ(connection_count(emitter, "pressed"), 1);
+
+	emitter->set_block_signals(false);
+	EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+	EXPECT_EQ(journal.size(), 1u);
+	memdelete(receiver);
+	memdelete(emitter);
+}
+
+TEST(ObjectSignals, OneShotConnectionsGoBeforeTheirHandlerRuns) {
+	Journal journal;
+	Emitter *emitter = memnew(Emitter);
+	Receiver *once = memnew(Receiver(&journal, "once"));
+	Receiver *counted = memnew(Receiver(&journal, "counted"));
+	const Callable once_handler(once, "handle");
+	const Callable counted_handler(counted, "handle");
+
+	// The one-shot handler emits again: the nested emission no longer finds it.
+	int depth = 0;
+	once->action = [&]() {
+		if (depth++ == 0) {
+			EXPECT_EQ(emitter->emit_signal("pressed"), ERR_UNAVAILABLE);
+		}
+	};
+	ASSERT_EQ(emitter->connect("pressed", once_handler, Object::CONNECT_ONE_SHOT), OK);
+	EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+	EXPECT_EQ(journal, (Journal{ "once" }));
+	EXPECT_EQ(incoming_count(once), 0);
+
+	// One-shot and reference-counted, connected twice: the first emission counts it down.
+	const uint32_t flags = Object::CONNECT_ONE_SHOT | Object::CONNECT_REFERENCE_COUNTED;
+	ASSERT_EQ(emitter->connect("changed", counted_handler, flags), OK);
+	ASSERT_EQ(emitter->connect("changed", counted_handler, flags), OK);
+	journal.clear();
+	EXPECT_EQ(emitter->emit_signal("changed"), OK);
+	EXPECT_TRUE(emitter->is_connected("changed", counted_handler));
+	EXPECT_EQ(emitter->emit_signal("changed"), OK);
+	EXPECT_FALSE(emitter->is_connected("changed", counted_handler));
+	EXPECT_EQ(journal, (Journal{ "counted", "counted" }));
+
+	memdelete(once);
+	memdelete(counted);
+	memdelete(emitter);
+}
+
+TEST(ObjectSignals, RepeatedConnectAndReferenceCounting) {
+	Journal journal;
+	Emitter *emitter = memnew(Emitter);
+	Receiver *receiver = memnew(Receiver(&journal, "r"));
+	const Callable handler(receiver, "handle");
+
+	ASSERT_EQ(emitter->connect("pressed", handler, Object::CONNECT_PERSIST), OK);
+	{
+		ErrorCapture ec;
+		EXPECT_EQ(emitter->connect("pressed", handler), ERR_INVALID_PARAMETER);
+		ASSERT_EQ(ec.count(), 1u);
+		EXPECT_EQ(text_of(ec.last()), "Signal 'pressed' is already connected to given callable 'Object::handle' in that object.");
+	}
+	List<Object::Connection> connections;
+	emitter->get_signal_connection_list("pressed", &connections);
+	ASSERT_EQ(connections.size(), 1);
+	EXPECT_EQ(connections.front()->get().flags, uint32_t(Object::CONNECT_PERSIST)); // The first is kept.
+
+	// Three counted connects need three disconnects; a fourth has nothing left to remove.
+	const uint32_t counted = Object::CONNECT_REFERENCE_COUNTED;
+	for (int i = 0; i < 3; i++) {
+		ASSERT_EQ(emitter->connect("changed", handler, counted), OK);
+	}
+	EXPECT_EQ(connection_count(emitter, "changed"), 1);
+	for (int i = 0; i < 2; i++) {
+		EXPECT_FALSE(emitter->_disconnect("changed", handler));
+		EXPECT_TRUE(emitter->is_connected("changed", handler));
+	}
+	EXPECT_TRUE(emitter->_disconnect("changed", handler));
+	EXPECT_FALSE(emitter->is_connected("changed", handler));
+	{
+		ErrorCapture ec;
+		emitter->disconnect("changed", handler);
+		ASSERT_EQ(ec.count(), 1u);
+		EXPECT_EQ(text_of(ec.last()), "Attempt to disconnect a nonexistent connection from '" + std::string(emitter->to_string().utf8().get_data()) + "'. Signal: 'changed', callable: 'Object::handle'.");
+	}
+
+	// A forced disconnect removes a counted connection whatever its count.
+	ASSERT_EQ(emitter->connect("changed", handler, counted), OK);
+	ASSERT_EQ(emitter->connect("changed", handler, counted), OK);
+	EXPECT_TRUE(emitter->_disconnect("changed", handler, true));
+	EXPECT_FALSE(emitter->is_connected("changed", handler));
+
+	memdelete(receiver);
+	memdelete(emitter);
+}
+
+TEST(ObjectSignals, RefusedConnectsReportAndChangeNothing) {
+	Journal journal;
+	Emitter *emitter = memnew(Emitter);
+	Receiver *gone = memnew(Receiver(&journal, "gone"));
+	const Callable stale(gone, "handle");
+	memdelete(gone);
+	Receiver *receiver = memnew(Receiver(&journal, "r"));
+
+	struct Case {
+		const char *signal;
+		Callable callable;
+		std::string message;
+	};
+	const Case cases[] = {
+		{ "pressed", Callable(), "Cannot connect to 'pressed': the provided callable is null." },
+		{ "pressed", stale, "Cannot connect to 'pressed' to callable 'null::handle': the callable object is null." },
+		{ "missing", Callable(receiver, "handle"), "In Object of type 'Object': Attempt to connect nonexistent signal 'missing' to callable 'Object::handle'." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.signal);
+		ErrorCapture ec;
+		EXPECT_EQ(emitter->connect(StringName(c.signal), c.callable), ERR_INVALID_PARAMETER);
+		ASSERT_EQ(ec.count(), 1u);
+		EXPECT_EQ(text_of(ec.last()), c.message);
+	}
+	List<Object::Connection> all;
+	emitter->get_all_signal_connections(&all);
+	EXPECT_EQ(all.size(), 0);
+	EXPECT_EQ(incoming_count(receiver), 0);
+	memdelete(receiver);
+	memdelete(emitter);
+}
+
+TEST(ObjectSignals, RefusedDisconnectsAndQueriesReport) {
+	Journal journal;
+	Emitter *emitter = memnew(Emitter);
+	Receiver *receiver = memnew(Receiver(&journal, "r"));
+	const Callable handler(receiver, "handle");
+	const std::string self = emitter->to_string().utf8().get_data();
+
+	struct Case {
+		const char *what;
+		std::function<bool()> run;
+		std::string message; // Empty: no report.
+	};
+	const Case cases[] = {
+		{ "disconnect null", [&] { return emitter->_disconnect("pressed", Callable()); }, "Cannot disconnect from 'pressed': the provided callable is null." },
+		{ "disconnect unconnected class signal", [&] { return emitter->_disconnect("pressed", handler); }, "Attempt to disconnect a nonexistent connection from '" + self + "'. Signal: 'pressed', callable: 'Object::handle'." },
+		{ "disconnect no signal", [&] { return emitter->_disconnect("missing", handler); }, "Disconnecting nonexistent signal 'missing' in '" + self + "'." },
+		{ "is_connected null", [&] { return emitter->is_connected("pressed", Callable()); }, "Cannot determine if connected to 'pressed': the provided callable is null." },
+		{ "is_connected no signal", [&] { return emitter->is_connected("missing", handler); }, "Nonexistent signal: 'missing'." },
+		{ "is_connected class signal", [&] { return emitter->is_connected("pressed", handler); }, "" },
+		{ "has_connections no signal", [&] { return emitter->has_connections("missing"); }, "Nonexistent signal: 'missing'." },
+		{ "has_connections class signal", [&] { return emitter->has_connections("pressed"); }, "" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		ErrorCapture ec;
+		EXPECT_FALSE(c.run());
+		if (c.message.empty()) {
+			EXPECT_TRUE(ec.empty());
+		} else {
+			ASSERT_EQ(ec.count(), 1u);
+			EXPECT_EQ(text_of(ec.last()), c.message);
+		}
+	}
+	memdelete(receiver);
+	memdelete(emitter);
+}
+
+TEST(ObjectSignals, HandlersChangingTheConnectionsDuringEmission) {
+	Journal journal;
+	Emitter *emitter = memnew(Emitter);
+	Receiver *first = memnew(Receiver(&journal, "first"));
+	Receiver *second = memnew(Receiver(&journal, "second"));
+	Receiver *third = memnew(Receiver(&journal, "third"));
+	Receiver *late = memnew(Receiver(&journal, "late"));
+	ASSERT_EQ(emitter->connect("pressed", Callable(first, "handle")), OK);
+	ASSERT_EQ(emitter->connect("pressed", Callable(second, "handle")), OK);
+	ASSERT_EQ(emitter->connect("pressed", Callable(third, "handle")), OK);
+
+	// The first handler disconnects the second (still called, from the copy), frees the third
+	// (skipped silently) and connects a new one (not called by this emission).
+	first->action = [&]() {
+		emitter->disconnect("pressed", Callable(second, "handle"));
+		memdelete(third);
+		third = nullptr;
+		emitter->connect("pressed", Callable(late, "handle"));
+	};
+	ErrorCapture ec;
+	EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+	EXPECT_TRUE(ec.empty());
+	EXPECT_EQ(journal, (Journal{ "first", "second" }));
+
+	first->action = nullptr;
+	journal.clear();
+	EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+	EXPECT_EQ(journal, (Journal{ "first", "late" }));
+
+	memdelete(first);
+	memdelete(second);
+	memdelete(late);
+	memdelete(emitter);
+}
+
+TEST(ObjectSignals, FailedHandlerCallsAreReportedAndTheRestStillRun) {
+	Journal journal;
+	Emitter *emitter = memnew(Emitter);
+	Receiver *picky = memnew(Receiver(&journal, "picky"));
+	Receiver *after = memnew(Receiver(&journal, "after"));
+	picky->wanted_arguments = 2;
+	ASSERT_EQ(emitter->connect("changed", Callable(picky, "handle")), OK);
+	ASSERT_EQ(emitter->connect("changed", Callable(after, "handle")), OK);
+
+	ErrorCapture ec;
+	EXPECT_EQ(emitter->emit_signal("changed", 1), ERR_METHOD_NOT_FOUND);
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(text_of(ec.last()), "Error calling from signal 'changed' to callable: 'Object::handle': Method expected 2 argument(s), but called with 1.");
+	EXPECT_EQ(journal, (Journal{ "after 1" }));
+
+	memdelete(picky);
+	memdelete(after);
+	memdelete(emitter);
+}
+
+TEST(ObjectSignals, ManyHandlersAreAllCalled) {
+	Journal journal;
+	Emitter *emitter = memnew(Emitter);
+	std::vector<Receiver *> receivers;
+	std::vector<std::string> tags;
+	for (int i = 0; i < 9; i++) {
+		tags.push_back("r" + std::to_string(i));
+	}
+	for (const std::string &tag : tags) {
+		receivers.push_back(memnew(Receiver(&journal, tag.c_str())));
+		ASSERT_EQ(emitter->connect("pressed", Callable(receivers.back(), "handle"), Object::CONNECT_ONE_SHOT), OK);
+	}
+	EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+	EXPECT_EQ(journal, tags);
+	EXPECT_EQ(emitter->emit_signal("pressed"), ERR_UNAVAILABLE);
+	for (Receiver *receiver : receivers) {
+		memdelete(receiver);
+	}
+	memdelete(emitter);
+}
+
+TEST(ObjectSignals, CountedEmitterOutlivesItsEmission) {
+	Journal journal;
+	Ref<CountedEmitter> emitter;
+	emitter.instantiate();
+	const ObjectID id = emitter->get_instance_id();
+	Receiver *receiver = memnew(Receiver(&journal, "r"));
+	Receiver *second = memnew(Receiver(&journal, "second"));
+	ASSERT_EQ(emitter->connect("pressed", Callable(receiver, "handle")), OK);
+	ASSERT_EQ(emitter->connect("pressed", Callable(second, "handle")), OK);
+
+	CountedEmitter *raw = emitter.ptr();
+	receiver->action = [&]() {
+		emitter.unref(); // The last outside reference.
+		EXPECT_NE(ObjectDB::get_instance(id), nullptr);
+	};
+	ErrorCapture ec;
+	EXPECT_EQ(raw->emit_signal("pressed"), OK);
+	EXPECT_TRUE(ec.empty());
+	EXPECT_EQ(journal, (Journal{ "r", "second" }));
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	EXPECT_EQ(incoming_count(receiver), 0);
+	memdelete(receiver);
+	memdelete(second);
+}
+
+TEST(ObjectSignals, EmitterFreedByItsOwnHandler) {
+	Journal journal;
+	Emitter *emitter = memnew(Emitter);
+	const std::string text = emitter->to_string().utf8().get_data();
+	Receiver *killer = memnew(Receiver(&journal, "killer"));
+	Receiver *after = memnew(Receiver(&journal, "after"));
+	ASSERT_EQ(emitter->connect("pressed", Callable(killer, "handle")), OK);
+	ASSERT_EQ(emitter->connect("pressed", Callable(after, "handle")), OK);
+	killer->action = [&]() { memdelete(emitter); };
+
+	ErrorCapture ec;
+	EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(text_of(ec.last()), "Object '" + text + "' was freed or unreferenced while a signal is being emitted from it. Try connecting to the signal using 'CONNECT_DEFERRED' flag, or use queue_free() to free the object (if this object is a Node) to avoid this error and potential crashes.");
+	// The second handler is still called, from the copy taken before the emitter went.
+	EXPECT_EQ(journal, (Journal{ "killer", "after" }));
+	EXPECT_EQ(incoming_count(killer), 0);
+	EXPECT_EQ(incoming_count(after), 0);
+	memdelete(killer);
+	memdelete(after);
+}
+
+TEST(ObjectSignals, ScriptFacingEmission) {
+	Journal journal;
+	Emitter *emitter = memnew(Emitter);
+	Receiver *receiver = memnew(Receiver(&journal, "r"));
+	ASSERT_EQ(emitter->connect("changed", Callable(receiver, "handle")), OK);
+	const Variant as_string = String("changed"), as_name = StringName("changed"), as_int = 3;
+
+	struct Case {
+		std::vector<const Variant *> args;
+		Error result;
+		Callable::CallError::Error error;
+		int32_t argument;
+		int32_t expected;
+		Journal journal;
+	};
+	const Case cases[] = {
+		{ {}, ERR_INVALID_PARAMETER, Callable::CallError::CALL_TOO_FEW_ARGUMENTS, 0, 1, {} },
+		{ { &as_int }, ERR_INVALID_PARAMETER, Callable::CallError::CALL_INVALID_ARGUMENT, 0, Variant::STRING_NAME, {} },
+		{ { &as_string }, OK, Callable::CallError::CALL_OK, 0, 0, { "r" } },
+		{ { &as_name, &as_int }, OK, Callable::CallError::CALL_OK, 0, 0, { "r 3" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.args.size());
+		journal.clear();
+		ErrorCapture ec;
+		Callable::CallError error;
+		EXPECT_EQ(emitter->_emit_signal(const_cast<const Variant **>(c.args.data()), int(c.args.size()), error), c.result);
+		EXPECT_EQ(error.error, c.error);
+		EXPECT_EQ(error.argument, c.argument);
+		EXPECT_EQ(error.expected, c.expected);
+		EXPECT_EQ(journal, c.journal);
+		EXPECT_EQ(ec.count(), c.result == OK ? 0u : 1u);
+	}
+	memdelete(receiver);
+	memdelete(emitter);
+}
+
+TEST(ObjectSignals, ConnectionListsAndTheirDictionaryForm) {
+	Journal journal;
+	Emitter *emitter = memnew(Emitter);
+	Receiver *receiver = memnew(Receiver(&journal, "r"));
+	const Callable handler(receiver, "handle");
+	ASSERT_EQ(emitter->connect("changed", handler, Object::CONNECT_PERSIST), OK);
+	ASSERT_EQ(emitter->connect("pressed", handler), OK);
+
+	List<Object::Connection> all;
+	emitter->get_all_signal_connections(&all);
+	ASSERT_EQ(all.size(), 2);
+	EXPECT_EQ(all.front()->get().signal.get_name(), StringName("changed"));
+	EXPECT_EQ(all.back()->get().signal.get_name(), StringName("pressed"));
+
+	List<Object::Connection> incoming;
+	receiver->get_signals_connected_to_this(&incoming);
+	ASSERT_EQ(incoming.size(), 2);
+	EXPECT_EQ(incoming.front()->get().signal.get_object_id(), emitter->get_instance_id());
+
+	const Dictionary form = Variant(all.front()->get());
+	EXPECT_EQ(form.size(), 3);
+	EXPECT_EQ(Signal(form["signal"]).get_name(), StringName("changed"));
+	EXPECT_EQ(Signal(form["signal"]).get_object_id(), emitter->get_instance_id());
+	EXPECT_EQ(Callable(form["callable"]).get_method(), StringName("handle"));
+	EXPECT_EQ(Callable(form["callable"]).get_object_id(), receiver->get_instance_id());
+	EXPECT_EQ(int(form["flags"]), int(Object::CONNECT_PERSIST));
+
+	// Nothing is appended for a signal without connections or one the object lacks.
+	List<Object::Connection> none;
+	emitter->get_signal_connection_list("missing", &none);
+	EXPECT_EQ(none.size(), 0);
+	memdelete(receiver);
+	memdelete(emitter);
+}
+
+TEST(ObjectSignals, DestroyingEitherEndDropsTheConnections) {
+	Journal journal;
+	Emitter *emitter = memnew(Emitter);
+	Emitter *other = memnew(Emitter);
+	Receiver *receiver = memnew(Receiver(&journal, "r"));
+	ASSERT_EQ(emitter->connect("pressed", Callable(receiver, "handle")), OK);
+	ASSERT_EQ(other->connect("pressed", Callable(receiver, "handle")), OK);
+	ASSERT_EQ(other->connect("changed", Callable(emitter, "handle")), OK); // Targets the emitter.
+	ASSERT_EQ(incoming_count(receiver), 2);
+
+	// The emitter goes: its outgoing connection leaves the receiver's list, and its incoming
+	// one leaves the other's signals.
+	ErrorCapture ec;
+	memdelete(emitter);
+	EXPECT_TRUE(ec.empty());
+	EXPECT_EQ(incoming_count(receiver), 1);
+	EXPECT_EQ(connection_count(other, "changed"), 0);
+	EXPECT_EQ(other->emit_signal("changed"), ERR_UNAVAILABLE);
+
+	// The receiver goes: the other's signal holds nothing for it any more.
+	memdelete(receiver);
+	EXPECT_EQ(connection_count(other, "pressed"), 0);
+	EXPECT_EQ(other->emit_signal("pressed"), ERR_UNAVAILABLE);
+	EXPECT_TRUE(journal.empty());
+	memdelete(other);
+}
+
+TEST(ObjectSignals, SelfConnectionGoesWithTheObject) {
+	Journal journal;
+	Receiver *receiver = memnew(Receiver(&journal, "self"));
+	receiver->add_user_signal(MethodInfo("ping"));
+	ASSERT_EQ(receiver->connect("ping", Callable(receiver, "handle")), OK);
+	EXPECT_EQ(receiver->emit_signal("ping", 1), OK);
+	EXPECT_EQ(journal, (Journal{ "self 1" }));
+	ErrorCapture ec;
+	memdelete(receiver);
+	EXPECT_TRUE(ec.empty());
+}
+
+TEST(ObjectUserSignals, AddingRefusesEmptyBuiltInAndRepeatedNames) {
+	Emitter *emitter = memnew(Emitter);
+	emitter->add_user_signal(MethodInfo("custom", PropertyInfo(Variant::INT, "first")));
+
+	struct Case {
+		MethodInfo signal;
+		std::string message;
+	};
+	const Case cases[] = {
+		{ MethodInfo(""), "Signal name cannot be empty." },
+		{ MethodInfo("pressed"), "User signal's name conflicts with a built-in signal of 'Object'." },
+		{ MethodInfo("custom"), "Trying to add already existing signal 'custom'." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.message);
+		ErrorCapture ec;
+		emitter->add_user_signal(c.signal);
+		ASSERT_EQ(ec.count(), 1u);
+		EXPECT_EQ(text_of(ec.last()), c.message);
+	}
+
+	// The first description stays; nothing was added under the refused names.
+	List<MethodInfo> signals;
+	emitter->get_signal_list(&signals);
+	ASSERT_EQ(signals.size(), 3);
+	EXPECT_EQ(signals.back()->get().name, String("custom"));
+	ASSERT_EQ(signals.back()->get().arguments.size(), 1);
+	EXPECT_EQ(signals.back()->get().arguments[0].name, String("first"));
+	EXPECT_FALSE(emitter->_has_user_signal("pressed"));
+	memdelete(emitter);
+}
+
+TEST(ObjectUserSignals, SignalQueriesAndTheListOrder) {
+	Emitter *emitter = memnew(Emitter);
+	emitter->add_user_signal(MethodInfo("second"));
+	emitter->add_user_signal(MethodInfo("first"));
+	Journal journal;
+	Receiver *receiver = memnew(Receiver(&journal, "r"));
+	ASSERT_EQ(emitter->connect("pressed", Callable(receiver, "handle")), OK); // A holder entry.
+
+	struct Case {
+		const char *name;
+		bool has_signal;
+		bool has_user_signal;
+	};
+	const Case cases[] = {
+		{ "pressed", true, false },
+		{ "changed", true, false },
+		{ "first", true, true },
+		{ "missing", false, false },
+	};
+	ErrorCapture ec;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		EXPECT_EQ(emitter->has_signal(StringName(c.name)), c.has_signal);
+		EXPECT_EQ(emitter->_has_user_signal(StringName(c.name)), c.has_user_signal);
+	}
+	EXPECT_TRUE(ec.empty());
+
+	// Class signals first, then user signals in the order they were added.
+	List<MethodInfo> signals;
+	emitter->get_signal_list(&signals);
+	std::vector<std::string> names;
+	for (const MethodInfo &signal : signals) {
+		names.push_back(signal.name.utf8().get_data());
+	}
+	EXPECT_EQ(names, (std::vector<std::string>{ "pressed", "changed", "second", "first" }));
+	memdelete(receiver);
+	memdelete(emitter);
+}
+
+TEST(ObjectUserSignals, RemovingOnlyScriptAddedSignals) {
+	Journal journal;
+	Emitter *emitter = memnew(Emitter);
+	Receiver *receiver = memnew(Receiver(&journal, "r"));
+	emitter->add_user_signal(MethodInfo("fixed"));
+	Array arguments;
+	Dictionary named;
+	named["name"] = "amount";
+	named["type"] = int(Variant::FLOAT);
+	Dictionary bare;
+	arguments.push_back(named);
+	arguments.push_back(bare);
+	arguments.push_back(5); // Not a dictionary: an argument with defaults.
+	emitter->_add_user_signal("loose", arguments);
+	ASSERT_EQ(emitter->connect("loose", Callable(receiver, "handle")), OK);
+	ASSERT_EQ(emitter->connect("fixed", Callable(receiver, "handle")), OK);
+
+	List<MethodInfo> signals;
+	emitter->get_signal_list(&signals);
+	const MethodInfo &loose = signals.back()->get();
+	ASSERT_EQ(loose.arguments.size(), 3);
+	EXPECT_EQ(loose.arguments[0].name, String("amount"));
+	EXPECT_EQ(loose.arguments[0].type, Variant::FLOAT);
+	EXPECT_EQ(loose.arguments[1].name, String());
+	EXPECT_EQ(loose.arguments[1].type, Variant::NIL);
+	EXPECT_EQ(loose.arguments[2].type, Variant::NIL);
+
+	struct Case {
+		const char *name;
+		std::string message;
+	};
+	const Case cases[] = {
+		{ "fixed", "Signal is not removable (not added with add_user_signal)." },
+		{ "missing", "Provided signal does not exist." },
+		{ "pressed", "Provided signal does not exist." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ErrorCapture ec;
+		emitter->_remove_user_signal(StringName(c.name));
+		ASSERT_EQ(ec.count(), 1u);
+		EXPECT_EQ(text_of(ec.last()), c.message);
+	}
+	EXPECT_TRUE(emitter->has_signal("fixed"));
+
+	ErrorCapture ec;
+	emitter->_remove_user_signal("loose");
+	EXPECT_TRUE(ec.empty());
+	EXPECT_FALSE(emitter->has_signal("loose"));
+	EXPECT_EQ(incoming_count(receiver), 1); // Only the connection of "fixed" is left.
+	EXPECT_EQ(emitter->emit_signal("loose"), ERR_UNAVAILABLE);
+
+	// A script-side add of an existing signal is refused yet makes it removable.
+	{
+		ErrorCapture refused;
+		emitter->_add_user_signal("fixed", Array());
+		EXPECT_EQ(refused.count(), 1u);
+	}
+	emitter->_remove_user_signal("fixed");
+	EXPECT_FALSE(emitter->has_signal("fixed"));
+	EXPECT_EQ(incoming_count(receiver), 0);
+	memdelete(receiver);
+	memdelete(emitter);
+}
