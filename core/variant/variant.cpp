@@ -13,6 +13,7 @@
 #include "core/variant/callable.h"
 #include "core/variant/container_walk.h"
 #include "core/variant/dictionary.h"
+#include "core/variant/variant_payload.h"
 
 #include <cstring>
 
@@ -134,9 +135,8 @@ void Variant::unregister_types() {
 	_unregister_variant_utility_functions();
 }
 
-// The per-type tables do not exist yet; their hooks are filled as the tables arrive.
-void Variant::_register_variant_operators() {}
-void Variant::_unregister_variant_operators() {}
+// The operator tables live in variant_op.cpp. The other per-type tables do not exist yet;
+// their hooks are filled as the tables arrive.
 void Variant::_register_variant_methods() {}
 void Variant::_unregister_variant_methods() {}
 void Variant::_register_variant_setters_getters() {}
@@ -1132,8 +1132,8 @@ static uint32_t _hash_packed_integers(const Vector<T> &p_array) {
 	if (count == 0) {
 		return murmur3_hash_64(0); // The seed stepped with two zero words, not finalised.
 	}
-	if constexpr (sizeof(T) == 1) {
-		return _hash_murmur3_buffer(reinterpret_cast<const uint8_t *>(p_array.ptr()), size_t(count));
+	if constexpr (sizeof(T) == 1 || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+		return _hash_murmur3_buffer(reinterpret_cast<const uint8_t *>(p_array.ptr()), size_t(count) * sizeof(T));
 	} else {
 		LocalVector<uint8_t> bytes;
 		bytes.resize(uint32_t(size_t(count) * sizeof(T)));
@@ -1144,6 +1144,16 @@ static uint32_t _hash_packed_integers(const Vector<T> &p_array) {
 			}
 		}
 		return _hash_murmur3_buffer(bytes.ptr(), bytes.size());
+	}
+}
+
+// The value's own hash; 0 while its type has none yet.
+template <typename T>
+static _FORCE_INLINE_ uint32_t _hash_once_defined(const T &p_value) {
+	if constexpr (requires { { p_value.hash() } -> std::convertible_to<uint32_t>; }) {
+		return p_value.hash();
+	} else {
+		return 0;
 	}
 }
 
@@ -1200,6 +1210,12 @@ uint32_t Variant::recursive_hash(int p_recursion_count) const {
 			return _hash_components(static_cast<const Pools::BucketMedium *>(_data._ptr)->_components, 12);
 		case PROJECTION:
 			return _hash_components(static_cast<const Pools::BucketLarge *>(_data._ptr)->_components, 16);
+		case CALLABLE:
+			return _hash_once_defined(*_as<Callable>());
+		case SIGNAL: {
+			const Signal &signal = *_as<Signal>();
+			return murmur3_hash_64(uint64_t(signal.get_object_id()), signal.get_name().hash()); // Not finalised.
+		}
 		case DICTIONARY:
 			return _as<Dictionary>()->recursive_hash(p_recursion_count);
 		case ARRAY:
@@ -1361,57 +1377,14 @@ bool Variant::hash_compare(const Variant &p_variant, int p_recursion_count, bool
 			return _packed_same(PackedArrayRef<Color>::get_array(_data.packed_array), PackedArrayRef<Color>::get_array(p_variant._data.packed_array));
 		case PACKED_VECTOR4_ARRAY:
 			return _packed_same(PackedArrayRef<Vector4>::get_array(_data.packed_array), PackedArrayRef<Vector4>::get_array(p_variant._data.packed_array));
-		default:
-			return _evaluate_equal(p_variant, p_recursion_count);
-	}
-}
-
-bool Variant::_evaluate_equal(const Variant &p_variant, int p_recursion_count) const {
-	switch (type) {
-		case NIL:
-			return true;
-		case BOOL:
-			return _data._bool == p_variant._data._bool;
-		case RID:
-			return *_as<::RID>() == *p_variant._as<::RID>();
-		case NODE_PATH:
-			return *_as<NodePath>() == *p_variant._as<NodePath>();
-		case OBJECT:
-			// Both resolve to the same live object, or both to none.
-			return get_validated_object() == p_variant.get_validated_object();
-		case PACKED_BYTE_ARRAY:
-			return PackedArrayRef<uint8_t>::get_array(_data.packed_array) == PackedArrayRef<uint8_t>::get_array(p_variant._data.packed_array);
-		case PACKED_INT32_ARRAY:
-			return PackedArrayRef<int32_t>::get_array(_data.packed_array) == PackedArrayRef<int32_t>::get_array(p_variant._data.packed_array);
-		case PACKED_INT64_ARRAY:
-			return PackedArrayRef<int64_t>::get_array(_data.packed_array) == PackedArrayRef<int64_t>::get_array(p_variant._data.packed_array);
-		case PACKED_STRING_ARRAY:
-			return PackedArrayRef<String>::get_array(_data.packed_array) == PackedArrayRef<String>::get_array(p_variant._data.packed_array);
-		// The IEEE forms, for `!=`.
-		case FLOAT:
-			return _data._float == p_variant._data._float;
-		case VECTOR2:
-			return *_as<Vector2>() == *p_variant._as<Vector2>();
-		case VECTOR3:
-			return *_as<Vector3>() == *p_variant._as<Vector3>();
-		case VECTOR4:
-			return *_as<Vector4>() == *p_variant._as<Vector4>();
-		case COLOR:
-			return *_as<Color>() == *p_variant._as<Color>();
-		case PACKED_FLOAT32_ARRAY:
-			return PackedArrayRef<float>::get_array(_data.packed_array) == PackedArrayRef<float>::get_array(p_variant._data.packed_array);
-		case PACKED_FLOAT64_ARRAY:
-			return PackedArrayRef<double>::get_array(_data.packed_array) == PackedArrayRef<double>::get_array(p_variant._data.packed_array);
-		case PACKED_VECTOR2_ARRAY:
-			return PackedArrayRef<Vector2>::get_array(_data.packed_array) == PackedArrayRef<Vector2>::get_array(p_variant._data.packed_array);
-		case PACKED_VECTOR3_ARRAY:
-			return PackedArrayRef<Vector3>::get_array(_data.packed_array) == PackedArrayRef<Vector3>::get_array(p_variant._data.packed_array);
-		case PACKED_COLOR_ARRAY:
-			return PackedArrayRef<Color>::get_array(_data.packed_array) == PackedArrayRef<Color>::get_array(p_variant._data.packed_array);
-		case PACKED_VECTOR4_ARRAY:
-			return PackedArrayRef<Vector4>::get_array(_data.packed_array) == PackedArrayRef<Vector4>::get_array(p_variant._data.packed_array);
-		default:
-			return hash_compare(p_variant, p_recursion_count, false);
+		default: {
+			// NIL, BOOL, NODE_PATH, RID, OBJECT, CALLABLE, SIGNAL and the integer and string
+			// packed arrays: the equality of the operator evaluator.
+			bool valid = false;
+			Variant result;
+			evaluate(OP_EQUAL, *this, p_variant, result, valid);
+			return result.booleanize();
+		}
 	}
 }
 
@@ -1442,7 +1415,20 @@ bool Variant::operator!=(const Variant &p_variant) const {
 	if (type != p_variant.type) {
 		return true;
 	}
-	return !_evaluate_equal(p_variant, 0);
+	bool valid = false;
+	Variant result;
+	evaluate(OP_NOT_EQUAL, *this, p_variant, result, valid);
+	return result.booleanize();
+}
+
+bool Variant::operator<(const Variant &p_variant) const {
+	if (type != p_variant.type) {
+		return type < p_variant.type;
+	}
+	bool valid = false;
+	Variant result;
+	evaluate(OP_LESS, *this, p_variant, result, valid);
+	return result.booleanize();
 }
 
 bool StringLikeVariantComparator::compare(const Variant &p_lhs, const Variant &p_rhs) {
@@ -1451,12 +1437,51 @@ bool StringLikeVariantComparator::compare(const Variant &p_lhs, const Variant &p
 	}
 	// A String and a StringName of the same text are one key.
 	if (p_lhs.get_type() == Variant::STRING && p_rhs.get_type() == Variant::STRING_NAME) {
-		return p_rhs.operator StringName() == String(p_lhs);
+		return *VariantPayload::get<StringName>(&p_rhs) == *VariantPayload::get<String>(&p_lhs);
 	}
 	if (p_lhs.get_type() == Variant::STRING_NAME && p_rhs.get_type() == Variant::STRING) {
-		return p_lhs.operator StringName() == String(p_rhs);
+		return *VariantPayload::get<StringName>(&p_lhs) == *VariantPayload::get<String>(&p_rhs);
 	}
 	return false;
+}
+
+// The text of a STRING or STRING_NAME value, without a copy (the empty name has none).
+static _FORCE_INLINE_ Span<char32_t> _string_like_text(const Variant &p_variant) {
+	if (p_variant.get_type() == Variant::STRING) {
+		return VariantPayload::get<String>(&p_variant)->span();
+	}
+	// The name's own buffer outlives the temporary String that shares it.
+	const StringName &name = *VariantPayload::get<StringName>(&p_variant);
+	return name.is_empty() ? Span<char32_t>() : name.operator String().span();
+}
+
+bool StringLikeVariantOrder::compare(const Variant &p_lhs, const Variant &p_rhs) {
+	const Variant::Type type_a = p_lhs.get_type();
+	const Variant::Type type_b = p_rhs.get_type();
+	const bool text_a = type_a == Variant::STRING || type_a == Variant::STRING_NAME;
+	const bool text_b = type_b == Variant::STRING || type_b == Variant::STRING_NAME;
+	if (text_a && text_b) {
+		// Code point by code point; a text that has ended counts as code point 0.
+		const Span<char32_t> a = _string_like_text(p_lhs);
+		const Span<char32_t> b = _string_like_text(p_rhs);
+		for (uint64_t i = 0;; i++) {
+			if (i >= a.size() || i >= b.size()) {
+				const uint32_t ca = i < a.size() ? uint32_t(a[i]) : 0;
+				const uint32_t cb = i < b.size() ? uint32_t(b[i]) : 0;
+				return ca < cb;
+			}
+			if (a[i] != b[i]) {
+				return uint32_t(a[i]) < uint32_t(b[i]);
+			}
+		}
+	}
+	if (type_a != type_b) {
+		return type_a < type_b;
+	}
+	bool valid = false;
+	Variant result;
+	Variant::evaluate(Variant::OP_LESS, p_lhs, p_rhs, result, valid);
+	return result.booleanize();
 }
 
 /*************************************************************************/

@@ -398,20 +398,99 @@ public:
 
 	// ---- Hashing and equality (variant.cpp) --------------------------------
 
-	/// `recursive_hash(0)`: equal for values that `hash_compare` (semantic) calls equal.
+	/// `recursive_hash(0)`: equal for values that `hash_compare` (semantic) calls equal. Floats
+	/// are canonicalised first, so both zeros hash alike and so do all NaNs, in every type.
 	uint32_t hash() const;
 	/// Containers add one to the depth for their elements and stop above the limit.
 	uint32_t recursive_hash(int p_recursion_count) const;
 	/// Same type and equal value; no conversion between types (INT 1 is not FLOAT 1.0). With
-	/// semantic comparison two NaN floats are equal.
+	/// semantic comparison two NaN floats are equal; the float math types and the float and
+	/// vector packed arrays always count a NaN component equal to a NaN. Types without a rule
+	/// of their own use the `OP_EQUAL` evaluator.
 	bool hash_compare(const Variant &p_variant, int p_recursion_count = 0, bool p_semantic_comparison = true) const;
 	/// As `hash_compare`, except that objects compare by id, and containers and packed arrays
 	/// by shared body.
 	bool identity_compare(const Variant &p_variant) const;
 	/// `hash_compare` with semantic comparison.
 	bool operator==(const Variant &p_variant) const;
-	/// True when the types differ; otherwise IEEE inequality (two NaNs differ).
+	/// True when the types differ; otherwise the `OP_NOT_EQUAL` evaluator (two NaNs differ).
 	bool operator!=(const Variant &p_variant) const;
+	/// By type number when the types differ; otherwise the `OP_LESS` evaluator, false where
+	/// the type has none.
+	bool operator<(const Variant &p_variant) const;
+
+	// ---- Operators (variant_op.cpp) ----------------------------------------
+	// One table cell per operator, left type and right type, filled once by
+	// `register_types` and only read afterwards (from any thread, without locks). A pair
+	// without a cell is an invalid operation.
+	//
+	//   bool valid = false;
+	//   Variant result;
+	//   Variant::evaluate(Variant::OP_ADD, a, b, result, valid);
+
+	/// The operators; the numbers are script-visible: never reorder. Unary operators take a
+	/// NIL right operand. For `OP_IN` the left operand is sought in the right one.
+	enum Operator : int32_t {
+		// Comparison.
+		OP_EQUAL,
+		OP_NOT_EQUAL,
+		OP_LESS,
+		OP_LESS_EQUAL,
+		OP_GREATER,
+		OP_GREATER_EQUAL,
+
+		// Mathematic.
+		OP_ADD,
+		OP_SUBTRACT,
+		OP_MULTIPLY,
+		OP_DIVIDE,
+		OP_NEGATE,
+		OP_POSITIVE,
+		OP_MODULE,
+		OP_POWER,
+
+		// Bitwise.
+		OP_SHIFT_LEFT,
+		OP_SHIFT_RIGHT,
+		OP_BIT_AND,
+		OP_BIT_OR,
+		OP_BIT_XOR,
+		OP_BIT_NEGATE,
+
+		// Logic.
+		OP_AND,
+		OP_OR,
+		OP_XOR,
+		OP_NOT,
+
+		// Containment.
+		OP_IN,
+
+		OP_MAX
+	};
+
+	/// The validated form of a cell: both operands hold the cell's types and the result
+	/// already holds its return type, whose value is written in place.
+	typedef void (*ValidatedOperatorEvaluator)(const Variant *p_left, const Variant *p_right, Variant *r_ret);
+	/// The raw form of a cell, on bare values (an OBJECT operand is a pointer to an object
+	/// pointer); the result is a constructed value of the return type.
+	typedef void (*PTROperatorEvaluator)(const void *p_left, const void *p_right, void *r_ret);
+
+	/// Applies the operator. A pair without a cell sets `r_valid` false and `r_ret` NIL,
+	/// printing nothing; an evaluator that refuses its operands sets `r_valid` false and
+	/// leaves a message String. An operator or type out of range is reported and leaves both
+	/// untouched. `r_ret` may be one of the operands.
+	static void evaluate(const Operator &p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid);
+	/// The cell's return type; NIL for a pair without a cell.
+	static Type get_operator_return_type(Operator p_operator, Type p_type_a, Type p_type_b);
+	/// The cell's validated form; null for a pair without a cell.
+	static ValidatedOperatorEvaluator get_validated_operator_evaluator(Operator p_operator, Type p_type_a, Type p_type_b);
+	/// The cell's raw form; null for a pair without a cell.
+	static PTROperatorEvaluator get_ptr_operator_evaluator(Operator p_operator, Type p_type_a, Type p_type_b);
+	/// "==", "unary-", "**", "in", ...; "" (with a report) out of range.
+	static String get_operator_name(Operator p_op);
+	/// The truth value: `!is_zero()`.
+	bool booleanize() const;
 
 	// ---- Text form (variant.cpp) -------------------------------------------
 
@@ -519,9 +598,8 @@ private:
 	static void _register_variant_utility_functions();
 	static void _unregister_variant_utility_functions();
 
-	// The equality of the operator evaluator for the types `hash_compare` leaves to it, and
-	// its IEEE form for the others.
-	bool _evaluate_equal(const Variant &p_variant, int p_recursion_count) const;
+	// The operator evaluators read and write payloads in place.
+	friend struct VariantPayload;
 };
 
 static_assert(sizeof(Variant) == 24, "A Variant is a 32-bit tag and 16 bytes of payload.");
@@ -544,9 +622,18 @@ struct VariantComparator {
 };
 
 /// As VariantComparator, and a STRING and a STRING_NAME of the same text are the same key
-/// (their hashes agree). The key equality of Dictionary.
+/// (their hashes agree). The key equality of Dictionary and of the array searches.
 struct StringLikeVariantComparator {
 	static bool compare(const Variant &p_lhs, const Variant &p_rhs);
+};
+
+/// An order in which STRING and STRING_NAME values sort together by text (code point by code
+/// point, case-sensitive); other values by type number, then by the `OP_LESS` evaluator.
+/// Dictionary keys are written in this order.
+struct StringLikeVariantOrder {
+	/// True when the first value sorts before the second.
+	static bool compare(const Variant &p_lhs, const Variant &p_rhs);
+	_FORCE_INLINE_ bool operator()(const Variant &p_lhs, const Variant &p_rhs) const { return compare(p_lhs, p_rhs); }
 };
 
 template <typename T>

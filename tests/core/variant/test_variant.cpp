@@ -602,6 +602,281 @@ TEST(Variant, AsHashMapKey) {
 	EXPECT_EQ(map[String("1")], 4);
 }
 
+// Written out from the definitions, independently of the engine's hash helpers.
+namespace hash_reference {
+
+constexpr uint32_t SEED = 0x07F07C65;
+
+uint32_t rotl(uint32_t p_x, int p_r) {
+	return (p_x << p_r) | (p_x >> (32 - p_r));
+}
+
+uint32_t step(uint32_t p_h, uint32_t p_k) {
+	p_k *= 0xCC9E2D51;
+	p_k = rotl(p_k, 15);
+	p_k *= 0x1B873593;
+	p_h ^= p_k;
+	p_h = rotl(p_h, 13);
+	return p_h * 5 + 0xE6546B64;
+}
+
+uint32_t finish(uint32_t p_h) {
+	p_h ^= p_h >> 16;
+	p_h *= 0x85EBCA6B;
+	p_h ^= p_h >> 13;
+	p_h *= 0xC2B2AE35;
+	p_h ^= p_h >> 16;
+	return p_h;
+}
+
+uint32_t word(float p_value) {
+	if (p_value == 0.0f) {
+		return 0;
+	}
+	if (std::isnan(p_value)) {
+		return 0x7FC00000;
+	}
+	uint32_t bits;
+	memcpy(&bits, &p_value, 4);
+	return bits;
+}
+
+uint32_t step_double(uint32_t p_h, double p_value) {
+	uint64_t bits = 0;
+	if (std::isnan(p_value)) {
+		bits = 0x7FF8000000000000ULL;
+	} else if (p_value != 0.0) {
+		memcpy(&bits, &p_value, 8);
+	}
+	return step(step(p_h, uint32_t(bits)), uint32_t(bits >> 32));
+}
+
+uint32_t wang(uint64_t p_x) {
+	p_x = (~p_x) + (p_x << 18);
+	p_x ^= p_x >> 31;
+	p_x *= 21;
+	p_x ^= p_x >> 11;
+	p_x *= 65;
+	p_x ^= p_x >> 22;
+	return uint32_t(p_x);
+}
+
+uint32_t floats(std::initializer_list<float> p_components) {
+	uint32_t h = SEED;
+	for (float f : p_components) {
+		h = step(h, word(f));
+	}
+	return finish(h);
+}
+
+uint32_t ints(std::initializer_list<int32_t> p_components) {
+	uint32_t h = SEED;
+	for (int32_t i : p_components) {
+		h = step(h, uint32_t(i));
+	}
+	return finish(h);
+}
+
+uint32_t text(const char *p_text) {
+	uint32_t h = 5381;
+	for (const char *c = p_text; *c; c++) {
+		h = h * 33 + uint8_t(*c);
+	}
+	return h;
+}
+
+} // namespace hash_reference
+
+TEST(Variant, HashOfEveryKindOfValue) {
+	namespace ref = hash_reference;
+	Transform2D transform(1, 2, 3, 4, 5, 6);
+	Basis basis;
+	basis.rows[0] = Vector3(1, -0.0f, 2);
+	const uint64_t signal_id = 0x8000000100000002ULL;
+	const uint32_t byte_tail_k = ref::rotl(5u * 0xCC9E2D51, 15) * 0x1B873593;
+	Object *object = memnew(Object);
+
+	const struct {
+		Variant value;
+		uint32_t hash;
+		const char *what;
+	} cases[] = {
+		{ 42, ref::wang(42), "int" },
+		{ -1, ref::wang(~0ULL), "negative int" },
+		{ ::RID::from_uint64(7), ref::wang(7), "rid" },
+		{ object, ref::wang(uint64_t(uintptr_t(object))), "object by its pointer" },
+		{ 1.5, ref::step_double(ref::SEED, 1.5), "float, not finalised" },
+		{ -0.0, 546098158u, "negative zero" },
+		{ "abc", ref::text("abc"), "string" },
+		{ StringName("abc"), ref::text("abc"), "name" },
+		{ StringName(), 5381u, "empty name" },
+		{ NodePath(), 0u, "empty path" },
+		{ Vector2(1, -0.0f), ref::floats({ 1, 0 }), "vector2" },
+		{ Vector3i(1, -2, 3), ref::ints({ 1, -2, 3 }), "vector3i" },
+		{ Vector4(1, 2, 3, float(NaN)), ref::floats({ 1, 2, 3, float(NaN) }), "vector4 with NaN" },
+		{ Rect2(1, 2, 3, 4), ref::floats({ 1, 2, 3, 4 }), "rect2: position, then size" },
+		{ Rect2i(1, 2, 3, 4), ref::ints({ 1, 2, 3, 4 }), "rect2i" },
+		{ Plane(Vector3(0, 1, 0), 5), ref::floats({ 0, 1, 0, 5 }), "plane: normal, then distance" },
+		{ Quaternion(), ref::floats({ 0, 0, 0, 1 }), "quaternion" },
+		{ Color(0.5, 0.25, 1, 1), ref::floats({ 0.5, 0.25, 1, 1 }), "color" },
+		{ transform, ref::floats({ 1, 2, 3, 4, 5, 6 }), "transform2d" },
+		{ ::AABB(Vector3(1, 2, 3), Vector3(4, 5, 6)), ref::floats({ 1, 2, 3, 4, 5, 6 }), "aabb" },
+		{ basis, ref::floats({ 1, 0, 2, 0, 1, 0, 0, 0, 1 }), "basis" },
+		{ Transform3D(Basis(), Vector3(7, 8, 9)), ref::floats({ 1, 0, 0, 0, 1, 0, 0, 0, 1, 7, 8, 9 }), "transform3d" },
+		{ Projection(), ref::floats({ 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 }), "projection" },
+		{ Signal(ObjectID(signal_id), StringName("pressed")), ref::step(ref::step(ref::text("pressed"), 2), 0x80000001), "signal, not finalised" },
+		{ PackedByteArray({ 1, 2, 3, 4, 5 }), ref::finish((ref::step(ref::SEED, 0x04030201) ^ byte_tail_k) ^ 5), "bytes with a tail" },
+		{ PackedInt32Array({ -2 }), ref::finish(ref::step(ref::SEED, 0xFFFFFFFE) ^ 4), "int32 elements" },
+		{ PackedInt64Array({ -1 }), ref::finish(ref::step(ref::step(ref::SEED, ~0u), ~0u) ^ 8), "int64 elements" },
+		{ PackedFloat32Array({ -0.0f, 2 }), ref::floats({ 0, 2 }), "float32 elements" },
+		{ PackedFloat64Array({ 0.5, NaN }), ref::finish(ref::step_double(ref::step_double(ref::SEED, 0.5), NaN)), "float64 elements" },
+		{ PackedStringArray({ "a", "b" }), ref::finish(ref::step(ref::step(ref::SEED, ref::text("a")), ref::text("b"))), "string elements" },
+		{ PackedVector2Array({ Vector2(1, 2), Vector2(float(NaN), 0) }), ref::floats({ 1, 2, float(NaN), 0 }), "vector2 elements" },
+		{ PackedColorArray({ Color(1, 0, 0, 1) }), ref::floats({ 1, 0, 0, 1 }), "color elements" },
+		{ PackedInt32Array(), 546098158u, "empty int32" },
+		{ PackedVector4Array(), 133200997u, "empty vector4" },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(c.value.hash(), c.hash) << c.what;
+		EXPECT_EQ(c.value.recursive_hash(7), c.hash) << c.what; // Only containers use the depth.
+	}
+	memdelete(object);
+}
+
+TEST(Variant, StringAndNameMeetAsOneKeyOnly) {
+	const Variant string = "abc";
+	const Variant name = StringName("abc");
+	EXPECT_FALSE(string == name);
+	EXPECT_TRUE(string != name);
+	EXPECT_TRUE(StringLikeVariantComparator::compare(string, name));
+	EXPECT_TRUE(StringLikeVariantComparator::compare(name, string));
+	EXPECT_FALSE(StringLikeVariantComparator::compare(name, Variant("abd")));
+	EXPECT_TRUE(StringLikeVariantComparator::compare(Variant(""), Variant(StringName())));
+	EXPECT_TRUE(StringLikeVariantComparator::compare(Variant(NaN), Variant(NaN)));
+	EXPECT_FALSE(StringLikeVariantComparator::compare(Variant(1), Variant(1.0)));
+	EXPECT_EQ(string.hash(), name.hash());
+
+	HashMap<Variant, int, VariantHasher, StringLikeVariantComparator> map;
+	map[string] = 1;
+	EXPECT_EQ(map.size(), 1u);
+	ASSERT_TRUE(map.has(name));
+	EXPECT_EQ(map[name], 1);
+}
+
+TEST(Variant, StringLikeOrder) {
+	const struct {
+		Variant a, b;
+		bool before;
+		const char *what;
+	} cases[] = {
+		{ "ab", "abc", true, "a proper beginning first" },
+		{ "abc", "ab", false, "a proper beginning first" },
+		{ "B", "a", true, "code point order" },
+		{ "a", "B", false, "code point order" },
+		{ StringName("b"), "c", true, "name against string, by text" },
+		{ "b", StringName("a"), false, "string against name, by text" },
+		{ StringName("zebra"), StringName("apple"), false, "two names by text, not identity" },
+		{ StringName("apple"), StringName("zebra"), true, "two names by text, not identity" },
+		{ StringName(), "", false, "the empty name is the empty text" },
+		{ StringName(), "a", true, "the empty name is the empty text" },
+		{ "a", String(U"\U0001F600"), true, "unsigned code points" },
+		{ 5, "a", true, "int before string by type" },
+		{ "a", 5, false, "int before string by type" },
+		{ 9, 1.5, true, "int before float by type" },
+		{ 1, 2, true, "one type: the operator" },
+		{ 2, 1, false, "one type: the operator" },
+		{ Color(), Color(1, 1, 1), false, "one type without an order" },
+		{ Color(1, 1, 1), Color(), false, "one type without an order" },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(StringLikeVariantOrder::compare(c.a, c.b), c.before) << c.what;
+	}
+}
+
+TEST(Variant, OrderByTypeThenByValue) {
+	EXPECT_TRUE(Variant(5) < Variant(1.0)); // INT before FLOAT, whatever the values.
+	EXPECT_FALSE(Variant(1.0) < Variant(5));
+	EXPECT_TRUE(Variant() < Variant(false));
+	EXPECT_TRUE(Variant(1) < Variant(2));
+	EXPECT_FALSE(Variant(2) < Variant(1));
+	EXPECT_TRUE(Variant("a") < Variant("b"));
+	EXPECT_FALSE(Variant(NaN) < Variant(NaN));
+	// Types without an order answer false both ways.
+	EXPECT_FALSE(Variant(Color()) < Variant(Color(1, 1, 1)));
+	EXPECT_FALSE(Variant(Color(1, 1, 1)) < Variant(Color()));
+	EXPECT_FALSE(Variant() < Variant());
+
+	EXPECT_TRUE(Variant(1) != Variant(1.0)); // Different types.
+	EXPECT_FALSE(Variant("a") != Variant("a"));
+	EXPECT_TRUE(Variant(Vector2(float(NaN), 0)) != Variant(Vector2(float(NaN), 0)));
+	EXPECT_TRUE(Variant(Vector2(float(NaN), 0)) == Variant(Vector2(float(NaN), 0)));
+	EXPECT_FALSE(Variant() != Variant());
+}
+
+TEST(Variant, IdentityComparesBodies) {
+	Array a;
+	a.push_back(1);
+	Array b;
+	b.push_back(1);
+	EXPECT_TRUE(Variant(a) == Variant(b));
+	EXPECT_FALSE(Variant(a).identity_compare(b));
+	EXPECT_TRUE(Variant(a).identity_compare(a));
+
+	Dictionary d1;
+	Dictionary d2;
+	EXPECT_TRUE(Variant(d1) == Variant(d2));
+	EXPECT_FALSE(Variant(d1).identity_compare(d2));
+
+	const Variant packed = PackedInt32Array({ 1, 2 });
+	const Variant shared = packed;
+	EXPECT_TRUE(packed.identity_compare(shared));
+	EXPECT_FALSE(packed.identity_compare(Variant(PackedInt32Array({ 1, 2 }))));
+	const Variant nan_floats = PackedFloat32Array({ float(NaN) });
+	EXPECT_TRUE(nan_floats.identity_compare(nan_floats));
+
+	Object *object = memnew(Object);
+	EXPECT_TRUE(Variant(object).identity_compare(Variant(object)));
+	memdelete(object);
+
+	EXPECT_TRUE(Variant("x").identity_compare(Variant(String("x"))));
+	EXPECT_TRUE(Variant(NaN).identity_compare(Variant(NaN)));
+	EXPECT_FALSE(Variant(1).identity_compare(Variant(1.0)));
+}
+
+// An array nested `p_levels` deep (the outermost is level 1), with an int at the bottom.
+static Array nested_arrays(int p_levels) {
+	Array bottom;
+	bottom.push_back(7);
+	Array outer = bottom;
+	for (int i = 1; i < p_levels; i++) {
+		Array wrap;
+		wrap.push_back(outer);
+		outer = wrap;
+	}
+	return outer;
+}
+
+TEST(Variant, NestingDepthOfComparisonAndHashing) {
+	{
+		// Level k is compared at depth 2k - 1: level 50 still compares, level 51 stops.
+		ErrorCapture ec;
+		EXPECT_TRUE(Variant(nested_arrays(50)) == Variant(nested_arrays(50)));
+		EXPECT_TRUE(ec.empty());
+		EXPECT_TRUE(Variant(nested_arrays(51)) == Variant(nested_arrays(51)));
+		ASSERT_EQ(ec.count(), 1u);
+		EXPECT_EQ(ec.last().error, "Max recursion reached");
+	}
+	{
+		// Level k is hashed at depth k - 1: level 101 still hashes, level 102 stops.
+		ErrorCapture ec;
+		EXPECT_NE(Variant(nested_arrays(101)).hash(), Variant(nested_arrays(100)).hash());
+		EXPECT_TRUE(ec.empty());
+		Variant(nested_arrays(102)).hash();
+		ASSERT_EQ(ec.count(), 1u);
+		EXPECT_EQ(ec.last().error, "Max recursion reached");
+	}
+}
+
 /*************************************************************************/
 /*  Storage of every type                                                */
 /*************************************************************************/
