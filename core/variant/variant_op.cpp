@@ -140,6 +140,12 @@ static void register_equality_operators() {
 	register_equality<PackedVector4Array>(Variant::PACKED_VECTOR4_ARRAY);
 }
 
+// The logic cells of NIL with a fixed answer; "and" and "xor" of two NILs have none.
+static void register_nil_logic_operators() {
+	register_op<OperatorEvaluatorAlwaysFalse<Variant::OP_OR, Variant::NIL, Variant::NIL>>(Variant::OP_OR, Variant::NIL, Variant::NIL);
+	register_op<OperatorEvaluatorAlwaysTrue<Variant::OP_NOT, Variant::NIL, Variant::NIL>>(Variant::OP_NOT, Variant::NIL, Variant::NIL);
+}
+
 static void register_ordering_operators() {
 	// Two truth values have "<" and ">" only.
 	register_op<OperatorEvaluatorLess<bool, bool>>(Variant::OP_LESS, Variant::BOOL, Variant::BOOL);
@@ -176,6 +182,7 @@ void Variant::_register_variant_operators() {
 
 	register_equality_operators();
 	register_ordering_operators();
+	register_nil_logic_operators();
 }
 
 // The tables stay: operators keep working while and after the other services go.

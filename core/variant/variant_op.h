@@ -215,8 +215,8 @@ public:
 };
 
 // ---- Constant results ------------------------------------------------------
-// Cells whose answer does not depend on the operands (NIL against NIL or against a value of
-// another type). The parameters only tell the cells apart; no operand is read, so the raw
+// Cells whose answer does not depend on the operands: NIL compared with NIL or with a value
+// of another type, "not" of NIL and NIL "or" NIL. The parameters only tell the cells apart; no operand is read, so the raw
 // form's operand pointers may be null.
 
 template <bool Answer>

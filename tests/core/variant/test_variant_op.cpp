@@ -246,6 +246,25 @@ TEST(VariantOperators, PairsWithoutACellAreInvalidOperations) {
 	memdelete(object);
 }
 
+TEST(VariantOperators, EveryCellIsWhollyFilledOrWhollyEmpty) {
+	int filled = 0;
+	for (int op = 0; op < Variant::OP_MAX; op++) {
+		for (int a = 0; a < Variant::VARIANT_MAX; a++) {
+			for (int b = 0; b < Variant::VARIANT_MAX; b++) {
+				const Variant::Operator o = Variant::Operator(op);
+				const Variant::Type return_type = Variant::get_operator_return_type(o, Variant::Type(a), Variant::Type(b));
+				const bool validated = Variant::get_validated_operator_evaluator(o, Variant::Type(a), Variant::Type(b)) != nullptr;
+				const bool raw = Variant::get_ptr_operator_evaluator(o, Variant::Type(a), Variant::Type(b)) != nullptr;
+				const bool has_cell = return_type != Variant::NIL;
+				EXPECT_EQ(validated, has_cell) << op << " " << a << " " << b;
+				EXPECT_EQ(raw, has_cell) << op << " " << a << " " << b;
+				filled += has_cell;
+			}
+		}
+	}
+	EXPECT_GT(filled, 0);
+}
+
 TEST(VariantOperators, OperatorAndTypeOutOfRangeAreReported) {
 	struct Case {
 		Variant::Operator op;
@@ -413,6 +432,12 @@ TEST(VariantOperators, NilAgainstEveryOtherType) {
 		expect_equal(value, Variant(), false, "nil on the right");
 	}
 	expect_equal(Variant(), Variant(), true, "nil with nil");
+
+	expect_answer(Variant::OP_NOT, Variant(), Variant(), true, "not nil");
+	expect_answer(Variant::OP_OR, Variant(), Variant(), false, "nil or nil");
+	expect_invalid(Variant::OP_AND, Variant(), Variant());
+	expect_invalid(Variant::OP_XOR, Variant(), Variant());
+	expect_invalid(Variant::OP_NOT, Variant(), Variant(1)); // Unary: the right type is NIL.
 
 	// The constant cells read no operand.
 	const Variant::PTROperatorEvaluator raw = Variant::get_ptr_operator_evaluator(Variant::OP_NOT_EQUAL, Variant::NIL, Variant::STRING);
