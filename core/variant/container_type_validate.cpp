@@ -34,7 +34,7 @@ bool ContainerTypeValidator::_internal_validate(Variant &r_variant, const char *
 }
 
 bool ContainerTypeValidator::_internal_validate_object(const Variant &p_variant, const char *p_operation) const {
-	if (static_cast<Object *>(p_variant) == nullptr) {
+	if (p_variant.is_null()) {
 		return true;
 	}
 	if (class_name == StringName()) {

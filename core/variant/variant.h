@@ -326,6 +326,14 @@ public:
 	// ---- Conversions (variant_convert.cpp) ---------------------------------
 	// Never fail: a source type a conversion does not accept gives the target's zero value.
 
+	/// Whether a value of one type may be converted to another at all (a policy of its own: the
+	/// operators below accept more). Anything converts to NIL and to STRING except an OBJECT;
+	/// NIL converts only to OBJECT.
+	static bool can_convert(Variant::Type p_type_from, Variant::Type p_type_to);
+	/// As `can_convert`, but numbers and text stay apart: STRING accepts only the two name
+	/// types, and BOOL, INT and FLOAT do not accept STRING.
+	static bool can_convert_strict(Variant::Type p_type_from, Variant::Type p_type_to);
+
 	/// `!is_zero()`.
 	operator bool() const;
 	operator signed char() const;
@@ -374,17 +382,22 @@ public:
 	operator Projection() const;
 	operator Color() const;
 	operator ::RID() const;
-	/// The stored pointer, without asking ObjectDB (see `get_validated_object`).
+	/// The held object; null once a non-counted object has been freed (its id is looked up in
+	/// ObjectDB; a counted object is kept alive by the value itself).
 	operator Object *() const;
 	/// The held dictionary (shared); a new empty one for every other type.
 	operator Dictionary() const;
-	/// The held array (shared); a new empty one for every other type.
+	/// The held array (shared); a packed array rebuilt into a new array of its elements; a new
+	/// empty one for every other type.
 	operator Array() const;
 	/// The held callable (shared); the null callable for every other type.
 	operator Callable() const;
 	/// The held signal; the null signal for every other type.
 	operator Signal() const;
-	// Packed arrays: the held vector when the types match, else an empty one.
+	// The eleven array types (ARRAY and the packed arrays) convert into one another: the same
+	// type is shared, any other array type is rebuilt element by element (an element that does
+	// not convert becomes the target element's zero value), and every other type gives an empty
+	// result.
 	operator PackedByteArray() const;
 	operator PackedInt32Array() const;
 	operator PackedInt64Array() const;
@@ -395,6 +408,12 @@ public:
 	operator PackedVector3Array() const;
 	operator PackedColorArray() const;
 	operator PackedVector4Array() const;
+	// Vectors of non-packed elements, read through the Array (or, for names, the
+	// PackedStringArray) form of the value.
+	operator Vector<::RID>() const;
+	operator Vector<Plane>() const;
+	operator Vector<Variant>() const;
+	operator Vector<StringName>() const;
 
 	// ---- Hashing and equality (variant.cpp) --------------------------------
 
