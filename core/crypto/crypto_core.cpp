@@ -1,7 +1,10 @@
 #include "core/crypto/crypto_core.h"
 
 #include "core/os/memory.h"
+#include "core/string/ustring.h"
+#include "core/templates/local_vector.h"
 
+#include <mbedtls/base64.h>
 #include <mbedtls/md5.h>
 #include <mbedtls/sha1.h>
 #include <mbedtls/sha256.h>
@@ -166,4 +169,22 @@ Error CryptoCore::sha256(const uint8_t *p_src, size_t p_len, uint8_t r_hash[32])
 		return FAILED;
 	}
 	return crypto_status(NEMRA_MBEDTLS_RET(mbedtls_sha256)(p_src, p_len, r_hash, 0));
+}
+
+// Base64
+
+String CryptoCore::b64_encode_str(const uint8_t *p_src, size_t p_len) {
+	if (!crypto_input_valid(p_src, p_len) || p_len == 0) {
+		return String();
+	}
+	// Room for the text, one partial group and the terminating zero.
+	LocalVector<uint8_t> text;
+	text.resize(uint32_t((p_len / 3) * 4 + 5));
+	size_t written = 0;
+	if (mbedtls_base64_encode(text.ptr(), text.size(), &written, p_src, p_len) != 0) {
+		return String();
+	}
+	String result;
+	result.append_latin1(Span<char>(reinterpret_cast<const char *>(text.ptr()), written));
+	return result;
 }

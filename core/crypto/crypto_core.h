@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class String;
+
 class CryptoCore {
 public:
 	static constexpr int MD5_DIGEST_SIZE = 16;
@@ -72,6 +74,10 @@ public:
 	static Error md5(const uint8_t *p_src, size_t p_len, uint8_t r_hash[16]);
 	static Error sha1(const uint8_t *p_src, size_t p_len, uint8_t r_hash[20]);
 	static Error sha256(const uint8_t *p_src, size_t p_len, uint8_t r_hash[32]);
+
+	// Standard Base64 of p_len bytes ("+" and "/", "=" padding, no line breaks); an empty
+	// text for no bytes or when the library fails.
+	static String b64_encode_str(const uint8_t *p_src, size_t p_len);
 
 	CryptoCore() = delete;
 };
