@@ -4,6 +4,7 @@
 #include "core/variant/variant.h"
 
 #include "core/io/ip_address.h"
+#include "core/io/json.h"
 #include "core/object/object.h"
 #include "core/object/ref_counted.h"
 #include "core/templates/hash_set.h"
@@ -1492,7 +1493,7 @@ namespace {
 
 // Bodies re-entered in one text-form call beyond this count are cut off: a tower of arrays
 // each holding the next one twice would otherwise print 2^100 elements.
-constexpr uint32_t TEXT_REPEAT_LIMIT = 1 << 20;
+constexpr uint32_t TEXT_REPEAT_LIMIT = 1 << 18;
 
 // The containers the text form is writing on this thread. A container reached again on its
 // own path is followed down to the depth limit once, so a container holding itself prints as
@@ -1600,7 +1601,7 @@ void _append_array_text(String &r_text, const Array &p_array, int p_recursion_co
 		r_text += "[...]";
 		return;
 	}
-	const TextWalkEntry entry(reinterpret_cast<const void *>(p_array.id()), "Condition \"repeated_containers > 1048576\" is true. Returning: \"[...]\"", "Maximum array recursion reached!");
+	const TextWalkEntry entry(reinterpret_cast<const void *>(p_array.id()), "Condition \"repeated_containers > 262144\" is true. Returning: \"[...]\"", "Maximum array recursion reached!");
 	if (entry.cut) {
 		r_text += "[...]";
 		return;
@@ -1614,7 +1615,7 @@ void _append_dictionary_text(String &r_text, const Dictionary &p_dictionary, int
 		r_text += "{ ... }";
 		return;
 	}
-	const TextWalkEntry entry(reinterpret_cast<const void *>(p_dictionary.id()), "Condition \"repeated_containers > 1048576\" is true. Returning: \"{ ... }\"", "Maximum dictionary recursion reached!");
+	const TextWalkEntry entry(reinterpret_cast<const void *>(p_dictionary.id()), "Condition \"repeated_containers > 262144\" is true. Returning: \"{ ... }\"", "Maximum dictionary recursion reached!");
 	if (entry.cut) {
 		r_text += "{ ... }";
 		return;
@@ -1791,6 +1792,10 @@ String Variant::stringify(int p_recursion_count) const {
 		default:
 			return "<" + get_type_name(type) + ">";
 	}
+}
+
+String Variant::to_json_string() const {
+	return JSON::stringify(*this, "", true, false);
 }
 
 /*************************************************************************/

@@ -513,9 +513,12 @@ public:
 
 	// ---- Text form (variant.cpp) -------------------------------------------
 
-	/// The text printing shows. Containers nested deeper than the limit, or reached again
-	/// inside themselves, write "[...]" / "{ ... }".
+	/// The text printing shows. Containers nested deeper than the limit write "[...]" or
+	/// "{ ... }" with a report; a container holding itself is followed down to the limit once
+	/// per call, and containers met again more than 262144 times in one call are cut.
 	String stringify(int p_recursion_count = 0) const;
+	/// The value as JSON text: compact, dictionary keys sorted, floats to 15 digits.
+	String to_json_string() const;
 
 	// ---- Call error texts (variant_call_error.cpp) --------------------------
 

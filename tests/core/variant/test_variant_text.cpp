@@ -209,7 +209,7 @@ TEST(VariantText, TowerOfSharedArraysIsCutOff) {
 	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec.last().function, "stringify");
-	EXPECT_EQ(ec.last().error, "Condition \"repeated_containers > 1048576\" is true. Returning: \"[...]\"");
+	EXPECT_EQ(ec.last().error, "Condition \"repeated_containers > 262144\" is true. Returning: \"[...]\"");
 	EXPECT_EQ(ec.last().message, "Maximum array recursion reached!");
 	EXPECT_TRUE(balanced(printed));
 	EXPECT_NE(printed.find("[...]"), std::string::npos);
