@@ -14,6 +14,7 @@
 #include "core/variant/callable.h"
 #include "core/variant/container_walk.h"
 #include "core/variant/dictionary.h"
+#include "core/variant/variant_parser.h"
 #include "core/variant/variant_payload.h"
 
 #include <cstring>
@@ -1792,6 +1793,12 @@ String Variant::stringify(int p_recursion_count) const {
 		default:
 			return "<" + get_type_name(type) + ">";
 	}
+}
+
+String Variant::get_construct_string() const {
+	String text;
+	VariantWriter::write_to_string(*this, text, nullptr, nullptr, true);
+	return text;
 }
 
 String Variant::to_json_string() const {

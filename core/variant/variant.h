@@ -519,6 +519,8 @@ public:
 	String stringify(int p_recursion_count = 0) const;
 	/// The value as JSON text: compact, dictionary keys sorted, floats to 15 digits.
 	String to_json_string() const;
+	/// The value in the syntax the Variant parser reads back (`VariantWriter`).
+	String get_construct_string() const;
 
 	// ---- Call error texts (variant_call_error.cpp) --------------------------
 

@@ -1,0 +1,310 @@
+#include "core/variant/variant_parser.h"
+
+#include "core/io/resource.h"
+#include "core/object/property_info.h"
+#include "core/templates/list.h"
+#include "core/variant/dictionary.h"
+#include "core/variant/variant.h"
+#include "tests/test_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string text(const String &p_string) {
+	return p_string.utf8().get_data();
+}
+
+std::string written(const Variant &p_value, bool p_compat = true) {
+	String out = "previous content";
+	EXPECT_EQ(VariantWriter::write_to_string(p_value, out, nullptr, nullptr, p_compat), OK);
+	return text(out);
+}
+
+// Records every piece, and answers an error for each to show that it is not looked at.
+Error record_piece(void *p_ud, const String &p_piece) {
+	static_cast<std::vector<std::string> *>(p_ud)->push_back(text(p_piece));
+	return FAILED;
+}
+
+std::vector<std::string> pieces(const Variant &p_value, bool p_compat = true) {
+	std::vector<std::string> recorded;
+	EXPECT_EQ(VariantWriter::write(p_value, record_piece, &recorded, nullptr, nullptr, 0, p_compat), OK);
+	return recorded;
+}
+
+// An object with two stored integer properties, one editor-only property and the base
+// class's script property.
+class Stored : public Object {
+protected:
+	bool get_chain(const StringName &p_name, Variant &r_ret) const override {
+		if (p_name == "a" || p_name == "b" || p_name == "shown") {
+			r_ret = p_name == "a" ? 1 : 2;
+			return true;
+		}
+		return false;
+	}
+	void get_property_list_chain(List<PropertyInfo> *p_list, bool) const override {
+		p_list->push_back(PropertyInfo(Variant::INT, "a"));
+		p_list->push_back(PropertyInfo(Variant::INT, "shown", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_EDITOR));
+		p_list->push_back(PropertyInfo(Variant::INT, "b", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_SCRIPT_VARIABLE));
+	}
+};
+
+String encode_as_reference(void *p_ud, const Ref<Resource> &p_resource) {
+	(void)p_resource;
+	return *static_cast<String *>(p_ud);
+}
+
+const double INF = std::numeric_limits<double>::infinity();
+
+} // namespace
+
+TEST(VariantWriter, ScalarsStringsAndNames) {
+	const struct {
+		Variant value;
+		const char *text;
+	} cases[] = {
+		{ Variant(), "null" },
+		{ true, "true" },
+		{ false, "false" },
+		{ 0, "0" },
+		{ -42, "-42" },
+		{ std::numeric_limits<int64_t>::min(), "-9223372036854775808" },
+		{ String("q\"b\\\nt\t\a"), "\"q\\\"b\\\\\nt\t\a\"" },
+		{ String(), "\"\"" },
+		{ StringName("l\ni\tn'e\a\v"), "&\"l\\ni\\tn\\'e\\a\\v\"" },
+		{ StringName(), "&\"\"" },
+		{ NodePath("a/b:c"), "NodePath(\"a/b:c\")" },
+		{ NodePath(), "NodePath(\"\")" },
+		{ RID(), "RID()" },
+		{ RID::from_uint64(5), "RID(5)" },
+		{ RID::from_uint64(uint64_t(1) << 63), "RID(-9223372036854775808)" },
+		{ Callable(), "Callable()" },
+		{ Signal(), "Signal()" },
+		{ Variant(static_cast<Object *>(nullptr)), "null" },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(written(c.value), c.text);
+	}
+}
+
+TEST(VariantWriter, FloatValues) {
+	const struct {
+		double value;
+		const char *text;
+		const char *compat_off;
+	} cases[] = {
+		{ 0.0, "0.0", "0.0" },
+		{ -0.0, "0.0", "0.0" },
+		{ 100.0, "100.0", "100.0" },
+		{ 2.5, "2.5", "2.5" },
+		{ -0.5, "-0.5", "-0.5" },
+		{ 0.1, "0.1", "0.1" },
+		{ double(0.1f), "0.1", "0.1" },
+		{ 1e14, "100000000000000.0", "100000000000000.0" },
+		{ 1e14 + 1, "100000000000001.0", "100000000000001.0" },
+		{ 1e15, "1e+15", "1e+15" },
+		{ 1e15 + 1, "1.000000000000001e+15", "1.000000000000001e+15" },
+		{ 1e20, "1e+20", "1e+20" },
+		{ 1e100, "1e+100", "1e+100" },
+		{ 0.0001, "0.0001", "0.0001" },
+		{ 0.00001, "1e-05", "1e-05" },
+		{ 0.000015, "1.5e-05", "1.5e-05" },
+		{ INF, "inf", "inf" },
+		{ -INF, "inf_neg", "-inf" },
+		{ std::nan(""), "nan", "nan" },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(written(c.value), c.text) << c.value;
+		EXPECT_EQ(written(c.value, false), c.compat_off) << c.value;
+	}
+}
+
+TEST(VariantWriter, MathTypes) {
+	Basis axis_x;
+	axis_x.set_columns(Vector3(1, 2, 3), Vector3(), Vector3());
+	const struct {
+		Variant value;
+		const char *text;
+	} cases[] = {
+		{ Vector2(1, 2), "Vector2(1, 2)" },
+		{ Vector2(0.5f, -0.0f), "Vector2(0.5, 0)" },
+		{ Vector2i(-1, 2), "Vector2i(-1, 2)" },
+		{ Rect2(1, 2, 3, 4), "Rect2(1, 2, 3, 4)" },
+		{ Rect2i(1, 2, 3, 4), "Rect2i(1, 2, 3, 4)" },
+		{ Vector3(-INF, 0, 1), "Vector3(inf_neg, 0, 1)" },
+		{ Vector3i(1, 2, 3), "Vector3i(1, 2, 3)" },
+		{ Transform2D(), "Transform2D(1, 0, 0, 1, 0, 0)" },
+		{ Vector4(0.1f, 1, 2, 3), "Vector4(0.1, 1, 2, 3)" },
+		{ Vector4i(1, -2, 3, -4), "Vector4i(1, -2, 3, -4)" },
+		{ Plane(Vector3(0, 1, 0), 2), "Plane(0, 1, 0, 2)" },
+		{ Quaternion(), "Quaternion(0, 0, 0, 1)" },
+		{ AABB(Vector3(1, 2, 3), Vector3(4, 5, 6)), "AABB(1, 2, 3, 4, 5, 6)" },
+		{ Basis(), "Basis(1, 0, 0, 0, 1, 0, 0, 0, 1)" },
+		{ axis_x, "Basis(1, 0, 0, 2, 0, 0, 3, 0, 0)" },
+		{ Transform3D(Basis(), Vector3(4, 5, 6)), "Transform3D(1, 0, 0, 0, 1, 0, 0, 0, 1, 4, 5, 6)" },
+		{ Projection(), "Projection(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1)" },
+		{ Color(1, 0.5f, 0, 1), "Color(1, 0.5, 0, 1)" },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(written(c.value), c.text);
+	}
+	EXPECT_EQ(written(Vector3(-INF, 0, 1), false), "Vector3(-inf, 0, 1)");
+}
+
+TEST(VariantWriter, PackedArraysStreamOnePiecePerElement) {
+	using Pieces = std::vector<std::string>;
+	EXPECT_EQ(pieces(PackedByteArray({ 1, 2, 3 }), false), (Pieces{ "PackedByteArray(", "\"", "AQID", "\"", ")" }));
+	EXPECT_EQ(pieces(PackedByteArray({ 1, 2, 255 }), true), (Pieces{ "PackedByteArray(", "1", ", ", "2", ", ", "255", ")" }));
+	EXPECT_EQ(pieces(PackedByteArray(), false), (Pieces{ "PackedByteArray(", ")" }));
+	EXPECT_EQ(pieces(PackedByteArray(), true), (Pieces{ "PackedByteArray(", ")" }));
+	EXPECT_EQ(pieces(PackedVector2Array({ Vector2(1, 2), Vector2(3, 4) })), (Pieces{ "PackedVector2Array(", "1, 2", ", ", "3, 4", ")" }));
+	EXPECT_EQ(pieces(PackedStringArray({ "a", "" })), (Pieces{ "PackedStringArray(", "\"a\"", ", ", "\"\"", ")" }));
+	EXPECT_EQ(pieces(PackedColorArray()), (Pieces{ "PackedColorArray(", ")" }));
+
+	const struct {
+		Variant value;
+		const char *text;
+	} cases[] = {
+		{ PackedInt32Array({ 1, -2 }), "PackedInt32Array(1, -2)" },
+		{ PackedInt64Array({ int64_t(1) << 40 }), "PackedInt64Array(1099511627776)" },
+		{ PackedFloat32Array({ 1, 0.5f }), "PackedFloat32Array(1, 0.5)" },
+		{ PackedFloat64Array({ 0.1 }), "PackedFloat64Array(0.1)" },
+		{ PackedStringArray({ "x\ny" }), "PackedStringArray(\"x\\ny\")" },
+		{ PackedVector3Array({ Vector3(1, 2, 3) }), "PackedVector3Array(1, 2, 3)" },
+		{ PackedColorArray({ Color(1, 0, 0, 1) }), "PackedColorArray(1, 0, 0, 1)" },
+		{ PackedVector4Array({ Vector4(1, 2, 3, 4) }), "PackedVector4Array(1, 2, 3, 4)" },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(written(c.value), c.text);
+	}
+}
+
+TEST(VariantWriter, ArraysAndDictionaries) {
+	Array numbers;
+	numbers.push_back(1);
+	numbers.push_back(2);
+	numbers.push_back(3);
+	EXPECT_EQ(written(numbers), "[1, 2, 3]");
+	EXPECT_EQ(written(Array()), "[]");
+	EXPECT_EQ(written(Dictionary()), "{}");
+
+	// Keys sorted: ints before Strings, Strings and StringNames by text together.
+	Dictionary entries;
+	entries["b"] = 1;
+	entries[StringName("a")] = numbers;
+	entries[7] = "seven";
+	entries["ab"] = Dictionary();
+	EXPECT_EQ(written(entries), "{\n7: \"seven\",\n&\"a\": [1, 2, 3],\n\"ab\": {},\n\"b\": 1\n}");
+
+	Dictionary nested;
+	nested["inner"] = entries;
+	EXPECT_EQ(written(nested), "{\n\"inner\": {\n7: \"seven\",\n&\"a\": [1, 2, 3],\n\"ab\": {},\n\"b\": 1\n}\n}");
+}
+
+TEST(VariantWriter, ObjectsWriteTheirStoredProperties) {
+	Stored *stored = memnew(Stored);
+	Array holder;
+	holder.push_back(Variant(stored));
+	holder.push_back(0);
+	EXPECT_EQ(written(holder), "[Object(Object,\"a\":1,\"b\":2,\"script\":null)\n, 0]");
+
+	// An object freed after the value was taken writes null.
+	const Variant freed = stored;
+	memdelete(stored);
+	EXPECT_EQ(written(freed), "null");
+}
+
+TEST(VariantWriter, ResourcesByEncoderOrPath) {
+	Ref<Resource> resource;
+	resource.instantiate();
+
+	// The encoder's text alone, without anything around it.
+	String reference = "SubResource(\"x\")";
+	String out;
+	VariantWriter::write_to_string(Variant(resource.ptr()), out, encode_as_reference, &reference);
+	EXPECT_EQ(text(out), "SubResource(\"x\")");
+
+	// A resource file path is referenced; a built-in path or none writes the object inline.
+	const struct {
+		const char *path;
+		const char *text;
+	} cases[] = {
+		{ "res://icon \"x\".png", "Resource(\"res://icon \\\"x\\\".png\")" },
+		{ "res://scene.tscn::1", "Object(Resource,\"script\":null)\n" },
+		{ "user://save.res", "Object(Resource,\"script\":null)\n" },
+		{ "", "Object(Resource,\"script\":null)\n" },
+	};
+	for (const auto &c : cases) {
+		resource->set_path(c.path);
+		EXPECT_EQ(written(Variant(resource.ptr())), c.text);
+		// An encoder with nothing to say leaves the decision to the writer.
+		reference = String();
+		VariantWriter::write_to_string(Variant(resource.ptr()), out, encode_as_reference, &reference);
+		EXPECT_EQ(text(out), c.text);
+	}
+}
+
+TEST(VariantWriter, RecursionLimit) {
+	// An array holding itself: 101 levels, then [] innermost, balanced, one report.
+	Array self;
+	self.push_back(self);
+	ErrorCapture ec;
+	EXPECT_EQ(written(self), std::string(101, '[') + "[]" + std::string(101, ']'));
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().function, "write");
+	EXPECT_EQ(ec.last().error, "Max recursion reached");
+	self.clear();
+
+	Dictionary mapping;
+	mapping[1] = mapping;
+	ec.clear();
+	std::string expected;
+	for (int i = 0; i <= 100; i++) {
+		expected += "{\n1: ";
+	}
+	expected += "{}";
+	for (int i = 0; i <= 100; i++) {
+		expected += "\n}";
+	}
+	EXPECT_EQ(written(mapping), expected);
+	EXPECT_EQ(ec.count(), 1u);
+	mapping.clear();
+
+	// Only objects and containers are tested against the limit.
+	std::vector<std::string> recorded;
+	VariantWriter::write(42, record_piece, &recorded, nullptr, nullptr, 101, true);
+	EXPECT_EQ(recorded, std::vector<std::string>{ "42" });
+	recorded.clear();
+	VariantWriter::write(Variant(memnew(RefCounted)), record_piece, &recorded, nullptr, nullptr, 101, true);
+	EXPECT_EQ(recorded, std::vector<std::string>{ "null" });
+	EXPECT_EQ(ec.count(), 2u);
+}
+
+TEST(VariantWriter, UnknownTypeWritesNothing) {
+	// A value whose type number is beyond the last type.
+	alignas(Variant) unsigned char bytes[sizeof(Variant)] = {};
+	const int32_t beyond = Variant::VARIANT_MAX;
+	memcpy(bytes, &beyond, sizeof(beyond));
+	const Variant &unknown = *reinterpret_cast<const Variant *>(bytes);
+
+	std::vector<std::string> recorded;
+	ErrorCapture ec;
+	EXPECT_EQ(VariantWriter::write(unknown, record_piece, &recorded, nullptr, nullptr, 0, true), ERR_BUG);
+	EXPECT_TRUE(recorded.empty());
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().message, "Unknown variant type");
+}
+
+TEST(VariantWriter, ConstructStringOfAValue) {
+	EXPECT_EQ(text(Variant(Vector2(1, 2.5f)).get_construct_string()), "Vector2(1, 2.5)");
+	EXPECT_EQ(text(Variant(PackedByteArray({ 1 })).get_construct_string()), "PackedByteArray(1)");
+	EXPECT_EQ(text(Variant("a\"b").get_construct_string()), "\"a\\\"b\"");
+}
