@@ -7,11 +7,11 @@
 #include "core/io/json.h"
 #include "core/object/object.h"
 #include "core/object/ref_counted.h"
-#include "core/templates/hash_set.h"
 #include "core/templates/hashfuncs.h"
 #include "core/templates/local_vector.h"
 #include "core/math/face3.h"
 #include "core/variant/callable.h"
+#include "core/variant/container_repeat_guard.h"
 #include "core/variant/container_walk.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant_parser.h"
@@ -1490,86 +1490,10 @@ bool StringLikeVariantOrder::compare(const Variant &p_lhs, const Variant &p_rhs)
 /*  Text form                                                            */
 /*************************************************************************/
 
+// Containers are written in place into one text; ContainerRepeatGuard keeps shared and
+// self-containing ones linear.
+
 namespace {
-
-// Bodies re-entered in one text-form call beyond this count are cut off: a tower of arrays
-// each holding the next one twice would otherwise print 2^100 elements.
-constexpr uint32_t TEXT_REPEAT_LIMIT = 1 << 18;
-
-// The containers the text form is writing on this thread. A container reached again on its
-// own path is followed down to the depth limit once, so a container holding itself prints as
-// deep as the limit allows; once that has happened in a call, reaching it again on its own
-// path writes the cut-off text at once (its report was already made at the limit), which
-// keeps a container holding itself several times linear. A container reached again anywhere
-// else is written again in full, within TEXT_REPEAT_LIMIT per call.
-struct TextWalk {
-	LocalVector<const void *> path;
-	HashSet<const void *> entered;
-	HashSet<const void *> unrolled;
-	uint32_t repeats = 0;
-	bool repeats_reported = false;
-};
-
-thread_local TextWalk text_walk;
-
-// Enters one container body for writing; `cut` tells the caller to write the cut-off text.
-class TextWalkEntry {
-public:
-	bool cut = false;
-
-	TextWalkEntry(const void *p_body, const char *p_cut_condition, const char *p_cut_message) {
-		TextWalk &walk = text_walk;
-		for (const void *body : walk.path) {
-			if (body == p_body) {
-				reentry = true;
-				break;
-			}
-		}
-		if (reentry && walk.unrolled.has(p_body)) {
-			cut = true;
-			return;
-		}
-		if (walk.entered.has(p_body)) {
-			if (++walk.repeats > TEXT_REPEAT_LIMIT) {
-				if (!walk.repeats_reported) {
-					walk.repeats_reported = true;
-					_err_print_error("stringify", __FILE__, __LINE__, p_cut_condition, p_cut_message);
-				}
-				cut = true;
-				return;
-			}
-		} else {
-			walk.entered.insert(p_body);
-		}
-		walk.path.push_back(p_body);
-		body = p_body;
-	}
-
-	~TextWalkEntry() {
-		if (body == nullptr) {
-			return;
-		}
-		TextWalk &walk = text_walk;
-		walk.path.resize(walk.path.size() - 1);
-		if (reentry) {
-			walk.unrolled.insert(body);
-		}
-		if (walk.path.is_empty()) {
-			// The outermost container is done: the call's records go.
-			walk.entered.reset();
-			walk.unrolled.reset();
-			walk.repeats = 0;
-			walk.repeats_reported = false;
-		}
-	}
-
-	TextWalkEntry(const TextWalkEntry &) = delete;
-	TextWalkEntry &operator=(const TextWalkEntry &) = delete;
-
-private:
-	const void *body = nullptr;
-	bool reentry = false;
-};
 
 void _append_clean_text(String &r_text, const Variant &p_value, int p_recursion_count);
 
@@ -1602,8 +1526,11 @@ void _append_array_text(String &r_text, const Array &p_array, int p_recursion_co
 		r_text += "[...]";
 		return;
 	}
-	const TextWalkEntry entry(reinterpret_cast<const void *>(p_array.id()), "Condition \"repeated_containers > 262144\" is true. Returning: \"[...]\"", "Maximum array recursion reached!");
-	if (entry.cut) {
+	const ContainerRepeatGuard guard(ContainerRepeatGuard::TEXT_FORM, reinterpret_cast<const void *>(p_array.id()));
+	if (unlikely(guard.is_cut())) {
+		if (guard.is_first_repeat_cut()) {
+			_err_print_error("stringify", __FILE__, __LINE__, "Condition \"repeated_containers > 262144\" is true. Returning: \"[...]\"", "Maximum array recursion reached!");
+		}
 		r_text += "[...]";
 		return;
 	}
@@ -1616,8 +1543,11 @@ void _append_dictionary_text(String &r_text, const Dictionary &p_dictionary, int
 		r_text += "{ ... }";
 		return;
 	}
-	const TextWalkEntry entry(reinterpret_cast<const void *>(p_dictionary.id()), "Condition \"repeated_containers > 262144\" is true. Returning: \"{ ... }\"", "Maximum dictionary recursion reached!");
-	if (entry.cut) {
+	const ContainerRepeatGuard guard(ContainerRepeatGuard::TEXT_FORM, reinterpret_cast<const void *>(p_dictionary.id()));
+	if (unlikely(guard.is_cut())) {
+		if (guard.is_first_repeat_cut()) {
+			_err_print_error("stringify", __FILE__, __LINE__, "Condition \"repeated_containers > 262144\" is true. Returning: \"{ ... }\"", "Maximum dictionary recursion reached!");
+		}
 		r_text += "{ ... }";
 		return;
 	}

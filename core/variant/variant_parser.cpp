@@ -5,6 +5,7 @@
 #include "core/object/property_info.h"
 #include "core/templates/list.h"
 #include "core/templates/local_vector.h"
+#include "core/variant/container_repeat_guard.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
 
@@ -40,6 +41,13 @@ namespace {
 // The nesting limit is a failure of the write as a whole, reported under its name.
 void _report_max_recursion() {
 	_err_print_error("write", __FILE__, __LINE__, "Max recursion reached");
+}
+
+// A value cut for repeating its containers too often is reported once per call.
+void _report_repeat_cut(const ContainerRepeatGuard &p_guard) {
+	if (p_guard.is_first_repeat_cut()) {
+		_report_max_recursion();
+	}
 }
 
 struct WriteContext {
@@ -171,6 +179,12 @@ void _write_object(const WriteContext &p_context, const Variant &p_value, int p_
 		p_context.put("null");
 		return;
 	}
+	const ContainerRepeatGuard guard(ContainerRepeatGuard::VARIANT_WRITER, object);
+	if (unlikely(guard.is_cut())) {
+		_report_repeat_cut(guard);
+		p_context.put("null");
+		return;
+	}
 	if (Resource *resource = cast_to<Resource>(object)) {
 		const String reference = _resource_text(p_context, resource);
 		if (!reference.is_empty()) {
@@ -214,6 +228,12 @@ void _write_dictionary(const WriteContext &p_context, const Dictionary &p_dictio
 		p_context.put("{}");
 		return;
 	}
+	const ContainerRepeatGuard guard(ContainerRepeatGuard::VARIANT_WRITER, reinterpret_cast<const void *>(p_dictionary.id()));
+	if (unlikely(guard.is_cut())) {
+		_report_repeat_cut(guard);
+		p_context.put("{}");
+		return;
+	}
 	// Entries are copied out and sorted by key, so the text does not depend on insertion order.
 	LocalVector<DictionaryEntry> entries;
 	entries.reserve(uint32_t(p_dictionary.size()));
@@ -239,6 +259,12 @@ void _write_dictionary(const WriteContext &p_context, const Dictionary &p_dictio
 void _write_array(const WriteContext &p_context, const Array &p_array, int p_recursion_count) {
 	if (unlikely(p_recursion_count > Variant::MAX_RECURSION_DEPTH)) {
 		_report_max_recursion();
+		p_context.put("[]");
+		return;
+	}
+	const ContainerRepeatGuard guard(ContainerRepeatGuard::VARIANT_WRITER, reinterpret_cast<const void *>(p_array.id()));
+	if (unlikely(guard.is_cut())) {
+		_report_repeat_cut(guard);
 		p_context.put("[]");
 		return;
 	}

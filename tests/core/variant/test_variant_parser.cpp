@@ -308,3 +308,42 @@ TEST(VariantWriter, ConstructStringOfAValue) {
 	EXPECT_EQ(text(Variant(PackedByteArray({ 1 })).get_construct_string()), "PackedByteArray(1)");
 	EXPECT_EQ(text(Variant("a\"b").get_construct_string()), "\"a\\\"b\"");
 }
+
+TEST(VariantWriter, SharedAndSelfContainingContainersStayLinear) {
+	// Holding itself twice: the first path goes down to the limit, later returns stop at once.
+	Array twice;
+	twice.push_back(twice);
+	twice.push_back(twice);
+	ErrorCapture ec;
+	const std::string self_text = written(twice);
+	EXPECT_EQ(self_text.rfind(std::string(101, '[') + "[]", 0), 0u);
+	EXPECT_LT(self_text.size(), 2000u);
+	EXPECT_LE(ec.count(), 2u);
+	twice.clear();
+
+	// A tower of arrays each holding the one below twice is cut after a fixed amount of
+	// repeats, with one report.
+	Array level;
+	level.push_back(0);
+	for (int i = 0; i < 100; i++) {
+		Array next;
+		next.push_back(level);
+		next.push_back(level);
+		level = next;
+	}
+	ec.clear();
+	const std::string tower = written(level);
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().error, "Max recursion reached");
+	EXPECT_NE(tower.find("[]"), std::string::npos);
+
+	// A shared container below the limit is written at each place.
+	Array inner;
+	inner.push_back(1);
+	Array outer;
+	outer.push_back(inner);
+	outer.push_back(inner);
+	ec.clear();
+	EXPECT_EQ(written(outer), "[[1], [1]]");
+	EXPECT_TRUE(ec.empty());
+}
