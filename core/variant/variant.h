@@ -522,6 +522,19 @@ public:
 	/// The value in the syntax the Variant parser reads back (`VariantWriter`).
 	String get_construct_string() const;
 
+	// ---- Built-in methods (variant_call.cpp) --------------------------------
+
+	/// Calls a method by name: an Object's method on its live object (CALL_INSTANCE_IS_NULL
+	/// when it is gone), otherwise the built-in method of the value's type
+	/// (CALL_METHOD_NOT_FOUND, the result untouched, when the type has none of that name).
+	void callp(const StringName &p_method, const Variant **p_args, int p_argcount, Variant &r_ret, Callable::CallError &r_error);
+	/// Whether the type has a built-in method of that name.
+	static bool has_builtin_method(Variant::Type p_type, const StringName &p_method);
+	/// The built-in method's argument count; reports and answers 0 when there is none.
+	static int get_builtin_method_argument_count(Variant::Type p_type, const StringName &p_method);
+	/// The hash of the built-in method's signature; reports and answers 0 when there is none.
+	static uint32_t get_builtin_method_hash(Variant::Type p_type, const StringName &p_method);
+
 	// ---- Call error texts (variant_call_error.cpp) --------------------------
 
 	/// The message for a failed dynamic call: "'Class::method': " and the failure's text, or
@@ -707,4 +720,28 @@ Vector<Variant> make_variant_array(VarArgs... p_args) {
 		}
 	}
 	return v;
+}
+
+// Callable's forms that take their arguments as values need Variant complete.
+template <typename... VarArgs>
+Variant Callable::call(VarArgs... p_args) const {
+	Variant args[sizeof...(p_args) + 1] = { p_args..., Variant() }; // The last one for no argument.
+	const Variant *argptrs[sizeof...(p_args) + 1];
+	for (uint32_t i = 0; i < sizeof...(p_args); i++) {
+		argptrs[i] = &args[i];
+	}
+	Variant ret;
+	CallError ce;
+	callp(sizeof...(p_args) == 0 ? nullptr : argptrs, int(sizeof...(p_args)), ret, ce);
+	return ret;
+}
+
+template <typename... VarArgs>
+void Callable::call_deferred(VarArgs... p_args) const {
+	Variant args[sizeof...(p_args) + 1] = { p_args..., Variant() }; // The last one for no argument.
+	const Variant *argptrs[sizeof...(p_args) + 1];
+	for (uint32_t i = 0; i < sizeof...(p_args); i++) {
+		argptrs[i] = &args[i];
+	}
+	call_deferredp(sizeof...(p_args) == 0 ? nullptr : argptrs, int(sizeof...(p_args)));
 }

@@ -1,0 +1,292 @@
+// CallQueue and MessageQueue: deferred calls stored in pages and run by flush.
+
+#include "core/object/message_queue.h"
+
+#include "core/errors/error_macros.h"
+#include "core/object/object.h"
+#include "core/variant/callable.h"
+#include "core/variant/variant.h"
+
+#include <cstdio>
+
+struct CallQueue::QueuedMessage {
+	Callable callable;
+	uint16_t kind = 0;
+	int16_t count = 0;
+
+	// The inline arguments right after the record.
+	Variant *get_args() { return reinterpret_cast<Variant *>(this + 1); }
+};
+
+static_assert(sizeof(CallQueue::Page) == CallQueue::PAGE_SIZE_BYTES);
+
+// The most arguments one message can carry within one page.
+static constexpr int MAX_MESSAGE_ARGUMENTS = int((CallQueue::PAGE_SIZE_BYTES - sizeof(CallQueue::QueuedMessage)) / sizeof(Variant));
+static_assert(alignof(CallQueue::QueuedMessage) <= 16 && sizeof(CallQueue::QueuedMessage) % alignof(Variant) == 0);
+
+uint32_t CallQueue::_message_room(int p_argcount) {
+	return uint32_t(sizeof(QueuedMessage)) + uint32_t(sizeof(Variant)) * uint32_t(p_argcount);
+}
+
+bool CallQueue::_needs_lock() const {
+	return MessageQueue::thread_singleton != this;
+}
+
+// Holds the queue lock for a scope unless the calling thread owns the queue as its override.
+class CallQueueLock {
+	const Mutex &mutex;
+	bool locked = false;
+
+public:
+	void lock() {
+		if (owner_needs_lock) {
+			mutex.lock();
+			locked = true;
+		}
+	}
+	void unlock() {
+		if (locked) {
+			mutex.unlock();
+			locked = false;
+		}
+	}
+
+	const bool owner_needs_lock;
+
+	CallQueueLock(const Mutex &p_mutex, bool p_needs_lock) :
+			mutex(p_mutex), owner_needs_lock(p_needs_lock) { lock(); }
+	~CallQueueLock() { unlock(); }
+};
+
+bool CallQueue::_add_page() {
+	if (pages_in_use == page_list.size()) {
+		Page *page = page_allocator->alloc();
+		if (page == nullptr) {
+			return false;
+		}
+		page_list.push_back(page);
+		page_fill.push_back(0);
+	}
+	page_fill[pages_in_use] = 0;
+	pages_in_use++;
+	return true;
+}
+
+Error CallQueue::push_callablep(const Callable &p_callable, const Variant **p_args, int p_argcount, bool p_show_error) {
+	FAIL_IF_V(p_argcount < 0, ERR_INVALID_PARAMETER);
+	if (p_argcount > MAX_MESSAGE_ARGUMENTS) { // Its room would exceed one page.
+		PRINT_ERROR("Message is too large to fit on a page (" + itos(PAGE_SIZE_BYTES) + " bytes), consider passing less arguments.");
+		return ERR_INVALID_PARAMETER;
+	}
+	const uint32_t room = _message_room(p_argcount);
+
+	CallQueueLock lock(queue_lock, _needs_lock());
+	if (page_list.is_empty() && !_add_page()) {
+		return ERR_OUT_OF_MEMORY;
+	}
+	if (page_fill[pages_in_use - 1] + room > PAGE_SIZE_BYTES) {
+		if (pages_in_use == page_limit || !_add_page()) {
+			fprintf(stderr, "Failed method: %s. Message queue out of memory. %s\n", String(p_callable).utf8().get_data(), overflow_text.utf8().get_data());
+			lock.unlock();
+			statistics();
+			return ERR_OUT_OF_MEMORY;
+		}
+	}
+
+	Page *page = page_list[pages_in_use - 1];
+	QueuedMessage *message = memnew_placement(&page->data[page_fill[pages_in_use - 1]], QueuedMessage);
+	message->callable = p_callable;
+	message->kind = MESSAGE_CALL;
+	if (p_show_error) {
+		message->kind |= MESSAGE_FLAG_SHOW_ERROR;
+	}
+	if (p_callable.get_object_id().is_null() && p_callable.is_valid()) {
+		message->kind |= MESSAGE_FLAG_TARGETLESS_OK; // A callable with no object, such as a static method.
+	}
+	message->count = int16_t(p_argcount);
+	Variant *args = message->get_args();
+	for (int i = 0; i < p_argcount; i++) {
+		memnew_placement(&args[i], Variant(*p_args[i]));
+	}
+	page_fill[pages_in_use - 1] += room;
+	return OK;
+}
+
+void CallQueue::_call_function(QueuedMessage *p_message) {
+	const Variant *argptrs[MAX_MESSAGE_ARGUMENTS];
+	Variant *args = p_message->get_args();
+	for (int i = 0; i < p_message->count; i++) {
+		argptrs[i] = &args[i];
+	}
+	Callable::CallError ce;
+	Variant ret;
+	p_message->callable.callp(argptrs, p_message->count, ret, ce);
+	if ((p_message->kind & MESSAGE_FLAG_SHOW_ERROR) && ce.error != Callable::CallError::CALL_OK) {
+		PRINT_ERROR("Error calling deferred method: " + Variant::get_callable_error_text(p_message->callable, argptrs, p_message->count, ce) + ".");
+	}
+}
+
+void CallQueue::_destroy_message(QueuedMessage *p_message) {
+	Variant *args = p_message->get_args();
+	for (int i = 0; i < p_message->count; i++) {
+		args[i].~Variant();
+	}
+	p_message->~QueuedMessage();
+}
+
+Error CallQueue::flush() {
+	CallQueueLock lock(queue_lock, _needs_lock());
+	if (page_list.is_empty()) {
+		return OK; // Never used.
+	}
+	if (is_flushing) {
+		return ERR_BUSY;
+	}
+	is_flushing = true;
+
+	uint32_t page_index = 0;
+	uint32_t offset = 0;
+	// Both bounds are read anew on every pass: the calls run unlocked and may push more.
+	while (page_index < pages_in_use && offset < page_fill[page_index]) {
+		QueuedMessage *message = reinterpret_cast<QueuedMessage *>(&page_list[page_index]->data[offset]);
+		const uint32_t advance = _message_room(message->count);
+		const bool runs = message->callable.get_object() != nullptr || (message->kind & MESSAGE_FLAG_TARGETLESS_OK);
+		lock.unlock();
+
+		if ((message->kind & MESSAGE_KIND_MASK) == MESSAGE_CALL && runs) {
+			_call_function(message);
+		}
+		_destroy_message(message);
+
+		lock.lock();
+		if (offset + advance == page_fill[page_index]) {
+			page_index++;
+			offset = 0;
+		} else {
+			offset += advance;
+		}
+	}
+
+	page_fill[0] = 0;
+	pages_in_use = 1;
+	is_flushing = false;
+	return OK;
+}
+
+void CallQueue::clear() {
+	CallQueueLock lock(queue_lock, _needs_lock());
+	// The messages a flush is running are its own to destroy.
+	FAIL_IF(is_flushing);
+	if (page_list.is_empty()) {
+		return;
+	}
+	for (uint32_t i = 0; i < pages_in_use; i++) {
+		uint32_t offset = 0;
+		while (offset < page_fill[i]) {
+			QueuedMessage *message = reinterpret_cast<QueuedMessage *>(&page_list[i]->data[offset]);
+			offset += _message_room(message->count);
+			_destroy_message(message);
+		}
+	}
+	pages_in_use = 1;
+	page_fill[0] = 0;
+}
+
+void CallQueue::statistics() {
+	CallQueueLock lock(queue_lock, _needs_lock());
+	LocalVector<Callable> calls;
+	LocalVector<int> call_counts;
+	int null_count = 0;
+
+	for (uint32_t i = 0; i < pages_in_use; i++) {
+		uint32_t offset = 0;
+		while (offset < page_fill[i]) {
+			QueuedMessage *message = reinterpret_cast<QueuedMessage *>(&page_list[i]->data[offset]);
+			offset += _message_room(message->count);
+			const bool resolves = message->callable.get_object() != nullptr || (message->kind & MESSAGE_FLAG_TARGETLESS_OK);
+			if ((message->kind & MESSAGE_KIND_MASK) != MESSAGE_CALL || !resolves) {
+				fprintf(stdout, "Object was deleted while awaiting a callback.\n");
+				null_count++;
+				continue;
+			}
+			uint32_t found = 0;
+			while (found < calls.size() && calls[found] != message->callable) {
+				found++;
+			}
+			if (found == calls.size()) {
+				calls.push_back(message->callable);
+				call_counts.push_back(0);
+			}
+			call_counts[found]++;
+		}
+	}
+
+	fprintf(stdout, "TOTAL PAGES: %d (%d bytes).\n", int(pages_in_use), int(pages_in_use * PAGE_SIZE_BYTES));
+	fprintf(stdout, "NULL count: %d.\n", null_count);
+	for (uint32_t i = 0; i < calls.size(); i++) {
+		fprintf(stdout, "CALL %s: %d.\n", String(calls[i]).utf8().get_data(), call_counts[i]);
+	}
+	fflush(stdout);
+}
+
+bool CallQueue::has_messages() const {
+	if (pages_in_use == 0) {
+		return false;
+	}
+	return pages_in_use > 1 || page_fill[0] > 0;
+}
+
+int CallQueue::get_max_buffer_usage() const {
+	return int(page_list.size() * PAGE_SIZE_BYTES);
+}
+
+CallQueue::CallQueue(PagedAllocator<Page, true> *p_allocator, uint32_t p_page_limit, const String &p_overflow_text) :
+		page_limit(p_page_limit), overflow_text(p_overflow_text) {
+	if (p_allocator != nullptr) {
+		page_allocator = p_allocator;
+	} else {
+		page_allocator = memnew(PagedAllocator<Page, true>);
+		page_allocator->configure(16);
+		owns_allocator = true;
+	}
+}
+
+CallQueue::~CallQueue() {
+	clear();
+	for (Page *page : page_list) {
+		page_allocator->free(page);
+	}
+	if (owns_allocator) {
+		memdelete(page_allocator);
+	}
+}
+
+/*************************************************************************/
+/*  MessageQueue                                                         */
+/*************************************************************************/
+
+CallQueue *MessageQueue::get_singleton() {
+	return thread_singleton != nullptr ? thread_singleton : main_singleton;
+}
+
+void MessageQueue::set_thread_singleton_override(CallQueue *p_thread_singleton) {
+	thread_singleton = p_thread_singleton;
+}
+
+// 32 MB of 4096-byte pages, the default size of the main queue.
+static constexpr uint32_t MAIN_QUEUE_PAGE_LIMIT = 32 * 256;
+
+MessageQueue::MessageQueue() :
+		CallQueue(nullptr, MAIN_QUEUE_PAGE_LIMIT, "Message queue out of memory. Try increasing 'memory/limits/message_queue/max_size_mb' in project settings.") {
+	if (main_singleton != nullptr) {
+		PRINT_ERROR("A MessageQueue singleton already exists.");
+		return;
+	}
+	main_singleton = this;
+}
+
+MessageQueue::~MessageQueue() {
+	if (main_singleton == this) {
+		main_singleton = nullptr;
+	}
+}
