@@ -54,7 +54,7 @@ public:
 	const bool owner_needs_lock;
 
 	CallQueueLock(const Mutex &p_mutex, bool p_needs_lock) :
-			mutex(p_mutex), owner_needs_lock(p_needs_lock) { lock(); }
+		mutex(p_mutex), owner_needs_lock(p_needs_lock) { lock(); }
 	~CallQueueLock() { unlock(); }
 };
 
@@ -241,11 +241,11 @@ int CallQueue::get_max_buffer_usage() const {
 }
 
 CallQueue::CallQueue(PagedAllocator<Page, true> *p_allocator, uint32_t p_page_limit, const String &p_overflow_text) :
-		page_limit(p_page_limit), overflow_text(p_overflow_text) {
+	page_limit(p_page_limit), overflow_text(p_overflow_text) {
 	if (p_allocator != nullptr) {
 		page_allocator = p_allocator;
 	} else {
-		page_allocator = memnew(PagedAllocator<Page, true>);
+		page_allocator = memnew((PagedAllocator<Page, true>));
 		page_allocator->configure(16);
 		owns_allocator = true;
 	}
@@ -277,7 +277,7 @@ void MessageQueue::set_thread_singleton_override(CallQueue *p_thread_singleton) 
 static constexpr uint32_t MAIN_QUEUE_PAGE_LIMIT = 32 * 256;
 
 MessageQueue::MessageQueue() :
-		CallQueue(nullptr, MAIN_QUEUE_PAGE_LIMIT, "Message queue out of memory. Try increasing 'memory/limits/message_queue/max_size_mb' in project settings.") {
+	CallQueue(nullptr, MAIN_QUEUE_PAGE_LIMIT, "Message queue out of memory. Try increasing 'memory/limits/message_queue/max_size_mb' in project settings.") {
 	if (main_singleton != nullptr) {
 		PRINT_ERROR("A MessageQueue singleton already exists.");
 		return;

@@ -449,4 +449,4 @@ Signal::Signal(const Object *p_object, const StringName &p_name) {
 }
 
 Signal::Signal(ObjectID p_object, const StringName &p_name) :
-		name(p_name), object(p_object) {}
+	name(p_name), object(p_object) {}

@@ -189,7 +189,7 @@ int CallableCustomBind::get_unbound_arguments_count() const {
 /*************************************************************************/
 
 CallableCustomUnbind::CallableCustomUnbind(const Callable &p_callable, int p_argcount) :
-		argcount(p_argcount) {
+	argcount(p_argcount) {
 	callable = p_callable;
 }
 

@@ -31,6 +31,13 @@ public:
 	int unbound = 0;
 	ObjectID target;
 
+	static bool same(const CallableCustom *p_a, const CallableCustom *p_b) { return p_a == p_b; }
+	uint32_t hash() const override { return 0; }
+	String get_as_text() const override { return "layered"; }
+	CompareEqualFunc get_compare_equal_func() const override { return same; }
+	CompareLessFunc get_compare_less_func() const override { return same; }
+	StringName get_method() const override { return StringName("layered"); }
+	void call(const Variant **, int, Variant &, Callable::CallError &) const override {}
 	ObjectID get_object() const override { return target; }
 	void get_bound_arguments(Vector<Variant> &r_arguments) const override { r_arguments = bound; }
 	int get_unbound_arguments_count() const override { return unbound; }

@@ -1,0 +1,127 @@
+#pragma once
+
+// Test doubles for callables: an object whose methods record what they receive, and a custom
+// callable of a chosen kind.
+
+#include "core/object/object.h"
+#include "core/variant/array.h"
+#include "core/variant/callable.h"
+#include "core/variant/variant.h"
+
+#include <vector>
+
+namespace callable_test {
+
+// An object with three methods:
+//   "add" (2 arguments): answers their sum as an int;
+//   "echo" (any count): answers them as an Array;
+//   "rpc_id" (any count): answers `rpc_answer`.
+// Every call appends its arguments to `received`.
+class Recorder : public Object {
+public:
+	std::vector<std::vector<Variant>> received;
+	int64_t rpc_answer = 0;
+
+protected:
+	const StringName *class_name_of_instance() const override {
+		static StringName class_name_static;
+		if (unlikely(class_name_static.is_empty())) {
+			assign_class_name_static("Recorder", class_name_static);
+		}
+		return &class_name_static;
+	}
+
+	bool call_chain(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error, Variant &r_ret) override {
+		if (!has_method_chain(p_method)) {
+			return Object::call_chain(p_method, p_args, p_argcount, r_error, r_ret);
+		}
+		std::vector<Variant> args;
+		for (int i = 0; i < p_argcount; i++) {
+			args.push_back(*p_args[i]);
+		}
+		received.push_back(args);
+		if (p_method == StringName("add")) {
+			if (p_argcount != 2) {
+				r_error.error = p_argcount < 2 ? Callable::CallError::CALL_TOO_FEW_ARGUMENTS : Callable::CallError::CALL_TOO_MANY_ARGUMENTS;
+				r_error.expected = 2;
+				return true;
+			}
+			r_ret = int64_t(*p_args[0]) + int64_t(*p_args[1]);
+		} else if (p_method == StringName("echo")) {
+			Array all;
+			for (const Variant &v : args) {
+				all.push_back(v);
+			}
+			r_ret = all;
+		} else {
+			r_ret = rpc_answer;
+		}
+		return true;
+	}
+
+	bool has_method_chain(const StringName &p_method) const override {
+		return p_method == StringName("add") || p_method == StringName("echo") || p_method == StringName("rpc_id") || Object::has_method_chain(p_method);
+	}
+
+	bool get_method_argument_count_chain(const StringName &p_method, int &r_count) const override {
+		if (p_method == StringName("add")) {
+			r_count = 2;
+			return true;
+		}
+		if (p_method == StringName("echo") || p_method == StringName("rpc_id")) {
+			r_count = 0;
+			return true;
+		}
+		return Object::get_method_argument_count_chain(p_method, r_count);
+	}
+};
+
+// A custom callable of one of two kinds (each kind its own compare functions), equal and
+// ordered by `key`. Counts its live instances and its calls; `valid` stands for is_valid.
+template <int KIND>
+class KeyedCustom : public CallableCustom {
+public:
+	static inline int alive = 0;
+	int key = 0;
+	bool valid = true;
+	mutable int calls = 0;
+
+	static bool equal(const CallableCustom *p_a, const CallableCustom *p_b) {
+		return static_cast<const KeyedCustom *>(p_a)->key == static_cast<const KeyedCustom *>(p_b)->key;
+	}
+	static bool less(const CallableCustom *p_a, const CallableCustom *p_b) {
+		return static_cast<const KeyedCustom *>(p_a)->key < static_cast<const KeyedCustom *>(p_b)->key;
+	}
+
+	uint32_t hash() const override { return uint32_t(key); }
+	String get_as_text() const override { return "keyed " + itos(KIND) + "/" + itos(key); }
+	CompareEqualFunc get_compare_equal_func() const override { return equal; }
+	CompareLessFunc get_compare_less_func() const override { return less; }
+	bool is_valid() const override { return valid; }
+	ObjectID get_object() const override { return ObjectID(); }
+	void call(const Variant **p_arguments, int p_argcount, Variant &r_return_value, Callable::CallError &r_call_error) const override {
+		(void)p_arguments;
+		calls++;
+		r_return_value = p_argcount;
+		r_call_error.error = Callable::CallError::CALL_OK;
+	}
+
+	explicit KeyedCustom(int p_key = 0) :
+		key(p_key) { alive++; }
+	~KeyedCustom() override { alive--; }
+};
+
+inline Callable keyed(int p_kind_one_key) {
+	return Callable(memnew(KeyedCustom<1>(p_kind_one_key)));
+}
+
+// The arguments of one recorded call as ints.
+inline std::vector<int64_t> as_ints(const std::vector<Variant> &p_args) {
+	std::vector<int64_t> out;
+	for (const Variant &v : p_args) {
+		out.push_back(int64_t(v));
+	}
+	return out;
+}
+
+} // namespace callable_test
