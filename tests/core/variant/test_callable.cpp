@@ -281,6 +281,7 @@ TEST(Callable, CreateByValueType) {
 }
 
 TEST(Callable, GetCustomOfOtherFormsReports) {
+	Object *keep = memnew(Object); // The object table is not empty: looking up id 0 is quiet.
 	ErrorCapture ec;
 	const struct {
 		Callable callable;
@@ -297,6 +298,7 @@ TEST(Callable, GetCustomOfOtherFormsReports) {
 		EXPECT_EQ(ec.last().message, c.message);
 		EXPECT_EQ(ec.last().function, "get_custom");
 	}
+	memdelete(keep);
 }
 
 TEST(Callable, HashMixesNameAndBothIdHalves) {
@@ -561,6 +563,7 @@ TEST(Callable, ComparatorTakesTheTruthOfTheResult) {
 		{ "", false },
 		{ Variant(), false },
 	};
+	Object *keep = memnew(Object); // The object table is not empty: looking up id 0 is quiet.
 	ErrorCapture ec;
 	for (const auto &c : cases) {
 		FixedAnswer *custom = memnew(FixedAnswer);
@@ -581,6 +584,7 @@ TEST(Callable, ComparatorTakesTheTruthOfTheResult) {
 	EXPECT_EQ(ec.last().error, "Condition \"err.error != Callable::CallError::CALL_OK\" is true. Returning: false");
 	EXPECT_EQ(ec.last().message, "Error calling compare method: 'compare': Cannot convert argument 2 from String to int");
 	EXPECT_EQ(ec.last().function, "operator()");
+	memdelete(keep);
 }
 
 TEST(Signal, ConstructionAndCopy) {
