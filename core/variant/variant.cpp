@@ -1149,16 +1149,6 @@ static uint32_t _hash_packed_integers(const Vector<T> &p_array) {
 	}
 }
 
-// The value's own hash; 0 while its type has none yet.
-template <typename T>
-static _FORCE_INLINE_ uint32_t _hash_once_defined(const T &p_value) {
-	if constexpr (requires { { p_value.hash() } -> std::convertible_to<uint32_t>; }) {
-		return p_value.hash();
-	} else {
-		return 0;
-	}
-}
-
 uint32_t Variant::hash() const {
 	return recursive_hash(0);
 }
@@ -1213,7 +1203,7 @@ uint32_t Variant::recursive_hash(int p_recursion_count) const {
 		case PROJECTION:
 			return _hash_components(static_cast<const Pools::BucketLarge *>(_data._ptr)->_components, 16);
 		case CALLABLE:
-			return _hash_once_defined(*_as<Callable>());
+			return _as<Callable>()->hash();
 		case SIGNAL: {
 			const Signal &signal = *_as<Signal>();
 			return murmur3_hash_64(uint64_t(signal.get_object_id()), signal.get_name().hash()); // Not finalised.

@@ -124,7 +124,7 @@ static void register_equality_operators() {
 	register_equality<StringName>(Variant::STRING_NAME);
 	register_equality<NodePath>(Variant::NODE_PATH);
 	register_equality<::RID>(Variant::RID);
-	register_equality_once_defined<Callable>(Variant::CALLABLE);
+	register_equality<Callable>(Variant::CALLABLE);
 	register_equality_once_defined<Signal>(Variant::SIGNAL);
 	register_equality<Dictionary>(Variant::DICTIONARY);
 	register_equality<Array>(Variant::ARRAY);

@@ -724,6 +724,7 @@ TEST(Variant, HashOfEveryKindOfValue) {
 		{ basis, ref::floats({ 1, 0, 2, 0, 1, 0, 0, 0, 1 }), "basis" },
 		{ Transform3D(Basis(), Vector3(7, 8, 9)), ref::floats({ 1, 0, 0, 0, 1, 0, 0, 0, 1, 7, 8, 9 }), "transform3d" },
 		{ Projection(), ref::floats({ 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 }), "projection" },
+		{ Callable(ObjectID(uint64_t(5)), StringName("run")), ref::finish(ref::step(ref::step(ref::text("run"), 5), 0)), "callable: its own hash" },
 		{ Signal(ObjectID(signal_id), StringName("pressed")), ref::step(ref::step(ref::text("pressed"), 2), 0x80000001), "signal, not finalised" },
 		{ PackedByteArray({ 1, 2, 3, 4, 5 }), ref::finish((ref::step(ref::SEED, 0x04030201) ^ byte_tail_k) ^ 5), "bytes with a tail" },
 		{ PackedInt32Array({ -2 }), ref::finish(ref::step(ref::SEED, 0xFFFFFFFE) ^ 4), "int32 elements" },

@@ -233,6 +233,7 @@ TEST(VariantOperators, PairsWithoutACellAreInvalidOperations) {
 		{ Variant::OP_LESS, NodePath("a"), NodePath("b") },
 		{ Variant::OP_LESS, object, object },
 		{ Variant::OP_LESS, Dictionary(), Dictionary() },
+		{ Variant::OP_LESS, Callable(), Callable() },
 		{ Variant::OP_LESS, PackedInt32Array(), PackedInt32Array() },
 		{ Variant::OP_GREATER, PackedFloat64Array(), PackedFloat64Array() },
 	};
@@ -414,6 +415,9 @@ TEST(VariantOperators, EqualityOfValues) {
 		{ PackedStringArray({ "a" }), PackedStringArray({ "a" }), true, "packed strings" },
 		{ PackedColorArray({ Color(1, 1, 1, 1) }), PackedColorArray({ Color(1, 1, 1, 0) }), false, "packed colour alpha" },
 		{ PackedFloat64Array({ -0.0 }), PackedFloat64Array({ 0.0 }), true, "packed zeros" },
+		{ Callable(ObjectID(uint64_t(5)), StringName("run")), Callable(ObjectID(uint64_t(5)), StringName("run")), true, "method callables" },
+		{ Callable(ObjectID(uint64_t(5)), StringName("run")), Callable(ObjectID(uint64_t(6)), StringName("run")), false, "callables of two objects" },
+		{ Callable(), Callable(), true, "null callables" },
 	};
 	for (const auto &c : cases) {
 		expect_equal(c.a, c.b, c.equal, c.what);
