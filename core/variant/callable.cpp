@@ -176,7 +176,9 @@ Variant Callable::callv(const Array &p_arguments) const {
 }
 
 void Callable::call_deferredp(const Variant **p_arguments, int p_argcount) const {
-	MessageQueue::get_singleton()->push_callablep(*this, p_arguments, p_argcount, true);
+	CallQueue *queue = MessageQueue::get_singleton();
+	FAIL_IF_NULL(queue); // Before the main queue is made, or after it is gone.
+	queue->push_callablep(*this, p_arguments, p_argcount, true);
 }
 
 Error Callable::rpcp(int p_id, const Variant **p_arguments, int p_argcount, CallError &r_call_error) const {
