@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -228,4 +229,31 @@ TEST(VariantText, DictionaryEntriesInInsertionOrder) {
 	entries[Vector2i(1, 2)] = Variant();
 	entries[0.5] = PackedByteArray({ 7 });
 	EXPECT_EQ(text(entries), "{ \"z\": 1, (1, 2): <null>, 0.5: [7] }");
+}
+
+TEST(VariantText, TypeNumberBeyondTheLastPrintsEmptyName) {
+	alignas(Variant) unsigned char bytes[sizeof(Variant)] = {};
+	const int32_t beyond = Variant::VARIANT_MAX;
+	memcpy(bytes, &beyond, sizeof(beyond));
+	const Variant &unknown = *reinterpret_cast<const Variant *>(bytes);
+	EXPECT_EQ(text(unknown.stringify()), "<>");
+}
+
+TEST(VariantText, VformatTakesEveryArgumentKind) {
+	const String same_text = "same";
+	EXPECT_EQ(vformat("%s", "same"), vformat("%s", same_text));
+	EXPECT_EQ(text(vformat("%s|%s|%s", StringName("name"), NodePath("a/b"), String("s"))), "name|a/b|s");
+	EXPECT_EQ(text(vformat("%d %d %d %d", int8_t(-1), uint8_t(255), uint32_t(4000000000u), int64_t(-5))), "-1 255 4000000000 -5");
+	EXPECT_EQ(text(vformat("%d:%s", 3, StringName("x"))), "3:x");
+	EXPECT_EQ(text(vformat("%s%s%s%s", "a", String("b"), "c", String("d"))), "abcd");
+	EXPECT_EQ(text(vformat("%.2f %.2f", 0.5f, 1.25f)), "0.50 1.25");
+	// %s of a container uses the text form.
+	Array list;
+	list.push_back("q");
+	EXPECT_EQ(text(vformat("list %s", list)), "list [\"q\"]");
+
+	ErrorCapture ec;
+	EXPECT_EQ(text(vformat("%d", "not a number")), "");
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().message, "Formatting error in string \"%d\": a number is required.");
 }
