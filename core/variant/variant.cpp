@@ -1692,6 +1692,7 @@ String Variant::stringify(int p_recursion_count) const {
 		case OBJECT:
 			return _object_text(_get_obj());
 		case CALLABLE:
+			return *_as<Callable>();
 		case SIGNAL:
 			return "<" + get_type_name(type) + ">";
 		case DICTIONARY:

@@ -257,3 +257,15 @@ TEST(VariantText, VformatTakesEveryArgumentKind) {
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec.last().message, "Formatting error in string \"%d\": a number is required.");
 }
+
+TEST(VariantText, CallablesPrintTheirOwnText) {
+	Object *object = memnew(Object);
+	Array holder;
+	holder.push_back(Callable());
+	holder.push_back(Callable(object, "method"));
+	EXPECT_EQ(text(Variant(Callable())), "null::null");
+	EXPECT_EQ(text(Variant(Callable(object, "method"))), "Object::method");
+	EXPECT_EQ(text(holder), "[null::null, Object::method]");
+	memdelete(object);
+	EXPECT_EQ(text(holder), "[null::null, null::method]");
+}
