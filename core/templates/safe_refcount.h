@@ -42,12 +42,12 @@ public:
 		return tmp;
 	}
 
-	// Adds 1 unless the value is 0 (0 stays 0). Returns the new value, or 0 when it refused
-	// (or when the new value wrapped to 0).
+	// Adds 1 unless the value is 0 (0 stays 0) or the largest value (a count never wraps to
+	// 0). Returns the new value, or 0 when it refused.
 	_ALWAYS_INLINE_ T conditional_increment() {
 		T c = value.load(std::memory_order_acquire);
 		while (true) {
-			if (c == 0) {
+			if (c == 0 || unlikely(T(c + 1) == 0)) {
 				return 0;
 			}
 			if (value.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel)) {
@@ -57,7 +57,7 @@ public:
 	}
 
 	constexpr SafeNumeric(T p_value = static_cast<T>(0)) :
-			value(p_value) {}
+		value(p_value) {}
 };
 
 class SafeFlag {
@@ -72,7 +72,7 @@ public:
 	_ALWAYS_INLINE_ void set_to(bool p_value) { flag.store(p_value, std::memory_order_release); }
 
 	constexpr SafeFlag(bool p_value = false) :
-			flag(p_value) {}
+		flag(p_value) {}
 };
 
 // A 32-bit reference count. ref() refuses (returns false) once the count has reached 0.

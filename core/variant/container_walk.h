@@ -1,9 +1,9 @@
 #pragma once
 
-// ContainerWalk: the containers that hashing, comparison and the text form are walking on the
-// calling thread, so a walk can stop at a container reached again inside itself instead of
-// following every path down to the depth limit (a container holding itself twice would take
-// time exponential in the limit). Internal to core/variant; one record per thread, no lock.
+// ContainerWalk: the containers that hashing, comparison, deep duplication and the text form
+// are walking on the calling thread, so a walk can stop at a container reached again inside
+// itself instead of following every path down to the depth limit (a container holding itself
+// twice would take time exponential in the limit). Internal to core/variant; one record per thread, no lock.
 
 #include "core/typedefs.h"
 
@@ -13,6 +13,7 @@ public:
 		HASH,
 		EQUAL,
 		STRINGIFY,
+		DUPLICATE,
 	};
 
 	/// Enters the walk of a body (for EQUAL, of the pair of bodies). `is_revisit` tells whether

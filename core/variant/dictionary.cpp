@@ -1,7 +1,8 @@
-// Dictionary: the shared body, element access, comparison and hashing.
+// Dictionary: the shared body, typing, element access, bulk operations, comparison and hashing.
 
 #include "core/variant/dictionary.h"
 
+#include "core/variant/container_type_validate.h"
 #include "core/variant/container_walk.h"
 
 struct DictionaryPrivate {
@@ -10,6 +11,10 @@ struct DictionaryPrivate {
 	// copies of entries.
 	Variant *read_only = nullptr;
 	Dictionary::VariantMap variant_map;
+	ContainerTypeValidator typed_key;
+	ContainerTypeValidator typed_value;
+	// Handed out by element access for a key the key typing refuses; made on first need.
+	Variant *invalid_key_value = nullptr;
 };
 
 // The hash of an empty dictionary, the value every dictionary hash starts from: the
@@ -17,26 +22,111 @@ struct DictionaryPrivate {
 static constexpr uint32_t DICTIONARY_HASH_START = murmur3_step32(Variant::DICTIONARY, HASH_MURMUR3_SEED);
 static_assert(DICTIONARY_HASH_START == 0x176E7B6D);
 
+// The value a new entry (or a reset scratch value) gets for values of type `p_type`. Unlike
+// the default of each type, a quaternion starts all zero and an object value keeps its type.
+static Variant _initial_value(Variant::Type p_type) {
+	switch (p_type) {
+		case Variant::BOOL:
+			return false;
+		case Variant::INT:
+			return int64_t(0);
+		case Variant::FLOAT:
+			return 0.0;
+		case Variant::STRING:
+			return String();
+		case Variant::VECTOR2:
+			return Vector2();
+		case Variant::VECTOR2I:
+			return Vector2i();
+		case Variant::RECT2:
+			return Rect2();
+		case Variant::RECT2I:
+			return Rect2i();
+		case Variant::VECTOR3:
+			return Vector3();
+		case Variant::VECTOR3I:
+			return Vector3i();
+		case Variant::TRANSFORM2D:
+			return Transform2D();
+		case Variant::VECTOR4:
+			return Vector4();
+		case Variant::VECTOR4I:
+			return Vector4i();
+		case Variant::PLANE:
+			return Plane();
+		case Variant::QUATERNION:
+			return Quaternion(0, 0, 0, 0);
+		case Variant::AABB:
+			return AABB();
+		case Variant::BASIS:
+			return Basis();
+		case Variant::TRANSFORM3D:
+			return Transform3D();
+		case Variant::PROJECTION:
+			return Projection();
+		case Variant::COLOR:
+			return Color(0, 0, 0, 1);
+		case Variant::STRING_NAME:
+			return StringName();
+		case Variant::NODE_PATH:
+			return NodePath();
+		case Variant::RID:
+			return RID();
+		case Variant::OBJECT:
+			return static_cast<const Object *>(nullptr);
+		case Variant::CALLABLE:
+			return Callable();
+		case Variant::SIGNAL:
+			return Signal();
+		case Variant::DICTIONARY:
+			return Dictionary();
+		case Variant::ARRAY:
+			return Array();
+		case Variant::PACKED_BYTE_ARRAY:
+			return PackedByteArray();
+		case Variant::PACKED_INT32_ARRAY:
+			return PackedInt32Array();
+		case Variant::PACKED_INT64_ARRAY:
+			return PackedInt64Array();
+		case Variant::PACKED_FLOAT32_ARRAY:
+			return PackedFloat32Array();
+		case Variant::PACKED_FLOAT64_ARRAY:
+			return PackedFloat64Array();
+		case Variant::PACKED_STRING_ARRAY:
+			return PackedStringArray();
+		case Variant::PACKED_VECTOR2_ARRAY:
+			return PackedVector2Array();
+		case Variant::PACKED_VECTOR3_ARRAY:
+			return PackedVector3Array();
+		case Variant::PACKED_COLOR_ARRAY:
+			return PackedColorArray();
+		case Variant::PACKED_VECTOR4_ARRAY:
+			return PackedVector4Array();
+		default:
+			return Variant();
+	}
+}
+
 /*************************************************************************/
 /*  Body and sharing                                                     */
 /*************************************************************************/
 
-void Dictionary::_ref(const Dictionary &p_from) const {
+bool Dictionary::_ref(const Dictionary &p_from) const {
 	DictionaryPrivate *from = p_from._p;
-	FAIL_IF_NULL(from);
-	if (from == _p) {
-		return;
+	if (unlikely(from == nullptr || !from->refcount.ref())) {
+		// The source body is being released (or the source has none): nothing is shared.
+		return false;
 	}
-	if (!from->refcount.ref()) {
-		// The source body is being released: this handle keeps none.
-		_unref();
-		return;
+	if (from == _p) {
+		from->refcount.unref(); // Already ours: drop the extra count, never the last one.
+		return true;
 	}
 	// `p_from` may live inside the body released here: its body pointer was read first.
 	if (_p) {
 		_unref();
 	}
 	_p = from;
+	return true;
 }
 
 void Dictionary::_unref() const {
@@ -44,6 +134,9 @@ void Dictionary::_unref() const {
 	if (_p->refcount.unref()) {
 		if (_p->read_only) {
 			memdelete(_p->read_only);
+		}
+		if (_p->invalid_key_value) {
+			memdelete(_p->invalid_key_value);
 		}
 		memdelete(_p);
 	}
@@ -56,7 +149,11 @@ Dictionary::Dictionary() {
 }
 
 Dictionary::Dictionary(const Dictionary &p_from) {
-	_ref(p_from);
+	if (unlikely(!_ref(p_from))) {
+		// A handle always has a body: one whose source is going away gets a new empty one.
+		_p = memnew(DictionaryPrivate);
+		_p->refcount.init();
+	}
 }
 
 Dictionary &Dictionary::operator=(const Dictionary &p_dictionary) {
@@ -67,13 +164,105 @@ Dictionary &Dictionary::operator=(const Dictionary &p_dictionary) {
 }
 
 Dictionary::~Dictionary() {
-	if (_p) {
-		_unref();
-	}
+	_unref();
 }
 
 uint64_t Dictionary::id() const {
 	return uint64_t(uintptr_t(_p));
+}
+
+/*************************************************************************/
+/*  Typing and read-only state                                           */
+/*************************************************************************/
+
+void Dictionary::set_typed(uint32_t p_key_type, const StringName &p_key_class_name, const Variant &p_key_script, uint32_t p_value_type, const StringName &p_value_class_name, const Variant &p_value_script) {
+	const Ref<Script> key_script = Script::from_variant(p_key_script);
+	const Ref<Script> value_script = Script::from_variant(p_value_script);
+	FAIL_IF_MSG(_p->read_only, "Dictionary is in read-only state.");
+	FAIL_IF_MSG(_p->variant_map.size() > 0, "Type can only be set when dictionary is empty.");
+	FAIL_IF_MSG(_p->refcount.get() > 1, "Type can only be set when dictionary has no more than one user.");
+	FAIL_IF_MSG(_p->typed_key.type != Variant::NIL || _p->typed_value.type != Variant::NIL, "Type can only be set once.");
+	FAIL_IF_MSG((p_key_class_name != StringName() && p_key_type != Variant::OBJECT) || (p_value_class_name != StringName() && p_value_type != Variant::OBJECT), "Class names can only be set for type OBJECT.");
+	FAIL_IF_MSG(key_script.is_valid() && p_key_class_name == StringName(), "Script class can only be set together with base class name.");
+	FAIL_IF_MSG(value_script.is_valid() && p_value_class_name == StringName(), "Script class can only be set together with base class name.");
+
+	_p->typed_key.type = Variant::Type(p_key_type);
+	_p->typed_key.class_name = p_key_class_name;
+	_p->typed_key.script = key_script;
+	_p->typed_key.where = "TypedDictionary.Key";
+
+	_p->typed_value.type = Variant::Type(p_value_type);
+	_p->typed_value.class_name = p_value_class_name;
+	_p->typed_value.script = value_script;
+	_p->typed_value.where = "TypedDictionary.Value";
+}
+
+void Dictionary::set_typed(const ContainerType &p_key_type, const ContainerType &p_value_type) {
+	set_typed(p_key_type.builtin_type, p_key_type.class_name, Variant(p_key_type.script.ptr()), p_value_type.builtin_type, p_value_type.class_name, Variant(p_value_type.script.ptr()));
+}
+
+bool Dictionary::is_typed() const {
+	return is_typed_key() || is_typed_value();
+}
+
+bool Dictionary::is_typed_key() const {
+	return _p->typed_key.type != Variant::NIL;
+}
+
+bool Dictionary::is_typed_value() const {
+	return _p->typed_value.type != Variant::NIL;
+}
+
+uint32_t Dictionary::get_typed_key_builtin() const {
+	return _p->typed_key.type;
+}
+
+uint32_t Dictionary::get_typed_value_builtin() const {
+	return _p->typed_value.type;
+}
+
+StringName Dictionary::get_typed_key_class_name() const {
+	return _p->typed_key.class_name;
+}
+
+StringName Dictionary::get_typed_value_class_name() const {
+	return _p->typed_value.class_name;
+}
+
+Variant Dictionary::get_typed_key_script() const {
+	return Variant(_p->typed_key.script.ptr());
+}
+
+Variant Dictionary::get_typed_value_script() const {
+	return Variant(_p->typed_value.script.ptr());
+}
+
+static ContainerType _container_type_of(const ContainerTypeValidator &p_validator) {
+	ContainerType type;
+	type.builtin_type = p_validator.type;
+	type.class_name = p_validator.class_name;
+	type.script = p_validator.script;
+	return type;
+}
+
+ContainerType Dictionary::get_key_type() const {
+	return _container_type_of(_p->typed_key);
+}
+
+ContainerType Dictionary::get_value_type() const {
+	return _container_type_of(_p->typed_value);
+}
+
+bool Dictionary::is_same_typed(const Dictionary &p_other) const {
+	return is_same_typed_key(p_other) && is_same_typed_value(p_other);
+}
+
+bool Dictionary::is_same_typed_key(const Dictionary &p_other) const {
+	return _p->typed_key == p_other._p->typed_key;
+}
+
+bool Dictionary::is_same_typed_value(const Dictionary &p_other) const {
+	return _p->typed_value == p_other._p->typed_value;
 }
 
 void Dictionary::make_read_only() {
@@ -100,22 +289,29 @@ Dictionary::ConstIterator Dictionary::end() const {
 	return map.end();
 }
 
-Variant &Dictionary::operator[](const Variant &p_key) {
+Variant &Dictionary::_invalid_key_scratch() const {
+	if (_p->invalid_key_value == nullptr) {
+		_p->invalid_key_value = memnew(Variant);
+	}
+	*_p->invalid_key_value = _initial_value(_p->typed_value.type);
+	return *_p->invalid_key_value;
+}
+
+Variant &Dictionary::_access(const Variant &p_key) {
 	if (unlikely(_p->read_only)) {
 		const Variant *value = _p->variant_map.getptr(p_key);
-		*_p->read_only = value ? *value : Variant();
+		*_p->read_only = value ? *value : _initial_value(_p->typed_value.type);
 		return *_p->read_only;
 	}
-	return _p->variant_map[p_key];
+	const uint32_t size_before = _p->variant_map.size();
+	Variant &value = _p->variant_map[p_key];
+	if (_p->variant_map.size() != size_before && _p->typed_value.type != Variant::NIL) {
+		value = _initial_value(_p->typed_value.type);
+	}
+	return value;
 }
 
-const Variant &Dictionary::operator[](const Variant &p_key) const {
-	static const Variant missing;
-	const Variant *value = _p->variant_map.getptr(p_key);
-	return value ? *value : missing;
-}
-
-Variant *Dictionary::getptr(const Variant &p_key) {
+Variant *Dictionary::_getptr(const Variant &p_key) {
 	Variant *value = _p->variant_map.getptr(p_key);
 	if (value && unlikely(_p->read_only)) {
 		*_p->read_only = *value;
@@ -124,25 +320,75 @@ Variant *Dictionary::getptr(const Variant &p_key) {
 	return value;
 }
 
+Variant &Dictionary::operator[](const Variant &p_key) {
+	Variant key = p_key;
+	if (unlikely(!_p->typed_key.validate(key, "use `operator[]`"))) {
+		return _invalid_key_scratch();
+	}
+	return _access(key);
+}
+
+const Variant &Dictionary::operator[](const Variant &p_key) const {
+	static const Variant missing;
+	Variant key = p_key;
+	if (unlikely(!_p->typed_key.validate(key, "use `operator[]`"))) {
+		return _invalid_key_scratch();
+	}
+	const Variant *value = _p->variant_map.getptr(key);
+	return value ? *value : missing;
+}
+
+Variant *Dictionary::getptr(const Variant &p_key) {
+	Variant key = p_key;
+	if (unlikely(!_p->typed_key.validate(key, "getptr"))) {
+		return nullptr;
+	}
+	return _getptr(key);
+}
+
 const Variant *Dictionary::getptr(const Variant &p_key) const {
-	return _p->variant_map.getptr(p_key);
+	Variant key = p_key;
+	if (unlikely(!_p->typed_key.validate(key, "getptr"))) {
+		return nullptr;
+	}
+	return _p->variant_map.getptr(key);
 }
 
 Variant Dictionary::get_valid(const Variant &p_key) const {
-	const Variant *value = _p->variant_map.getptr(p_key);
+	Variant key = p_key;
+	FAIL_IF_V(!_p->typed_key.validate(key, "get_valid"), Variant());
+	const Variant *value = _p->variant_map.getptr(key);
 	return value ? *value : Variant();
 }
 
 Variant Dictionary::get(const Variant &p_key, const Variant &p_default) const {
-	const Variant *value = _p->variant_map.getptr(p_key);
+	Variant key = p_key;
+	FAIL_IF_V(!_p->typed_key.validate(key, "get"), p_default);
+	const Variant *value = _p->variant_map.getptr(key);
 	return value ? *value : p_default;
+}
+
+Variant Dictionary::get_or_add(const Variant &p_key, const Variant &p_default) {
+	Variant key = p_key;
+	FAIL_IF_V(!_p->typed_key.validate(key, "get"), p_default);
+	const Variant *result = _getptr(key);
+	if (result) {
+		return *result;
+	}
+	Variant value = p_default;
+	FAIL_IF_V(!_p->typed_value.validate(value, "add"), value);
+	_access(key) = value;
+	return value;
 }
 
 bool Dictionary::set(const Variant &p_key, const Variant &p_value) {
 	FAIL_IF_V_MSG(_p->read_only, false, "Dictionary is in read-only state.");
-	// A value taken from this dictionary stays alive while its entry may be replaced.
-	const Variant value = p_value;
-	return bool(_p->variant_map.insert(p_key, value));
+	Variant key = p_key;
+	FAIL_IF_V(!_p->typed_key.validate(key, "set"), false);
+	// A copy: a value taken from this dictionary stays alive while its entry is replaced.
+	Variant value = p_value;
+	FAIL_IF_V(!_p->typed_value.validate(value, "set"), false);
+	return bool(_p->variant_map.insert(key, value));
 }
 
 int Dictionary::size() const {
@@ -154,17 +400,66 @@ bool Dictionary::is_empty() const {
 }
 
 bool Dictionary::has(const Variant &p_key) const {
-	return _p->variant_map.has(p_key);
+	Variant key = p_key;
+	FAIL_IF_V(!_p->typed_key.validate(key, "use 'has'"), false);
+	return _p->variant_map.has(key);
+}
+
+bool Dictionary::has_all(const Array &p_keys) const {
+	for (int i = 0; i < p_keys.size(); i++) {
+		Variant key = p_keys[i];
+		FAIL_IF_V(!_p->typed_key.validate(key, "use 'has_all'"), false);
+		if (!_p->variant_map.has(key)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+Variant Dictionary::find_key(const Variant &p_value) const {
+	Variant value = p_value;
+	FAIL_IF_V(!_p->typed_value.validate(value, "find_key"), Variant());
+	for (const VariantMap::Element &entry : _p->variant_map) {
+		if (entry.value == value) {
+			return entry.key;
+		}
+	}
+	return Variant();
 }
 
 bool Dictionary::erase(const Variant &p_key) {
+	Variant key = p_key;
+	FAIL_IF_V(!_p->typed_key.validate(key, "erase"), false);
 	FAIL_IF_V_MSG(_p->read_only, false, "Dictionary is in read-only state.");
-	return _p->variant_map.erase(p_key);
+	return _p->variant_map.erase(key);
 }
 
 void Dictionary::clear() {
 	FAIL_IF_MSG(_p->read_only, "Dictionary is in read-only state.");
 	_p->variant_map.clear();
+}
+
+LocalVector<Variant> Dictionary::get_key_list() const {
+	LocalVector<Variant> keys;
+	keys.reserve(_p->variant_map.size());
+	for (const VariantMap::Element &entry : _p->variant_map) {
+		keys.push_back(entry.key);
+	}
+	return keys;
+}
+
+Variant Dictionary::get_value_at_index(int p_index) const {
+	if (p_index < 0 || p_index >= size()) {
+		return Variant();
+	}
+	int index = 0;
+	for (const VariantMap::Element &entry : _p->variant_map) {
+		if (index == p_index) {
+			return entry.value;
+		}
+		index++;
+	}
+	return Variant();
 }
 
 /*************************************************************************/
@@ -189,9 +484,8 @@ bool Dictionary::recursive_equal(const Dictionary &p_dictionary, int p_recursion
 		return true;
 	}
 	p_recursion_count++;
-	const VariantMap &map = _p->variant_map;
 	const VariantMap &other_map = p_dictionary._p->variant_map;
-	for (const VariantMap::Element &entry : map) {
+	for (const VariantMap::Element &entry : _p->variant_map) {
 		const Variant *other_value = other_map.getptr(entry.key);
 		if (other_value == nullptr || !entry.value.hash_compare(*other_value, p_recursion_count, false)) {
 			return false;
@@ -221,8 +515,7 @@ uint32_t Dictionary::recursive_hash(int p_recursion_count) const {
 	}
 	uint32_t h = DICTIONARY_HASH_START;
 	p_recursion_count++;
-	const VariantMap &map = _p->variant_map;
-	for (const VariantMap::Element &entry : map) {
+	for (const VariantMap::Element &entry : _p->variant_map) {
 		h = murmur3_step32(entry.key.recursive_hash(p_recursion_count), h);
 		h = murmur3_step32(entry.value.recursive_hash(p_recursion_count), h);
 	}
@@ -231,4 +524,38 @@ uint32_t Dictionary::recursive_hash(int p_recursion_count) const {
 
 uint32_t Dictionary::hash() const {
 	return recursive_hash(0);
+}
+
+/*************************************************************************/
+/*  Bulk operations                                                      */
+/*************************************************************************/
+
+void Dictionary::merge(const Dictionary &p_dictionary, bool p_overwrite) {
+	FAIL_IF_MSG(_p->read_only, "Dictionary is in read-only state.");
+	// Held here: the source stays alive while entries that may hold it are replaced.
+	const Dictionary source = p_dictionary;
+	for (const VariantMap::Element &entry : source._p->variant_map) {
+		Variant key = entry.key;
+		Variant value = entry.value;
+		FAIL_IF(!_p->typed_key.validate(key, "merge"));
+		FAIL_IF(!_p->typed_value.validate(value, "merge"));
+		if (p_overwrite || !_p->variant_map.has(key)) {
+			_access(key) = value;
+		}
+	}
+}
+
+const Variant *Dictionary::next(const Variant *p_key) const {
+	if (p_key == nullptr) {
+		const ConstIterator first = _p->variant_map.begin();
+		return first ? &first->key : nullptr;
+	}
+	Variant key = *p_key;
+	FAIL_IF_V(!_p->typed_key.validate(key, "next"), nullptr);
+	ConstIterator entry = _p->variant_map.find(key);
+	if (!entry) {
+		return nullptr;
+	}
+	++entry;
+	return entry ? &entry->key : nullptr;
 }

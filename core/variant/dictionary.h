@@ -4,23 +4,34 @@
 // a counted body (DictionaryPrivate); copies share the body and see each other's changes.
 // Entries keep the order in which their keys were first inserted. Keys are hashed with
 // `Variant::hash` and compared with StringLikeVariantComparator, so a String key and a
-// StringName key of the same text are one key. The body's count is atomic; its entries are not
-// synchronised: callers sharing a Dictionary between threads lock around it themselves.
+// StringName key of the same text are one key. Keys and values may each be typed once (a
+// ContainerTypeValidator checks and converts every key or value that comes in), and a body may
+// be made read-only for good. The body's count is atomic; its entries are not synchronised:
+// callers sharing a Dictionary between threads lock around it themselves.
 //
 //   Dictionary d;
 //   d["name"] = "World";
 //   for (const auto &entry : d) { ... entry.key, entry.value ... }   // insertion order
 
 #include "core/templates/hash_map.h"
+#include "core/templates/local_vector.h"
 #include "core/variant/variant.h"
 
+struct ContainerType;
 struct DictionaryPrivate;
 
 class Dictionary {
 	mutable DictionaryPrivate *_p = nullptr;
 
-	// Shares the body of another Dictionary, releasing the current one.
-	void _ref(const Dictionary &p_from) const;
+	// Shares the body of another Dictionary, releasing the current one; false (nothing
+	// changed) when the other body is being released.
+	bool _ref(const Dictionary &p_from) const;
+
+	// Entry access for a key that the key typing has already accepted.
+	Variant &_access(const Variant &p_key);
+	Variant *_getptr(const Variant &p_key);
+	// The scratch value handed out for a key the key typing refuses.
+	Variant &_invalid_key_scratch() const;
 
 public:
 	typedef HashMap<Variant, Variant, VariantHasher, StringLikeVariantComparator> VariantMap;
@@ -31,9 +42,13 @@ public:
 	ConstIterator end() const;
 
 	// ---- Element access ----------------------------------------------------
+	// Keys (and values to store) pass the typing first and may be converted on the way; a
+	// refused key or value is reported by the typing and by the operation.
 
-	/// Writable access: a missing key gets a new NIL entry at the end. On a read-only
-	/// Dictionary, a copy in the body's scratch value; nothing is inserted.
+	/// Writable access: a missing key gets a new entry with the value type's initial value.
+	/// On a read-only Dictionary, a copy in the body's scratch value (nothing is inserted);
+	/// for a key the typing refuses, another scratch value. Writes through it bypass the
+	/// value typing.
 	Variant &operator[](const Variant &p_key);
 	/// Reading access: a missing key gives a nil value; the entries are not changed.
 	const Variant &operator[](const Variant &p_key) const;
@@ -44,21 +59,65 @@ public:
 	Variant get_valid(const Variant &p_key) const;
 	/// A copy of the value, or of the default.
 	Variant get(const Variant &p_key, const Variant &p_default) const;
-	/// Stores the value (a present key keeps its place); false on a read-only Dictionary.
+	/// A copy of the value; a missing key first gets the default (nothing is stored on a
+	/// read-only Dictionary).
+	Variant get_or_add(const Variant &p_key, const Variant &p_default);
+	/// Stores the value (a present key keeps its place); false when refused.
 	bool set(const Variant &p_key, const Variant &p_value);
 
 	int size() const;
 	bool is_empty() const;
 	bool has(const Variant &p_key) const;
+	/// True when every element of the Array is a present key (an empty Array: true).
+	bool has_all(const Array &p_keys) const;
+	/// A copy of the first key, in order, whose value equals the given one; nil when none.
+	Variant find_key(const Variant &p_value) const;
 	/// True when an entry was removed.
 	bool erase(const Variant &p_key);
+	/// Removes every entry; the typing and the read-only state stay.
 	void clear();
 
-	// ---- Sharing and read-only state ---------------------------------------
+	/// Copies of the keys, in order.
+	LocalVector<Variant> get_key_list() const;
+	/// A copy of the value at that position in the order; nil outside 0 .. size - 1.
+	Variant get_value_at_index(int p_index) const;
+
+	// ---- Bulk operations ------------------------------------------------------
+
+	/// Adds the source's entries in its order; a present key keeps its value unless
+	/// `p_overwrite`. Stops at the first key or value the typing refuses.
+	void merge(const Dictionary &p_dictionary, bool p_overwrite = false);
+	/// Iteration by key: null gives the first key; a key gives the next one; null at the end
+	/// and for a key that is not present. The pointer is the key stored in the entry.
+	const Variant *next(const Variant *p_key = nullptr) const;
+
+	// ---- Sharing, typing and read-only state --------------------------------
 
 	/// The body's address: equal for handles sharing a body.
 	uint64_t id() const;
 	bool is_same_instance(const Dictionary &p_other) const { return _p == p_other._p; }
+
+	/// Types keys and values once, while the Dictionary is empty, writable and has a single
+	/// handle. A class name needs OBJECT; a script needs a class name.
+	void set_typed(uint32_t p_key_type, const StringName &p_key_class_name, const Variant &p_key_script, uint32_t p_value_type, const StringName &p_value_class_name, const Variant &p_value_script);
+	void set_typed(const ContainerType &p_key_type, const ContainerType &p_value_type);
+	bool is_typed() const;
+	bool is_typed_key() const;
+	bool is_typed_value() const;
+	uint32_t get_typed_key_builtin() const;
+	uint32_t get_typed_value_builtin() const;
+	StringName get_typed_key_class_name() const;
+	StringName get_typed_value_class_name() const;
+	/// The script in an OBJECT Variant; without one, an OBJECT Variant holding no object.
+	Variant get_typed_key_script() const;
+	Variant get_typed_value_script() const;
+	ContainerType get_key_type() const;
+	ContainerType get_value_type() const;
+	/// Same type, class name and script (on both sides, or on the one named).
+	bool is_same_typed(const Dictionary &p_other) const;
+	bool is_same_typed_key(const Dictionary &p_other) const;
+	bool is_same_typed_value(const Dictionary &p_other) const;
+
 	/// Makes the body (every handle of it) read-only for good.
 	void make_read_only();
 	bool is_read_only() const;

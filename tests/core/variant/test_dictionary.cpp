@@ -1,10 +1,13 @@
 #include "core/variant/dictionary.h"
 
+#include "core/variant/container_type_validate.h"
+#include "tests/core/variant/typed_element_doubles.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,25 @@ std::vector<std::string> keys_of(const Dictionary &p_dictionary) {
 		keys.push_back(text(entry.key));
 	}
 	return keys;
+}
+
+constexpr const char *DICTIONARY_FILE = "core/variant/dictionary";
+constexpr const char *READ_ONLY_CONDITION = "Condition \"_p->read_only\" is true.";
+constexpr const char *READ_ONLY_MESSAGE = "Dictionary is in read-only state.";
+
+// A dictionary typed on one or both sides (NIL: that side untyped).
+Dictionary typed(Variant::Type p_key_type, Variant::Type p_value_type) {
+	Dictionary d;
+	d.set_typed(p_key_type, StringName(), Variant(), p_value_type, StringName(), Variant());
+	return d;
+}
+
+// The report the operation itself writes: its function, this file, its condition, no message.
+void expect_report(const ErrorCapture::Report &p_report, const char *p_function, const std::string &p_error, const std::string &p_message = std::string()) {
+	EXPECT_EQ(p_report.function, p_function);
+	EXPECT_NE(p_report.file.find(DICTIONARY_FILE), std::string::npos) << p_report.file;
+	EXPECT_EQ(p_report.error, p_error);
+	EXPECT_EQ(p_report.message, p_message);
 }
 
 } // namespace
@@ -173,6 +195,564 @@ TEST(Dictionary, SelfContainingDictionaryStops) {
 	EXPECT_EQ(text(a), nested);
 	EXPECT_EQ(ec.count(), 1u);
 
+	a.clear();
+	b.clear();
+}
+
+TEST(Dictionary, NewEntriesStartWithTheValueTypesInitialValue) {
+	struct Case {
+		Variant::Type value_type;
+		Variant expected;
+	};
+	const Case cases[] = {
+		{ Variant::NIL, Variant() },
+		{ Variant::INT, 0 },
+		{ Variant::FLOAT, 0.0 },
+		{ Variant::STRING, String() },
+		{ Variant::QUATERNION, Quaternion(0, 0, 0, 0) }, // Not the identity.
+		{ Variant::COLOR, Color(0, 0, 0, 1) },
+		{ Variant::BASIS, Basis() },
+		{ Variant::OBJECT, static_cast<const Object *>(nullptr) }, // An OBJECT, not a NIL.
+		{ Variant::PACKED_INT32_ARRAY, PackedInt32Array() },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(Variant::get_type_name(c.value_type).utf8().get_data());
+		Dictionary d = typed(Variant::NIL, c.value_type);
+		const Variant &made = d["x"];
+		EXPECT_EQ(made.get_type(), c.expected.get_type());
+		EXPECT_TRUE(made.hash_compare(c.expected));
+		EXPECT_EQ(d.size(), 1);
+	}
+
+	// A new container each time, never one shared between entries.
+	Dictionary arrays = typed(Variant::NIL, Variant::ARRAY);
+	Array first = arrays["a"];
+	first.push_back(1);
+	EXPECT_EQ(Array(arrays["b"]).size(), 0);
+	EXPECT_EQ(Array(arrays["a"]).size(), 1);
+}
+
+TEST(Dictionary, TypedKeysAreConvertedOnTheWayIn) {
+	Dictionary d = typed(Variant::FLOAT, Variant::NIL);
+	EXPECT_TRUE(d.set(1, "one"));
+	EXPECT_TRUE(d.has(1));
+	EXPECT_TRUE(d.has(1.0));
+	EXPECT_EQ(d.begin()->key.get_type(), Variant::FLOAT);
+	// Through a 32-bit float: 16777217 becomes 16777216.0.
+	EXPECT_TRUE(d.set(16777217, "big"));
+	EXPECT_TRUE(d.has(16777216.0));
+	EXPECT_EQ(text(d.get(16777216, Variant())), "big");
+
+	Dictionary names = typed(Variant::STRING_NAME, Variant::NIL);
+	names[String("a")] = 1;
+	EXPECT_EQ(names.begin()->key.get_type(), Variant::STRING_NAME);
+
+	// The caller's key is never changed.
+	const Variant key = 2;
+	d[key] = "two";
+	EXPECT_EQ(key.get_type(), Variant::INT);
+}
+
+TEST(Dictionary, StringAndStringNameKeysMeetThroughSet) {
+	Dictionary d;
+	EXPECT_TRUE(d.set(String("a"), 1));
+	EXPECT_TRUE(d.set(StringName("a"), 2));
+	EXPECT_EQ(d.size(), 1);
+	EXPECT_EQ(d.begin()->key.get_type(), Variant::STRING);
+	EXPECT_EQ(int(d[String("a")]), 2);
+}
+
+TEST(Dictionary, RefusedKeysAndValuesReportTwiceAndChangeNothing) {
+	struct Case {
+		const char *function;
+		std::string condition;
+		std::string validator_message;
+		std::function<void(Dictionary &)> call; // Checks the operation's answer itself.
+	};
+	const Variant bad_key = "x";
+	const Variant bad_value = Vector2(1, 2);
+	const Case cases[] = {
+		{ "set", "Condition \"!_p->typed_key.validate(key, \"set\")\" is true. Returning: false",
+			"Attempted to set a variable of type 'String' into a TypedDictionary.Key of type 'int'.",
+			[&](Dictionary &d) { EXPECT_FALSE(d.set(bad_key, 1)); } },
+		{ "set", "Condition \"!_p->typed_value.validate(value, \"set\")\" is true. Returning: false",
+			"Attempted to set a variable of type 'Vector2' into a TypedDictionary.Value of type 'float'.",
+			[&](Dictionary &d) { EXPECT_FALSE(d.set(5, bad_value)); } },
+		{ "erase", "Condition \"!_p->typed_key.validate(key, \"erase\")\" is true. Returning: false",
+			"Attempted to erase a variable of type 'String' into a TypedDictionary.Key of type 'int'.",
+			[&](Dictionary &d) { EXPECT_FALSE(d.erase(bad_key)); } },
+		{ "get_valid", "Condition \"!_p->typed_key.validate(key, \"get_valid\")\" is true. Returning: Variant()",
+			"Attempted to get_valid a variable of type 'String' into a TypedDictionary.Key of type 'int'.",
+			[&](Dictionary &d) { EXPECT_EQ(d.get_valid(bad_key).get_type(), Variant::NIL); } },
+		{ "get", "Condition \"!_p->typed_key.validate(key, \"get\")\" is true. Returning: p_default",
+			"Attempted to get a variable of type 'String' into a TypedDictionary.Key of type 'int'.",
+			[&](Dictionary &d) { EXPECT_EQ(text(d.get(bad_key, "fallback")), "fallback"); } },
+		{ "get_or_add", "Condition \"!_p->typed_key.validate(key, \"get\")\" is true. Returning: p_default",
+			"Attempted to get a variable of type 'String' into a TypedDictionary.Key of type 'int'.",
+			[&](Dictionary &d) { EXPECT_EQ(double(d.get_or_add(bad_key, 7.5)), 7.5); } },
+		{ "get_or_add", "Condition \"!_p->typed_value.validate(value, \"add\")\" is true. Returning: value",
+			"Attempted to add a variable of type 'Vector2' into a TypedDictionary.Value of type 'float'.",
+			[&](Dictionary &d) { EXPECT_TRUE(d.get_or_add(9, bad_value).hash_compare(bad_value)); } },
+		{ "has", "Condition \"!_p->typed_key.validate(key, \"use 'has'\")\" is true. Returning: false",
+			"Attempted to use 'has' a variable of type 'String' into a TypedDictionary.Key of type 'int'.",
+			[&](Dictionary &d) { EXPECT_FALSE(d.has(bad_key)); } },
+		{ "has_all", "Condition \"!_p->typed_key.validate(key, \"use 'has_all'\")\" is true. Returning: false",
+			"Attempted to use 'has_all' a variable of type 'String' into a TypedDictionary.Key of type 'int'.",
+			[&](Dictionary &d) {
+				Array keys;
+				keys.push_back(5); // Present: the refused element after it decides.
+				keys.push_back(bad_key);
+				EXPECT_FALSE(d.has_all(keys));
+			} },
+		{ "find_key", "Condition \"!_p->typed_value.validate(value, \"find_key\")\" is true. Returning: Variant()",
+			"Attempted to find_key a variable of type 'Vector2' into a TypedDictionary.Value of type 'float'.",
+			[&](Dictionary &d) { EXPECT_EQ(d.find_key(bad_value).get_type(), Variant::NIL); } },
+		{ "next", "Condition \"!_p->typed_key.validate(key, \"next\")\" is true. Returning: nullptr",
+			"Attempted to next a variable of type 'String' into a TypedDictionary.Key of type 'int'.",
+			[&](Dictionary &d) { EXPECT_EQ(d.next(&bad_key), nullptr); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.condition);
+		Dictionary d = typed(Variant::INT, Variant::FLOAT);
+		d[5] = 0.5;
+		ErrorCapture ec;
+		c.call(d);
+		ASSERT_EQ(ec.count(), 2u);
+		EXPECT_EQ(ec[0].function, "_internal_validate"); // The typing's report comes first.
+		EXPECT_EQ(ec[0].message, c.validator_message);
+		expect_report(ec[1], c.function, c.condition);
+		EXPECT_EQ(text(d), "{ 5: 0.5 }");
+	}
+}
+
+TEST(Dictionary, ElementAccessWithARefusedKeyUsesAScratchValue) {
+	Dictionary d = typed(Variant::INT, Variant::INT);
+	d[1] = 10;
+	ErrorCapture ec;
+	Variant &scratch = d["x"];
+	EXPECT_EQ(ec.count(), 1u); // Only the typing's report.
+	EXPECT_EQ(scratch.get_type(), Variant::INT);
+	EXPECT_EQ(int(scratch), 0);
+	scratch = 99; // Reaches no entry.
+	EXPECT_EQ(text(d), "{ 1: 10 }");
+	// The next refused access finds it reset; the reading form shares it.
+	const Dictionary &reader = d;
+	EXPECT_EQ(int(reader["y"]), 0);
+	EXPECT_EQ(&reader["y"], &scratch);
+	EXPECT_EQ(d.getptr("x"), nullptr);
+	EXPECT_EQ(reader.getptr("x"), nullptr);
+	EXPECT_EQ(ec.count(), 5u);
+	EXPECT_EQ(d.size(), 1);
+}
+
+TEST(Dictionary, ReadOnlyHandsOutCopiesAndInsertsNothing) {
+	Dictionary d = typed(Variant::NIL, Variant::INT);
+	d["k"] = 1;
+	d["m"] = 2;
+	d.make_read_only();
+	d.make_read_only();
+	EXPECT_TRUE(d.is_read_only());
+	const Dictionary other = d;
+	EXPECT_TRUE(other.is_read_only());
+
+	ErrorCapture ec;
+	// Writable access: a copy in the scratch value, which the next access overwrites.
+	Variant &k = d["k"];
+	Variant &m = d["m"];
+	EXPECT_EQ(&k, &m);
+	EXPECT_EQ(int(k), 2);
+	k = 100;
+	EXPECT_EQ(int(d.get("k", Variant())), 1);
+	EXPECT_EQ(int(d["missing"]), 0); // The value type's initial value; nothing inserted.
+	*d.getptr("k") = 50;
+	EXPECT_EQ(int(d.get("k", Variant())), 1);
+	// The reading forms still reach the entries.
+	const Dictionary &reader = d;
+	EXPECT_EQ(reader.getptr("k"), &reader["k"]);
+	EXPECT_EQ(int(d.get_or_add("new", 5)), 5);
+	EXPECT_EQ(int(d.get_or_add("k", 5)), 1);
+	EXPECT_FALSE(d.has("new"));
+	EXPECT_FALSE(d.has("missing"));
+	EXPECT_TRUE(ec.empty());
+
+	d.clear();
+	expect_report(ec.last(), "clear", READ_ONLY_CONDITION, READ_ONLY_MESSAGE);
+	d.merge(typed(Variant::NIL, Variant::NIL));
+	expect_report(ec.last(), "merge", READ_ONLY_CONDITION, READ_ONLY_MESSAGE);
+	EXPECT_EQ(ec.count(), 2u);
+	EXPECT_EQ(text(d), "{ \"k\": 1, \"m\": 2 }");
+}
+
+TEST(Dictionary, ReadOnlyAndRefusedKeyReportInTheirOrder) {
+	Dictionary d = typed(Variant::INT, Variant::NIL);
+	d[1] = 1;
+	d.make_read_only();
+	ErrorCapture ec;
+	// erase looks at the key first, set at the read-only state first.
+	EXPECT_FALSE(d.erase("x"));
+	ASSERT_EQ(ec.count(), 2u);
+	expect_report(ec[1], "erase", "Condition \"!_p->typed_key.validate(key, \"erase\")\" is true. Returning: false");
+	ec.clear();
+	EXPECT_FALSE(d.set("x", 1));
+	ASSERT_EQ(ec.count(), 1u);
+	expect_report(ec[0], "set", "Condition \"_p->read_only\" is true. Returning: false", READ_ONLY_MESSAGE);
+	ec.clear();
+	EXPECT_FALSE(d.erase(1));
+	expect_report(ec.last(), "erase", "Condition \"_p->read_only\" is true. Returning: false", READ_ONLY_MESSAGE);
+}
+
+TEST(Dictionary, LookupsByValueAndPosition) {
+	Dictionary d;
+	d["a"] = 1;
+	d["b"] = 2;
+	d["c"] = 2;
+	EXPECT_EQ(text(d.find_key(2)), "b"); // The first in order.
+	EXPECT_EQ(d.find_key(2.0).get_type(), Variant::NIL); // Values of other types never match.
+	EXPECT_EQ(d.find_key(3).get_type(), Variant::NIL);
+
+	EXPECT_EQ(int(d.get_value_at_index(0)), 1);
+	EXPECT_EQ(int(d.get_value_at_index(2)), 2);
+	EXPECT_EQ(d.get_value_at_index(-1).get_type(), Variant::NIL);
+	EXPECT_EQ(d.get_value_at_index(3).get_type(), Variant::NIL);
+
+	const LocalVector<Variant> keys = d.get_key_list();
+	ASSERT_EQ(keys.size(), 3u);
+	EXPECT_EQ(text(keys[0]) + text(keys[1]) + text(keys[2]), "abc");
+
+	Array wanted;
+	EXPECT_TRUE(d.has_all(wanted)); // An empty Array.
+	wanted.push_back("c");
+	wanted.push_back(StringName("a"));
+	EXPECT_TRUE(d.has_all(wanted));
+	wanted.push_back("z");
+	EXPECT_FALSE(d.has_all(wanted));
+}
+
+TEST(Dictionary, GetOrAddStoresTheConvertedDefaultOnce) {
+	Dictionary d = typed(Variant::NIL, Variant::FLOAT);
+	const Variant first = d.get_or_add("k", 3);
+	EXPECT_EQ(first.get_type(), Variant::FLOAT); // Converted by the value typing.
+	EXPECT_EQ(double(first), 3.0);
+	EXPECT_EQ(double(d.get_or_add("k", 4)), 3.0);
+	EXPECT_EQ(d.size(), 1);
+	EXPECT_EQ(d.begin()->value.get_type(), Variant::FLOAT);
+}
+
+TEST(Dictionary, ClearKeepsTypingAndReadOnlyState) {
+	Dictionary d = typed(Variant::INT, Variant::NIL);
+	d[1] = 1;
+	d.clear();
+	EXPECT_TRUE(d.is_empty());
+	EXPECT_TRUE(d.is_typed_key());
+	d[2] = 2;
+	d.make_read_only();
+	ErrorCapture ec;
+	d.clear();
+	EXPECT_EQ(d.size(), 1);
+	EXPECT_EQ(ec.count(), 1u);
+}
+
+TEST(Dictionary, MergeAddsInTheSourceOrder) {
+	const auto make_target = [] {
+		Dictionary target;
+		target["a"] = 1;
+		target["b"] = 2;
+		return target;
+	};
+	Dictionary source;
+	source["c"] = 30;
+	source["a"] = 10;
+	source["d"] = 40;
+
+	Dictionary kept = make_target();
+	kept.merge(source);
+	EXPECT_EQ(text(kept), "{ \"a\": 1, \"b\": 2, \"c\": 30, \"d\": 40 }");
+	Dictionary replaced = make_target();
+	replaced.merge(source, true);
+	EXPECT_EQ(text(replaced), "{ \"a\": 10, \"b\": 2, \"c\": 30, \"d\": 40 }");
+
+	for (bool overwrite : { false, true }) {
+		Dictionary self = make_target();
+		self.merge(self, overwrite);
+		EXPECT_EQ(text(self), "{ \"a\": 1, \"b\": 2 }");
+	}
+
+	Dictionary floats = typed(Variant::FLOAT, Variant::NIL);
+	Dictionary ints;
+	ints[1] = "one";
+	floats.merge(ints);
+	EXPECT_EQ(floats.begin()->key.get_type(), Variant::FLOAT);
+	EXPECT_TRUE(floats.has(1.0));
+}
+
+TEST(Dictionary, MergeStopsAtTheFirstRefusedEntry) {
+	Dictionary target = typed(Variant::STRING, Variant::INT);
+	Dictionary source;
+	source["a"] = 1;
+	source["b"] = 2;
+	source["c"] = "three";
+	source["d"] = 4;
+	ErrorCapture ec;
+	target.merge(source);
+	ASSERT_EQ(ec.count(), 2u);
+	EXPECT_EQ(ec[0].message, "Attempted to merge a variable of type 'String' into a TypedDictionary.Value of type 'int'.");
+	expect_report(ec[1], "merge", "Condition \"!_p->typed_value.validate(value, \"merge\")\" is true.");
+	EXPECT_EQ(text(target), "{ \"a\": 1, \"b\": 2 }");
+
+	Dictionary int_keys = typed(Variant::INT, Variant::NIL);
+	ec.clear();
+	int_keys.merge(source);
+	ASSERT_EQ(ec.count(), 2u);
+	expect_report(ec[1], "merge", "Condition \"!_p->typed_key.validate(key, \"merge\")\" is true.");
+	EXPECT_TRUE(int_keys.is_empty());
+}
+
+TEST(Dictionary, NextWalksTheKeysInOrder) {
+	Dictionary d;
+	EXPECT_EQ(d.next(nullptr), nullptr);
+	d["a"] = 1;
+	d["b"] = 2;
+	const Variant *key = d.next(nullptr);
+	ASSERT_NE(key, nullptr);
+	EXPECT_EQ(text(*key), "a");
+	EXPECT_EQ(key, &d.begin()->key); // The key stored in the entry.
+	key = d.next(key);
+	ASSERT_NE(key, nullptr);
+	EXPECT_EQ(text(*key), "b");
+	EXPECT_EQ(d.next(key), nullptr);
+
+	ErrorCapture ec;
+	const Variant missing = "z";
+	EXPECT_EQ(d.next(&missing), nullptr);
+	EXPECT_TRUE(ec.empty());
+
+	Dictionary names = typed(Variant::STRING_NAME, Variant::NIL);
+	names[StringName("a")] = 1;
+	names[StringName("b")] = 2;
+	const Variant a = String("a");
+	key = names.next(&a);
+	ASSERT_NE(key, nullptr);
+	EXPECT_EQ(key->get_type(), Variant::STRING_NAME);
+	EXPECT_EQ(text(*key), "b");
+}
+
+TEST(Dictionary, HandlesShareOneCountedBody) {
+	Dictionary a;
+	Dictionary b = a;
+	b["x"] = 1;
+	EXPECT_EQ(a.id(), b.id());
+	EXPECT_NE(Dictionary().id(), a.id());
+
+	// Assigning a handle to itself, or one already sharing the body, keeps the count: once
+	// the second handle is gone, the body has a single user again and can be typed.
+	const Dictionary &alias = a;
+	a = alias;
+	b = a;
+	a.clear();
+	ErrorCapture ec;
+	a.set_typed(Variant::INT, StringName(), Variant(), Variant::NIL, StringName(), Variant());
+	expect_report(ec.last(), "set_typed", "Condition \"_p->refcount.get() > 1\" is true.", "Type can only be set when dictionary has no more than one user.");
+	b = Dictionary();
+	ec.clear();
+	a.set_typed(Variant::INT, StringName(), Variant(), Variant::NIL, StringName(), Variant());
+	EXPECT_TRUE(ec.empty());
+	EXPECT_TRUE(a.is_typed_key());
+}
+
+TEST(Dictionary, UnrefOfAHandleWithoutBodyReports) {
+	Dictionary d;
+	d._unref();
+	ErrorCapture ec;
+	d._unref();
+	ASSERT_EQ(ec.count(), 1u);
+	expect_report(ec[0], "_unref", "Parameter \"_p\" is null.");
+	d = Dictionary(); // A body again, so that the handle goes quietly.
+}
+
+TEST(Dictionary, SetTypedRefusesInOrder) {
+	typed_doubles::register_classes();
+	const Ref<typed_doubles::TestScript> script = typed_doubles::make_script();
+	const Variant script_value(script.ptr());
+	const StringName node("Node");
+	struct Case {
+		std::string condition;
+		std::string message;
+		std::function<void(Dictionary &)> set_up;
+		std::function<void(Dictionary &)> call;
+	};
+	Dictionary holder;
+	const auto none = [](Dictionary &) {};
+	const auto int_keys = [](Dictionary &d) { d.set_typed(Variant::INT, StringName(), Variant(), Variant::NIL, StringName(), Variant()); };
+	const Case cases[] = {
+		{ "Condition \"_p->read_only\" is true.", READ_ONLY_MESSAGE,
+			[](Dictionary &d) { d.make_read_only(); }, int_keys },
+		{ "Condition \"_p->variant_map.size() > 0\" is true.", "Type can only be set when dictionary is empty.",
+			[](Dictionary &d) { d[1] = 1; }, int_keys },
+		{ "Condition \"_p->refcount.get() > 1\" is true.", "Type can only be set when dictionary has no more than one user.",
+			[&](Dictionary &d) { holder = d; }, int_keys },
+		{ "Condition \"_p->typed_key.type != Variant::NIL || _p->typed_value.type != Variant::NIL\" is true.", "Type can only be set once.",
+			[](Dictionary &d) { d.set_typed(Variant::NIL, StringName(), Variant(), Variant::FLOAT, StringName(), Variant()); }, int_keys },
+		{ "Condition \"(p_key_class_name != StringName() && p_key_type != Variant::OBJECT) || (p_value_class_name != StringName() && p_value_type != Variant::OBJECT)\" is true.", "Class names can only be set for type OBJECT.",
+			none, [&](Dictionary &d) { d.set_typed(Variant::INT, node, Variant(), Variant::NIL, StringName(), Variant()); } },
+		{ "Condition \"(p_key_class_name != StringName() && p_key_type != Variant::OBJECT) || (p_value_class_name != StringName() && p_value_type != Variant::OBJECT)\" is true.", "Class names can only be set for type OBJECT.",
+			none, [&](Dictionary &d) { d.set_typed(Variant::OBJECT, node, Variant(), Variant::STRING, node, Variant()); } },
+		{ "Condition \"key_script.is_valid() && p_key_class_name == StringName()\" is true.", "Script class can only be set together with base class name.",
+			none, [&](Dictionary &d) { d.set_typed(Variant::OBJECT, StringName(), script_value, Variant::NIL, StringName(), Variant()); } },
+		{ "Condition \"value_script.is_valid() && p_value_class_name == StringName()\" is true.", "Script class can only be set together with base class name.",
+			none, [&](Dictionary &d) { d.set_typed(Variant::NIL, StringName(), Variant(), Variant::OBJECT, StringName(), script_value); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.condition);
+		Dictionary d;
+		c.set_up(d);
+		const uint32_t key_type = d.get_typed_key_builtin();
+		const uint32_t value_type = d.get_typed_value_builtin();
+		ErrorCapture ec;
+		c.call(d);
+		ASSERT_EQ(ec.count(), 1u);
+		expect_report(ec[0], "set_typed", c.condition, c.message);
+		EXPECT_EQ(d.get_typed_key_builtin(), key_type);
+		EXPECT_EQ(d.get_typed_value_builtin(), value_type);
+		EXPECT_TRUE(d.get_typed_key_class_name().is_empty());
+		holder = Dictionary();
+	}
+}
+
+TEST(Dictionary, TypingQueries) {
+	typed_doubles::register_classes();
+	const Ref<typed_doubles::TestScript> script = typed_doubles::make_script();
+
+	Dictionary untyped;
+	EXPECT_FALSE(untyped.is_typed());
+	EXPECT_EQ(untyped.get_typed_key_builtin(), uint32_t(Variant::NIL));
+	const Variant no_script = untyped.get_typed_key_script();
+	EXPECT_EQ(no_script.get_type(), Variant::OBJECT); // Holding no object, not a NIL.
+	EXPECT_TRUE(no_script.is_null());
+
+	// Both sides NIL: accepted, still untyped, and typing stays possible.
+	Dictionary nil_typed;
+	nil_typed.set_typed(Variant::NIL, StringName(), Variant(), Variant::NIL, StringName(), Variant());
+	EXPECT_FALSE(nil_typed.is_typed());
+	EXPECT_TRUE(untyped.is_same_typed(nil_typed));
+
+	ContainerType key_type;
+	key_type.builtin_type = Variant::INT;
+	key_type.class_name = StringName("Ignored"); // Refused: class names need OBJECT.
+	ContainerType value_type;
+	value_type.builtin_type = Variant::OBJECT;
+	value_type.class_name = StringName("Node");
+	value_type.script = script;
+	{
+		ErrorCapture ec;
+		nil_typed.set_typed(key_type, value_type);
+		EXPECT_EQ(ec.count(), 1u);
+		EXPECT_FALSE(nil_typed.is_typed());
+	}
+	key_type.class_name = StringName();
+	nil_typed.set_typed(key_type, value_type);
+	EXPECT_TRUE(nil_typed.is_typed());
+	EXPECT_TRUE(nil_typed.is_typed_key());
+	EXPECT_TRUE(nil_typed.is_typed_value());
+	EXPECT_EQ(nil_typed.get_typed_key_builtin(), uint32_t(Variant::INT));
+	EXPECT_TRUE(nil_typed.get_typed_key_script().is_null());
+	EXPECT_EQ(nil_typed.get_typed_value_builtin(), uint32_t(Variant::OBJECT));
+	EXPECT_EQ(nil_typed.get_typed_value_class_name(), StringName("Node"));
+	EXPECT_EQ(nil_typed.get_typed_key_class_name(), StringName());
+	EXPECT_EQ(nil_typed.get_typed_value_script().operator Object *(), script.ptr());
+	const ContainerType got = nil_typed.get_value_type();
+	EXPECT_EQ(got.builtin_type, Variant::OBJECT);
+	EXPECT_EQ(got.class_name, StringName("Node"));
+	EXPECT_EQ(got.script, Ref<Script>(script));
+	EXPECT_TRUE(nil_typed.get_key_type().script.is_null());
+
+	Dictionary same;
+	same.set_typed(Variant::INT, StringName(), Variant(), Variant::OBJECT, StringName("Node"), Variant(script.ptr()));
+	EXPECT_TRUE(nil_typed.is_same_typed(same));
+	Dictionary other_value;
+	other_value.set_typed(Variant::INT, StringName(), Variant(), Variant::OBJECT, StringName("Node"), Variant());
+	EXPECT_TRUE(nil_typed.is_same_typed_key(other_value));
+	EXPECT_FALSE(nil_typed.is_same_typed_value(other_value));
+	EXPECT_FALSE(nil_typed.is_same_typed(other_value));
+	EXPECT_FALSE(nil_typed.is_same_typed(untyped));
+
+	// A script argument that is not a live Script counts as none.
+	Dictionary not_a_script;
+	typed_doubles::Node node;
+	not_a_script.set_typed(Variant::OBJECT, StringName("Node"), Variant(&node), Variant::NIL, StringName(), Variant());
+	EXPECT_TRUE(not_a_script.get_typed_key_script().is_null());
+}
+
+TEST(Dictionary, CopyOfAHandleWithoutBodyGetsAnEmptyOne) {
+	Dictionary gone;
+	gone._unref();
+	Dictionary copy(gone); // Never a handle without a body.
+	copy["x"] = 1;
+	EXPECT_EQ(copy.size(), 1);
+	gone = Dictionary();
+}
+
+namespace {
+
+// A chain of `p_levels` dictionaries below the top one, each under the key "x" of the one
+// above; the innermost holds `p_leaf` under "leaf". The top is at level 0.
+Dictionary nested_chain(int p_levels, const Variant &p_leaf) {
+	Dictionary innermost;
+	innermost["leaf"] = p_leaf;
+	Dictionary current = innermost;
+	for (int i = 0; i < p_levels; i++) {
+		Dictionary outer;
+		outer["x"] = current;
+		current = outer;
+	}
+	return current;
+}
+
+} // namespace
+
+TEST(Dictionary, ValuesCompareWithoutTheNaNRule) {
+	Dictionary a;
+	a["x"] = NAN;
+	Dictionary b;
+	b["x"] = NAN;
+	EXPECT_FALSE(a == b);
+	EXPECT_TRUE(a == a);
+	EXPECT_FALSE(a != a);
+	EXPECT_TRUE(a.recursive_equal(a, 1000)); // The same body answers before the depth test.
+}
+
+TEST(Dictionary, EqualityCountsTwoLevelsPerNestingAndStopsAbove100) {
+	// Level k is compared with the depth count 2k: level 50 is still compared, level 51 is
+	// cut with one report and counts as equal.
+	ErrorCapture ec;
+	EXPECT_FALSE(nested_chain(50, 1) == nested_chain(50, 2));
+	EXPECT_TRUE(ec.empty());
+	EXPECT_TRUE(nested_chain(51, 1) == nested_chain(51, 2));
+	ASSERT_EQ(ec.count(), 1u);
+	expect_report(ec[0], "recursive_equal", "Max recursion reached");
+}
+
+TEST(Dictionary, HashingCountsOneLevelPerNestingAndStopsAbove100) {
+	ErrorCapture ec;
+	EXPECT_NE(nested_chain(100, 1).hash(), nested_chain(100, 2).hash());
+	EXPECT_TRUE(ec.empty());
+	// Level 101 hashes to 0 whatever it holds.
+	EXPECT_EQ(nested_chain(101, 1).hash(), nested_chain(101, 2).hash());
+	ASSERT_EQ(ec.count(), 2u);
+	expect_report(ec[0], "recursive_hash", "Max recursion reached");
+}
+
+TEST(Dictionary, SelfReferenceUnderManyKeysStaysFast) {
+	// Every path down to the depth limit would be 2^100 walks.
+	Dictionary a;
+	a["x"] = a;
+	a["y"] = a;
+	Dictionary b;
+	b["x"] = b;
+	b["y"] = b;
+	ErrorCapture ec;
+	EXPECT_TRUE(a == b);
+	a.hash();
+	EXPECT_FALSE(ec.empty());
 	a.clear();
 	b.clear();
 }
