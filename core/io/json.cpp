@@ -165,7 +165,8 @@ void JSON::_stringify(String &r_result, const Variant &p_var, const String &p_in
 				r_result += end_statement;
 			}
 			_append_indent(r_result, p_indent, p_cur_indent + 1);
-			_stringify(r_result, array[i], p_indent, p_cur_indent + 1, p_sort_keys, r_state, p_full_precision);
+			const Variant element = array[i]; // A copy: the array may change while it is written.
+			_stringify(r_result, element, p_indent, p_cur_indent + 1, p_sort_keys, r_state, p_full_precision);
 		}
 		r_result += end_statement;
 		_append_indent(r_result, p_indent, p_cur_indent);

@@ -1541,17 +1541,22 @@ void _append_dictionary_text(String &r_text, const Dictionary &p_dictionary, int
 		r_text += "{ ... }";
 		return;
 	}
-	// Entries in iteration (insertion) order, unsorted.
-	r_text += "{ ";
-	bool first = true;
+	// Entries in iteration (insertion) order, unsorted. They are copied out first: an
+	// object's own text may change the dictionary while it is written.
+	LocalVector<Variant> entries;
+	entries.reserve(uint32_t(p_dictionary.size()) * 2);
 	for (const Dictionary::VariantMap::Element &element : p_dictionary) {
-		if (!first) {
+		entries.push_back(element.key);
+		entries.push_back(element.value);
+	}
+	r_text += "{ ";
+	for (uint32_t i = 0; i < entries.size(); i += 2) {
+		if (i > 0) {
 			r_text += ", ";
 		}
-		first = false;
-		_append_clean_text(r_text, element.key, p_recursion_count + 1);
+		_append_clean_text(r_text, entries[i], p_recursion_count + 1);
 		r_text += ": ";
-		_append_clean_text(r_text, element.value, p_recursion_count + 1);
+		_append_clean_text(r_text, entries[i + 1], p_recursion_count + 1);
 	}
 	r_text += " }";
 }

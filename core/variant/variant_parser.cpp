@@ -273,7 +273,9 @@ void _write_array(const WriteContext &p_context, const Array &p_array, int p_rec
 		if (i > 0) {
 			p_context.put(", ");
 		}
-		p_context.nested(p_array[i], p_recursion_count + 1);
+		// A copy: writing an object's properties may change the array.
+		const Variant element = p_array[i];
+		p_context.nested(element, p_recursion_count + 1);
 	}
 	p_context.put("]");
 }

@@ -269,3 +269,34 @@ TEST(VariantText, CallablesPrintTheirOwnText) {
 	memdelete(object);
 	EXPECT_EQ(text(holder), "[null::null, null::method]");
 }
+
+namespace {
+
+// Empties the containers it is printed from.
+class Emptier : public Object {
+public:
+	Array array;
+	Dictionary dictionary;
+
+	String to_string() override {
+		array.clear();
+		dictionary.clear();
+		return "emptied";
+	}
+};
+
+} // namespace
+
+TEST(VariantText, ContainersEmptiedWhileBeingWritten) {
+	Emptier *emptier = memnew(Emptier);
+	emptier->array.push_back(emptier);
+	emptier->array.push_back("after");
+	emptier->array.push_back("more");
+	EXPECT_EQ(text(Variant(emptier->array)), "[emptied]");
+
+	emptier->dictionary[1] = emptier;
+	emptier->dictionary[2] = "after";
+	emptier->dictionary[3] = "more";
+	EXPECT_EQ(text(Variant(emptier->dictionary)), "{ 1: emptied, 2: \"after\", 3: \"more\" }");
+	memdelete(emptier);
+}
