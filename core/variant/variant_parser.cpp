@@ -3,6 +3,7 @@
 #include "core/crypto/crypto_core.h"
 #include "core/io/resource.h"
 #include "core/object/property_info.h"
+#include "core/object/script_language.h"
 #include "core/templates/list.h"
 #include "core/templates/local_vector.h"
 #include "core/variant/container_repeat_guard.h"
@@ -211,6 +212,32 @@ void _write_object(const WriteContext &p_context, const Variant &p_value, int p_
 	p_context.put(")\n");
 }
 
+// The element type of one side of a typed container: its script's reference, else its class
+// name, else its built-in type's name ("Variant" for the untyped side of a dictionary typed
+// on the other side).
+void _write_element_type(const WriteContext &p_context, Variant::Type p_builtin, const StringName &p_class_name, const Variant &p_script, const char *p_unencodable_message, bool p_untyped_is_variant) {
+	const Ref<Script> script = Script::from_variant(p_script);
+	if (script.is_valid()) {
+		const String reference = _resource_text(p_context, script.ptr());
+		if (!reference.is_empty()) {
+			p_context.put(reference);
+			return;
+		}
+		_err_print_error("write", __FILE__, __LINE__, p_unencodable_message);
+		p_context.put(String(p_class_name));
+		return;
+	}
+	if (!p_class_name.is_empty()) {
+		p_context.put(String(p_class_name));
+		return;
+	}
+	if (p_builtin == Variant::NIL && p_untyped_is_variant) {
+		p_context.put("Variant");
+		return;
+	}
+	p_context.put(Variant::get_type_name(p_builtin));
+}
+
 struct DictionaryEntry {
 	Variant key;
 	Variant value;
@@ -222,7 +249,7 @@ struct DictionaryEntryOrder {
 	}
 };
 
-void _write_dictionary(const WriteContext &p_context, const Dictionary &p_dictionary, int p_recursion_count) {
+void _write_dictionary_entries(const WriteContext &p_context, const Dictionary &p_dictionary, int p_recursion_count) {
 	if (unlikely(p_recursion_count > Variant::MAX_RECURSION_DEPTH)) {
 		_report_max_recursion();
 		p_context.put("{}");
@@ -254,6 +281,21 @@ void _write_dictionary(const WriteContext &p_context, const Dictionary &p_dictio
 		p_context.put(i + 1 < entries.size() ? ",\n" : "\n");
 	}
 	p_context.put("}");
+}
+
+void _write_dictionary(const WriteContext &p_context, const Dictionary &p_dictionary, int p_recursion_count) {
+	const bool typed = p_dictionary.is_typed();
+	if (typed) {
+		p_context.put("Dictionary[");
+		_write_element_type(p_context, Variant::Type(p_dictionary.get_typed_key_builtin()), p_dictionary.get_typed_key_class_name(), p_dictionary.get_typed_key_script(), "Failed to encode a path to a custom script for a dictionary key type.", true);
+		p_context.put(", ");
+		_write_element_type(p_context, Variant::Type(p_dictionary.get_typed_value_builtin()), p_dictionary.get_typed_value_class_name(), p_dictionary.get_typed_value_script(), "Failed to encode a path to a custom script for a dictionary value type.", true);
+		p_context.put("](");
+	}
+	_write_dictionary_entries(p_context, p_dictionary, p_recursion_count);
+	if (typed) {
+		p_context.put(")");
+	}
 }
 
 void _write_array(const WriteContext &p_context, const Array &p_array, int p_recursion_count) {

@@ -2,6 +2,7 @@
 
 #include "core/io/resource.h"
 #include "core/object/property_info.h"
+#include "core/object/script_language.h"
 #include "core/templates/list.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
@@ -346,4 +347,50 @@ TEST(VariantWriter, SharedAndSelfContainingContainersStayLinear) {
 	ec.clear();
 	EXPECT_EQ(written(outer), "[[1], [1]]");
 	EXPECT_TRUE(ec.empty());
+}
+
+namespace {
+
+class TestScript : public Script {
+public:
+	StringName get_global_name() const override { return StringName(); }
+	bool inherits_script(const Ref<Script> &p_script) const override { return p_script.ptr() == this; }
+};
+
+} // namespace
+
+TEST(VariantWriter, TypedDictionariesNameTheirTypes) {
+	using Pieces = std::vector<std::string>;
+	Dictionary typed;
+	typed.set_typed(Variant::STRING, StringName(), Variant(), Variant::INT, StringName(), Variant());
+	EXPECT_EQ(pieces(typed), (Pieces{ "Dictionary[", "String", ", ", "int", "](", "{}", ")" }));
+	typed["b"] = 2;
+	typed["a"] = 1;
+	EXPECT_EQ(written(typed), "Dictionary[String, int]({\n\"a\": 1,\n\"b\": 2\n})");
+
+	Dictionary values_only;
+	values_only.set_typed(Variant::NIL, StringName(), Variant(), Variant::OBJECT, StringName("RefCounted"), Variant());
+	EXPECT_EQ(written(values_only), "Dictionary[Variant, RefCounted]({})");
+
+	// A script the writer can reference, and one it cannot.
+	Ref<TestScript> script;
+	script.instantiate();
+	script->set_path("res://thing.gd");
+	Dictionary scripted;
+	scripted.set_typed(Variant::INT, StringName(), Variant(), Variant::OBJECT, StringName("RefCounted"), Variant(script.ptr()));
+	ErrorCapture ec;
+	EXPECT_EQ(written(scripted), "Dictionary[int, Resource(\"res://thing.gd\")]({})");
+	EXPECT_TRUE(ec.empty());
+	script->set_path("");
+	EXPECT_EQ(written(scripted), "Dictionary[int, RefCounted]({})");
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().function, "write");
+	EXPECT_EQ(ec.last().error, "Failed to encode a path to a custom script for a dictionary value type.");
+
+	// The typed wrapper stays around the cut-off text at the limit.
+	std::vector<std::string> recorded;
+	ec.clear();
+	VariantWriter::write(typed, record_piece, &recorded, nullptr, nullptr, 101, true);
+	EXPECT_EQ(recorded, (Pieces{ "Dictionary[", "String", ", ", "int", "](", "{}", ")" }));
+	EXPECT_EQ(ec.count(), 1u);
 }
