@@ -323,6 +323,15 @@ public:
 	/// Takes the source's payload and leaves it NIL. Moving a Variant into itself keeps it.
 	Variant &operator=(Variant &&p_variant);
 
+	// ---- Construction by type (variant_construct.cpp) ----------------------
+
+	/// Makes `r_base` a value of the type from an argument list, as the type's constructor does:
+	/// with no argument the type's default value (empty text, identity transforms, a null
+	/// object, a new empty container); with one, a copy of a value of that type, or the value
+	/// converted when `can_convert_strict` admits its type (a NIL gives a null OBJECT). Any
+	/// other list sets a failure kind in `r_error`, and `r_base` is then not to be used.
+	static void construct(Variant::Type p_type, Variant &r_base, const Variant **p_args, int p_argcount, Callable::CallError &r_error);
+
 	// ---- Conversions (variant_convert.cpp) ---------------------------------
 	// Never fail: a source type a conversion does not accept gives the target's zero value.
 
@@ -394,6 +403,9 @@ public:
 	operator Callable() const;
 	/// The held signal; the null signal for every other type.
 	operator Signal() const;
+	/// A byte, integer or float packed array of exactly four numbers gives that IPv4 address
+	/// (each number's low 8 bits); every other value is parsed from its text form.
+	operator IPAddress() const;
 	// The eleven array types (ARRAY and the packed arrays) convert into one another: the same
 	// type is shared, any other array type is rebuilt element by element (an element that does
 	// not convert becomes the target element's zero value), and every other type gives an empty

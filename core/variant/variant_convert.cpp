@@ -3,6 +3,7 @@
 
 #include "core/variant/variant.h"
 
+#include "core/io/ip_address.h"
 #include "core/object/object.h"
 #include "core/variant/callable.h"
 #include "core/variant/dictionary.h"
@@ -553,15 +554,22 @@ static const StringName &_get_rid_method_name() {
 	return name;
 }
 
+Variant::operator IPAddress() const {
+	if (type == PACKED_BYTE_ARRAY || type == PACKED_INT32_ARRAY || type == PACKED_INT64_ARRAY || type == PACKED_FLOAT32_ARRAY || type == PACKED_FLOAT64_ARRAY) {
+		const PackedInt32Array numbers = operator PackedInt32Array();
+		if (numbers.size() == 4) {
+			return IPAddress(uint32_t(numbers[0]), uint32_t(numbers[1]), uint32_t(numbers[2]), uint32_t(numbers[3]));
+		}
+	}
+	return IPAddress(operator String());
+}
+
 Variant::operator ::RID() const {
 	if (type == RID) {
 		return *_as<::RID>();
 	}
-	if (type != OBJECT) {
-		return ::RID();
-	}
 	// The stored pointer may belong to an object freed since: only a live one is called.
-	Object *object = get_validated_object();
+	Object *object = operator Object *();
 	if (object == nullptr) {
 		return ::RID();
 	}
@@ -580,7 +588,7 @@ Variant::operator Object *() const {
 	// A counted object lives as long as this value holds it; any other may have been freed
 	// behind the stored pointer.
 	const ObjData &obj = _get_obj();
-	if (obj.instance_id.is_ref_counted()) {
+	if (obj.instance == nullptr || obj.instance_id.is_ref_counted()) {
 		return obj.instance;
 	}
 	return ObjectDB::get_instance(obj.instance_id);

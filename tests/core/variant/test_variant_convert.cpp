@@ -1,5 +1,6 @@
 #include "core/variant/variant.h"
 
+#include "core/io/ip_address.h"
 #include "core/object/object.h"
 #include "core/object/ref_counted.h"
 #include "core/variant/dictionary.h"
@@ -311,6 +312,42 @@ TEST(VariantConvert, ElementCodeEmptyingTheSourceStopsTheWalk) {
 
 	holder->to_empty = Array();
 	memdelete(holder);
+}
+
+TEST(VariantConvert, AddressesFromFourNumbersOrText) {
+	struct Case {
+		const char *what;
+		Variant source;
+		const char *expected;
+	};
+	const Case cases[] = {
+		{ "four bytes", PackedByteArray({ 127, 0, 0, 1 }), "127.0.0.1" },
+		{ "four 32-bit integers", PackedInt32Array({ 10, 0, 0, 2 }), "10.0.0.2" },
+		{ "64-bit integers keep their low 8 bits", PackedInt64Array({ 10, 0, 0, 300 }), "10.0.0.44" },
+		{ "floats truncate", PackedFloat32Array({ 192.9f, 168, 1, 1 }), "192.168.1.1" },
+		{ "doubles truncate", PackedFloat64Array({ 8, 8, 4.5, 4 }), "8.8.4.4" },
+		{ "text", "10.1.2.3", "10.1.2.3" },
+		{ "IPv6 text", "::1", "0:0:0:0:0:0:0:1" },
+		{ "the wildcard", "*", "*" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		ErrorCapture ec;
+		const IPAddress address = c.source;
+		EXPECT_EQ(String(address), String(c.expected));
+		EXPECT_TRUE(ec.empty());
+	}
+
+	// Three numbers, four strings or an Array are read from their text, which is no address.
+	const Variant not_addresses[] = { PackedByteArray({ 127, 0, 0 }), PackedStringArray({ "1", "2", "3", "4" }), make_array({ 1, 2, 3, 4 }), PackedByteArray() };
+	for (const Variant &source : not_addresses) {
+		SCOPED_TRACE(text(source));
+		ErrorCapture ec;
+		const IPAddress address = source;
+		EXPECT_FALSE(address.is_valid());
+		ASSERT_EQ(ec.count(), 1u);
+		EXPECT_EQ(ec.last().error, "Invalid IP address.");
+	}
 }
 
 TEST(VariantConvert, OtherTypesGiveEmptyValues) {
