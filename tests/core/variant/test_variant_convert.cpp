@@ -167,6 +167,21 @@ TEST(VariantConvert, IntegerRoundsOnceToSinglePrecision) {
 	EXPECT_EQ((float)Variant(Vector2(1, 2)), 0.0f);
 }
 
+TEST(VariantConvert, VectorsAndRectanglesTruncateTowardZero) {
+	EXPECT_EQ(Vector3i(Variant(Vector3(1.9f, -1.9f, 2.5f))), Vector3i(1, -1, 2));
+	EXPECT_EQ(Vector3i(Variant(Vector2(-0.5f, 7.7f))), Vector3i(0, 7, 0));
+	EXPECT_EQ(Vector3i(Variant(Vector4i(1, 2, 3, 4))), Vector3i(1, 2, 3));
+	EXPECT_EQ(Vector4i(Variant(Vector4(-1.5f, 1.5f, 2.9f, -2.9f))), Vector4i(-1, 1, 2, -2));
+	EXPECT_EQ(Vector4i(Variant(Vector2i(5, 6))), Vector4i(5, 6, 0, 0));
+	EXPECT_EQ(Rect2i(Variant(Rect2(1.9f, -1.9f, 3.5f, 4.5f))), Rect2i(1, -1, 3, 4));
+	EXPECT_EQ(Rect2(Variant(Rect2i(1, 2, 3, 4))), Rect2(1, 2, 3, 4));
+	EXPECT_EQ(Vector2(Variant(Vector4i(1, 2, 3, 4))), Vector2(1, 2));
+	EXPECT_EQ(Vector3(Variant(Vector2i(1, 2))), Vector3(1, 2, 0));
+	// Integer vectors reach Vector2i through floats: beyond 2^24 the low bits go.
+	EXPECT_EQ(Vector2i(Variant(Vector3i(16777217, -3, 0))), Vector2i(16777216, -3));
+	EXPECT_EQ(Vector2i(Variant(Rect2i(1, 2, 3, 4))), Vector2i());
+}
+
 TEST(VariantConvert, NamesAndPaths) {
 	EXPECT_EQ(StringName(Variant("node")), StringName("node"));
 	EXPECT_EQ(StringName(Variant(StringName("n"))), StringName("n"));
