@@ -1,0 +1,99 @@
+// Callable calls against the direct call they stand for: a method callable (object lookup
+// and a call by name), the same through one bound value, and the plain virtual call of the
+// object's method; plus the hash and order of method callables as connection keys use them.
+
+#include "core/variant/callable.h"
+#include "core/object/object.h"
+#include "core/variant/variant.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Names are interned between setup and cleanup; the benchmarks run in between.
+const bool names_ready = []() {
+	StringName::setup();
+	return true;
+}();
+
+// One method, "add", that sums two ints.
+class Adder : public Object {
+protected:
+	bool call_chain(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error, Variant &r_ret) override {
+		if (p_method != add_name || p_argcount != 2) {
+			return Object::call_chain(p_method, p_args, p_argcount, r_error, r_ret);
+		}
+		r_ret = int64_t(*p_args[0]) + int64_t(*p_args[1]);
+		return true;
+	}
+	bool has_method_chain(const StringName &p_method) const override { return p_method == add_name || Object::has_method_chain(p_method); }
+
+public:
+	StringName add_name = StringName("add");
+};
+
+void CallableMethodCall(benchmark::State &p_state) {
+	Adder *adder = memnew(Adder);
+	const Callable add(adder, StringName("add"));
+	const Variant a = 1;
+	const Variant b = 2;
+	const Variant *args[] = { &a, &b };
+	for (auto _ : p_state) {
+		Variant ret;
+		Callable::CallError ce;
+		add.callp(args, 2, ret, ce);
+		benchmark::DoNotOptimize(ret);
+	}
+	memdelete(adder);
+}
+BENCHMARK(CallableMethodCall);
+
+void CallableBoundCall(benchmark::State &p_state) {
+	Adder *adder = memnew(Adder);
+	const Variant a = 1;
+	const Variant b = 2;
+	const Variant *bound_args[] = { &b };
+	const Callable add = Callable(adder, StringName("add")).bindp(bound_args, 1);
+	const Variant *args[] = { &a };
+	for (auto _ : p_state) {
+		Variant ret;
+		Callable::CallError ce;
+		add.callp(args, 1, ret, ce);
+		benchmark::DoNotOptimize(ret);
+	}
+	memdelete(adder);
+}
+BENCHMARK(CallableBoundCall);
+
+void ObjectCallpDirect(benchmark::State &p_state) {
+	Adder *adder = memnew(Adder);
+	const StringName add("add");
+	const Variant a = 1;
+	const Variant b = 2;
+	const Variant *args[] = { &a, &b };
+	for (auto _ : p_state) {
+		Callable::CallError ce;
+		Variant ret = adder->callp(add, args, 2, ce);
+		benchmark::DoNotOptimize(ret);
+	}
+	memdelete(adder);
+}
+BENCHMARK(ObjectCallpDirect);
+
+void CallableHashAndOrder(benchmark::State &p_state) {
+	const StringName name("changed");
+	Callable callables[64];
+	for (int i = 0; i < 64; i++) {
+		callables[i] = Callable(ObjectID(uint64_t(i + 1)), name);
+	}
+	uint32_t acc = 0;
+	for (auto _ : p_state) {
+		for (int i = 0; i < 63; i++) {
+			acc += callables[i].hash() + (callables[i] < callables[i + 1] ? 1 : 0);
+		}
+	}
+	benchmark::DoNotOptimize(acc);
+}
+BENCHMARK(CallableHashAndOrder);
+
+} // namespace
