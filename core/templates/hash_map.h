@@ -14,6 +14,7 @@
 #include "core/errors/error_macros.h"
 #include "core/os/memory.h"
 #include "core/templates/hashfuncs.h"
+#include "core/templates/sort_list.h"
 
 bool is_print_verbose_enabled();
 
@@ -38,13 +39,13 @@ struct HashMapElement {
 
 	HashMapElement() = default;
 	HashMapElement(const TKey &p_key, const TValue &p_value) :
-			key(p_key), value(p_value) {}
+		key(p_key), value(p_value) {}
 };
 
 template <typename TKey, typename TValue,
-		typename Hasher = HashMapHasherDefault,
-		typename Comparator = HashMapComparatorDefault<TKey>,
-		typename Allocator = DefaultTypedAllocator<HashMapElement<TKey, TValue>>>
+	typename Hasher = HashMapHasherDefault,
+	typename Comparator = HashMapComparatorDefault<TKey>,
+	typename Allocator = DefaultTypedAllocator<HashMapElement<TKey, TValue>>>
 class HashMap {
 public:
 	using Element = HashMapElement<TKey, TValue>;
@@ -76,7 +77,7 @@ public:
 
 		Iterator() = default;
 		explicit Iterator(Element *p_element) :
-				element(p_element) {}
+			element(p_element) {}
 
 	private:
 		Element *element = nullptr;
@@ -103,9 +104,9 @@ public:
 
 		ConstIterator() = default;
 		explicit ConstIterator(const Element *p_element) :
-				element(p_element) {}
+			element(p_element) {}
 		ConstIterator(const Iterator &p_it) :
-				element(p_it.operator->()) {}
+			element(p_it.operator->()) {}
 
 	private:
 		const Element *element = nullptr;
@@ -262,6 +263,18 @@ public:
 		tail_element = nullptr;
 	}
 
+	// Stable reordering of the insertion order by key (C's call operator is "less"): the
+	// elements are relinked, never moved or copied, and the slots are not touched. An order
+	// that is already sorted costs one comparison per element.
+	template <typename C>
+	void sort_custom() {
+		if (num_elements < 2) {
+			return;
+		}
+		ListMergeSorter<Element, TKey, &Element::key, &Element::prev, &Element::next, C> sorter;
+		sorter.sort(head_element, tail_element);
+	}
+
 	// Raises the slot count to the first prime at or above p_new_capacity; never lowers it.
 	void reserve(uint32_t p_new_capacity) {
 		uint32_t new_index = capacity_index;
@@ -303,13 +316,13 @@ public:
 	}
 
 	HashMap(HashMap &&p_other) :
-			elements(p_other.elements),
-			hashes(p_other.hashes),
-			head_element(p_other.head_element),
-			tail_element(p_other.tail_element),
-			capacity_index(p_other.capacity_index),
-			num_elements(p_other.num_elements),
-			element_alloc(std::move(p_other.element_alloc)) {
+		elements(p_other.elements),
+		hashes(p_other.hashes),
+		head_element(p_other.head_element),
+		tail_element(p_other.tail_element),
+		capacity_index(p_other.capacity_index),
+		num_elements(p_other.num_elements),
+		element_alloc(std::move(p_other.element_alloc)) {
 		p_other._forget();
 	}
 

@@ -156,6 +156,13 @@ Dictionary::Dictionary(const Dictionary &p_from) {
 	}
 }
 
+Dictionary::Dictionary(const Dictionary &p_base, uint32_t p_key_type, const StringName &p_key_class_name, const Variant &p_key_script, uint32_t p_value_type, const StringName &p_value_class_name, const Variant &p_value_script) {
+	_p = memnew(DictionaryPrivate);
+	_p->refcount.init();
+	set_typed(p_key_type, p_key_class_name, p_key_script, p_value_type, p_value_class_name, p_value_script);
+	assign(p_base);
+}
+
 Dictionary &Dictionary::operator=(const Dictionary &p_dictionary) {
 	if (this != &p_dictionary) {
 		_ref(p_dictionary);
@@ -529,6 +536,124 @@ uint32_t Dictionary::hash() const {
 /*************************************************************************/
 /*  Bulk operations                                                      */
 /*************************************************************************/
+
+namespace {
+
+// How `assign` takes over one side (keys or values) of a source with another typing.
+enum class TakeOver {
+	SHARE, // Every source element is acceptable as it is.
+	OBJECTS, // Nil and objects passing the target's class and script checks.
+	NONE, // The typings cannot meet: nothing is taken over, even from an empty source.
+	FROM_UNTYPED, // Elements of the target type as they are; others converted strictly.
+	CONVERT, // Every element converted strictly to the target type.
+};
+
+TakeOver take_over_rule(const ContainerTypeValidator &p_target, const ContainerTypeValidator &p_source) {
+	if (p_target.can_reference(p_source)) {
+		return TakeOver::SHARE;
+	}
+	if ((p_source.type == Variant::NIL && p_target.type == Variant::OBJECT) || (p_source.type == Variant::OBJECT && p_target.type == Variant::OBJECT && p_source.can_reference(p_target))) {
+		return TakeOver::OBJECTS;
+	}
+	if (p_target.type == Variant::OBJECT || p_source.type == Variant::OBJECT) {
+		return TakeOver::NONE;
+	}
+	if (p_source.type == Variant::NIL) {
+		return TakeOver::FROM_UNTYPED;
+	}
+	if (Variant::can_convert_strict(p_source.type, p_target.type)) {
+		return TakeOver::CONVERT;
+	}
+	return TakeOver::NONE;
+}
+
+// One source element taken over into `r_element` by `p_rule` (not NONE). False when it cannot
+// be; `r_call_error` then tells whether a conversion failed.
+bool take_over_element(TakeOver p_rule, const ContainerTypeValidator &p_target, const Variant &p_element, Variant &r_element, Callable::CallError &r_call_error) {
+	switch (p_rule) {
+		case TakeOver::SHARE:
+			r_element = p_element;
+			return true;
+		case TakeOver::OBJECTS:
+			if (p_element.get_type() == Variant::NIL || (p_element.get_type() == Variant::OBJECT && p_target.validate_object(p_element, "assign"))) {
+				r_element = p_element;
+				return true;
+			}
+			return false;
+		case TakeOver::FROM_UNTYPED:
+			if (p_element.get_type() == p_target.type) {
+				r_element = p_element;
+				return true;
+			}
+			if (!Variant::can_convert_strict(p_element.get_type(), p_target.type)) {
+				return false;
+			}
+			[[fallthrough]];
+		case TakeOver::CONVERT: {
+			const Variant *argument = &p_element;
+			Variant::construct(p_target.type, r_element, &argument, 1, r_call_error);
+			return r_call_error.error == Callable::CallError::CALL_OK;
+		}
+		case TakeOver::NONE:
+			break;
+	}
+	return false;
+}
+
+} // namespace
+
+void Dictionary::assign(const Dictionary &p_dictionary) {
+	// Held here: the source stays alive while entries that may hold it are replaced.
+	const Dictionary source = p_dictionary;
+	const ContainerTypeValidator &typed_key = _p->typed_key;
+	const ContainerTypeValidator &typed_value = _p->typed_value;
+	const ContainerTypeValidator &typed_key_source = source._p->typed_key;
+	const ContainerTypeValidator &typed_value_source = source._p->typed_value;
+
+	const TakeOver key_rule = take_over_rule(typed_key, typed_key_source);
+	const TakeOver value_rule = take_over_rule(typed_value, typed_value_source);
+	if (key_rule == TakeOver::SHARE && value_rule == TakeOver::SHARE) {
+		_p->variant_map = source._p->variant_map;
+		return;
+	}
+	if (key_rule == TakeOver::NONE || value_rule == TakeOver::NONE) {
+		FAIL_ALWAYS_MSG(vformat("Cannot assign contents of \"Dictionary[%s, %s]\" to \"Dictionary[%s, %s]\".", Variant::get_type_name(typed_key_source.type), Variant::get_type_name(typed_value_source.type), Variant::get_type_name(typed_key.type), Variant::get_type_name(typed_value.type)));
+	}
+
+	const uint32_t size = source._p->variant_map.size();
+	LocalVector<Variant> key_list;
+	LocalVector<Variant> value_list;
+	key_list.resize(size);
+	value_list.resize(size);
+
+	Callable::CallError ce;
+	uint32_t i = 0;
+	for (const VariantMap::Element &entry : source._p->variant_map) {
+		const Variant &key = entry.key;
+		if (unlikely(!take_over_element(key_rule, typed_key, key, key_list[i], ce))) {
+			const String message = vformat("Unable to convert key from \"%s\" to \"%s\".", Variant::get_type_name(key.get_type()), Variant::get_type_name(typed_key.type));
+			FAIL_IF_MSG(ce.error, message);
+			FAIL_ALWAYS_MSG(message);
+		}
+		i++;
+	}
+	i = 0;
+	for (const VariantMap::Element &entry : source._p->variant_map) {
+		const Variant &value = entry.value;
+		if (unlikely(!take_over_element(value_rule, typed_value, value, value_list[i], ce))) {
+			const String message = vformat("Unable to convert value at key \"%s\" from \"%s\" to \"%s\".", key_list[i], Variant::get_type_name(value.get_type()), Variant::get_type_name(typed_value.type));
+			FAIL_IF_MSG(ce.error, message);
+			FAIL_ALWAYS_MSG(message);
+		}
+		i++;
+	}
+
+	VariantMap variant_map(size);
+	for (i = 0; i < size; i++) {
+		variant_map.insert(key_list[i], value_list[i]);
+	}
+	_p->variant_map = std::move(variant_map);
+}
 
 void Dictionary::merge(const Dictionary &p_dictionary, bool p_overwrite) {
 	FAIL_IF_MSG(_p->read_only, "Dictionary is in read-only state.");

@@ -84,6 +84,9 @@ public:
 
 	// ---- Bulk operations ------------------------------------------------------
 
+	/// Replaces the entries by the source's, converted to this typing; all or nothing. Also
+	/// on a read-only Dictionary.
+	void assign(const Dictionary &p_dictionary);
 	/// Adds the source's entries in its order; a present key keeps its value unless
 	/// `p_overwrite`. Stops at the first key or value the typing refuses.
 	void merge(const Dictionary &p_dictionary, bool p_overwrite = false);
@@ -137,6 +140,8 @@ public:
 	void _unref() const;
 
 	Dictionary(const Dictionary &p_from);
+	/// A new body typed as given, then `assign` of the base's entries.
+	Dictionary(const Dictionary &p_base, uint32_t p_key_type, const StringName &p_key_class_name, const Variant &p_key_script, uint32_t p_value_type, const StringName &p_value_class_name, const Variant &p_value_script);
 	Dictionary &operator=(const Dictionary &p_dictionary);
 	Dictionary();
 	~Dictionary();

@@ -569,11 +569,11 @@ TEST(HashMapDeathTest, GetOfMissingKeyIsFatal) {
 	HashMap<int, int> map;
 	map.insert(1, 1);
 	EXPECT_DEATH(
-			{
-				ReportEcho echo;
-				map.get(2);
-			},
-			"report: get \\| FATAL: Condition \"!exists\" is true\\. \\| HashMap key not found\\.");
+		{
+			ReportEcho echo;
+			map.get(2);
+		},
+		"report: get \\| FATAL: Condition \"!exists\" is true\\. \\| HashMap key not found\\.");
 	HashMap<int, int> never_allocated;
 	EXPECT_DEATH(never_allocated.get(0), "HashMap key not found\\.");
 }
@@ -584,11 +584,11 @@ TEST(HashMapDeathTest, ReadOnlySubscriptOfMissingKeyIsFatal) {
 	const HashMap<int, int> &read_only = map;
 	EXPECT_EQ(read_only[1], 1);
 	EXPECT_DEATH(
-			{
-				ReportEcho echo;
-				read_only[2];
-			},
-			"report: operator\\[\\] \\| FATAL: Condition \"!exists\" is true\\. \\|  *\n");
+		{
+			ReportEcho echo;
+			read_only[2];
+		},
+		"report: operator\\[\\] \\| FATAL: Condition \"!exists\" is true\\. \\|  *\n");
 }
 
 TEST(HashMap, StringKeysHashAndCompareByText) {
@@ -647,4 +647,45 @@ TEST(HashMap, ReserveBelowTheSizeWarnsOnlyWhenVerbose) {
 	EXPECT_EQ(map.get_capacity(), 23u);
 	map.reserve(10); // Not below the size.
 	EXPECT_EQ(errors.count(), 1u);
+}
+
+namespace {
+
+// Orders by the tens digit only, so keys with the same tens digit tie.
+struct TensLess {
+	bool operator()(int p_a, int p_b) const { return p_a / 10 < p_b / 10; }
+};
+
+} // namespace
+
+TEST(HashMap, SortRelinksStablyAndKeepsLookups) {
+	struct Case {
+		std::vector<int> keys;
+		std::vector<int> sorted;
+	};
+	const Case cases[] = {
+		{ {}, {} },
+		{ { 5 }, { 5 } },
+		{ { 10, 20, 21, 30 }, { 10, 20, 21, 30 } },
+		{ { 31, 20, 12, 21, 10, 22 }, { 12, 10, 20, 21, 22, 31 } }, // Ties keep their order.
+		{ { 40, 30, 20, 10, 0 }, { 0, 10, 20, 30, 40 } },
+	};
+	for (const Case &c : cases) {
+		HashMap<int, int> map;
+		std::vector<const int *> addresses;
+		for (int key : c.keys) {
+			map.insert(key, key * 2);
+			addresses.push_back(map.getptr(key));
+		}
+		map.sort_custom<TensLess>();
+		EXPECT_EQ(keys_in_order(map), c.sorted);
+		std::vector<int> reversed(c.sorted.rbegin(), c.sorted.rend());
+		EXPECT_EQ(keys_in_reverse_order(map), reversed);
+		for (size_t i = 0; i < c.keys.size(); i++) {
+			EXPECT_EQ(map.getptr(c.keys[i]), addresses[i]); // Nothing moved.
+		}
+		// A key inserted afterwards goes last.
+		map.insert(-100, 0);
+		EXPECT_EQ(keys_in_order(map).back(), -100);
+	}
 }

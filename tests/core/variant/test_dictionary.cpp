@@ -756,3 +756,137 @@ TEST(Dictionary, SelfReferenceUnderManyKeysStaysFast) {
 	a.clear();
 	b.clear();
 }
+
+TEST(Dictionary, AssignBetweenCompatibleTypingsCopiesTheEntries) {
+	Dictionary source = typed(Variant::INT, Variant::STRING);
+	source[2] = "two";
+	source[1] = "one";
+	for (Dictionary target : { typed(Variant::INT, Variant::STRING), typed(Variant::NIL, Variant::NIL) }) {
+		target["old"] = "gone";
+		target.assign(source);
+		EXPECT_EQ(text(target), "{ 2: \"two\", 1: \"one\" }");
+		target.erase(2);
+		EXPECT_EQ(source.size(), 2); // Each keeps its own entries.
+	}
+
+	// A read-only target gets the entries too and stays read-only.
+	Dictionary read_only;
+	read_only["x"] = 1;
+	read_only.make_read_only();
+	ErrorCapture ec;
+	read_only.assign(source);
+	EXPECT_TRUE(ec.empty());
+	EXPECT_EQ(text(read_only), "{ 2: \"two\", 1: \"one\" }");
+	EXPECT_TRUE(read_only.is_read_only());
+
+	// Onto itself, or another handle of its body: nothing changes.
+	const Dictionary same = source;
+	source.assign(same);
+	source.assign(source);
+	EXPECT_EQ(text(source), "{ 2: \"two\", 1: \"one\" }");
+}
+
+TEST(Dictionary, AssignConvertsToTheTargetTyping) {
+	// Keys that become one key: the first one's place, the last one's value.
+	Dictionary float_first;
+	float_first[1.0] = "a";
+	float_first[1] = "b";
+	Dictionary ints = typed(Variant::INT, Variant::NIL);
+	ints.assign(float_first);
+	EXPECT_EQ(text(ints), "{ 1: \"b\" }");
+	EXPECT_EQ(ints.begin()->key.get_type(), Variant::INT);
+
+	Dictionary int_first;
+	int_first[1] = "b";
+	int_first[1.0] = "a";
+	ints.assign(int_first);
+	EXPECT_EQ(text(ints), "{ 1: \"a\" }");
+
+	// A typed source converted strictly.
+	Dictionary float_values = typed(Variant::NIL, Variant::FLOAT);
+	Dictionary int_values = typed(Variant::NIL, Variant::INT);
+	int_values["k"] = 7;
+	float_values.assign(int_values);
+	EXPECT_EQ(float_values.begin()->value.get_type(), Variant::FLOAT);
+	EXPECT_EQ(double(float_values["k"]), 7.0);
+
+	// Null objects go into object values.
+	Dictionary objects = typed(Variant::NIL, Variant::OBJECT);
+	Dictionary nulls;
+	nulls["a"] = Variant();
+	nulls["b"] = static_cast<const Object *>(nullptr);
+	ErrorCapture ec;
+	objects.assign(nulls);
+	EXPECT_TRUE(ec.empty());
+	EXPECT_EQ(objects.size(), 2);
+}
+
+TEST(Dictionary, AssignRefusalsLeaveTheTargetAsItWas) {
+	typed_doubles::register_classes();
+	const auto with = [](const Variant &p_key, const Variant &p_value) {
+		Dictionary d;
+		d[p_key] = p_value;
+		return d;
+	};
+	struct Case {
+		Dictionary target;
+		Dictionary source;
+		std::string error;
+		std::string message;
+	};
+	const Case cases[] = {
+		{ typed(Variant::INT, Variant::NIL), typed(Variant::OBJECT, Variant::NIL), "Method/function failed.",
+			"Cannot assign contents of \"Dictionary[Object, Nil]\" to \"Dictionary[int, Nil]\"." }, // Even empty.
+		{ typed(Variant::NIL, Variant::INT), typed(Variant::STRING, Variant::VECTOR2), "Method/function failed.",
+			"Cannot assign contents of \"Dictionary[String, Vector2]\" to \"Dictionary[Nil, int]\"." },
+		{ typed(Variant::INT, Variant::OBJECT), with(1, 5), "Method/function failed.",
+			"Unable to convert value at key \"1\" from \"int\" to \"Object\"." },
+		{ typed(Variant::INT, Variant::NIL), with(Vector2(1, 2), 5), "Method/function failed.",
+			"Unable to convert key from \"Vector2\" to \"int\"." },
+		// The key side fails first, whatever the values.
+		{ typed(Variant::INT, Variant::OBJECT), with(Vector2(1, 2), 5), "Method/function failed.",
+			"Unable to convert key from \"Vector2\" to \"int\"." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.message);
+		Dictionary target = c.target;
+		target[target.is_typed_key() ? Variant(9) : Variant("kept")] = target.is_typed_value() ? Variant() : Variant(1);
+		const std::string before = text(target);
+		ErrorCapture ec;
+		target.assign(c.source);
+		ASSERT_EQ(ec.count(), 1u);
+		expect_report(ec[0], "assign", c.error, c.message);
+		EXPECT_EQ(text(target), before);
+	}
+
+	// A failed object check: the typing's report, then the assignment's.
+	Dictionary nodes = typed(Variant::NIL, Variant::OBJECT);
+	Dictionary node_typed;
+	node_typed.set_typed(Variant::NIL, StringName(), Variant(), Variant::OBJECT, StringName("Node"), Variant());
+	Ref<typed_doubles::Texture> texture;
+	texture.instantiate();
+	nodes["t"] = texture.ptr();
+	ErrorCapture ec;
+	node_typed.assign(nodes);
+	ASSERT_EQ(ec.count(), 2u);
+	EXPECT_EQ(ec[0].function, "_internal_validate_object");
+	expect_report(ec[1], "assign", "Method/function failed.", "Unable to convert value at key \"t\" from \"Object\" to \"Object\".");
+	EXPECT_TRUE(node_typed.is_empty());
+	nodes.clear();
+}
+
+TEST(Dictionary, TypedConstructionConvertsTheBase) {
+	Dictionary base;
+	base[1] = 2;
+	const Dictionary converted(base, Variant::FLOAT, StringName(), Variant(), Variant::NIL, StringName(), Variant());
+	EXPECT_TRUE(converted.is_typed_key());
+	EXPECT_EQ(converted.begin()->key.get_type(), Variant::FLOAT);
+
+	ErrorCapture ec;
+	const Dictionary refused(base, Variant::INT, StringName("Node"), Variant(), Variant::NIL, StringName(), Variant());
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec[0].message, "Class names can only be set for type OBJECT.");
+	EXPECT_FALSE(refused.is_typed());
+	EXPECT_EQ(text(refused), "{ 1: 2 }");
+	EXPECT_FALSE(refused.is_same_instance(base));
+}
