@@ -1,9 +1,11 @@
-// Array: the shared body, element access, comparison and hashing.
+// Array: the shared body, typing, element access, comparison and hashing.
 
 #include "core/variant/array.h"
 
 #include "core/templates/hashfuncs.h"
+#include "core/variant/container_type_validate.h"
 #include "core/variant/container_walk.h"
+#include "core/variant/dictionary.h"
 
 struct ArrayPrivate {
 	SafeRefCount refcount;
@@ -11,6 +13,7 @@ struct ArrayPrivate {
 	// Null while writable; once read-only, the slot through which writable access hands out
 	// copies of elements.
 	Variant *read_only = nullptr;
+	ContainerTypeValidator typed;
 };
 
 // The value an out-of-range read answers, and the slot an out-of-range write lands in. Per
@@ -65,6 +68,21 @@ Array::Array(const Array &p_from) {
 	_ref(p_from);
 }
 
+Array::Array(std::initializer_list<Variant> p_values) :
+	Array() {
+	_p->array.resize(int64_t(p_values.size()));
+	Variant *write = _p->array.ptrw();
+	for (const Variant &value : p_values) {
+		*write++ = value;
+	}
+}
+
+Array::Array(const Array &p_from, uint32_t p_type, const StringName &p_class_name, const Variant &p_script) :
+	Array() {
+	set_typed(p_type, p_class_name, p_script);
+	assign(p_from);
+}
+
 Array &Array::operator=(const Array &p_from) {
 	if (this != &p_from) {
 		_ref(p_from);
@@ -80,6 +98,124 @@ uint64_t Array::id() const {
 	return uint64_t(uintptr_t(_p));
 }
 
+/*************************************************************************/
+/*  Typing                                                               */
+/*************************************************************************/
+
+void Array::set_typed(uint32_t p_type, const StringName &p_class_name, const Variant &p_script) {
+	FAIL_IF_MSG(_p->read_only, "Array is in read-only state.");
+	FAIL_IF_MSG(_p->array.size() > 0, "Type can only be set when array is empty.");
+	FAIL_IF_MSG(_p->refcount.get() > 1, "Type can only be set when array has no more than one user.");
+	FAIL_IF_MSG(_p->typed.type != Variant::NIL, "Type can only be set once.");
+	FAIL_IF_MSG(p_class_name != StringName() && p_type != Variant::OBJECT, "Class names can only be set for type OBJECT");
+	const Ref<Script> script = Script::from_variant(p_script);
+	FAIL_IF_MSG(script.is_valid() && p_class_name == StringName(), "Script class can only be set together with base class name");
+
+	_p->typed.type = Variant::Type(p_type);
+	_p->typed.class_name = p_class_name;
+	_p->typed.script = script;
+	_p->typed.where = "TypedArray";
+}
+
+void Array::set_typed(const ContainerType &p_element_type) {
+	set_typed(p_element_type.builtin_type, p_element_type.class_name, Variant(p_element_type.script.ptr()));
+}
+
+bool Array::is_typed() const {
+	return _p->typed.type != Variant::NIL;
+}
+
+bool Array::is_same_typed(const Array &p_other) const {
+	return _p->typed == p_other._p->typed;
+}
+
+ContainerType Array::get_element_type() const {
+	ContainerType type;
+	type.builtin_type = _p->typed.type;
+	type.class_name = _p->typed.class_name;
+	type.script = _p->typed.script;
+	return type;
+}
+
+uint32_t Array::get_typed_builtin() const {
+	return _p->typed.type;
+}
+
+StringName Array::get_typed_class_name() const {
+	return _p->typed.class_name;
+}
+
+Variant Array::get_typed_script() const {
+	return Variant(_p->typed.script.ptr());
+}
+
+void Array::assign(const Array &p_array) {
+	const ContainerTypeValidator &typed = _p->typed;
+	const ContainerTypeValidator &source_typed = p_array._p->typed;
+
+	if (typed.type == Variant::NIL || typed == source_typed) {
+		_p->array = p_array._p->array;
+		return;
+	}
+	if (typed.type == Variant::OBJECT && source_typed.type == Variant::OBJECT && typed.can_reference(source_typed)) {
+		_p->array = p_array._p->array;
+		return;
+	}
+
+	// A counted copy: object checks may run script code, which must not pull the elements away.
+	const Vector<Variant> source = p_array._p->array;
+	// This typing narrows the source's: every element gets a look, then the buffer is shared.
+	if (typed.type == Variant::OBJECT && (source_typed.type == Variant::NIL || (source_typed.type == Variant::OBJECT && source_typed.can_reference(typed)))) {
+		const Variant *read = source.ptr();
+		for (int i = 0; i < int(source.size()); i++) {
+			const Variant &element = read[i];
+			if (element.get_type() == Variant::NIL) {
+				continue;
+			}
+			if (element.get_type() != Variant::OBJECT || !typed.validate_object(element, "assign")) {
+				FAIL_ALWAYS_MSG(vformat("Unable to convert array index %d from \"%s\" to \"%s\".", i, Variant::get_type_name(element.get_type()), Variant::get_type_name(typed.type)));
+			}
+		}
+		_p->array = source;
+		return;
+	}
+	if (typed.type == Variant::OBJECT || source_typed.type == Variant::OBJECT) {
+		FAIL_ALWAYS_MSG(vformat("Cannot assign contents of \"Array[%s]\" to \"Array[%s]\".", Variant::get_type_name(source_typed.type), Variant::get_type_name(typed.type)));
+	}
+
+	// Different built-in types: each element goes through the conversion constructor. A mixed
+	// (untyped) source is checked element by element; a typed one once, for its type.
+	const bool mixed_source = source_typed.type == Variant::NIL;
+	if (!mixed_source && !Variant::can_convert_strict(source_typed.type, typed.type)) {
+		FAIL_ALWAYS_MSG(vformat("Cannot assign contents of \"Array[%s]\" to \"Array[%s]\".", Variant::get_type_name(source_typed.type), Variant::get_type_name(typed.type)));
+	}
+	Vector<Variant> converted;
+	FAIL_IF(converted.resize(source.size()) != OK);
+	const Variant *read = source.ptr();
+	Variant *write = converted.ptrw();
+	for (int i = 0; i < int(source.size()); i++) {
+		const Variant &element = read[i];
+		if (mixed_source) {
+			if (element.get_type() == typed.type) {
+				write[i] = element;
+				continue;
+			}
+			if (!Variant::can_convert_strict(element.get_type(), typed.type)) {
+				FAIL_ALWAYS_MSG(vformat("Unable to convert array index %d from \"%s\" to \"%s\".", i, Variant::get_type_name(element.get_type()), Variant::get_type_name(typed.type)));
+			}
+		}
+		const Variant *args[1] = { &element };
+		Callable::CallError ce;
+		Variant::construct(typed.type, write[i], args, 1, ce);
+		FAIL_IF_MSG(ce.error, vformat("Unable to convert array index %d from \"%s\" to \"%s\".", i, Variant::get_type_name(element.get_type()), Variant::get_type_name(typed.type)));
+	}
+	_p->array = converted;
+}
+
+/*************************************************************************/
+/*  Read-only state                                                      */
+/*************************************************************************/
+
 void Array::make_read_only() {
 	if (_p->read_only == nullptr) {
 		_p->read_only = memnew(Variant);
@@ -88,6 +224,12 @@ void Array::make_read_only() {
 
 bool Array::is_read_only() const {
 	return _p->read_only != nullptr;
+}
+
+Array Array::create_read_only() {
+	Array array;
+	array.make_read_only();
+	return array;
 }
 
 /*************************************************************************/
@@ -130,10 +272,14 @@ const Variant &Array::get(int p_index) const {
 	return _p->array[p_index];
 }
 
-void Array::set(int p_index, const Variant &p_value) {
-	FAIL_IF_MSG(_p->read_only, "Array is in read-only state.");
-	FAIL_INDEX(p_index, _p->array.size());
-	_p->array.write[p_index] = p_value;
+Variant Array::front() const {
+	FAIL_IF_V_MSG(_p->array.is_empty(), Variant(), "Can't take value from empty array.");
+	return _p->array[0];
+}
+
+Variant Array::back() const {
+	FAIL_IF_V_MSG(_p->array.is_empty(), Variant(), "Can't take value from empty array.");
+	return _p->array[_p->array.size() - 1];
 }
 
 int Array::size() const {
@@ -144,6 +290,93 @@ bool Array::is_empty() const {
 	return _p->array.is_empty();
 }
 
+/*************************************************************************/
+/*  Adding and removing                                                  */
+/*************************************************************************/
+
+// The value new elements of a typed Array start with. Unlike the zero of a Variant, a
+// quaternion starts all zero; containers start new and empty.
+static Variant _default_element(Variant::Type p_type) {
+	switch (p_type) {
+		case Variant::BOOL:
+			return false;
+		case Variant::INT:
+			return int64_t(0);
+		case Variant::FLOAT:
+			return 0.0;
+		case Variant::STRING:
+			return String();
+		case Variant::VECTOR2:
+			return Vector2();
+		case Variant::VECTOR2I:
+			return Vector2i();
+		case Variant::RECT2:
+			return Rect2();
+		case Variant::RECT2I:
+			return Rect2i();
+		case Variant::VECTOR3:
+			return Vector3();
+		case Variant::VECTOR3I:
+			return Vector3i();
+		case Variant::TRANSFORM2D:
+			return Transform2D();
+		case Variant::VECTOR4:
+			return Vector4();
+		case Variant::VECTOR4I:
+			return Vector4i();
+		case Variant::PLANE:
+			return Plane();
+		case Variant::QUATERNION:
+			return Quaternion(0, 0, 0, 0);
+		case Variant::AABB:
+			return ::AABB();
+		case Variant::BASIS:
+			return Basis();
+		case Variant::TRANSFORM3D:
+			return Transform3D();
+		case Variant::PROJECTION:
+			return Projection();
+		case Variant::COLOR:
+			return Color(0, 0, 0, 1);
+		case Variant::STRING_NAME:
+			return StringName();
+		case Variant::NODE_PATH:
+			return NodePath();
+		case Variant::RID:
+			return ::RID();
+		case Variant::CALLABLE:
+			return Callable();
+		case Variant::SIGNAL:
+			return Signal();
+		case Variant::DICTIONARY:
+			return Dictionary();
+		case Variant::ARRAY:
+			return Array();
+		case Variant::PACKED_BYTE_ARRAY:
+			return PackedByteArray();
+		case Variant::PACKED_INT32_ARRAY:
+			return PackedInt32Array();
+		case Variant::PACKED_INT64_ARRAY:
+			return PackedInt64Array();
+		case Variant::PACKED_FLOAT32_ARRAY:
+			return PackedFloat32Array();
+		case Variant::PACKED_FLOAT64_ARRAY:
+			return PackedFloat64Array();
+		case Variant::PACKED_STRING_ARRAY:
+			return PackedStringArray();
+		case Variant::PACKED_VECTOR2_ARRAY:
+			return PackedVector2Array();
+		case Variant::PACKED_VECTOR3_ARRAY:
+			return PackedVector3Array();
+		case Variant::PACKED_COLOR_ARRAY:
+			return PackedColorArray();
+		case Variant::PACKED_VECTOR4_ARRAY:
+			return PackedVector4Array();
+		default:
+			return Variant(); // NIL, OBJECT, and type numbers outside the table.
+	}
+}
+
 void Array::clear() {
 	FAIL_IF_MSG(_p->read_only, "Array is in read-only state.");
 	_p->array.clear();
@@ -151,12 +384,125 @@ void Array::clear() {
 
 Error Array::resize(int p_new_size) {
 	FAIL_IF_V_MSG(_p->read_only, ERR_LOCKED, "Array is in read-only state.");
-	return _p->array.resize(p_new_size);
+	const int old_size = int(_p->array.size());
+	const Error err = _p->array.resize(p_new_size);
+	if (err != OK || p_new_size <= old_size) {
+		return err;
+	}
+	const Variant::Type type = _p->typed.type;
+	if (type != Variant::NIL && type != Variant::OBJECT) {
+		Variant *write = _p->array.ptrw();
+		for (int i = old_size; i < p_new_size; i++) {
+			write[i] = _default_element(type);
+		}
+	}
+	return OK;
 }
 
 void Array::push_back(const Variant &p_value) {
 	FAIL_IF_MSG(_p->read_only, "Array is in read-only state.");
-	_p->array.push_back(p_value);
+	Variant value = p_value;
+	FAIL_IF(!_p->typed.validate(value, "push_back"));
+	_p->array.push_back(std::move(value));
+}
+
+void Array::push_front(const Variant &p_value) {
+	FAIL_IF_MSG(_p->read_only, "Array is in read-only state.");
+	Variant value = p_value;
+	FAIL_IF(!_p->typed.validate(value, "push_front"));
+	_p->array.insert(0, std::move(value));
+}
+
+void Array::append_array(const Array &p_array) {
+	FAIL_IF_MSG(_p->read_only, "Array is in read-only state.");
+	if (!is_typed() || _p->typed.can_reference(p_array._p->typed)) {
+		_p->array.append_array(p_array._p->array);
+		return;
+	}
+	// Checked on a copy: the source never changes, and nothing is added unless all pass.
+	Vector<Variant> validated = p_array._p->array;
+	Variant *write = validated.ptrw();
+	for (int i = 0; i < int(validated.size()); i++) {
+		FAIL_IF(!_p->typed.validate(write[i], "append_array"));
+	}
+	_p->array.append_array(validated);
+}
+
+Error Array::insert(int p_pos, const Variant &p_value) {
+	FAIL_IF_V_MSG(_p->read_only, ERR_LOCKED, "Array is in read-only state.");
+	Variant value = p_value;
+	FAIL_IF_V(!_p->typed.validate(value, "insert"), ERR_INVALID_PARAMETER);
+	if (p_pos < 0) {
+		p_pos += size();
+	}
+	FAIL_INDEX_V_MSG(p_pos, _p->array.size() + 1, ERR_INVALID_PARAMETER, vformat("The calculated index %d is out of bounds (the array has %d elements). Leaving the array untouched.", p_pos, _p->array.size()));
+	return _p->array.insert(p_pos, std::move(value));
+}
+
+void Array::set(int p_index, const Variant &p_value) {
+	FAIL_IF_MSG(_p->read_only, "Array is in read-only state.");
+	Variant value = p_value;
+	FAIL_IF(!_p->typed.validate(value, "set"));
+	FAIL_INDEX(p_index, _p->array.size());
+	_p->array.write[p_index] = std::move(value);
+}
+
+void Array::fill(const Variant &p_value) {
+	FAIL_IF_MSG(_p->read_only, "Array is in read-only state.");
+	Variant value = p_value;
+	FAIL_IF(!_p->typed.validate(value, "fill"));
+	_p->array.fill(value);
+}
+
+void Array::erase(const Variant &p_value) {
+	FAIL_IF_MSG(_p->read_only, "Array is in read-only state.");
+	Variant value = p_value;
+	FAIL_IF(!_p->typed.validate(value, "erase"));
+	_p->array.erase(value);
+}
+
+void Array::remove_at(int p_pos) {
+	FAIL_IF_MSG(_p->read_only, "Array is in read-only state.");
+	if (p_pos < 0) {
+		p_pos += size();
+	}
+	FAIL_INDEX_MSG(p_pos, _p->array.size(), vformat("The calculated index %d is out of bounds (the array has %d elements). Leaving the array untouched.", p_pos, _p->array.size()));
+	_p->array.remove_at(p_pos);
+}
+
+Variant Array::pop_back() {
+	FAIL_IF_V_MSG(_p->read_only, Variant(), "Array is in read-only state.");
+	if (_p->array.is_empty()) {
+		return Variant();
+	}
+	const int64_t last = _p->array.size() - 1;
+	Variant element = _p->array[last];
+	_p->array.resize(last);
+	return element;
+}
+
+Variant Array::pop_front() {
+	FAIL_IF_V_MSG(_p->read_only, Variant(), "Array is in read-only state.");
+	if (_p->array.is_empty()) {
+		return Variant();
+	}
+	Variant element = _p->array[0];
+	_p->array.remove_at(0);
+	return element;
+}
+
+Variant Array::pop_at(int p_pos) {
+	FAIL_IF_V_MSG(_p->read_only, Variant(), "Array is in read-only state.");
+	if (_p->array.is_empty()) {
+		return Variant();
+	}
+	if (p_pos < 0) {
+		p_pos += size();
+	}
+	FAIL_INDEX_V_MSG(p_pos, _p->array.size(), Variant(), vformat("The calculated index %s is out of bounds (the array has %s elements). Leaving the array untouched and returning `null`.", p_pos, _p->array.size()));
+	Variant element = _p->array[p_pos];
+	_p->array.remove_at(p_pos);
+	return element;
 }
 
 /*************************************************************************/

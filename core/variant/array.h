@@ -14,10 +14,13 @@
 #include "core/typedefs.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 class Variant;
 class String;
+class StringName;
 struct ArrayPrivate;
+struct ContainerType;
 
 class Array {
 	mutable ArrayPrivate *_p = nullptr;
@@ -39,7 +42,7 @@ public:
 		_FORCE_INLINE_ bool operator!=(const Iterator &p_other) const { return element_ptr != p_other.element_ptr; }
 
 		_FORCE_INLINE_ Iterator(Variant *p_element_ptr, Variant *p_read_only = nullptr) :
-				element_ptr(p_element_ptr), read_only(p_read_only) {}
+			element_ptr(p_element_ptr), read_only(p_read_only) {}
 		_FORCE_INLINE_ Iterator() {}
 
 	private:
@@ -56,7 +59,7 @@ public:
 		_FORCE_INLINE_ bool operator!=(const ConstIterator &p_other) const { return element_ptr != p_other.element_ptr; }
 
 		_FORCE_INLINE_ ConstIterator(const Variant *p_element_ptr) :
-				element_ptr(p_element_ptr) {}
+			element_ptr(p_element_ptr) {}
 		_FORCE_INLINE_ ConstIterator() {}
 
 	private:
@@ -69,33 +72,86 @@ public:
 	ConstIterator begin() const;
 	ConstIterator end() const;
 
+	// ---- Construction and typing -------------------------------------------
+
+	/// A new untyped Array of copies of the values, in order.
+	Array(std::initializer_list<Variant> p_values);
+	/// A new Array typed as given, holding the source's elements converted or checked by
+	/// `assign`: untyped when the typing is refused, empty when the elements are.
+	Array(const Array &p_from, uint32_t p_type, const StringName &p_class_name, const Variant &p_script);
+
+	/// Sets the element type, once, while the Array is empty, writable and unshared; a class
+	/// name only for OBJECT, a script only together with a class name.
+	void set_typed(uint32_t p_type, const StringName &p_class_name, const Variant &p_script);
+	void set_typed(const ContainerType &p_element_type);
+	bool is_typed() const;
+	/// Type, class name and script (by identity) all equal; two untyped Arrays are.
+	bool is_same_typed(const Array &p_other) const;
+	ContainerType get_element_type() const;
+	uint32_t get_typed_builtin() const;
+	StringName get_typed_class_name() const;
+	Variant get_typed_script() const;
+
+	/// Replaces the elements by the source's, converted or checked for this Array's typing
+	/// (which never changes); shares the source's buffer when no element needs a look. Also
+	/// works on a read-only Array. A source that does not fit is reported and nothing changes.
+	void assign(const Array &p_array);
+
+	// ---- Read-only state ---------------------------------------------------
+
+	/// Makes the body (every handle of it) read-only for good.
+	void make_read_only();
+	bool is_read_only() const;
+	/// A new, empty, untyped Array that is already read-only.
+	static Array create_read_only();
+
 	// ---- Element access ----------------------------------------------------
-	// An index outside 0 .. size - 1 is reported; reads then give a nil value and writes land
-	// in a scratch value that never reaches the elements.
+	// Indices run from 0 to size - 1, never from the end. One outside is reported; reads then
+	// give a nil value and writes land in a scratch value that never reaches the elements.
 
 	/// Writable element: on a read-only Array, a copy in the body's scratch slot.
 	Variant &operator[](int p_index);
 	const Variant &operator[](int p_index) const;
 	const Variant &get(int p_index) const;
-	void set(int p_index, const Variant &p_value);
+	/// Copies of the first and last element; an empty Array is reported and gives nil.
+	Variant front() const;
+	Variant back() const;
 
 	int size() const;
 	bool is_empty() const;
-	void clear();
 
-	/// New elements are NIL; a negative size is refused (ERR_INVALID_PARAMETER).
+	// ---- Adding and removing -----------------------------------------------
+	// A read-only Array refuses all of these ("Array is in read-only state."). Stored values
+	// pass the element type's validator first; a refused value changes nothing. Positions
+	// given to insert, remove_at and pop_at count from the end once when negative.
+
+	void clear();
+	/// New elements are the element type's default (nil when untyped or OBJECT); a negative
+	/// size is refused (ERR_INVALID_PARAMETER).
 	Error resize(int p_new_size);
 	void push_back(const Variant &p_value);
 	_FORCE_INLINE_ void append(const Variant &p_value) { push_back(p_value); }
+	void push_front(const Variant &p_value);
+	/// All or nothing: one refused element keeps every element out.
+	void append_array(const Array &p_array);
+	/// A position equal to the size appends.
+	Error insert(int p_pos, const Variant &p_value);
+	void set(int p_index, const Variant &p_value);
+	/// Every element becomes a copy of the value.
+	void fill(const Variant &p_value);
+	/// Removes the first element equal to the (converted) value; nothing when none is.
+	void erase(const Variant &p_value);
+	void remove_at(int p_pos);
+	/// Remove and answer an element; an empty Array gives nil without a report.
+	Variant pop_back();
+	Variant pop_front();
+	Variant pop_at(int p_pos);
 
-	// ---- Sharing and read-only state ---------------------------------------
+	// ---- Sharing -----------------------------------------------------------
 
 	/// The body's address: equal for handles sharing a body.
 	uint64_t id() const;
 	bool is_same_instance(const Array &p_other) const { return _p == p_other._p; }
-	/// Makes the body (every handle of it) read-only for good.
-	void make_read_only();
-	bool is_read_only() const;
 
 	// ---- Comparison and hashing --------------------------------------------
 
