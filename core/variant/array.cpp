@@ -2,9 +2,11 @@
 
 #include "core/variant/array.h"
 
+#include "core/io/resource.h"
+#include "core/templates/hash_map.h"
 #include "core/templates/hashfuncs.h"
+#include "core/templates/local_vector.h"
 #include "core/variant/container_type_validate.h"
-#include "core/variant/container_walk.h"
 #include "core/variant/dictionary.h"
 
 struct ArrayPrivate {
@@ -506,35 +508,129 @@ Variant Array::pop_at(int p_pos) {
 }
 
 /*************************************************************************/
-/*  Comparison and hashing                                               */
+/*  Comparison, hashing and duplication                                  */
 /*************************************************************************/
+
+namespace {
+
+// A nested array, or an ordered pair of them, met at one depth of one walk.
+struct WalkKey {
+	const ArrayPrivate *body = nullptr;
+	const ArrayPrivate *other = nullptr;
+	int depth = 0;
+
+	bool operator==(const WalkKey &p_key) const { return body == p_key.body && other == p_key.other && depth == p_key.depth; }
+	uint32_t hash() const {
+		uint32_t h = murmur3_hash_64(uint64_t(uintptr_t(body)));
+		h = murmur3_hash_64(uint64_t(uintptr_t(other)), h);
+		return murmur3_finalize32(murmur3_step32(uint32_t(depth), h));
+	}
+};
+
+// Past this many nested arrays in one walk, what each nested array gave at each depth is
+// remembered, so that an array met again at the same depth is not walked again.
+constexpr uint32_t WALK_REMEMBERS_AFTER = 1 << 12;
+
+// What one walk over nested arrays (hashing, comparing, ordering or deep duplicating) has
+// already worked out on this thread. An array shared many times over, or holding itself more
+// than once, would otherwise be walked once per path down to the depth limit: a number of
+// paths that doubles with each level. Small walks, the usual ones, remember nothing. The
+// outermost array of the walk clears the record.
+template <typename T>
+struct WalkRecord {
+	HashMap<WalkKey, T> known;
+	uint32_t nesting = 0;
+	uint32_t visits = 0;
+	// The depth limit is reported once per call, however many paths reach it.
+	bool limit_reported = false;
+	// Deep duplication only: the bodies being copied, outermost first.
+	LocalVector<const ArrayPrivate *> path;
+
+	bool remembers() const { return visits > WALK_REMEMBERS_AFTER; }
+	// Whether the limit still needs its report in this call, marking it made.
+	bool take_limit_report() {
+		if (limit_reported) {
+			return false;
+		}
+		limit_reported = nesting > 0;
+		return true;
+	}
+};
+
+template <typename T>
+class WalkScope {
+public:
+	explicit WalkScope(WalkRecord<T> &p_record) :
+		record(p_record) {
+		record.nesting++;
+		record.visits++;
+	}
+	~WalkScope() {
+		if (--record.nesting == 0) {
+			record.known = HashMap<WalkKey, T>();
+			record.visits = 0;
+			record.path.clear();
+			record.limit_reported = false;
+		}
+	}
+
+	WalkScope(const WalkScope &) = delete;
+	WalkScope &operator=(const WalkScope &) = delete;
+
+private:
+	WalkRecord<T> &record;
+};
+
+thread_local WalkRecord<uint32_t> hash_walk;
+thread_local WalkRecord<bool> equal_walk;
+thread_local WalkRecord<bool> less_walk;
+thread_local WalkRecord<Array> duplicate_walk;
+
+// Deep duplication makes a new copy of an array each time it is met, as callers expect (an
+// array holding one row twice gets two independent rows). Two kinds of structure would make
+// that copying go on for ever, and there an array met again at the same depth gets the copy
+// already made: an array met inside itself (its copies down to the depth limit are made once),
+// and, past this many copies in one call, any array (a structure shared so heavily that its
+// paths double with each level).
+constexpr uint32_t DUPLICATE_SHARING_AFTER = 1 << 16;
+
+} // namespace
 
 bool Array::recursive_equal(const Array &p_array, int p_recursion_count) const {
 	if (_p == p_array._p) {
 		return true;
 	}
-	const Vector<Variant> &a = _p->array;
-	const Vector<Variant> &b = p_array._p->array;
-	if (a.size() != b.size()) {
+	if (_p->array.size() != p_array._p->array.size()) {
 		return false;
 	}
 	if (unlikely(p_recursion_count > Variant::MAX_RECURSION_DEPTH)) {
-		PRINT_ERROR("Max recursion reached");
+		if (equal_walk.take_limit_report()) {
+			PRINT_ERROR("Max recursion reached");
+		}
 		return true;
 	}
-	// The same pair met again inside itself counts as the depth limit would.
-	const ContainerWalk walk(ContainerWalk::EQUAL, _p, p_array._p);
-	if (unlikely(walk.is_revisit())) {
-		PRINT_ERROR("Max recursion reached");
-		return true;
-	}
-	p_recursion_count++;
-	for (int64_t i = 0; i < a.size(); i++) {
-		if (!a[i].hash_compare(b[i], p_recursion_count, false)) {
-			return false;
+	const WalkScope scope(equal_walk);
+	const WalkKey key{ _p, p_array._p, p_recursion_count };
+	const bool remembers = equal_walk.remembers();
+	if (remembers) {
+		if (const bool *known = equal_walk.known.getptr(key)) {
+			return *known;
 		}
 	}
-	return true;
+	// Counted copies: an element's comparison may run outside code that changes the arrays.
+	const Vector<Variant> a = _p->array;
+	const Vector<Variant> b = p_array._p->array;
+	bool equal = true;
+	for (int64_t i = 0; i < a.size(); i++) {
+		if (!a[i].hash_compare(b[i], p_recursion_count + 1, false)) {
+			equal = false;
+			break;
+		}
+	}
+	if (remembers) {
+		equal_walk.known.insert(key, equal);
+	}
+	return equal;
 }
 
 bool Array::operator==(const Array &p_array) const {
@@ -545,26 +641,138 @@ bool Array::operator!=(const Array &p_array) const {
 	return !recursive_equal(p_array, 0);
 }
 
+bool Array::_recursive_less(const Array &p_array) const {
+	// Elements order through the Variant operator, which carries no depth: the walk's own
+	// nesting count stands in for it.
+	const WalkScope scope(less_walk);
+	const int depth = int(less_walk.nesting) - 1;
+	if (unlikely(depth > Variant::MAX_RECURSION_DEPTH)) {
+		if (less_walk.take_limit_report()) {
+			PRINT_ERROR("Max recursion reached");
+		}
+		return false;
+	}
+	const WalkKey key{ _p, p_array._p, depth };
+	const bool remembers = less_walk.remembers();
+	if (remembers) {
+		if (const bool *known = less_walk.known.getptr(key)) {
+			return *known;
+		}
+	}
+	const Vector<Variant> a = _p->array;
+	const Vector<Variant> b = p_array._p->array;
+	const int64_t common = MIN(a.size(), b.size());
+	bool less = a.size() < b.size();
+	for (int64_t i = 0; i < common; i++) {
+		if (a[i] < b[i]) {
+			less = true;
+			break;
+		}
+		if (b[i] < a[i]) {
+			less = false;
+			break;
+		}
+	}
+	if (remembers) {
+		less_walk.known.insert(key, less);
+	}
+	return less;
+}
+
+bool Array::operator<(const Array &p_array) const {
+	return _recursive_less(p_array);
+}
+
+bool Array::operator<=(const Array &p_array) const {
+	return !p_array._recursive_less(*this);
+}
+
+bool Array::operator>(const Array &p_array) const {
+	return p_array._recursive_less(*this);
+}
+
+bool Array::operator>=(const Array &p_array) const {
+	return !_recursive_less(p_array);
+}
+
 uint32_t Array::recursive_hash(int p_recursion_count) const {
 	if (unlikely(p_recursion_count > Variant::MAX_RECURSION_DEPTH)) {
-		PRINT_ERROR("Max recursion reached");
+		if (hash_walk.take_limit_report()) {
+			PRINT_ERROR("Max recursion reached");
+		}
 		return 0;
 	}
-	// An array met again inside itself hashes as the depth limit would.
-	const ContainerWalk walk(ContainerWalk::HASH, _p);
-	if (unlikely(walk.is_revisit())) {
-		PRINT_ERROR("Max recursion reached");
-		return 0;
+	const WalkScope scope(hash_walk);
+	const WalkKey key{ _p, nullptr, p_recursion_count };
+	const bool remembers = hash_walk.remembers();
+	if (remembers) {
+		if (const uint32_t *known = hash_walk.known.getptr(key)) {
+			return *known;
+		}
 	}
 	uint32_t h = ARRAY_HASH_START;
-	p_recursion_count++;
-	const Vector<Variant> &elements = _p->array;
+	const Vector<Variant> elements = _p->array;
 	for (const Variant &element : elements) {
-		h = murmur3_step32(element.recursive_hash(p_recursion_count), h);
+		h = murmur3_step32(element.recursive_hash(p_recursion_count + 1), h);
 	}
-	return murmur3_finalize32(h);
+	h = murmur3_finalize32(h);
+	if (remembers) {
+		hash_walk.known.insert(key, h);
+	}
+	return h;
 }
 
 uint32_t Array::hash() const {
 	return recursive_hash(0);
+}
+
+Array Array::duplicate(bool p_deep) const {
+	return recursive_duplicate(p_deep, RESOURCE_DEEP_DUPLICATE_NONE, 0);
+}
+
+Array Array::duplicate_deep(ResourceDeepDuplicateMode p_deep_subresources_mode) const {
+	return recursive_duplicate(true, p_deep_subresources_mode, 0);
+}
+
+Array Array::recursive_duplicate(bool p_deep, ResourceDeepDuplicateMode p_deep_subresources_mode, int p_recursion_count) const {
+	Array copy;
+	copy._p->typed = _p->typed;
+	if (unlikely(p_recursion_count > Variant::MAX_RECURSION_DEPTH)) {
+		if (duplicate_walk.take_limit_report()) {
+			PRINT_ERROR("Max recursion reached");
+		}
+		return copy;
+	}
+	if (!p_deep) {
+		copy._p->array = _p->array;
+		return copy;
+	}
+
+	{
+		const WalkScope scope(duplicate_walk);
+		const WalkKey key{ _p, nullptr, p_recursion_count };
+		const bool sharing = duplicate_walk.visits > DUPLICATE_SHARING_AFTER || duplicate_walk.path.find(_p) >= 0;
+		if (sharing) {
+			if (const Array *known = duplicate_walk.known.getptr(key)) {
+				return *known;
+			}
+		}
+		// A counted copy: duplicating a resource may run outside code that changes this array.
+		const Vector<Variant> source = _p->array;
+		copy.resize(int(source.size()));
+		Variant *write = copy._p->array.ptrw();
+		duplicate_walk.path.push_back(_p);
+		for (int64_t i = 0; i < source.size(); i++) {
+			write[i] = source[i].recursive_duplicate(true, p_deep_subresources_mode, p_recursion_count + 1);
+		}
+		duplicate_walk.path.resize(duplicate_walk.path.size() - 1);
+		if (sharing) {
+			duplicate_walk.known.insert(key, copy);
+		}
+	}
+
+	if (p_recursion_count == 0) {
+		Resource::_teardown_duplicate_from_variant();
+	}
+	return copy;
 }

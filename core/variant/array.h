@@ -21,6 +21,7 @@ class String;
 class StringName;
 struct ArrayPrivate;
 struct ContainerType;
+enum ResourceDeepDuplicateMode : int32_t;
 
 class Array {
 	mutable ArrayPrivate *_p = nullptr;
@@ -29,6 +30,8 @@ class Array {
 	void _ref(const Array &p_from) const;
 	// Gives up this handle's share; the last one frees the body.
 	void _unref() const;
+	// The ordering walk, bounded in depth on the calling thread.
+	bool _recursive_less(const Array &p_array) const;
 
 public:
 	/// Iteration over a writable Array yields the elements themselves; over a read-only one, a
@@ -153,16 +156,32 @@ public:
 	uint64_t id() const;
 	bool is_same_instance(const Array &p_other) const { return _p == p_other._p; }
 
-	// ---- Comparison and hashing --------------------------------------------
+	// ---- Comparison, hashing and duplication --------------------------------
+	// Walks over nested containers count their depth from 0 and stop above 100 with the
+	// report "Max recursion reached": equality then answers true, hashing 0 and duplication
+	// an empty Array of the same typing for that sub-array. A sub-array met again at the same
+	// depth is worked out once per call, so heavily shared or self-holding arrays stay cheap.
 
 	/// Same body, or same size and elements equal under `Variant::hash_compare` (no
-	/// conversion between types). Stops above the nesting limit with "Max recursion reached".
+	/// conversion between types).
 	bool operator==(const Array &p_array) const;
 	bool operator!=(const Array &p_array) const;
 	bool recursive_equal(const Array &p_array, int p_recursion_count) const;
+	/// Element by element with the Variant `<`; when all shared positions tie, the shorter
+	/// Array is the lesser.
+	bool operator<(const Array &p_array) const;
+	bool operator<=(const Array &p_array) const;
+	bool operator>(const Array &p_array) const;
+	bool operator>=(const Array &p_array) const;
 	uint32_t hash() const;
-	/// Stops above the nesting limit with "Max recursion reached" and a hash of 0.
 	uint32_t recursive_hash(int p_recursion_count) const;
+
+	/// A new, writable Array of the same typing. Shallow: it shares the element buffer
+	/// (copy-on-write), so nested containers and objects are the same handles. Deep: nested
+	/// Arrays and Dictionaries are duplicated too, and resources as the mode says.
+	Array duplicate(bool p_deep = false) const;
+	Array duplicate_deep(ResourceDeepDuplicateMode p_deep_subresources_mode) const;
+	Array recursive_duplicate(bool p_deep, ResourceDeepDuplicateMode p_deep_subresources_mode, int p_recursion_count) const;
 
 	Array(const Array &p_from);
 	Array &operator=(const Array &p_from);

@@ -40,6 +40,7 @@
 #include "core/variant/callable.h"
 
 class Array;
+enum ResourceDeepDuplicateMode : int32_t;
 class Callable;
 class Dictionary;
 class Object;
@@ -426,6 +427,16 @@ public:
 	operator Vector<Plane>() const;
 	operator Vector<Variant>() const;
 	operator Vector<StringName>() const;
+
+	// ---- Duplication (variant_duplicate.cpp) --------------------------------
+
+	/// `recursive_duplicate` with resources shared, from depth 0.
+	Variant duplicate(bool p_deep = false) const;
+	/// A copy that does not share what the value's own copies would: Arrays and Dictionaries
+	/// through their duplication (same arguments, depth passed on), packed arrays as new
+	/// arrays; a resource through the resource system's duplication when the mode asks for it
+	/// or the resource itself is the value (depth 0); every other value as a plain copy.
+	Variant recursive_duplicate(bool p_deep, ResourceDeepDuplicateMode p_deep_subresources_mode, int p_recursion_count) const;
 
 	// ---- Hashing and equality (variant.cpp) --------------------------------
 

@@ -1,5 +1,7 @@
 #include "core/variant/array.h"
 
+#include "core/io/resource.h"
+#include "core/templates/hashfuncs.h"
 #include "core/variant/container_type_validate.h"
 #include "core/variant/dictionary.h"
 #include "tests/core/variant/typed_element_doubles.h"
@@ -593,4 +595,289 @@ TEST(Array, TypedConstructionKeepsTypingWhenElementsDoNotFit) {
 	EXPECT_EQ(ec.count(), 1u);
 	EXPECT_FALSE(untyped.is_typed());
 	EXPECT_EQ(buffer_of(untyped), buffer_of(source));
+}
+
+namespace {
+
+// A resource kind that can be copied: its copy carries the same tag, and is recorded in the
+// running duplication pass as the engine's own copies are.
+class TaggedResource : public Resource {
+public:
+	int tag = 0;
+	static inline int copies_made = 0;
+
+protected:
+	Ref<Resource> _duplicate(const DuplicateParams &p_params) const override {
+		(void)p_params;
+		Ref<TaggedResource> copy;
+		copy.instantiate();
+		copy->tag = tag;
+		copies_made++;
+		_record_duplicate(copy);
+		return copy;
+	}
+};
+
+// An Array holding itself `p_times` times.
+Array self_holding(int p_times) {
+	Array a;
+	for (int i = 0; i < p_times; i++) {
+		a.push_back(a);
+	}
+	return a;
+}
+
+// Breaks the cycles of an Array built by `self_holding`, so its body can be freed.
+void release(Array p_array) {
+	p_array.clear();
+}
+
+// level 0 holds level 1 twice, which holds level 2 twice, ... down to an empty Array: a
+// structure of `p_levels` bodies reached along 2^p_levels paths.
+Array doubling_tower(int p_levels) {
+	Array inner;
+	for (int i = 0; i < p_levels; i++) {
+		Array outer = { inner, inner };
+		inner = outer;
+	}
+	return inner;
+}
+
+int chain_length(const Array &p_array) {
+	int length = 1;
+	Array current = p_array;
+	while (!current.is_empty()) {
+		current = current[0];
+		length++;
+	}
+	return length;
+}
+
+} // namespace
+
+TEST(Array, OrderingComparesElementsThenSizes) {
+	struct Case {
+		Array a;
+		Array b;
+		bool less;
+		bool greater;
+	};
+	const Case cases[] = {
+		{ { 1, 2 }, { 1, 3 }, true, false },
+		{ { 1, 2 }, { 1, 2, 0 }, true, false },
+		{ {}, { 0 }, true, false },
+		{ { 1, 2 }, { 1, 2 }, false, false },
+		{ { 2 }, { 1, 5, 5 }, false, true },
+		{ {}, {}, false, false },
+		// Elements of different types order by type number.
+		{ { 1 }, { "a" }, true, false },
+		{ { Array{ 1 } }, { Array{ 2 } }, true, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(text(c.a) + " vs " + text(c.b));
+		EXPECT_EQ(c.a < c.b, c.less);
+		EXPECT_EQ(c.a > c.b, c.greater);
+		EXPECT_EQ(c.a <= c.b, !c.greater);
+		EXPECT_EQ(c.a >= c.b, !c.less);
+		EXPECT_EQ(Variant(c.a) < Variant(c.b), c.less);
+	}
+}
+
+TEST(Array, SelfHoldingArraysCompareAndHashWithinTheLimit) {
+	Array a = self_holding(1);
+	Array b = self_holding(1);
+	ErrorCapture ec;
+	// The same body is equal without a look at the elements.
+	EXPECT_TRUE(a == a);
+	EXPECT_TRUE(ec.empty());
+
+	EXPECT_TRUE(a == b);
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().function, "recursive_equal");
+	EXPECT_EQ(ec.last().error, "Max recursion reached");
+
+	ec.clear();
+	EXPECT_EQ(a.hash(), b.hash());
+	EXPECT_EQ(ec.count(), 2u); // Once for each.
+
+	ec.clear();
+	EXPECT_FALSE(a < b);
+	EXPECT_FALSE(b < a);
+	EXPECT_FALSE(ec.empty());
+	EXPECT_EQ(ec.last().error, "Max recursion reached");
+	release(a);
+	release(b);
+}
+
+TEST(Array, HeavilySharedArraysStayCheap) {
+	// Each would take 2^45 steps if every path were walked anew (equality stops at level 51).
+	const Array tower = doubling_tower(45);
+	const Array twin = doubling_tower(45);
+	ErrorCapture ec;
+	EXPECT_TRUE(tower == twin);
+	EXPECT_EQ(tower.hash(), twin.hash());
+	EXPECT_FALSE(tower < twin);
+	EXPECT_TRUE(tower <= twin);
+	EXPECT_TRUE(ec.empty());
+	const Array copy = tower.duplicate(true);
+	EXPECT_TRUE(copy == tower);
+	EXPECT_FALSE(Array(copy[0]).is_same_instance(tower[0]));
+
+	// An Array holding itself twice: down to the depth limit once per level, not per path.
+	Array a = self_holding(2);
+	Array b = self_holding(2);
+	EXPECT_TRUE(a == b);
+	EXPECT_EQ(a.hash(), b.hash());
+	EXPECT_FALSE(a < b);
+	const Array a_copy = a.duplicate(true);
+	EXPECT_EQ(chain_length(a_copy), 102);
+	EXPECT_FALSE(ec.empty());
+	release(a);
+	release(b);
+
+	// A tower deeper than the limit reaches it along countless paths; the report comes once.
+	const Array deep_tower = doubling_tower(150);
+	ec.clear();
+	deep_tower.duplicate(true);
+	EXPECT_EQ(ec.count(), 1u);
+}
+
+TEST(Array, HashOfNestedArraysStopsAtTheLimit) {
+	Array a = self_holding(1);
+	ErrorCapture ec;
+	const uint32_t h = a.hash();
+	EXPECT_EQ(ec.count(), 1u);
+	// Level 101 hashes as 0, and each level above folds the one below into a fresh start.
+	uint32_t expected = 0;
+	for (int level = 100; level >= 0; level--) {
+		expected = murmur3_finalize32(murmur3_step32(expected, murmur3_step32(Variant::ARRAY, HASH_MURMUR3_SEED)));
+	}
+	EXPECT_EQ(h, expected);
+	release(a);
+}
+
+TEST(Array, DuplicationSharesOrCopiesNestedArrays) {
+	const Array inner = { 1 };
+	const Array outer = { inner };
+
+	const Array shallow = outer.duplicate(false);
+	EXPECT_FALSE(shallow.is_same_instance(outer));
+	EXPECT_EQ(buffer_of(shallow), buffer_of(outer)); // Shared until one side writes.
+	EXPECT_TRUE(Array(shallow[0]).is_same_instance(inner));
+	Array writable = shallow;
+	writable.push_back(2);
+	EXPECT_EQ(outer.size(), 1);
+
+	const Array deep = outer.duplicate(true);
+	EXPECT_FALSE(Array(deep[0]).is_same_instance(inner));
+	EXPECT_TRUE(deep == outer);
+
+	// Never read-only; the typing (and its message text) comes along.
+	Array floats = typed_array(Variant::FLOAT);
+	floats.push_back(1.5);
+	floats.make_read_only();
+	for (const Array &copy : { floats.duplicate(false), floats.duplicate(true), floats.duplicate_deep(RESOURCE_DEEP_DUPLICATE_ALL) }) {
+		EXPECT_FALSE(copy.is_read_only());
+		EXPECT_TRUE(copy.is_same_typed(floats));
+		Array writable_copy = copy;
+		ErrorCapture ec;
+		writable_copy.push_back("x");
+		ASSERT_EQ(ec.count(), 2u);
+		EXPECT_EQ(ec[0].message, "Attempted to push_back a variable of type 'String' into a TypedArray of type 'float'.");
+		writable_copy.push_back(2);
+		EXPECT_EQ(text(writable_copy), "[1.5, 2.0]");
+	}
+	EXPECT_EQ(text(floats), "[1.5]");
+}
+
+TEST(Array, DeepDuplicateOfSelfHoldingArrayStopsAtTheLimit) {
+	Array a = self_holding(1);
+	ErrorCapture ec;
+	const Array copy = a.duplicate(true);
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().function, "recursive_duplicate");
+	EXPECT_EQ(ec.last().error, "Max recursion reached");
+	// Depth 0 down to depth 101, where the innermost is empty: 102 Arrays.
+	EXPECT_EQ(chain_length(copy), 102);
+	EXPECT_FALSE(Array(copy[0]).is_same_instance(a));
+	release(a);
+}
+
+TEST(Array, DeepDuplicationCopiesResourcesAsTheModeSays) {
+	Ref<TaggedResource> resource;
+	resource.instantiate();
+	resource->tag = 7;
+	const Variant held(resource.ptr());
+	const Array source = { held, Array{ held } };
+
+	struct Case {
+		ResourceDeepDuplicateMode mode;
+		bool copied;
+	};
+	const Case cases[] = {
+		{ RESOURCE_DEEP_DUPLICATE_NONE, false },
+		{ RESOURCE_DEEP_DUPLICATE_INTERNAL, true },
+		{ RESOURCE_DEEP_DUPLICATE_ALL, true },
+	};
+	for (const Case &c : cases) {
+		TaggedResource::copies_made = 0;
+		const Array copy = source.duplicate_deep(c.mode);
+		Object *first = copy[0];
+		Object *nested = Array(copy[1])[0];
+		EXPECT_EQ(first == resource.ptr(), !c.copied) << int(c.mode);
+		// One pass: the resource met twice yields one copy.
+		EXPECT_EQ(first, nested);
+		EXPECT_EQ(TaggedResource::copies_made, c.copied ? 1 : 0);
+		EXPECT_EQ(static_cast<TaggedResource *>(first)->tag, 7);
+	}
+	// Each duplication is a pass of its own: the next one copies again.
+	TaggedResource::copies_made = 0;
+	const Array again = source.duplicate_deep(RESOURCE_DEEP_DUPLICATE_ALL);
+	const Array once_more = source.duplicate_deep(RESOURCE_DEEP_DUPLICATE_ALL);
+	EXPECT_EQ(TaggedResource::copies_made, 2);
+	EXPECT_NE(static_cast<Object *>(again[0]), static_cast<Object *>(once_more[0]));
+
+	// A plain deep duplicate shares resources below the top.
+	const Array shared = source.duplicate(true);
+	EXPECT_EQ(static_cast<Object *>(shared[0]), resource.ptr());
+}
+
+TEST(Variant, DuplicateCopiesContainersPackedArraysAndTopLevelResources) {
+	const Variant array = Array{ Array{ 1 } };
+	const Variant shallow = array.duplicate();
+	EXPECT_FALSE(shallow.identity_compare(array));
+	EXPECT_TRUE(Array(Array(shallow)[0]).is_same_instance(Array(Array(array)[0])));
+	const Variant deep = array.duplicate(true);
+	EXPECT_FALSE(Array(Array(deep)[0]).is_same_instance(Array(Array(array)[0])));
+
+	const Variant packed = PackedInt32Array({ 1, 2 });
+	const Variant packed_copy = packed.duplicate();
+	EXPECT_FALSE(packed_copy.identity_compare(packed));
+	EXPECT_TRUE(packed_copy == packed);
+
+	const Variant number = 5;
+	EXPECT_TRUE(number.duplicate(true).identity_compare(number));
+
+	// The resource itself is the value: it is copied even with resources shared.
+	Ref<TaggedResource> resource;
+	resource.instantiate();
+	resource->tag = 3;
+	const Variant copy = Variant(resource.ptr()).duplicate();
+	ASSERT_NE(static_cast<Object *>(copy), nullptr);
+	EXPECT_NE(static_cast<Object *>(copy), resource.ptr());
+	EXPECT_EQ(static_cast<TaggedResource *>(static_cast<Object *>(copy))->tag, 3);
+
+	// A resource kind that cannot be made by name gives null, with the report.
+	Ref<Resource> plain;
+	plain.instantiate();
+	ErrorCapture ec;
+	const Variant none = Variant(plain.ptr()).duplicate();
+	EXPECT_EQ(static_cast<Object *>(none), nullptr);
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().error, "Condition \"r.is_null()\" is true. Returning: Ref<Resource>()");
+
+	// Other objects are the same object.
+	Object *object = memnew(Object);
+	EXPECT_EQ(static_cast<Object *>(Variant(object).duplicate(true)), object);
+	memdelete(object);
 }
