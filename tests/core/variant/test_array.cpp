@@ -341,6 +341,8 @@ TEST(Array, TypedResizeFillsWithTheTypeDefault) {
 		{ Variant::BASIS, Basis() },
 		{ Variant::PROJECTION, Projection() },
 		{ Variant::RID, RID() },
+		{ Variant::CALLABLE, Callable() },
+		{ Variant::DICTIONARY, Dictionary() },
 		{ Variant::PACKED_INT32_ARRAY, PackedInt32Array() },
 		{ Variant::PACKED_VECTOR4_ARRAY, PackedVector4Array() },
 	};
@@ -354,10 +356,6 @@ TEST(Array, TypedResizeFillsWithTheTypeDefault) {
 			EXPECT_TRUE(a[i].hash_compare(c.element));
 		}
 	}
-	Array callables = typed_array(Variant::CALLABLE);
-	callables.resize(1);
-	EXPECT_EQ(callables[0].get_type(), Variant::CALLABLE);
-	EXPECT_TRUE(Callable(callables[0]).is_null());
 	Array ints = typed_array(Variant::INT);
 	ints.resize(3);
 	EXPECT_EQ(text(ints), "[0, 0, 0]");
