@@ -59,14 +59,6 @@ static void register_ordering(Variant::Type p_type_a, Variant::Type p_type_b) {
 	register_op<OperatorEvaluatorGreaterEqual<A, B>>(Variant::OP_GREATER_EQUAL, p_type_a, p_type_b);
 }
 
-// As above, for a type whose own order is still to come; it has no cell until then.
-template <typename T>
-static void register_ordering_once_defined(Variant::Type p_type) {
-	if constexpr (requires(const T &p_a, const T &p_b) { p_a < p_b; p_a <= p_b; p_a > p_b; p_a >= p_b; }) {
-		register_ordering<T, T>(p_type, p_type);
-	}
-}
-
 // NIL against NIL, and against every type but OBJECT in either order, has a fixed answer.
 template <Variant::Type T>
 static void register_nil_equality() {
@@ -164,7 +156,7 @@ static void register_ordering_operators() {
 	register_ordering<Vector4, Vector4>(Variant::VECTOR4, Variant::VECTOR4);
 	register_ordering<Vector4i, Vector4i>(Variant::VECTOR4I, Variant::VECTOR4I);
 	register_ordering<::RID, ::RID>(Variant::RID, Variant::RID);
-	register_ordering_once_defined<Array>(Variant::ARRAY);
+	register_ordering<Array, Array>(Variant::ARRAY, Variant::ARRAY);
 }
 
 void Variant::_register_variant_operators() {

@@ -588,6 +588,46 @@ TEST(VariantOperators, OrderingOfValues) {
 	expect_answer(Variant::OP_GREATER, false, true, false, "truth values");
 }
 
+// An Array of the given elements.
+static Array array_of(std::initializer_list<Variant> p_elements) {
+	Array array;
+	for (const Variant &element : p_elements) {
+		array.push_back(element);
+	}
+	return array;
+}
+
+TEST(VariantOperators, ArraysOrderElementByElement) {
+	const OrderCase cases[] = {
+		// a, b, <, <=, >, >=
+		{ array_of({ 1, 2 }), array_of({ 1, 3 }), true, true, false, false, "first differing element" },
+		{ array_of({ 1 }), array_of({ 1, 0 }), true, true, false, false, "shorter first when the rest ties" },
+		{ Array(), array_of({ 0 }), true, true, false, false, "empty first" },
+		{ array_of({ 1, 2 }), array_of({ 1, 2 }), false, true, false, true, "equal contents" },
+		{ array_of({ 2 }), array_of({ 1.5 }), true, true, false, false, "elements of two types by type number" },
+		{ array_of({ Dictionary() }), array_of({ Dictionary() }), false, true, false, true, "unordered elements tie" },
+		{ array_of({ 1, NaN }), array_of({ 1, NaN }), false, true, false, true, "NaN elements tie" },
+	};
+	for (const OrderCase &c : cases) {
+		expect_order(c);
+	}
+	// Tying both ways is not equality.
+	expect_equal(array_of({ 1, NaN }), array_of({ 1, NaN }), false, "NaN elements are unequal");
+
+	// Arrays holding themselves order without exhausting the stack, and tie.
+	Array a;
+	a.push_back(a);
+	Array b;
+	b.push_back(b);
+	{
+		ErrorCapture ec;
+		EXPECT_FALSE(Variant(a) < Variant(b));
+		expect_answer(Variant::OP_GREATER, a, b, false, "self-holding arrays");
+	}
+	a.clear();
+	b.clear();
+}
+
 TEST(VariantOperators, NamesOrderByIdentity) {
 	const StringName empty;
 	const StringName zebra("zebra");
