@@ -3,7 +3,10 @@
 // ContainerWalk: the containers that hashing, comparison, deep duplication and the text form
 // are walking on the calling thread, so a walk can stop at a container reached again inside
 // itself instead of following every path down to the depth limit (a container holding itself
-// twice would take time exponential in the limit). Internal to core/variant; one record per thread, no lock.
+// twice would take time exponential in the limit). Hashing and comparison also keep the result
+// of each container (or pair) at each depth until the outermost walk ends, so a container
+// shared along many paths is walked once per depth. Internal to core/variant; one record per
+// thread, no lock.
 
 #include "core/typedefs.h"
 
@@ -16,9 +19,10 @@ public:
 		DUPLICATE,
 	};
 
-	/// Enters the walk of a body (for EQUAL, of the pair of bodies). `is_revisit` tells whether
-	/// it is already being walked further up on this thread; the guard then records nothing.
-	ContainerWalk(Kind p_kind, const void *p_body, const void *p_other = nullptr);
+	/// Enters the walk of a body (for EQUAL, of the pair of bodies) at a depth. `is_revisit`
+	/// tells whether it is already being walked further up on this thread; the guard then
+	/// records nothing.
+	ContainerWalk(Kind p_kind, const void *p_body, const void *p_other = nullptr, int p_depth = 0);
 	~ContainerWalk();
 
 	ContainerWalk(const ContainerWalk &) = delete;
@@ -26,7 +30,16 @@ public:
 
 	_FORCE_INLINE_ bool is_revisit() const { return revisit; }
 
+	/// The result the same body (pair) gave at the same depth earlier in this outermost walk.
+	bool get_known_result(uint32_t &r_result) const;
+	/// Records the body's result for the rest of the outermost walk.
+	void set_result(uint32_t p_result) const;
+
 private:
+	const void *body = nullptr;
+	const void *other = nullptr;
+	int depth = 0;
+	Kind kind = HASH;
 	bool revisit = false;
 	bool pushed = false;
 };

@@ -484,13 +484,23 @@ bool Dictionary::recursive_equal(const Dictionary &p_dictionary, int p_recursion
 		PRINT_ERROR("Max recursion reached");
 		return true;
 	}
-	// The same pair met again inside itself counts as the depth limit would.
-	const ContainerWalk walk(ContainerWalk::EQUAL, _p, p_dictionary._p);
+	// The same pair met again inside itself counts as the depth limit would; a pair met again
+	// along another path at the same depth answers as before.
+	const ContainerWalk walk(ContainerWalk::EQUAL, _p, p_dictionary._p, p_recursion_count);
 	if (unlikely(walk.is_revisit())) {
 		PRINT_ERROR("Max recursion reached");
 		return true;
 	}
-	p_recursion_count++;
+	uint32_t known = 0;
+	if (walk.get_known_result(known)) {
+		return known != 0;
+	}
+	const bool equal = _entries_equal(p_dictionary, p_recursion_count + 1);
+	walk.set_result(equal);
+	return equal;
+}
+
+bool Dictionary::_entries_equal(const Dictionary &p_dictionary, int p_recursion_count) const {
 	const VariantMap &other_map = p_dictionary._p->variant_map;
 	for (const VariantMap::Element &entry : _p->variant_map) {
 		const Variant *other_value = other_map.getptr(entry.key);
@@ -514,19 +524,26 @@ uint32_t Dictionary::recursive_hash(int p_recursion_count) const {
 		PRINT_ERROR("Max recursion reached");
 		return 0;
 	}
-	// A dictionary met again inside itself hashes as the depth limit would.
-	const ContainerWalk walk(ContainerWalk::HASH, _p);
+	// A dictionary met again inside itself hashes as the depth limit would; one met again
+	// along another path at the same depth hashes as before.
+	const ContainerWalk walk(ContainerWalk::HASH, _p, nullptr, p_recursion_count);
 	if (unlikely(walk.is_revisit())) {
 		PRINT_ERROR("Max recursion reached");
 		return 0;
 	}
-	uint32_t h = DICTIONARY_HASH_START;
+	uint32_t h = 0;
+	if (walk.get_known_result(h)) {
+		return h;
+	}
+	h = DICTIONARY_HASH_START;
 	p_recursion_count++;
 	for (const VariantMap::Element &entry : _p->variant_map) {
 		h = murmur3_step32(entry.key.recursive_hash(p_recursion_count), h);
 		h = murmur3_step32(entry.value.recursive_hash(p_recursion_count), h);
 	}
-	return murmur3_finalize32(h);
+	h = murmur3_finalize32(h);
+	walk.set_result(h);
+	return h;
 }
 
 uint32_t Dictionary::hash() const {

@@ -32,6 +32,8 @@ class Dictionary {
 	Variant *_getptr(const Variant &p_key);
 	// The scratch value handed out for a key the key typing refuses.
 	Variant &_invalid_key_scratch() const;
+	// Every key of this one found in the other with an equal value (same sizes known).
+	bool _entries_equal(const Dictionary &p_dictionary, int p_recursion_count) const;
 
 public:
 	typedef HashMap<Variant, Variant, VariantHasher, StringLikeVariantComparator> VariantMap;

@@ -890,3 +890,52 @@ TEST(Dictionary, TypedConstructionConvertsTheBase) {
 	EXPECT_EQ(text(refused), "{ 1: 2 }");
 	EXPECT_FALSE(refused.is_same_instance(base));
 }
+
+namespace {
+
+// `p_levels` dictionaries below the top one, each holding the next one under both "a" and
+// "b": 2^levels paths down. `p_shared` false builds the same contents as a tree, with a
+// distinct dictionary on every path.
+Dictionary doubled_chain(int p_levels, bool p_shared) {
+	Dictionary bottom;
+	bottom["leaf"] = 1;
+	if (p_levels == 0) {
+		return bottom;
+	}
+	Dictionary top;
+	if (p_shared) {
+		Dictionary next = bottom;
+		for (int i = 0; i < p_levels; i++) {
+			Dictionary outer;
+			outer["a"] = next;
+			outer["b"] = next;
+			next = outer;
+		}
+		return next;
+	}
+	top["a"] = doubled_chain(p_levels - 1, false);
+	top["b"] = doubled_chain(p_levels - 1, false);
+	return top;
+}
+
+} // namespace
+
+TEST(Dictionary, SharedNestingIsWalkedOncePerDepth) {
+	// The shared form hashes and compares exactly like the tree it stands for.
+	const Dictionary shared = doubled_chain(10, true);
+	const Dictionary tree = doubled_chain(10, false);
+	EXPECT_EQ(shared.hash(), tree.hash());
+	EXPECT_TRUE(shared == tree);
+	EXPECT_TRUE(tree == shared);
+
+	// 2^60 paths: only a walk that visits each shared dictionary once per depth ends.
+	const Dictionary deep_a = doubled_chain(60, true);
+	const Dictionary deep_b = doubled_chain(60, true);
+	ErrorCapture ec;
+	EXPECT_EQ(deep_a.hash(), deep_b.hash());
+	EXPECT_TRUE(ec.empty());
+	EXPECT_TRUE(deep_a == deep_b); // Cut at level 51 with one report per depth reached.
+	EXPECT_FALSE(ec.empty());
+	Dictionary differing = doubled_chain(40, true);
+	EXPECT_FALSE(differing == doubled_chain(41, true));
+}
