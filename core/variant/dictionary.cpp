@@ -2,6 +2,7 @@
 
 #include "core/variant/dictionary.h"
 
+#include "core/io/resource.h"
 #include "core/variant/container_type_validate.h"
 #include "core/variant/container_walk.h"
 
@@ -687,6 +688,47 @@ void Dictionary::merge(const Dictionary &p_dictionary, bool p_overwrite) {
 	}
 }
 
+Dictionary Dictionary::merged(const Dictionary &p_dictionary, bool p_overwrite) const {
+	Dictionary result = duplicate();
+	result.merge(p_dictionary, p_overwrite);
+	return result;
+}
+
+// A new Array typed like `p_typed` (untyped when it is).
+static Array _typed_array(const ContainerTypeValidator &p_typed) {
+	Array result;
+	if (p_typed.type != Variant::NIL) {
+		result.set_typed(p_typed.type, p_typed.class_name, Variant(p_typed.script.ptr()));
+	}
+	return result;
+}
+
+Array Dictionary::keys() const {
+	Array result = _typed_array(_p->typed_key);
+	if (is_empty()) {
+		return result;
+	}
+	result.resize(size());
+	int i = 0;
+	for (const VariantMap::Element &entry : _p->variant_map) {
+		result[i++] = entry.key;
+	}
+	return result;
+}
+
+Array Dictionary::values() const {
+	Array result = _typed_array(_p->typed_value);
+	if (is_empty()) {
+		return result;
+	}
+	result.resize(size());
+	int i = 0;
+	for (const VariantMap::Element &entry : _p->variant_map) {
+		result[i++] = entry.value;
+	}
+	return result;
+}
+
 const Variant *Dictionary::next(const Variant *p_key) const {
 	if (p_key == nullptr) {
 		const ConstIterator first = _p->variant_map.begin();
@@ -700,4 +742,51 @@ const Variant *Dictionary::next(const Variant *p_key) const {
 	}
 	++entry;
 	return entry ? &entry->key : nullptr;
+}
+
+Dictionary Dictionary::duplicate(bool p_deep) const {
+	return recursive_duplicate(p_deep, RESOURCE_DEEP_DUPLICATE_NONE, 0);
+}
+
+Dictionary Dictionary::duplicate_deep(ResourceDeepDuplicateMode p_deep_subresources_mode) const {
+	return recursive_duplicate(true, p_deep_subresources_mode, 0);
+}
+
+Dictionary Dictionary::recursive_duplicate(bool p_deep, ResourceDeepDuplicateMode p_deep_subresources_mode, int p_recursion_count) const {
+	Dictionary copy;
+	copy._p->typed_key = _p->typed_key;
+	copy._p->typed_value = _p->typed_value;
+
+	if (unlikely(p_recursion_count > Variant::MAX_RECURSION_DEPTH)) {
+		PRINT_ERROR("Max recursion reached");
+		return copy;
+	}
+
+	if (!p_deep) {
+		for (const VariantMap::Element &entry : _p->variant_map) {
+			copy._access(entry.key) = entry.value;
+		}
+		return copy;
+	}
+
+	{
+		// A dictionary met again inside itself stops as the depth limit would; following
+		// every path down to the limit would take time exponential in it.
+		const ContainerWalk walk(ContainerWalk::DUPLICATE, _p);
+		if (unlikely(walk.is_revisit())) {
+			PRINT_ERROR("Max recursion reached");
+			return copy;
+		}
+		p_recursion_count++;
+		for (const VariantMap::Element &entry : _p->variant_map) {
+			Variant value = entry.value.recursive_duplicate(true, p_deep_subresources_mode, p_recursion_count);
+			const Variant key = entry.key.recursive_duplicate(true, p_deep_subresources_mode, p_recursion_count);
+			copy._access(key) = std::move(value);
+		}
+		p_recursion_count--;
+	}
+	if (p_recursion_count == 0) {
+		Resource::_teardown_duplicate_from_variant();
+	}
+	return copy;
 }

@@ -17,6 +17,7 @@
 #include "core/templates/local_vector.h"
 #include "core/variant/variant.h"
 
+enum ResourceDeepDuplicateMode : int32_t;
 struct ContainerType;
 struct DictionaryPrivate;
 
@@ -92,9 +93,20 @@ public:
 	/// Adds the source's entries in its order; a present key keeps its value unless
 	/// `p_overwrite`. Stops at the first key or value the typing refuses.
 	void merge(const Dictionary &p_dictionary, bool p_overwrite = false);
+	/// A writable shallow duplicate with the source merged in.
+	Dictionary merged(const Dictionary &p_dictionary, bool p_overwrite = false) const;
+	/// The keys (values) in order, in an Array typed like the keys (values).
+	Array keys() const;
+	Array values() const;
 	/// Iteration by key: null gives the first key; a key gives the next one; null at the end
 	/// and for a key that is not present. The pointer is the key stored in the entry.
 	const Variant *next(const Variant *p_key = nullptr) const;
+
+	/// A new writable Dictionary of the same typing; deep duplicates nested values too.
+	Dictionary duplicate(bool p_deep = false) const;
+	Dictionary duplicate_deep(ResourceDeepDuplicateMode p_deep_subresources_mode) const;
+	/// Stops above the nesting limit with "Max recursion reached" and an empty copy.
+	Dictionary recursive_duplicate(bool p_deep, ResourceDeepDuplicateMode p_deep_subresources_mode, int p_recursion_count) const;
 
 	// ---- Sharing, typing and read-only state --------------------------------
 

@@ -26,6 +26,8 @@ Variant Variant::recursive_duplicate(bool p_deep, ResourceDeepDuplicateMode p_de
 			const Ref<Resource> copy = resource->_duplicate_from_variant(p_deep, p_deep_subresources_mode, p_recursion_count);
 			return Variant(copy.ptr());
 		}
+		case DICTIONARY:
+			return Dictionary(*this).recursive_duplicate(p_deep, p_deep_subresources_mode, p_recursion_count);
 		case ARRAY:
 			return Array(*this).recursive_duplicate(p_deep, p_deep_subresources_mode, p_recursion_count);
 		case PACKED_BYTE_ARRAY:

@@ -1,5 +1,6 @@
 #include "core/variant/dictionary.h"
 
+#include "core/io/resource.h"
 #include "core/variant/container_type_validate.h"
 #include "tests/core/variant/typed_element_doubles.h"
 #include "tests/test_utils.h"
@@ -889,6 +890,138 @@ TEST(Dictionary, TypedConstructionConvertsTheBase) {
 	EXPECT_FALSE(refused.is_typed());
 	EXPECT_EQ(text(refused), "{ 1: 2 }");
 	EXPECT_FALSE(refused.is_same_instance(base));
+}
+
+TEST(Dictionary, KeysAndValuesAreTypedLikeTheirSide) {
+	Dictionary d = typed(Variant::STRING, Variant::NIL);
+	EXPECT_EQ(d.keys().size(), 0);
+	EXPECT_EQ(d.keys().get_typed_builtin(), uint32_t(Variant::STRING));
+	EXPECT_FALSE(d.values().is_typed());
+	d["b"] = 1;
+	d["a"] = 2.5;
+	const Array keys = d.keys();
+	const Array values = d.values();
+	EXPECT_EQ(text(keys), "[\"b\", \"a\"]");
+	EXPECT_EQ(text(values), "[1, 2.5]");
+	EXPECT_EQ(keys.get_typed_builtin(), uint32_t(Variant::STRING));
+	EXPECT_FALSE(Dictionary().keys().is_typed());
+}
+
+TEST(Dictionary, DuplicatesAreWritableAndKeepTheTyping) {
+	Dictionary source = typed(Variant::STRING, Variant::NIL);
+	Array inner;
+	inner.push_back(1);
+	source["list"] = inner;
+	source.make_read_only();
+
+	const Dictionary shallow = source.duplicate();
+	EXPECT_FALSE(shallow.is_read_only());
+	EXPECT_TRUE(shallow.is_same_typed(source));
+	EXPECT_TRUE(Array(shallow.get_valid("list")).is_same_instance(inner));
+
+	const Dictionary deep = source.duplicate(true);
+	const Array deep_inner = deep.get_valid("list");
+	EXPECT_FALSE(deep_inner.is_same_instance(inner));
+	EXPECT_TRUE(deep_inner == inner);
+	EXPECT_TRUE(deep.is_same_typed(source));
+
+	const Dictionary all = source.duplicate_deep(RESOURCE_DEEP_DUPLICATE_ALL);
+	EXPECT_FALSE(Array(all.get_valid("list")).is_same_instance(inner));
+
+	Dictionary extra;
+	extra["more"] = 1;
+	const Dictionary merged = source.merged(extra);
+	EXPECT_FALSE(merged.is_read_only());
+	EXPECT_EQ(text(merged), "{ \"list\": [1], \"more\": 1 }");
+	EXPECT_EQ(source.size(), 1);
+}
+
+namespace {
+
+Object *object_of(const Variant &p_value) {
+	return p_value;
+}
+
+// A resource that can be copied; each copy is counted.
+class CopyableResource : public Resource {
+public:
+	static inline int copies_made = 0;
+
+protected:
+	Ref<Resource> _duplicate(const DuplicateParams &) const override {
+		Ref<CopyableResource> copy;
+		copy.instantiate();
+		copies_made++;
+		_record_duplicate(copy);
+		return copy;
+	}
+};
+
+} // namespace
+
+TEST(Dictionary, DeepDuplicationCopiesEachResourceOncePerCall) {
+	Ref<CopyableResource> resource;
+	resource.instantiate();
+	Dictionary d;
+	d["a"] = resource.ptr();
+	d["b"] = resource.ptr();
+	CopyableResource::copies_made = 0;
+
+	const Dictionary shared = d.duplicate(true); // Mode none: resources are shared.
+	EXPECT_EQ(object_of(shared.get_valid("a")), resource.ptr());
+	EXPECT_EQ(CopyableResource::copies_made, 0);
+
+	const Dictionary first = d.duplicate_deep(RESOURCE_DEEP_DUPLICATE_ALL);
+	Object *const copy = object_of(first.get_valid("a"));
+	EXPECT_NE(copy, resource.ptr());
+	EXPECT_EQ(object_of(first.get_valid("b")), copy);
+	EXPECT_EQ(CopyableResource::copies_made, 1);
+
+	// The next duplication starts afresh.
+	const Dictionary second = d.duplicate_deep(RESOURCE_DEEP_DUPLICATE_ALL);
+	EXPECT_NE(object_of(second.get_valid("a")), copy);
+	EXPECT_EQ(CopyableResource::copies_made, 2);
+}
+
+TEST(Dictionary, DeepDuplicationStopsAbove100Levels) {
+	const auto level = [](Dictionary p_top, int p_level) {
+		for (int i = 0; i < p_level; i++) {
+			p_top = p_top.get_valid("x");
+		}
+		return p_top;
+	};
+	// The first nested dictionary is at depth 1: level 100 is copied whole.
+	const Dictionary at_limit = nested_chain(100, 1);
+	ErrorCapture ec;
+	const Dictionary whole = at_limit.duplicate(true);
+	EXPECT_TRUE(ec.empty());
+	EXPECT_EQ(int(level(whole, 100).get_valid("leaf")), 1);
+	EXPECT_FALSE(level(whole, 100).is_same_instance(level(at_limit, 100)));
+
+	Dictionary innermost = typed(Variant::INT, Variant::NIL);
+	innermost[5] = 5;
+	const Dictionary over = nested_chain(100, 1);
+	level(over, 100)["x"] = innermost; // Level 101.
+	const Dictionary copy = over.duplicate(true);
+	ASSERT_EQ(ec.count(), 1u);
+	expect_report(ec[0], "recursive_duplicate", "Max recursion reached");
+	const Dictionary cut = level(copy, 101);
+	EXPECT_TRUE(cut.is_empty()); // Empty, with the source's typing.
+	EXPECT_TRUE(cut.is_same_typed(innermost));
+	EXPECT_FALSE(cut.is_same_instance(innermost));
+	EXPECT_EQ(int(level(copy, 100).get_valid("leaf")), 1);
+}
+
+TEST(Dictionary, DeepDuplicationOfASelfReferenceStaysFast) {
+	Dictionary d;
+	d["x"] = d;
+	d["y"] = d;
+	ErrorCapture ec;
+	const Dictionary copy = d.duplicate(true);
+	EXPECT_FALSE(ec.empty());
+	EXPECT_EQ(copy.size(), 2);
+	EXPECT_FALSE(Dictionary(copy.get_valid("x")).is_same_instance(d));
+	d.clear();
 }
 
 namespace {
