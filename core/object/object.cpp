@@ -4,6 +4,8 @@
 #include "core/object/class_db.h"
 #include "core/object/property_info.h"
 #include "core/object/ref_counted.h"
+#include "core/object/script_instance.h"
+#include "core/object/script_language.h"
 #include "core/os/mutex.h"
 #include "core/string/string_name.h"
 #include "core/string/ustring.h"
@@ -160,6 +162,14 @@ void Object::_construct_object(bool p_reference) {
 }
 
 Object::~Object() {
+	if (script_instance) {
+		memdelete(script_instance);
+		script_instance = nullptr;
+	}
+	if (script) {
+		memdelete(script);
+		script = nullptr;
+	}
 	_clear_connections();
 	if (instance_id.is_valid()) {
 		ObjectDB::release_slot(instance_id);
@@ -238,7 +248,7 @@ Variant Object::get(const StringName &p_name, bool *r_valid) const {
 	Variant ret;
 	bool valid = true;
 	if (p_name == "script") {
-		// No script can be attached yet: the script property reads as nil.
+		ret = get_script();
 	} else if (!get_chain(p_name, ret)) {
 		valid = false;
 	}
@@ -248,7 +258,33 @@ Variant Object::get(const StringName &p_name, bool *r_valid) const {
 	return ret;
 }
 
+Variant Object::get_script() const {
+	return script ? *script : Variant();
+}
+
+void Object::set_script_instance(ScriptInstance *p_instance) {
+	if (script_instance == p_instance) {
+		return;
+	}
+	if (script_instance) {
+		memdelete(script_instance);
+	}
+	script_instance = p_instance;
+	const Variant new_script = p_instance ? Variant(p_instance->get_script().ptr()) : Variant();
+	if (script == nullptr) {
+		script = memnew(Variant);
+	}
+	*script = new_script;
+}
+
 String Object::to_string() {
+	if (script_instance) {
+		bool valid = false;
+		const String text = script_instance->to_string(&valid);
+		if (valid) {
+			return text;
+		}
+	}
 	return "<" + get_class() + "#" + itos(int64_t(uint64_t(instance_id))) + ">";
 }
 
@@ -265,6 +301,14 @@ Variant Object::callp(const StringName &p_method, const Variant **p_args, int p_
 	}
 
 	Variant ret;
+	if (script_instance) {
+		ret = script_instance->callp(p_method, p_args, p_argcount, r_error);
+		// The script answered unless it lacks the method or has no instance to run on.
+		if (r_error.error != Callable::CallError::CALL_METHOD_NOT_FOUND && r_error.error != Callable::CallError::CALL_INSTANCE_IS_NULL) {
+			return ret;
+		}
+		r_error = Callable::CallError(); // The class's method writes only its own failures.
+	}
 	if (!call_chain(p_method, p_args, p_argcount, r_error, ret)) {
 		r_error.error = Callable::CallError::CALL_METHOD_NOT_FOUND;
 	}
@@ -275,6 +319,9 @@ bool Object::has_method(const StringName &p_method) const {
 	if (p_method == _free_method_name()) {
 		return true;
 	}
+	if (script_instance && script_instance->has_method(p_method)) {
+		return true;
+	}
 	return has_method_chain(p_method);
 }
 
@@ -282,7 +329,11 @@ int Object::get_method_argument_count(const StringName &p_method, bool *r_is_val
 	int count = 0;
 	bool valid = true;
 	if (p_method != _free_method_name()) {
-		valid = get_method_argument_count_chain(p_method, count);
+		bool script_valid = false;
+		if (script_instance) {
+			count = script_instance->get_method_argument_count(p_method, &script_valid);
+		}
+		valid = script_valid || get_method_argument_count_chain(p_method, count);
 		if (!valid) {
 			count = 0;
 		}

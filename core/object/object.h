@@ -21,6 +21,7 @@ class StringName;
 class Variant;
 struct PropertyInfo;
 struct MethodInfo;
+class ScriptInstance;
 class Array;
 template <typename T, typename A>
 class List;
@@ -63,12 +64,19 @@ public:
 	/// The name of the object's most-derived class.
 	const StringName &get_class_name() const;
 	String get_class() const;
-	/// "<" + class name + "#" + the instance id as a signed decimal + ">" (counted objects
-	/// therefore show a negative id).
+	/// The script instance's text when it gives one, else "<" + class name + "#" + the
+	/// instance id as a signed decimal + ">" (counted objects therefore show a negative id).
 	virtual String to_string();
 
+	/// The attached script (nil when there is none).
+	Variant get_script() const;
+	/// Replaces the script instance (the object owns it from now on and frees the previous
+	/// one); the script becomes the instance's script, or nil with a null instance.
+	void set_script_instance(ScriptInstance *p_instance);
+	ScriptInstance *get_script_instance() const { return script_instance; }
+
 	/// Calls a method by name: "free" (every object has it), then the script instance, then the
-	/// class chain's methods. `r_error` tells the outcome; the result is nil when the call failed.
+	/// class chain's methods (also when the script lacks the method or has no instance). `r_error` tells the outcome; the result is nil when the call failed.
 	/// An unknown method gives CALL_METHOD_NOT_FOUND without a report.
 	virtual Variant callp(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error);
 	/// Whether a call of the method by name can find it ("free" always can).
@@ -207,6 +215,9 @@ private:
 	bool signals_blocked = false;
 	// Set only while a handler is called directly by an emission of this object.
 	bool emitting_signal = false;
+	ScriptInstance *script_instance = nullptr;
+	// The attached script; null while there is none.
+	Variant *script = nullptr;
 	// The signals with their connections, the connections targeting this object and the
 	// signal lock.
 	SignalData *signal_data = nullptr;

@@ -6,8 +6,10 @@
 #include "core/errors/error_macros.h"
 #include "core/object/message_queue.h"
 #include "core/object/object.h"
+#include "core/object/script_language.h"
 #include "core/os/memory.h"
 #include "core/templates/hashfuncs.h"
+#include "core/templates/list.h"
 #include "core/templates/local_vector.h"
 #include "core/variant/array.h"
 #include "core/variant/variant.h"
@@ -443,6 +445,84 @@ bool CallableComparator::operator()(const Variant &p_l, const Variant &p_r) cons
 /*************************************************************************/
 /*  Signal                                                               */
 /*************************************************************************/
+
+Object *Signal::get_object() const {
+	return ObjectDB::get_instance(object);
+}
+
+bool Signal::operator==(const Signal &p_signal) const {
+	return object == p_signal.object && name == p_signal.name;
+}
+
+bool Signal::operator!=(const Signal &p_signal) const {
+	return !(*this == p_signal);
+}
+
+bool Signal::operator<(const Signal &p_signal) const {
+	if (object != p_signal.object) {
+		return uint64_t(object) < uint64_t(p_signal.object);
+	}
+	return uintptr_t(name.data_unique_pointer()) < uintptr_t(p_signal.name.data_unique_pointer());
+}
+
+Signal::operator String() const {
+	const Object *base = get_object();
+	if (base == nullptr) {
+		return "null::[signal]" + String(name);
+	}
+	String text = base->get_class_name();
+	const Ref<Script> script = Script::from_variant(base->get_script());
+	if (script.is_valid() && script->get_path().is_resource_file()) {
+		text += "(" + script->get_path().get_file() + ")";
+	}
+	return text + "::[signal]" + String(name);
+}
+
+Error Signal::emit(const Variant **p_arguments, int p_argcount) const {
+	Object *obj = get_object();
+	if (obj == nullptr) {
+		return ERR_INVALID_DATA;
+	}
+	return obj->emit_signalp(name, p_arguments, p_argcount);
+}
+
+Error Signal::connect(const Callable &p_callable, uint32_t p_flags) {
+	Object *obj = get_object();
+	FAIL_IF_NULL_V(obj, ERR_UNCONFIGURED);
+	return obj->connect(name, p_callable, p_flags);
+}
+
+void Signal::disconnect(const Callable &p_callable) {
+	Object *obj = get_object();
+	FAIL_IF_NULL(obj);
+	obj->disconnect(name, p_callable);
+}
+
+bool Signal::is_connected(const Callable &p_callable) const {
+	Object *obj = get_object();
+	FAIL_IF_NULL_V(obj, false);
+	return obj->is_connected(name, p_callable);
+}
+
+bool Signal::has_connections() const {
+	Object *obj = get_object();
+	FAIL_IF_NULL_V(obj, false);
+	return obj->has_connections(name);
+}
+
+Array Signal::get_connections() const {
+	Array connections;
+	const Object *obj = get_object();
+	if (obj == nullptr) {
+		return connections;
+	}
+	List<Object::Connection> list;
+	obj->get_signal_connection_list(name, &list);
+	for (const Object::Connection &connection : list) {
+		connections.push_back(connection);
+	}
+	return connections;
+}
 
 Signal::Signal(const Object *p_object, const StringName &p_name) {
 	FAIL_IF_NULL_MSG(p_object, "Object argument to Signal constructor must be non-null.");

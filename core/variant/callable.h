@@ -204,15 +204,37 @@ struct CallableComparator {
 };
 
 /// One signal of one object: the signal's name and the object's id. No reference on the
-/// object is held.
+/// object is held: every operation looks the object up when it runs and forwards to the
+/// object's own signal machinery, answering a neutral result when the object is gone.
 class Signal {
 	alignas(uint64_t) StringName name;
 	ObjectID object;
 
 public:
 	_FORCE_INLINE_ bool is_null() const { return object.is_null() && name.is_empty(); }
-	_FORCE_INLINE_ const StringName &get_name() const { return name; }
+	/// The live object; null when no object has the id any more.
+	Object *get_object() const;
 	_FORCE_INLINE_ ObjectID get_object_id() const { return object; }
+	_FORCE_INLINE_ const StringName &get_name() const { return name; }
+
+	/// Same object id and the same interned name.
+	bool operator==(const Signal &p_signal) const;
+	bool operator!=(const Signal &p_signal) const;
+	/// By object id, then by the identity of the interned names (not their text).
+	bool operator<(const Signal &p_signal) const;
+	/// "Class::[signal]name" (the script's file name in parentheses after the class when it
+	/// has one), or "null::[signal]name" when the object is gone.
+	operator String() const;
+
+	/// ERR_INVALID_DATA, without a report, when the object is gone.
+	Error emit(const Variant **p_arguments, int p_argcount) const;
+	/// ERR_UNCONFIGURED, with a report, when the object is gone.
+	Error connect(const Callable &p_callable, uint32_t p_flags = 0);
+	void disconnect(const Callable &p_callable);
+	bool is_connected(const Callable &p_callable) const;
+	bool has_connections() const;
+	/// The connections as Dictionaries, in the object's order; empty when the object is gone.
+	Array get_connections() const;
 
 	Signal() {}
 	/// A null object reports and gives the null signal.
