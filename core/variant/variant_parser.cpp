@@ -298,7 +298,7 @@ void _write_dictionary(const WriteContext &p_context, const Dictionary &p_dictio
 	}
 }
 
-void _write_array(const WriteContext &p_context, const Array &p_array, int p_recursion_count) {
+void _write_array_elements(const WriteContext &p_context, const Array &p_array, int p_recursion_count) {
 	if (unlikely(p_recursion_count > Variant::MAX_RECURSION_DEPTH)) {
 		_report_max_recursion();
 		p_context.put("[]");
@@ -320,6 +320,19 @@ void _write_array(const WriteContext &p_context, const Array &p_array, int p_rec
 		p_context.nested(element, p_recursion_count + 1);
 	}
 	p_context.put("]");
+}
+
+void _write_array(const WriteContext &p_context, const Array &p_array, int p_recursion_count) {
+	const bool typed = p_array.is_typed();
+	if (typed) {
+		p_context.put("Array[");
+		_write_element_type(p_context, Variant::Type(p_array.get_typed_builtin()), p_array.get_typed_class_name(), p_array.get_typed_script(), "Failed to encode a path to a custom script for an array type.", false);
+		p_context.put("](");
+	}
+	_write_array_elements(p_context, p_array, p_recursion_count);
+	if (typed) {
+		p_context.put(")");
+	}
 }
 
 Error _append_piece(void *p_ud, const String &p_string) {

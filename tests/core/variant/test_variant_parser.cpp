@@ -394,3 +394,44 @@ TEST(VariantWriter, TypedDictionariesNameTheirTypes) {
 	EXPECT_EQ(recorded, (Pieces{ "Dictionary[", "String", ", ", "int", "](", "{}", ")" }));
 	EXPECT_EQ(ec.count(), 1u);
 }
+
+TEST(VariantWriter, TypedArraysNameTheirElementType) {
+	using Pieces = std::vector<std::string>;
+	Array ints;
+	ints.set_typed(Variant::INT, StringName(), Variant());
+	EXPECT_EQ(pieces(ints), (Pieces{ "Array[", "int", "](", "[", "]", ")" }));
+	ints.push_back(1);
+	ints.push_back(2);
+	EXPECT_EQ(written(ints), "Array[int]([1, 2])");
+
+	Array objects;
+	objects.set_typed(Variant::OBJECT, StringName("RefCounted"), Variant());
+	EXPECT_EQ(written(objects), "Array[RefCounted]([])");
+
+	// Nested typed arrays keep their wrappers; at the limit the wrapper stays around [].
+	Array outer;
+	outer.push_back(ints);
+	EXPECT_EQ(written(outer), "[Array[int]([1, 2])]");
+	std::vector<std::string> recorded;
+	ErrorCapture ec;
+	VariantWriter::write(ints, record_piece, &recorded, nullptr, nullptr, 101, true);
+	EXPECT_EQ(recorded, (Pieces{ "Array[", "int", "](", "[]", ")" }));
+	EXPECT_EQ(ec.count(), 1u);
+
+	Ref<TestScript> script;
+	script.instantiate();
+	Array scripted;
+	scripted.set_typed(Variant::OBJECT, StringName("RefCounted"), Variant(script.ptr()));
+	ec.clear();
+	EXPECT_EQ(written(scripted), "Array[RefCounted]([])");
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().error, "Failed to encode a path to a custom script for an array type.");
+
+	// The encoder's text stands for the script.
+	String reference = "ExtResource(\"1\")";
+	String out;
+	ec.clear();
+	VariantWriter::write_to_string(scripted, out, encode_as_reference, &reference);
+	EXPECT_EQ(text(out), "Array[ExtResource(\"1\")]([])");
+	EXPECT_TRUE(ec.empty());
+}
