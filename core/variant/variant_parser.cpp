@@ -216,7 +216,8 @@ void _write_object(const WriteContext &p_context, const Variant &p_value, int p_
 // name, else its built-in type's name ("Variant" for the untyped side of a dictionary typed
 // on the other side).
 void _write_element_type(const WriteContext &p_context, Variant::Type p_builtin, const StringName &p_class_name, const Variant &p_script, const char *p_unencodable_message, bool p_untyped_is_variant) {
-	const Ref<Script> script = Script::from_variant(p_script);
+	// A side without a script holds an empty object value: nothing to look up.
+	const Ref<Script> script = p_script.is_null() ? Ref<Script>() : Script::from_variant(p_script);
 	if (script.is_valid()) {
 		const String reference = _resource_text(p_context, script.ptr());
 		if (!reference.is_empty()) {
