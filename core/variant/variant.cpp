@@ -1699,7 +1699,7 @@ String Variant::stringify(int p_recursion_count) const {
 		case CALLABLE:
 			return *_as<Callable>();
 		case SIGNAL:
-			return "<" + get_type_name(type) + ">";
+			return *_as<Signal>();
 		case DICTIONARY:
 		case ARRAY:
 		case PACKED_BYTE_ARRAY:

@@ -258,7 +258,7 @@ TEST(VariantText, VformatTakesEveryArgumentKind) {
 	EXPECT_EQ(ec.last().message, "Formatting error in string \"%d\": a number is required.");
 }
 
-TEST(VariantText, CallablesPrintTheirOwnText) {
+TEST(VariantText, CallablesAndSignalsPrintTheirOwnText) {
 	Object *object = memnew(Object);
 	Array holder;
 	holder.push_back(Callable());
@@ -266,8 +266,11 @@ TEST(VariantText, CallablesPrintTheirOwnText) {
 	EXPECT_EQ(text(Variant(Callable())), "null::null");
 	EXPECT_EQ(text(Variant(Callable(object, "method"))), "Object::method");
 	EXPECT_EQ(text(holder), "[null::null, Object::method]");
+	holder.push_back(Signal(object, "changed"));
+	EXPECT_EQ(text(Variant(Signal(object, "changed"))), "Object::[signal]changed");
+	EXPECT_EQ(text(holder), "[null::null, Object::method, Object::[signal]changed]");
 	memdelete(object);
-	EXPECT_EQ(text(holder), "[null::null, null::method]");
+	EXPECT_EQ(text(holder), "[null::null, null::method, null::[signal]changed]");
 }
 
 namespace {
