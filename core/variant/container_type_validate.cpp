@@ -55,7 +55,7 @@ bool ContainerTypeValidator::_internal_validate_object(const Variant &p_variant,
 		return true;
 	}
 
-	const Ref<Script> object_script = Script::from_variant(object->get("script"));
+	const Ref<Script> object_script = Script::from_variant(object->get_script());
 	if (object_script.is_null() || !object_script->inherits_script(script)) {
 		FAIL_ALWAYS_V_MSG(false, vformat("Attempted to %s an object into a %s, that does not inherit from '%s'.", p_operation, where, script->get_class_name()));
 	}

@@ -131,6 +131,51 @@ TEST_F(ContainerTypeValidatorTest, ObjectsMustInheritTheRequiredClass) {
 	memdelete(plain);
 }
 
+TEST_F(ContainerTypeValidatorTest, ObjectScriptsMustExtendTheRequiredScript) {
+	const Ref<TestScript> base = make_script();
+	const Ref<TestScript> derived = make_script(base);
+	const Ref<TestScript> other = make_script();
+	Node2D *with_derived = memnew(Node2D);
+	attach_script(with_derived, derived);
+	Node *with_base = memnew(Node);
+	attach_script(with_base, base);
+	Node *with_other = memnew(Node);
+	attach_script(with_other, other);
+
+	struct Case {
+		ContainerTypeValidator validator;
+		Object *object;
+		bool accepted;
+	};
+	const Case cases[] = {
+		{ typed(Variant::OBJECT, "Node", base), with_derived, true },
+		{ typed(Variant::OBJECT, "Node", base), with_base, true },
+		{ typed(Variant::OBJECT, "Node", derived), with_base, false },
+		{ typed(Variant::OBJECT, "Node", base), with_other, false },
+		// The class still comes first.
+		{ typed(Variant::OBJECT, "Node2D", base), with_base, false },
+		// No script requirement: the script is not looked at.
+		{ typed(Variant::OBJECT, "Node"), with_other, true },
+	};
+	for (size_t i = 0; i < std::size(cases); i++) {
+		const Case &c = cases[i];
+		ErrorCapture ec;
+		Variant value(c.object);
+		EXPECT_EQ(c.validator.validate(value, "insert"), c.accepted) << "case " << i;
+		EXPECT_EQ(ec.empty(), c.accepted) << "case " << i;
+	}
+
+	// The message names the required script object's own class.
+	ErrorCapture ec;
+	Variant value(with_other);
+	typed(Variant::OBJECT, "Node", base).validate(value, "insert");
+	expect_refusal(ec, "_internal_validate_object", "Attempted to insert an object into a TypedArray, that does not inherit from 'TestScript'.");
+
+	memdelete(with_derived);
+	memdelete(with_base);
+	memdelete(with_other);
+}
+
 TEST_F(ContainerTypeValidatorTest, FreedObjectIsRefusedWithoutBeingTouched) {
 	Node *node = memnew(Node);
 	Variant value(node);

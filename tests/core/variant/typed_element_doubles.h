@@ -5,6 +5,7 @@
 // scripts extend one another.
 
 #include "core/object/class_db.h"
+#include "core/object/script_instance.h"
 #include "core/object/script_language.h"
 #include "core/variant/variant.h"
 
@@ -55,6 +56,36 @@ public:
 };
 
 #undef TYPED_DOUBLE_CLASS_NAME
+
+// What attaches a script to an object: an instance answering nothing but its script.
+class ScriptHolder : public ScriptInstance {
+public:
+	ScriptHolder(Object *p_owner, const Ref<Script> &p_script) :
+		owner(p_owner), script(p_script) {}
+
+	Object *get_owner_object() override { return owner; }
+	bool has_method(const StringName &p_method) const override {
+		(void)p_method;
+		return false;
+	}
+	Variant callp(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error) override {
+		(void)p_method;
+		(void)p_args;
+		(void)p_argcount;
+		r_error.error = Callable::CallError::CALL_METHOD_NOT_FOUND;
+		return Variant();
+	}
+	Ref<Script> get_script() const override { return script; }
+
+private:
+	Object *owner = nullptr;
+	Ref<Script> script;
+};
+
+/// Gives the object the script (through a script instance the object owns).
+inline void attach_script(Object *p_object, const Ref<Script> &p_script) {
+	p_object->set_script_instance(memnew(ScriptHolder(p_object, p_script)));
+}
 
 /// Registers the stand-in classes once per process.
 inline void register_classes() {
