@@ -303,10 +303,21 @@ const Callable *Callable::get_base_comparator() const {
 /*************************************************************************/
 
 // The script part shown after the class name: "(" + the script's global name + ")", or
-// "(" + the script file's name + ")" for a script loaded from a resource file. Objects carry
-// no script yet, so this is always empty; it is where the script is asked once they do.
+// "(" + the script file's name + ")" for a script loaded from a resource file; empty when the
+// object has no script or the script has neither.
 static String _script_name_suffix(const Object *p_target) {
-	(void)p_target;
+	const Ref<Script> script = Script::from_variant(p_target->get_script());
+	if (script.is_null()) {
+		return String();
+	}
+	const StringName global_name = script->get_global_name();
+	if (!global_name.is_empty()) {
+		return "(" + String(global_name) + ")";
+	}
+	const String path = script->get_path();
+	if (path.is_resource_file()) {
+		return "(" + path.get_file() + ")";
+	}
 	return String();
 }
 

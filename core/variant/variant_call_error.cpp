@@ -3,14 +3,17 @@
 
 #include "core/variant/variant.h"
 
+#include "core/io/resource.h"
 #include "core/object/object.h"
 #include "core/templates/local_vector.h"
 
 // The script part shown after an object's class name: "(" + file name + ")" when the object
-// runs a script loaded from a resource file, empty otherwise. Objects carry no script yet, so
-// this is always empty; it is where the script's resource path is looked up once they do.
+// runs a script loaded from a resource file, empty otherwise.
 static String _script_file_suffix(const Object *p_base) {
-	(void)p_base;
+	const Ref<Resource> script(cast_to<Resource>(p_base->get_script().get_validated_object()));
+	if (script.is_valid() && script->get_path().is_resource_file()) {
+		return "(" + script->get_path().get_file() + ")";
+	}
 	return String();
 }
 

@@ -1,6 +1,8 @@
 #include "core/variant/callable.h"
 
 #include "core/object/object.h"
+#include "core/object/script_instance.h"
+#include "core/object/script_language.h"
 #include "core/templates/hashfuncs.h"
 #include "core/variant/array.h"
 #include "core/variant/variant.h"
@@ -235,6 +237,64 @@ TEST(Callable, MethodCallableFollowsItsObject) {
 	EXPECT_EQ(e.argument, 0);
 	EXPECT_EQ(e.expected, 0);
 	EXPECT_EQ(ret.get_type(), Variant::NIL);
+}
+
+namespace {
+
+// A script with a chosen global name and path, and an instance of it that answers nothing.
+class NamedScript : public Script {
+public:
+	StringName global_name;
+
+	StringName get_global_name() const override { return global_name; }
+	bool inherits_script(const Ref<Script> &p_script) const override { return p_script.ptr() == this; }
+};
+
+class SilentInstance : public ScriptInstance {
+public:
+	Object *owner = nullptr;
+	Ref<Script> script;
+
+	SilentInstance(Object *p_owner, const Ref<Script> &p_script) :
+		owner(p_owner), script(p_script) {}
+
+	Object *get_owner_object() override { return owner; }
+	bool has_method(const StringName &) const override { return false; }
+	Variant callp(const StringName &, const Variant **, int, Callable::CallError &r_error) override {
+		r_error.error = Callable::CallError::CALL_METHOD_NOT_FOUND;
+		return Variant();
+	}
+	Ref<Script> get_script() const override { return script; }
+};
+
+} // namespace
+
+TEST(Callable, TextNamesTheScriptAfterTheClass) {
+	const struct {
+		const char *global_name;
+		const char *path;
+		const char *text;
+		const char *call_error;
+	} cases[] = {
+		{ "Hero", "res://actors/hero.nms", "Recorder(Hero)::add", "'Recorder(hero.nms)::add': Method not found" },
+		{ "", "res://actors/hero.nms", "Recorder(hero.nms)::add", "'Recorder(hero.nms)::add': Method not found" },
+		{ "", "res://actors/hero.nms::3", "Recorder::add", "'Recorder::add': Method not found" },
+		{ "", "user://hero.nms", "Recorder::add", "'Recorder::add': Method not found" },
+		{ "", "", "Recorder::add", "'Recorder::add': Method not found" },
+	};
+	for (const auto &c : cases) {
+		Recorder *recorder = memnew(Recorder);
+		Ref<NamedScript> script = memnew(NamedScript);
+		script->global_name = StringName(c.global_name);
+		script->set_path(c.path);
+		recorder->set_script_instance(memnew(SilentInstance(recorder, script)));
+		const Callable add(recorder, StringName("add"));
+		EXPECT_EQ(utf8(add), c.text) << c.path;
+		CE e;
+		e.error = CE::CALL_METHOD_NOT_FOUND;
+		EXPECT_EQ(utf8(Variant::get_callable_error_text(add, nullptr, 0, e)), c.call_error) << c.path;
+		memdelete(recorder);
+	}
 }
 
 TEST(Callable, ArgumentCountByForm) {
