@@ -2,6 +2,7 @@
 
 #include "core/errors/error_macros.h"
 #include "core/object/class_db.h"
+#include "core/object/message_queue.h"
 #include "core/object/property_info.h"
 #include "core/object/ref_counted.h"
 #include "core/object/script_instance.h"
@@ -22,62 +23,26 @@ static const StringName &_free_method_name() {
 }
 
 // ---- Connection keys ----
-// A connection is keyed by the callable it was made with, compared and hashed as a whole.
+// A connection is keyed by the callable's base comparator: a callable with bound or unbound
+// arguments is the same connection as the callable it wraps.
 
-static Callable _connection_key(const Callable &p_callable) {
-	return p_callable;
+static const Callable &_connection_key(const Callable &p_callable) {
+	return *p_callable.get_base_comparator();
 }
 
 struct ConnectionKeyHasher {
-	static uint32_t hash(const Callable &p_callable) {
-		if (p_callable.is_custom()) {
-			return murmur3_hash_64(uint64_t(uintptr_t(p_callable.get_custom())));
-		}
-		return murmur3_hash_64(uint64_t(p_callable.get_object_id()), p_callable.get_method().hash());
-	}
+	static uint32_t hash(const Callable &p_callable) { return p_callable.hash(); }
 };
 
 struct ConnectionKeyComparator {
-	static bool compare(const Callable &p_a, const Callable &p_b) {
-		if (p_a.is_custom() || p_b.is_custom()) {
-			return p_a.get_custom() == p_b.get_custom();
-		}
-		return p_a.get_method() == p_b.get_method() && p_a.get_object_id() == p_b.get_object_id();
-	}
+	static bool compare(const Callable &p_a, const Callable &p_b) { return p_a == p_b; }
 };
 
-// Whether a call of the callable can reach something: a method callable's object must exist
-// and have the method.
-static bool _is_callable_valid(const Callable &p_callable) {
-	if (p_callable.is_custom()) {
-		return true;
-	}
-	const Object *object = p_callable.get_object();
-	return object != nullptr && object->has_method(p_callable.get_method());
-}
-
-static Variant _call_callable(const Callable &p_callable, const Variant **p_args, int p_argcount, Callable::CallError &r_error) {
-	r_error.error = Callable::CallError::CALL_OK;
-	Object *object = p_callable.get_object();
-	if (object == nullptr || p_callable.is_custom()) {
-		r_error.error = Callable::CallError::CALL_INSTANCE_IS_NULL;
-		return Variant();
-	}
-	return object->callp(p_callable.get_method(), p_args, p_argcount, r_error);
-}
-
-static String _callable_text(const Callable &p_callable) {
-	if (p_callable.is_null()) {
-		return "null::null";
-	}
-	const Object *object = p_callable.get_object();
-	return (object ? String(object->get_class_name()) : String("null")) + "::" + String(p_callable.get_method());
-}
-
+// Deferred handlers go to the emitting thread's queue (its own one when set, else the main one).
 static void _queue_deferred_call(const Callable &p_callable, const Variant **p_args, int p_argcount) {
-	(void)p_args;
-	(void)p_argcount;
-	PRINT_ERROR("No deferred-call queue for the deferred call of '" + _callable_text(p_callable) + "'.");
+	CallQueue *queue = MessageQueue::get_singleton();
+	FAIL_IF_NULL(queue);
+	queue->push_callablep(p_callable, p_args, p_argcount, true);
 }
 
 // A missing method on an object whose class the registry does not know (a class still being
@@ -374,18 +339,25 @@ Object::Connection::operator Variant() const {
 	return dictionary;
 }
 
+bool Object::Connection::operator<(const Connection &p_connection) const {
+	if (signal != p_connection.signal) {
+		return signal < p_connection.signal;
+	}
+	return callable < p_connection.callable;
+}
+
 Error Object::connect(const StringName &p_signal, const Callable &p_callable, uint32_t p_flags) {
 	FAIL_IF_V_MSG(p_callable.is_null(), ERR_INVALID_PARAMETER, "Cannot connect to '" + String(p_signal) + "': the provided callable is null.");
 	if (p_callable.is_standard()) {
-		FAIL_IF_NULL_V_MSG(p_callable.get_object(), ERR_INVALID_PARAMETER, "Cannot connect to '" + String(p_signal) + "' to callable '" + _callable_text(p_callable) + "': the callable object is null.");
+		FAIL_IF_NULL_V_MSG(p_callable.get_object(), ERR_INVALID_PARAMETER, "Cannot connect to '" + String(p_signal) + "' to callable '" + String(p_callable) + "': the callable object is null.");
 	} else {
-		FAIL_IF_V_MSG(!_is_callable_valid(p_callable), ERR_INVALID_PARAMETER, "Cannot connect to '" + String(p_signal) + "': the provided callable is not valid: '" + _callable_text(p_callable) + "'.");
+		FAIL_IF_V_MSG(!p_callable.is_valid(), ERR_INVALID_PARAMETER, "Cannot connect to '" + String(p_signal) + "': the provided callable is not valid: '" + String(p_callable) + "'.");
 	}
 
 	SignalLockGuard guard(this);
 	SignalData::Entry *entry = signal_data->signal_map.getptr(p_signal);
 	if (entry == nullptr) {
-		FAIL_IF_V_MSG(!has_signal_chain(p_signal), ERR_INVALID_PARAMETER, "In Object of type '" + get_class() + "': Attempt to connect nonexistent signal '" + String(p_signal) + "' to callable '" + _callable_text(p_callable) + "'.");
+		FAIL_IF_V_MSG(!has_signal_chain(p_signal), ERR_INVALID_PARAMETER, "In Object of type '" + get_class() + "': Attempt to connect nonexistent signal '" + String(p_signal) + "' to callable '" + String(p_callable) + "'.");
 		entry = &signal_data->signal_map[p_signal];
 	}
 
@@ -395,7 +367,7 @@ Error Object::connect(const StringName &p_signal, const Callable &p_callable, ui
 			existing->reference_count++;
 			return OK;
 		}
-		FAIL_ALWAYS_V_MSG(ERR_INVALID_PARAMETER, "Signal '" + String(p_signal) + "' is already connected to given callable '" + _callable_text(p_callable) + "' in that object.");
+		FAIL_ALWAYS_V_MSG(ERR_INVALID_PARAMETER, "Signal '" + String(p_signal) + "' is already connected to given callable '" + String(p_callable) + "' in that object.");
 	}
 
 	SignalData::Slot slot;
@@ -420,13 +392,13 @@ bool Object::_disconnect(const StringName &p_signal, const Callable &p_callable,
 	SignalLockGuard guard(this);
 	SignalData::Entry *entry = signal_data->signal_map.getptr(p_signal);
 	if (entry == nullptr) {
-		FAIL_IF_V_MSG(has_signal_chain(p_signal), false, "Attempt to disconnect a nonexistent connection from '" + to_string() + "'. Signal: '" + String(p_signal) + "', callable: '" + _callable_text(p_callable) + "'.");
+		FAIL_IF_V_MSG(has_signal_chain(p_signal), false, "Attempt to disconnect a nonexistent connection from '" + to_string() + "'. Signal: '" + String(p_signal) + "', callable: '" + String(p_callable) + "'.");
 		FAIL_ALWAYS_V_MSG(false, "Disconnecting nonexistent signal '" + String(p_signal) + "' in '" + to_string() + "'.");
 	}
 
 	const Callable key = _connection_key(p_callable);
 	SignalData::Slot *slot = entry->slot_map.getptr(key);
-	FAIL_IF_NULL_V_MSG(slot, false, "Attempt to disconnect a nonexistent connection from '" + to_string() + "'. Signal: '" + String(p_signal) + "', callable: '" + _callable_text(p_callable) + "'.");
+	FAIL_IF_NULL_V_MSG(slot, false, "Attempt to disconnect a nonexistent connection from '" + to_string() + "'. Signal: '" + String(p_signal) + "', callable: '" + String(p_callable) + "'.");
 
 	if (!p_force) {
 		slot->reference_count--;
@@ -516,7 +488,7 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 	Error result = OK;
 	for (uint32_t i = 0; i < handler_count; i++) {
 		const Callable &callable = callables[i];
-		if (!_is_callable_valid(callable)) {
+		if (!callable.is_valid()) {
 			continue;
 		}
 		if (flags[i] & CONNECT_DEFERRED) {
@@ -528,7 +500,8 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 			emitting_signal = true;
 		}
 		Callable::CallError error;
-		_call_callable(callable, p_args, p_argcount, error);
+		Variant ignored;
+		callable.callp(p_args, p_argcount, ignored, error);
 		alive = alive && (held || ObjectDB::get_instance(self_id) == this);
 		if (alive) {
 			emitting_signal = false;

@@ -56,6 +56,8 @@ public:
 
 		/// A Dictionary with the keys "signal", "callable" and "flags", in that order.
 		operator Variant() const;
+		/// By signal, then by callable.
+		bool operator<(const Connection &p_connection) const;
 	};
 
 	_FORCE_INLINE_ ObjectID get_instance_id() const { return instance_id; }

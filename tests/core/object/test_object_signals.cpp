@@ -1,5 +1,6 @@
 #include "core/object/object.h"
 
+#include "core/object/message_queue.h"
 #include "core/object/property_info.h"
 #include "core/object/ref_counted.h"
 #include "core/templates/list.h"
@@ -447,6 +448,12 @@ TEST(ObjectSignals, ConnectionListsAndTheirDictionaryForm) {
 	EXPECT_EQ(Callable(form["callable"]).get_object_id(), receiver->get_instance_id());
 	EXPECT_EQ(int(form["flags"]), int(Object::CONNECT_PERSIST));
 
+	// Ordered by signal first: both connections share the callable.
+	const Object::Connection &changed = all.front()->get();
+	const Object::Connection &pressed = all.back()->get();
+	EXPECT_EQ(changed < pressed, changed.signal < pressed.signal);
+	EXPECT_FALSE(changed < changed);
+
 	// Nothing is appended for a signal without connections or one the object lacks.
 	List<Object::Connection> none;
 	emitter->get_signal_connection_list("missing", &none);
@@ -627,5 +634,56 @@ TEST(ObjectUserSignals, RemovingOnlyScriptAddedSignals) {
 	EXPECT_FALSE(emitter->has_signal("fixed"));
 	EXPECT_EQ(incoming_count(receiver), 0);
 	memdelete(receiver);
+	memdelete(emitter);
+}
+
+TEST(ObjectSignals, BoundCallablesShareTheConnectionOfTheirBase) {
+	Journal journal;
+	Emitter *emitter = memnew(Emitter);
+	Receiver *receiver = memnew(Receiver(&journal, "r"));
+	const Callable plain(receiver, "handle");
+	Array extra;
+	extra.push_back(9);
+	const Callable bound = plain.bindv(extra);
+
+	ASSERT_EQ(emitter->connect("changed", bound), OK);
+	EXPECT_TRUE(emitter->is_connected("changed", plain));
+	{
+		ErrorCapture ec;
+		EXPECT_EQ(emitter->connect("changed", plain), ERR_INVALID_PARAMETER);
+		EXPECT_EQ(ec.count(), 1u);
+	}
+	// The stored callable is the one passed to connect: its bound value is appended.
+	EXPECT_EQ(emitter->emit_signal("changed", 1), OK);
+	EXPECT_EQ(journal, (Journal{ "r 1 9" }));
+	EXPECT_EQ(incoming_count(receiver), 1);
+
+	emitter->disconnect("changed", plain);
+	EXPECT_FALSE(emitter->is_connected("changed", bound));
+	EXPECT_EQ(incoming_count(receiver), 0);
+	memdelete(receiver);
+	memdelete(emitter);
+}
+
+TEST(ObjectSignals, DeferredHandlersRunAtTheNextFlushWithCopiedArguments) {
+	MessageQueue queue;
+	Journal journal;
+	Emitter *emitter = memnew(Emitter);
+	Receiver *deferred = memnew(Receiver(&journal, "deferred"));
+	Receiver *direct = memnew(Receiver(&journal, "direct"));
+	ASSERT_EQ(emitter->connect("changed", Callable(deferred, "handle"), Object::CONNECT_DEFERRED), OK);
+	ASSERT_EQ(emitter->connect("changed", Callable(direct, "handle")), OK);
+
+	{
+		Variant value = String("before");
+		const Variant *args[] = { &value };
+		EXPECT_EQ(emitter->emit_signalp("changed", args, 1), OK);
+		value = String("after"); // The queued call holds its own copy.
+	}
+	EXPECT_EQ(journal, (Journal{ "direct before" }));
+	queue.flush();
+	EXPECT_EQ(journal, (Journal{ "direct before", "deferred before" }));
+	memdelete(deferred);
+	memdelete(direct);
 	memdelete(emitter);
 }
