@@ -6,8 +6,6 @@
 
 #include "core/variant/callable.h"
 
-#include <concepts>
-
 typedef void (*VariantEvaluatorFunction)(const Variant &p_left, const Variant &p_right, Variant *r_ret, bool &r_valid);
 
 // Zero-initialised static storage: every cell starts empty (NIL and null forms).
@@ -33,14 +31,6 @@ template <typename T>
 static void register_equality(Variant::Type p_type) {
 	register_op<OperatorEvaluatorEqual<T, T>>(Variant::OP_EQUAL, p_type, p_type);
 	register_op<OperatorEvaluatorNotEqual<T, T>>(Variant::OP_NOT_EQUAL, p_type, p_type);
-}
-
-// As above, for a type whose own equality is still to come; it has no cell until then.
-template <typename T>
-static void register_equality_once_defined(Variant::Type p_type) {
-	if constexpr (requires(const T &p_a, const T &p_b) { { p_a == p_b } -> std::convertible_to<bool>; }) {
-		register_equality<T>(p_type);
-	}
 }
 
 // "==" and "!=" of two value types that meet (int with float, String with StringName).
@@ -117,7 +107,7 @@ static void register_equality_operators() {
 	register_equality<NodePath>(Variant::NODE_PATH);
 	register_equality<::RID>(Variant::RID);
 	register_equality<Callable>(Variant::CALLABLE);
-	register_equality_once_defined<Signal>(Variant::SIGNAL);
+	register_equality<Signal>(Variant::SIGNAL);
 	register_equality<Dictionary>(Variant::DICTIONARY);
 	register_equality<Array>(Variant::ARRAY);
 	register_equality<PackedByteArray>(Variant::PACKED_BYTE_ARRAY);

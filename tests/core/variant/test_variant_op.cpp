@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -234,6 +236,7 @@ TEST(VariantOperators, PairsWithoutACellAreInvalidOperations) {
 		{ Variant::OP_LESS, object, object },
 		{ Variant::OP_LESS, Dictionary(), Dictionary() },
 		{ Variant::OP_LESS, Callable(), Callable() },
+		{ Variant::OP_LESS, Signal(), Signal() },
 		{ Variant::OP_LESS, PackedInt32Array(), PackedInt32Array() },
 		{ Variant::OP_GREATER, PackedFloat64Array(), PackedFloat64Array() },
 	};
@@ -264,6 +267,72 @@ TEST(VariantOperators, EveryCellIsWhollyFilledOrWhollyEmpty) {
 		}
 	}
 	EXPECT_GT(filled, 0);
+}
+
+TEST(VariantOperators, ExactlyTheComparisonCellsAreFilled) {
+	using V = Variant;
+	std::set<std::tuple<int, int, int>> expected;
+	const auto both = [&](int p_a, int p_b) {
+		expected.insert({ V::OP_EQUAL, p_a, p_b });
+		expected.insert({ V::OP_NOT_EQUAL, p_a, p_b });
+	};
+	for (int t = 0; t < V::VARIANT_MAX; t++) {
+		both(V::NIL, t);
+		both(t, V::NIL);
+		if (t != V::NIL && t != V::OBJECT) {
+			both(t, t);
+		}
+	}
+	both(V::OBJECT, V::OBJECT);
+	both(V::INT, V::FLOAT);
+	both(V::FLOAT, V::INT);
+	both(V::STRING, V::STRING_NAME);
+	both(V::STRING_NAME, V::STRING);
+
+	const int ordered[][2] = {
+		{ V::INT, V::INT },
+		{ V::INT, V::FLOAT },
+		{ V::FLOAT, V::INT },
+		{ V::FLOAT, V::FLOAT },
+		{ V::STRING, V::STRING },
+		{ V::STRING_NAME, V::STRING_NAME },
+		{ V::VECTOR2, V::VECTOR2 },
+		{ V::VECTOR2I, V::VECTOR2I },
+		{ V::VECTOR3, V::VECTOR3 },
+		{ V::VECTOR3I, V::VECTOR3I },
+		{ V::VECTOR4, V::VECTOR4 },
+		{ V::VECTOR4I, V::VECTOR4I },
+		{ V::RID, V::RID },
+		{ V::ARRAY, V::ARRAY },
+	};
+	for (const auto &pair : ordered) {
+		for (int op = V::OP_LESS; op <= V::OP_GREATER_EQUAL; op++) {
+			expected.insert({ op, pair[0], pair[1] });
+		}
+	}
+	expected.insert({ V::OP_LESS, V::BOOL, V::BOOL });
+	expected.insert({ V::OP_GREATER, V::BOOL, V::BOOL });
+	expected.insert({ V::OP_OR, V::NIL, V::NIL });
+	expected.insert({ V::OP_NOT, V::NIL, V::NIL });
+
+	int filled[V::OP_MAX] = {};
+	for (int op = 0; op < V::OP_MAX; op++) {
+		for (int a = 0; a < V::VARIANT_MAX; a++) {
+			for (int b = 0; b < V::VARIANT_MAX; b++) {
+				const V::Type return_type = V::get_operator_return_type(V::Operator(op), V::Type(a), V::Type(b));
+				const bool wanted = expected.count({ op, a, b }) > 0;
+				EXPECT_EQ(return_type, wanted ? V::BOOL : V::NIL) << op << " " << a << " " << b;
+				filled[op] += return_type != V::NIL;
+			}
+		}
+	}
+	// The cell counts of the comparison operators.
+	EXPECT_EQ(filled[V::OP_EQUAL], 119);
+	EXPECT_EQ(filled[V::OP_NOT_EQUAL], 119);
+	EXPECT_EQ(filled[V::OP_LESS], 15);
+	EXPECT_EQ(filled[V::OP_LESS_EQUAL], 14);
+	EXPECT_EQ(filled[V::OP_GREATER], 15);
+	EXPECT_EQ(filled[V::OP_GREATER_EQUAL], 14);
 }
 
 TEST(VariantOperators, OperatorAndTypeOutOfRangeAreReported) {
@@ -418,6 +487,10 @@ TEST(VariantOperators, EqualityOfValues) {
 		{ Callable(ObjectID(uint64_t(5)), StringName("run")), Callable(ObjectID(uint64_t(5)), StringName("run")), true, "method callables" },
 		{ Callable(ObjectID(uint64_t(5)), StringName("run")), Callable(ObjectID(uint64_t(6)), StringName("run")), false, "callables of two objects" },
 		{ Callable(), Callable(), true, "null callables" },
+		{ Signal(ObjectID(uint64_t(5)), StringName("pressed")), Signal(ObjectID(uint64_t(5)), StringName("pressed")), true, "signals" },
+		{ Signal(ObjectID(uint64_t(5)), StringName("pressed")), Signal(ObjectID(uint64_t(5)), StringName("released")), false, "signals of two names" },
+		{ Signal(ObjectID(uint64_t(5)), StringName("pressed")), Signal(ObjectID(uint64_t(6)), StringName("pressed")), false, "signals of two objects" },
+		{ Signal(), Signal(), true, "null signals" },
 	};
 	for (const auto &c : cases) {
 		expect_equal(c.a, c.b, c.equal, c.what);
