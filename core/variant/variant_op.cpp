@@ -6,6 +6,8 @@
 
 #include "core/variant/callable.h"
 
+#include <utility>
+
 typedef void (*VariantEvaluatorFunction)(const Variant &p_left, const Variant &p_right, Variant *r_ret, bool &r_valid);
 
 // Zero-initialised static storage: every cell starts empty (NIL and null forms).
