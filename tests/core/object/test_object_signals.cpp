@@ -667,6 +667,21 @@ TEST(ObjectSignals, BoundCallablesShareTheConnectionOfTheirBase) {
 	memdelete(emitter);
 }
 
+TEST(ObjectSignals, DeferredHandlerWithoutAQueueIsReported) {
+	ASSERT_EQ(MessageQueue::get_singleton(), nullptr);
+	Journal journal;
+	Emitter *emitter = memnew(Emitter);
+	Receiver *deferred = memnew(Receiver(&journal, "deferred"));
+	ASSERT_EQ(emitter->connect("pressed", Callable(deferred, "handle"), Object::CONNECT_DEFERRED), OK);
+	ErrorCapture ec;
+	EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().error, "Parameter \"queue\" is null.");
+	EXPECT_TRUE(journal.empty());
+	memdelete(deferred);
+	memdelete(emitter);
+}
+
 TEST(ObjectSignals, DeferredHandlersRunAtTheNextFlushWithCopiedArguments) {
 	MessageQueue queue;
 	Journal journal;
