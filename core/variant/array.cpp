@@ -3,9 +3,13 @@
 #include "core/variant/array.h"
 
 #include "core/io/resource.h"
+#include "core/math/math_funcs.h"
 #include "core/templates/hash_map.h"
 #include "core/templates/hashfuncs.h"
 #include "core/templates/local_vector.h"
+#include "core/templates/search_array.h"
+#include "core/templates/sort_array.h"
+#include "core/variant/callable.h"
 #include "core/variant/container_type_validate.h"
 #include "core/variant/dictionary.h"
 
@@ -775,4 +779,372 @@ Array Array::recursive_duplicate(bool p_deep, ResourceDeepDuplicateMode p_deep_s
 		Resource::_teardown_duplicate_from_variant();
 	}
 	return copy;
+}
+
+/*************************************************************************/
+/*  Search and queries                                                   */
+/*************************************************************************/
+
+bool VariantOperatorLess::operator()(const Variant &p_left, const Variant &p_right) const {
+	bool valid = true;
+	Variant result;
+	Variant::evaluate(Variant::OP_LESS, p_left, p_right, result, valid);
+	if (!valid) {
+		return false;
+	}
+	return bool(result);
+}
+
+// The walks that call a callable per element hand it the stored element itself. A callable may
+// change the array meanwhile, so each call's element comes from a share of the element buffer
+// taken for that call: a callable that resizes or rewrites the array makes the array copy its
+// buffer first, and the buffer the argument points into lives until the call has been
+// reported on. A handle of their own (`self`) keeps the body alive should the callable
+// reassign the handle the walk was called on.
+
+int Array::find(const Variant &p_value, int p_from) const {
+	if (_p->array.is_empty()) {
+		return -1;
+	}
+	Variant value = p_value;
+	FAIL_IF_V(!_p->typed.validate(value, "find"), -1);
+	if (p_from < 0) {
+		return -1;
+	}
+	const Vector<Variant> &elements = _p->array;
+	for (int64_t i = p_from; i < elements.size(); i++) {
+		if (StringLikeVariantComparator::compare(elements[i], value)) {
+			return int(i);
+		}
+	}
+	return -1;
+}
+
+int Array::find_custom(const Callable &p_callable, int p_from) const {
+	const Array self = *this;
+	int ret = -1;
+	if (p_from < 0 || self._p->array.is_empty()) {
+		return ret;
+	}
+	for (int64_t i = p_from; i < self._p->array.size(); i++) {
+		const Vector<Variant> held = self._p->array;
+		const Variant *argptrs[1] = { &held[i] };
+		Variant res;
+		Callable::CallError ce;
+		p_callable.callp(argptrs, 1, res, ce);
+		if (unlikely(ce.error != Callable::CallError::CALL_OK)) {
+			FAIL_ALWAYS_V_MSG(ret, vformat("Error calling method from 'find_custom': %s.", Variant::get_callable_error_text(p_callable, argptrs, 1, ce)));
+		}
+		FAIL_IF_V_MSG(res.get_type() != Variant::Type::BOOL, ret, "Error on method from 'find_custom': Return type of callable must be boolean.");
+		if (bool(res)) {
+			return int(i);
+		}
+	}
+	return ret;
+}
+
+// Where a backward search starts: `p_from` counted from the end when negative, and the last
+// element for any start outside the array.
+static int64_t _backward_start(int p_from, int64_t p_size) {
+	int64_t start = p_from;
+	if (start < 0) {
+		start += p_size;
+	}
+	if (start < 0 || start >= p_size) {
+		start = p_size - 1;
+	}
+	return start;
+}
+
+int Array::rfind(const Variant &p_value, int p_from) const {
+	if (_p->array.is_empty()) {
+		return -1;
+	}
+	Variant value = p_value;
+	FAIL_IF_V(!_p->typed.validate(value, "rfind"), -1);
+	const Vector<Variant> &elements = _p->array;
+	for (int64_t i = _backward_start(p_from, elements.size()); i >= 0; i--) {
+		if (StringLikeVariantComparator::compare(elements[i], value)) {
+			return int(i);
+		}
+	}
+	return -1;
+}
+
+int Array::rfind_custom(const Callable &p_callable, int p_from) const {
+	const Array self = *this;
+	if (self._p->array.is_empty()) {
+		return -1;
+	}
+	for (int64_t i = _backward_start(p_from, self._p->array.size()); i >= 0; i--) {
+		// A callable that shrank the array leaves the indices past its end unvisited.
+		if (i >= self._p->array.size()) {
+			continue;
+		}
+		const Vector<Variant> held = self._p->array;
+		const Variant *argptrs[1] = { &held[i] };
+		Variant res;
+		Callable::CallError ce;
+		p_callable.callp(argptrs, 1, res, ce);
+		if (unlikely(ce.error != Callable::CallError::CALL_OK)) {
+			FAIL_ALWAYS_V_MSG(-1, vformat("Error calling method from 'rfind_custom': %s.", Variant::get_callable_error_text(p_callable, argptrs, 1, ce)));
+		}
+		FAIL_IF_V_MSG(res.get_type() != Variant::Type::BOOL, -1, "Error on method from 'rfind_custom': Return type of callable must be boolean.");
+		if (bool(res)) {
+			return int(i);
+		}
+	}
+	return -1;
+}
+
+int Array::count(const Variant &p_value) const {
+	Variant value = p_value;
+	FAIL_IF_V(!_p->typed.validate(value, "count"), 0);
+	int amount = 0;
+	for (const Variant &element : _p->array) {
+		if (StringLikeVariantComparator::compare(element, value)) {
+			amount++;
+		}
+	}
+	return amount;
+}
+
+bool Array::has(const Variant &p_value) const {
+	Variant value = p_value;
+	FAIL_IF_V(!_p->typed.validate(value, "use 'has'"), false);
+	return find(value) != -1;
+}
+
+int Array::bsearch(const Variant &p_value, bool p_before) const {
+	Variant value = p_value;
+	FAIL_IF_V(!_p->typed.validate(value, "binary search"), -1);
+	const SortedSearch<Variant, VariantOperatorLess> search;
+	return int(search.insert_position(_p->array.ptr(), _p->array.size(), value, p_before));
+}
+
+int Array::bsearch_custom(const Variant &p_value, const Callable &p_callable, bool p_before) const {
+	Variant value = p_value;
+	FAIL_IF_V(!_p->typed.validate(value, "custom binary search"), -1);
+	// The comparator gets references into this share of the elements, whatever it does to the
+	// array.
+	const Vector<Variant> held = _p->array;
+	const SortedSearch<Variant, CallableComparator> search{ CallableComparator{ p_callable } };
+	return int(search.insert_position(held.ptr(), held.size(), value, p_before));
+}
+
+// The element that wins every comparison by the operator (first of ties), or NIL when two
+// elements cannot be compared by it.
+static Variant _extreme_element(const Vector<Variant> &p_elements, Variant::Operator p_operator) {
+	if (p_elements.is_empty()) {
+		return Variant();
+	}
+	int64_t best = 0;
+	for (int64_t i = 1; i < p_elements.size(); i++) {
+		bool valid = true;
+		Variant result;
+		Variant::evaluate(p_operator, p_elements[i], p_elements[best], result, valid);
+		if (!valid) {
+			return Variant();
+		}
+		if (bool(result)) {
+			best = i;
+		}
+	}
+	return p_elements[best];
+}
+
+Variant Array::min() const {
+	return _extreme_element(_p->array, Variant::OP_LESS);
+}
+
+Variant Array::max() const {
+	return _extreme_element(_p->array, Variant::OP_GREATER);
+}
+
+Variant Array::pick_random() const {
+	FAIL_IF_V_MSG(_p->array.is_empty(), Variant(), "Can't take value from empty array.");
+	return _p->array[int64_t(uint64_t(Math::rand()) % uint64_t(_p->array.size()))];
+}
+
+/*************************************************************************/
+/*  Ordering and functional                                              */
+/*************************************************************************/
+
+void Array::sort() {
+	FAIL_IF_MSG(_p->read_only, "Array is in read-only state.");
+	if (_p->array.is_empty()) {
+		return;
+	}
+	const IntroSorter<Variant, VariantOperatorLess> sorter;
+	sorter.sort(_p->array.ptrw(), _p->array.size());
+}
+
+void Array::sort_custom(const Callable &p_callable) {
+	FAIL_IF_MSG(_p->read_only, "Array is in read-only state.");
+	if (_p->array.is_empty()) {
+		return;
+	}
+	Variant *elements = _p->array.ptrw();
+	// The comparator may change this array while the sort runs; the share keeps the buffer
+	// being sorted alive, and such a change goes to a copy the array makes of it.
+	const Vector<Variant> held = _p->array;
+	const IntroSorter<Variant, CallableComparator, true> sorter{ CallableComparator{ p_callable } };
+	sorter.sort(elements, held.size());
+}
+
+void Array::shuffle() {
+	FAIL_IF_MSG(_p->read_only, "Array is in read-only state.");
+	const int64_t n = _p->array.size();
+	if (n < 2) {
+		return;
+	}
+	Variant *elements = _p->array.ptrw();
+	for (int64_t i = n - 1; i >= 1; i--) {
+		const int64_t j = int64_t(Math::rand() % uint32_t(i + 1));
+		SWAP(elements[i], elements[j]);
+	}
+}
+
+void Array::reverse() {
+	FAIL_IF_MSG(_p->read_only, "Array is in read-only state.");
+	const int64_t n = _p->array.size();
+	Variant *elements = _p->array.ptrw();
+	for (int64_t i = 0; i < n / 2; i++) {
+		SWAP(elements[i], elements[n - 1 - i]);
+	}
+}
+
+Array Array::slice(int p_begin, int p_end, int p_step, bool p_deep) const {
+	Array result;
+	result._p->typed = _p->typed;
+
+	FAIL_IF_V_MSG(p_step == 0, result, "Slice step cannot be zero.");
+
+	const int s = size();
+	if (s == 0 || (p_step < 0 && p_begin < -s) || (p_step > 0 && p_begin >= s)) {
+		return result;
+	}
+	int begin = CLAMP(p_begin, -s, s - 1);
+	if (begin < 0) {
+		begin += s;
+	}
+	// -1 lets a negative step take index 0.
+	int end = CLAMP(p_end, -s - 1, s);
+	if (end < 0) {
+		end += s;
+	}
+
+	FAIL_IF_V_MSG(p_step > 0 && begin > end, result, "Slice step is positive, but bounds are decreasing.");
+	FAIL_IF_V_MSG(p_step < 0 && begin < end, result, "Slice step is negative, but bounds are increasing.");
+
+	const int64_t result_size = (end - begin) / p_step + (((end - begin) % p_step != 0) ? 1 : 0);
+	result._p->array.resize(result_size);
+	Variant *w = result._p->array.ptrw();
+	const Variant *r = _p->array.ptr();
+	for (int64_t k = 0; k < result_size; k++) {
+		const int64_t source = begin + k * p_step;
+		w[k] = p_deep ? r[source].duplicate(true) : r[source];
+	}
+	return result;
+}
+
+Array Array::filter(const Callable &p_callable) const {
+	const Array self = *this;
+	const int64_t initial_size = self._p->array.size();
+	Array new_arr;
+	new_arr._p->array.resize(initial_size);
+	new_arr._p->typed = self._p->typed;
+	Variant *w = new_arr._p->array.ptrw();
+	int64_t accepted_count = 0;
+	for (int64_t i = 0; i < self._p->array.size() && i < initial_size; i++) {
+		const Vector<Variant> held = self._p->array;
+		const Variant *argptrs[1] = { &held[i] };
+		Variant result;
+		Callable::CallError ce;
+		p_callable.callp(argptrs, 1, result, ce);
+		if (unlikely(ce.error != Callable::CallError::CALL_OK)) {
+			FAIL_ALWAYS_V_MSG(Array(), vformat("Error calling method from 'filter': %s.", Variant::get_callable_error_text(p_callable, argptrs, 1, ce)));
+		}
+		if (bool(result)) {
+			w[accepted_count++] = held[i];
+		}
+	}
+	new_arr._p->array.resize(accepted_count);
+	return new_arr;
+}
+
+Array Array::map(const Callable &p_callable) const {
+	const Array self = *this;
+	const int64_t initial_size = self._p->array.size();
+	Array new_arr;
+	new_arr._p->array.resize(initial_size);
+	Variant *w = new_arr._p->array.ptrw();
+	for (int64_t i = 0; i < self._p->array.size() && i < initial_size; i++) {
+		const Vector<Variant> held = self._p->array;
+		const Variant *argptrs[1] = { &held[i] };
+		Callable::CallError ce;
+		p_callable.callp(argptrs, 1, w[i], ce);
+		if (unlikely(ce.error != Callable::CallError::CALL_OK)) {
+			FAIL_ALWAYS_V_MSG(Array(), vformat("Error calling method from 'map': %s.", Variant::get_callable_error_text(p_callable, argptrs, 1, ce)));
+		}
+	}
+	return new_arr;
+}
+
+Variant Array::reduce(const Callable &p_callable, const Variant &p_accum) const {
+	const Array self = *this;
+	int64_t start = 0;
+	Variant ret = p_accum;
+	if (ret == Variant() && !self._p->array.is_empty()) {
+		ret = self._p->array[0];
+		start = 1;
+	}
+	for (int64_t i = start; i < self._p->array.size(); i++) {
+		const Vector<Variant> held = self._p->array;
+		const Variant *argptrs[2] = { &ret, &held[i] };
+		Variant result;
+		Callable::CallError ce;
+		p_callable.callp(argptrs, 2, result, ce);
+		if (unlikely(ce.error != Callable::CallError::CALL_OK)) {
+			FAIL_ALWAYS_V_MSG(Variant(), vformat("Error calling method from 'reduce': %s.", Variant::get_callable_error_text(p_callable, argptrs, 2, ce)));
+		}
+		ret = result;
+	}
+	return ret;
+}
+
+bool Array::any(const Callable &p_callable) const {
+	const Array self = *this;
+	for (int64_t i = 0; i < self._p->array.size(); i++) {
+		const Vector<Variant> held = self._p->array;
+		const Variant *argptrs[1] = { &held[i] };
+		Variant result;
+		Callable::CallError ce;
+		p_callable.callp(argptrs, 1, result, ce);
+		if (unlikely(ce.error != Callable::CallError::CALL_OK)) {
+			FAIL_ALWAYS_V_MSG(false, vformat("Error calling method from 'any': %s.", Variant::get_callable_error_text(p_callable, argptrs, 1, ce)));
+		}
+		if (bool(result)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+bool Array::all(const Callable &p_callable) const {
+	const Array self = *this;
+	for (int64_t i = 0; i < self._p->array.size(); i++) {
+		const Vector<Variant> held = self._p->array;
+		const Variant *argptrs[1] = { &held[i] };
+		Variant result;
+		Callable::CallError ce;
+		p_callable.callp(argptrs, 1, result, ce);
+		if (unlikely(ce.error != Callable::CallError::CALL_OK)) {
+			FAIL_ALWAYS_V_MSG(false, vformat("Error calling method from 'all': %s.", Variant::get_callable_error_text(p_callable, argptrs, 1, ce)));
+		}
+		if (!bool(result)) {
+			return false;
+		}
+	}
+	return true;
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+class Callable;
 class Variant;
 class String;
 class StringName;
@@ -183,10 +184,75 @@ public:
 	Array duplicate_deep(ResourceDeepDuplicateMode p_deep_subresources_mode) const;
 	Array recursive_duplicate(bool p_deep, ResourceDeepDuplicateMode p_deep_subresources_mode, int p_recursion_count) const;
 
+	// ---- Search and queries ------------------------------------------------
+	// Nothing here changes the array. The searches by value pass a copy of the value through
+	// the element typing first (an int finds 1.0 in an Array[float]) and match elements under
+	// StringLikeVariantComparator (a String finds the StringName of the same text). A value the
+	// typing refuses is reported and finds nothing.
+
+	/// The first equal element at or after `p_from`; a negative `p_from` finds nothing.
+	int find(const Variant &p_value, int p_from = 0) const;
+	/// The first element at or after `p_from` for which the callable answers the bool true;
+	/// another return type, or a failed call, is reported and ends the search with -1.
+	int find_custom(const Callable &p_callable, int p_from = 0) const;
+	/// The last equal element at or before `p_from`; a negative `p_from` counts from the end,
+	/// and one outside the array on either side starts at the last element.
+	int rfind(const Variant &p_value, int p_from = -1) const;
+	int rfind_custom(const Callable &p_callable, int p_from = -1) const;
+	int count(const Variant &p_value) const;
+	bool has(const Variant &p_value) const;
+	/// Where the value would be inserted into this array, which the caller keeps sorted by the
+	/// Variant "<": in front of a run of equal elements with `p_before`, behind it without.
+	int bsearch(const Variant &p_value, bool p_before = true) const;
+	/// As `bsearch`, ordered by the callable read as less(a, b).
+	int bsearch_custom(const Variant &p_value, const Callable &p_callable, bool p_before = true) const;
+	/// The smallest (largest) element by the Variant "<" (">"), the earliest of ties; NIL when
+	/// empty or when two elements cannot be compared.
+	Variant min() const;
+	Variant max() const;
+	/// An element chosen by one draw of the global random generator; reports when empty.
+	Variant pick_random() const;
+
+	// ---- Ordering and functional -------------------------------------------
+	// The reorderings refuse a read-only array and first unshare the element buffer, so an
+	// array sharing it keeps its order. Callables get the elements themselves as arguments and
+	// may change this very array: each call's argument stays alive, the walks read the size
+	// again before every element and never step past the elements they started with.
+
+	/// Ascending by the Variant "<" (not stable); int and float compare by value.
+	void sort();
+	/// Ascending by the callable read as less(a, b); a comparator that is no strict order is
+	/// reported and leaves some permutation of the elements.
+	void sort_custom(const Callable &p_callable);
+	/// Fisher-Yates with the global random generator (size - 1 draws).
+	void shuffle();
+	void reverse();
+	/// Elements `p_begin`, `p_begin + p_step`, ... up to (not including) `p_end`, with the
+	/// source's typing. Negative bounds count from the end. With `p_deep`, nested containers
+	/// are duplicated; otherwise shared.
+	Array slice(int p_begin, int p_end = INT32_MAX, int p_step = 1, bool p_deep = false) const;
+	/// The elements for which the callable answers a true value, with the source's typing.
+	Array filter(const Callable &p_callable) const;
+	/// The callable's answers, in order, in a new untyped array.
+	Array map(const Callable &p_callable) const;
+	/// Folds the elements into the accumulator by calling callable(accumulator, element); a
+	/// NIL accumulator starts from the first element instead.
+	Variant reduce(const Callable &p_callable, const Variant &p_accum) const;
+	/// Whether the callable answers a true value for some element (false when empty).
+	bool any(const Callable &p_callable) const;
+	/// Whether the callable answers a true value for every element (true when empty).
+	bool all(const Callable &p_callable) const;
+
 	Array(const Array &p_from);
 	Array &operator=(const Array &p_from);
 	Array();
 	~Array();
+};
+
+/// The order of Array::sort and Array::bsearch: the Variant "<" operator. A pair of types
+/// without one is not less either way, so mixed arrays sort into some order, never a crash.
+struct VariantOperatorLess {
+	bool operator()(const Variant &p_left, const Variant &p_right) const;
 };
 
 // Array iterators step over a contiguous run of Variants; defined once Variant is complete.
