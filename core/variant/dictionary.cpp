@@ -447,6 +447,11 @@ void Dictionary::clear() {
 	_p->variant_map.clear();
 }
 
+void Dictionary::sort() {
+	FAIL_IF_MSG(_p->read_only, "Dictionary is in read-only state.");
+	_p->variant_map.sort_custom<VariantOperatorLess>();
+}
+
 LocalVector<Variant> Dictionary::get_key_list() const {
 	LocalVector<Variant> keys;
 	keys.reserve(_p->variant_map.size());

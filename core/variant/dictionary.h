@@ -80,6 +80,10 @@ public:
 	/// Removes every entry; the typing and the read-only state stay.
 	void clear();
 
+	/// Stable reordering of the entries by key ("<" of the operator table; pairs it cannot
+	/// compare count as ordered). Lookups are unaffected.
+	void sort();
+
 	/// Copies of the keys, in order.
 	LocalVector<Variant> get_key_list() const;
 	/// A copy of the value at that position in the order; nil outside 0 .. size - 1.

@@ -376,11 +376,13 @@ TEST(Dictionary, ReadOnlyHandsOutCopiesAndInsertsNothing) {
 	EXPECT_FALSE(d.has("missing"));
 	EXPECT_TRUE(ec.empty());
 
+	d.sort();
+	expect_report(ec.last(), "sort", READ_ONLY_CONDITION, READ_ONLY_MESSAGE);
 	d.clear();
 	expect_report(ec.last(), "clear", READ_ONLY_CONDITION, READ_ONLY_MESSAGE);
 	d.merge(typed(Variant::NIL, Variant::NIL));
 	expect_report(ec.last(), "merge", READ_ONLY_CONDITION, READ_ONLY_MESSAGE);
-	EXPECT_EQ(ec.count(), 2u);
+	EXPECT_EQ(ec.count(), 3u);
 	EXPECT_EQ(text(d), "{ \"k\": 1, \"m\": 2 }");
 }
 
@@ -756,6 +758,40 @@ TEST(Dictionary, SelfReferenceUnderManyKeysStaysFast) {
 	EXPECT_FALSE(ec.empty());
 	a.clear();
 	b.clear();
+}
+
+TEST(Dictionary, SortOrdersKeysAndLeavesLookupsAlone) {
+	struct Case {
+		std::vector<Variant> keys;
+		std::string sorted;
+	};
+	const Case cases[] = {
+		{ { 3, 1, 2 }, "{ 1: 0, 2: 0, 3: 0 }" },
+		{ { "b", "c", "a" }, "{ \"a\": 0, \"b\": 0, \"c\": 0 }" },
+		{ { 2.5, 1, 2 }, "{ 1: 0, 2: 0, 2.5: 0 }" }, // Numbers compare across int and float.
+		// No key is less than the one before it ("<" between int and String does not exist):
+		// the order stays, although 1 and 0 are out of order.
+		{ { 1, "a", 0 }, "{ 1: 0, \"a\": 0, 0: 0 }" },
+	};
+	for (const Case &c : cases) {
+		Dictionary d;
+		for (const Variant &key : c.keys) {
+			d[key] = 0;
+		}
+		d.sort();
+		EXPECT_EQ(text(d), c.sorted);
+		for (const Variant &key : c.keys) {
+			EXPECT_TRUE(d.has(key));
+		}
+	}
+
+	Dictionary d;
+	d[3] = "c";
+	d[1] = "a";
+	d[2] = "b";
+	d.sort();
+	d[0] = "new"; // Appended after the sorted entries.
+	EXPECT_EQ(text(d), "{ 1: \"a\", 2: \"b\", 3: \"c\", 0: \"new\" }");
 }
 
 TEST(Dictionary, AssignBetweenCompatibleTypingsCopiesTheEntries) {
