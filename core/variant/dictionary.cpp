@@ -329,6 +329,9 @@ Variant *Dictionary::_getptr(const Variant &p_key) {
 }
 
 Variant &Dictionary::operator[](const Variant &p_key) {
+	if (likely(_p->typed_key.type == Variant::NIL)) {
+		return _access(p_key); // Untyped keys: no copy to check.
+	}
 	Variant key = p_key;
 	if (unlikely(!_p->typed_key.validate(key, "use `operator[]`"))) {
 		return _invalid_key_scratch();
@@ -338,6 +341,10 @@ Variant &Dictionary::operator[](const Variant &p_key) {
 
 const Variant &Dictionary::operator[](const Variant &p_key) const {
 	static const Variant missing;
+	if (likely(_p->typed_key.type == Variant::NIL)) {
+		const Variant *value = _p->variant_map.getptr(p_key);
+		return value ? *value : missing;
+	}
 	Variant key = p_key;
 	if (unlikely(!_p->typed_key.validate(key, "use `operator[]`"))) {
 		return _invalid_key_scratch();
@@ -347,6 +354,9 @@ const Variant &Dictionary::operator[](const Variant &p_key) const {
 }
 
 Variant *Dictionary::getptr(const Variant &p_key) {
+	if (likely(_p->typed_key.type == Variant::NIL)) {
+		return _getptr(p_key);
+	}
 	Variant key = p_key;
 	if (unlikely(!_p->typed_key.validate(key, "getptr"))) {
 		return nullptr;
@@ -355,6 +365,9 @@ Variant *Dictionary::getptr(const Variant &p_key) {
 }
 
 const Variant *Dictionary::getptr(const Variant &p_key) const {
+	if (likely(_p->typed_key.type == Variant::NIL)) {
+		return _p->variant_map.getptr(p_key);
+	}
 	Variant key = p_key;
 	if (unlikely(!_p->typed_key.validate(key, "getptr"))) {
 		return nullptr;
