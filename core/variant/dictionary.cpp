@@ -770,6 +770,50 @@ Dictionary Dictionary::duplicate_deep(ResourceDeepDuplicateMode p_deep_subresour
 	return recursive_duplicate(true, p_deep_subresources_mode, 0);
 }
 
+namespace {
+
+// Deep duplication makes a new copy of a dictionary each time it is met, as callers expect (a
+// dictionary holding one row under two keys gets two independent rows). A structure shared so
+// heavily that its paths double with each level would make that copying go on for ever: past
+// this many copies in one call, a dictionary met again at the same depth gets the copy already
+// made.
+constexpr uint32_t DUPLICATE_SHARING_AFTER = 1 << 16;
+
+struct DuplicateKey {
+	const DictionaryPrivate *body = nullptr;
+	int depth = 0;
+
+	bool operator==(const DuplicateKey &p_key) const { return body == p_key.body && depth == p_key.depth; }
+	uint32_t hash() const { return murmur3_finalize32(murmur3_step32(uint32_t(depth), murmur3_hash_64(uint64_t(uintptr_t(body))))); }
+};
+
+// The copies one deep duplication has made on this thread; the outermost dictionary of the
+// call clears it.
+struct DuplicateRecord {
+	HashMap<DuplicateKey, Dictionary> known;
+	uint32_t nesting = 0;
+	uint32_t visits = 0;
+};
+
+thread_local DuplicateRecord duplicate_record;
+
+struct DuplicateScope {
+	DuplicateScope() {
+		duplicate_record.nesting++;
+		duplicate_record.visits++;
+	}
+	~DuplicateScope() {
+		if (--duplicate_record.nesting == 0) {
+			duplicate_record.known = HashMap<DuplicateKey, Dictionary>();
+			duplicate_record.visits = 0;
+		}
+	}
+	DuplicateScope(const DuplicateScope &) = delete;
+	DuplicateScope &operator=(const DuplicateScope &) = delete;
+};
+
+} // namespace
+
 Dictionary Dictionary::recursive_duplicate(bool p_deep, ResourceDeepDuplicateMode p_deep_subresources_mode, int p_recursion_count) const {
 	Dictionary copy;
 	copy._p->typed_key = _p->typed_key;
@@ -795,13 +839,24 @@ Dictionary Dictionary::recursive_duplicate(bool p_deep, ResourceDeepDuplicateMod
 			PRINT_ERROR("Max recursion reached");
 			return copy;
 		}
+		const DuplicateScope scope;
+		const DuplicateKey key{ _p, p_recursion_count };
+		const bool sharing = duplicate_record.visits > DUPLICATE_SHARING_AFTER;
+		if (sharing) {
+			if (const Dictionary *known = duplicate_record.known.getptr(key)) {
+				return *known;
+			}
+		}
 		p_recursion_count++;
 		for (const VariantMap::Element &entry : _p->variant_map) {
 			Variant value = entry.value.recursive_duplicate(true, p_deep_subresources_mode, p_recursion_count);
-			const Variant key = entry.key.recursive_duplicate(true, p_deep_subresources_mode, p_recursion_count);
-			copy._access(key) = std::move(value);
+			const Variant key_copy = entry.key.recursive_duplicate(true, p_deep_subresources_mode, p_recursion_count);
+			copy._access(key_copy) = std::move(value);
 		}
 		p_recursion_count--;
+		if (sharing) {
+			duplicate_record.known.insert(key, copy);
+		}
 	}
 	if (p_recursion_count == 0) {
 		Resource::_teardown_duplicate_from_variant();

@@ -1108,3 +1108,20 @@ TEST(Dictionary, SharedNestingIsWalkedOncePerDepth) {
 	Dictionary differing = doubled_chain(40, true);
 	EXPECT_FALSE(differing == doubled_chain(41, true));
 }
+
+TEST(Dictionary, DeepDuplicationOfSharedNestingEnds) {
+	// Small structures get one independent copy per path, as a tree would.
+	const Dictionary small = doubled_chain(3, true);
+	const Dictionary small_copy = small.duplicate(true);
+	EXPECT_TRUE(small_copy == small);
+	EXPECT_FALSE(Dictionary(small_copy["a"]).is_same_instance(Dictionary(small_copy["b"])));
+
+	// 2^60 paths: past the copy budget a dictionary met again at one depth reuses its copy.
+	const Dictionary deep = doubled_chain(60, true);
+	ErrorCapture ec;
+	const Dictionary deep_copy = deep.duplicate(true);
+	EXPECT_TRUE(ec.empty());
+	EXPECT_FALSE(deep_copy.is_same_instance(deep));
+	EXPECT_EQ(deep_copy.hash(), deep.hash());
+	EXPECT_FALSE(Dictionary(deep_copy["a"]).is_same_instance(Dictionary(deep["a"])));
+}
