@@ -7,8 +7,12 @@
 // (an object may refuse deletion). ObjectDB is safe from any thread (one spin lock); an
 // Object's lifecycle steps run on the thread that creates or frees it.
 //
-// This is the object core the lower layers rely on; the class registry, notifications per
-// class, properties, signals and scripts grow on top of it.
+// Calls by method name ask the script instance, then the class chain. Signals and their
+// connections are guarded by each object's own recursive signal lock (taken for the
+// bookkeeping only, never while a handler runs), so they may be used from any thread.
+//
+//   emitter->connect("pressed", Callable(receiver, "on_pressed"));
+//   emitter->emit_signal("pressed", 42);
 
 #include "core/errors/error_list.h"
 #include "core/object/object_id.h"
