@@ -5,6 +5,7 @@
 #include "core/io/resource.h"
 #include "core/variant/container_type_validate.h"
 #include "core/variant/container_walk.h"
+#include "core/variant/variant_construct.h"
 
 struct DictionaryPrivate {
 	SafeRefCount refcount;
@@ -23,89 +24,11 @@ struct DictionaryPrivate {
 static constexpr uint32_t DICTIONARY_HASH_START = murmur3_step32(Variant::DICTIONARY, HASH_MURMUR3_SEED);
 static_assert(DICTIONARY_HASH_START == 0x176E7B6D);
 
-// The value a new entry (or a reset scratch value) gets for values of type `p_type`. Unlike
-// the default of each type, a quaternion starts all zero and an object value keeps its type.
+// The value a new entry (or a reset scratch value) gets for values of type `p_type`: the
+// type's default value, except that a quaternion starts all zero (an object value is a null
+// object, still of type OBJECT).
 static Variant _initial_value(Variant::Type p_type) {
-	switch (p_type) {
-		case Variant::BOOL:
-			return false;
-		case Variant::INT:
-			return int64_t(0);
-		case Variant::FLOAT:
-			return 0.0;
-		case Variant::STRING:
-			return String();
-		case Variant::VECTOR2:
-			return Vector2();
-		case Variant::VECTOR2I:
-			return Vector2i();
-		case Variant::RECT2:
-			return Rect2();
-		case Variant::RECT2I:
-			return Rect2i();
-		case Variant::VECTOR3:
-			return Vector3();
-		case Variant::VECTOR3I:
-			return Vector3i();
-		case Variant::TRANSFORM2D:
-			return Transform2D();
-		case Variant::VECTOR4:
-			return Vector4();
-		case Variant::VECTOR4I:
-			return Vector4i();
-		case Variant::PLANE:
-			return Plane();
-		case Variant::QUATERNION:
-			return Quaternion(0, 0, 0, 0);
-		case Variant::AABB:
-			return AABB();
-		case Variant::BASIS:
-			return Basis();
-		case Variant::TRANSFORM3D:
-			return Transform3D();
-		case Variant::PROJECTION:
-			return Projection();
-		case Variant::COLOR:
-			return Color(0, 0, 0, 1);
-		case Variant::STRING_NAME:
-			return StringName();
-		case Variant::NODE_PATH:
-			return NodePath();
-		case Variant::RID:
-			return RID();
-		case Variant::OBJECT:
-			return static_cast<const Object *>(nullptr);
-		case Variant::CALLABLE:
-			return Callable();
-		case Variant::SIGNAL:
-			return Signal();
-		case Variant::DICTIONARY:
-			return Dictionary();
-		case Variant::ARRAY:
-			return Array();
-		case Variant::PACKED_BYTE_ARRAY:
-			return PackedByteArray();
-		case Variant::PACKED_INT32_ARRAY:
-			return PackedInt32Array();
-		case Variant::PACKED_INT64_ARRAY:
-			return PackedInt64Array();
-		case Variant::PACKED_FLOAT32_ARRAY:
-			return PackedFloat32Array();
-		case Variant::PACKED_FLOAT64_ARRAY:
-			return PackedFloat64Array();
-		case Variant::PACKED_STRING_ARRAY:
-			return PackedStringArray();
-		case Variant::PACKED_VECTOR2_ARRAY:
-			return PackedVector2Array();
-		case Variant::PACKED_VECTOR3_ARRAY:
-			return PackedVector3Array();
-		case Variant::PACKED_COLOR_ARRAY:
-			return PackedColorArray();
-		case Variant::PACKED_VECTOR4_ARRAY:
-			return PackedVector4Array();
-		default:
-			return Variant();
-	}
+	return p_type == Variant::QUATERNION ? Variant(Quaternion(0, 0, 0, 0)) : variant_default_value(p_type);
 }
 
 /*************************************************************************/

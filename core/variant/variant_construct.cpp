@@ -2,13 +2,12 @@
 // build them. Only the default and the one-argument (copy and conversion) constructors exist;
 // every type has both.
 
-#include "core/variant/variant.h"
+#include "core/variant/variant_construct.h"
 
 #include "core/variant/callable.h"
 #include "core/variant/dictionary.h"
 
-// The value a type's constructor gives with no argument.
-static Variant _default_value(Variant::Type p_type) {
+Variant variant_default_value(Variant::Type p_type) {
 	switch (p_type) {
 		case Variant::NIL:
 			return Variant();
@@ -198,7 +197,7 @@ void Variant::construct(Variant::Type p_type, Variant &r_base, const Variant **p
 
 	r_error.error = Callable::CallError::CALL_OK;
 	if (p_argcount == 0) {
-		r_base = _default_value(p_type);
+		r_base = variant_default_value(p_type);
 		return;
 	}
 
