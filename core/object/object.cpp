@@ -740,6 +740,10 @@ ObjectID ObjectDB::add_instance(Object *p_object) {
 
 Object *ObjectDB::get_instance(ObjectID p_instance_id) {
 	const uint64_t id = p_instance_id;
+	if (id == 0) {
+		// The null id names no object, also before the table has its first slot.
+		return nullptr;
+	}
 	const uint32_t slot = uint32_t(id & SLOT_MASK);
 	FAIL_IF_V(slot >= slot_max, nullptr); // Read without the lock: the table never shrinks.
 

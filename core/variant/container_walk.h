@@ -1,12 +1,12 @@
 #pragma once
 
-// ContainerWalk: the containers that hashing, comparison, deep duplication and the text form
-// are walking on the calling thread, so a walk can stop at a container reached again inside
-// itself instead of following every path down to the depth limit (a container holding itself
-// twice would take time exponential in the limit). Hashing and comparison also keep the result
-// of each container (or pair) at each depth until the outermost walk ends, so a container
-// shared along many paths is walked once per depth. Internal to core/variant; one record per
-// thread, no lock.
+// ContainerWalk: the dictionaries that hashing, comparison and deep duplication are walking
+// on the calling thread, so a walk can stop at a dictionary reached again inside itself instead
+// of following every path down to the depth limit (a dictionary holding itself twice would take
+// time exponential in the limit). Hashing and comparison also keep the result of each
+// dictionary (or pair) at each depth until the outermost walk ends, so a dictionary shared
+// along many paths is walked once per depth. Internal to core/variant; one record per thread,
+// no lock.
 
 #include "core/typedefs.h"
 
@@ -15,7 +15,6 @@ public:
 	enum Kind : uint8_t {
 		HASH,
 		EQUAL,
-		STRINGIFY,
 		DUPLICATE,
 	};
 

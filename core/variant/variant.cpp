@@ -12,7 +12,6 @@
 #include "core/math/face3.h"
 #include "core/variant/callable.h"
 #include "core/variant/container_repeat_guard.h"
-#include "core/variant/container_walk.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant_parser.h"
 #include "core/variant/variant_payload.h"

@@ -57,6 +57,14 @@ TEST(ObjectDB, NullAndOutOfRangeIds) {
 	memdelete(keep);
 }
 
+// Run on its own (as the test runner does), the table has no slot yet: the null id still
+// answers null without a report.
+TEST(ObjectDB, NullIdIsSilentEvenBeforeTheFirstObject) {
+	ErrorCapture ec;
+	EXPECT_EQ(ObjectDB::get_instance(ObjectID()), nullptr);
+	EXPECT_TRUE(ec.empty());
+}
+
 TEST(ObjectDB, DetachMakesIdStaleOnce) {
 	Object *o = memnew(Object);
 	const ObjectID id = o->get_instance_id();
