@@ -744,6 +744,18 @@ int Array::find(const Variant &p_value, int p_from) const {
 	return -1;
 }
 
+// Calls the callable with one element, which the caller reads from a share of the element
+// buffer it holds for the call. Answers the text of a failed call, empty when the call worked.
+static String _call_with_element(const Callable &p_callable, const Variant &p_element, Variant &r_result) {
+	const Variant *argptrs[1] = { &p_element };
+	Callable::CallError ce;
+	p_callable.callp(argptrs, 1, r_result, ce);
+	if (likely(ce.error == Callable::CallError::CALL_OK)) {
+		return String();
+	}
+	return Variant::get_callable_error_text(p_callable, argptrs, 1, ce);
+}
+
 int Array::find_custom(const Callable &p_callable, int p_from) const {
 	const Array self = *this;
 	int ret = -1;
@@ -752,12 +764,10 @@ int Array::find_custom(const Callable &p_callable, int p_from) const {
 	}
 	for (int64_t i = p_from; i < self._p->array.size(); i++) {
 		const Vector<Variant> held = self._p->array;
-		const Variant *argptrs[1] = { &held[i] };
 		Variant res;
-		Callable::CallError ce;
-		p_callable.callp(argptrs, 1, res, ce);
-		if (unlikely(ce.error != Callable::CallError::CALL_OK)) {
-			FAIL_ALWAYS_V_MSG(ret, vformat("Error calling method from 'find_custom': %s.", Variant::get_callable_error_text(p_callable, argptrs, 1, ce)));
+		const String error = _call_with_element(p_callable, held[i], res);
+		if (unlikely(!error.is_empty())) {
+			FAIL_ALWAYS_V_MSG(ret, vformat("Error calling method from 'find_custom': %s.", error));
 		}
 		FAIL_IF_V_MSG(res.get_type() != Variant::Type::BOOL, ret, "Error on method from 'find_custom': Return type of callable must be boolean.");
 		if (bool(res)) {
@@ -806,12 +816,10 @@ int Array::rfind_custom(const Callable &p_callable, int p_from) const {
 			continue;
 		}
 		const Vector<Variant> held = self._p->array;
-		const Variant *argptrs[1] = { &held[i] };
 		Variant res;
-		Callable::CallError ce;
-		p_callable.callp(argptrs, 1, res, ce);
-		if (unlikely(ce.error != Callable::CallError::CALL_OK)) {
-			FAIL_ALWAYS_V_MSG(-1, vformat("Error calling method from 'rfind_custom': %s.", Variant::get_callable_error_text(p_callable, argptrs, 1, ce)));
+		const String error = _call_with_element(p_callable, held[i], res);
+		if (unlikely(!error.is_empty())) {
+			FAIL_ALWAYS_V_MSG(-1, vformat("Error calling method from 'rfind_custom': %s.", error));
 		}
 		FAIL_IF_V_MSG(res.get_type() != Variant::Type::BOOL, -1, "Error on method from 'rfind_custom': Return type of callable must be boolean.");
 		if (bool(res)) {
@@ -982,12 +990,10 @@ Array Array::filter(const Callable &p_callable) const {
 	int64_t accepted_count = 0;
 	for (int64_t i = 0; i < self._p->array.size() && i < initial_size; i++) {
 		const Vector<Variant> held = self._p->array;
-		const Variant *argptrs[1] = { &held[i] };
 		Variant result;
-		Callable::CallError ce;
-		p_callable.callp(argptrs, 1, result, ce);
-		if (unlikely(ce.error != Callable::CallError::CALL_OK)) {
-			FAIL_ALWAYS_V_MSG(Array(), vformat("Error calling method from 'filter': %s.", Variant::get_callable_error_text(p_callable, argptrs, 1, ce)));
+		const String error = _call_with_element(p_callable, held[i], result);
+		if (unlikely(!error.is_empty())) {
+			FAIL_ALWAYS_V_MSG(Array(), vformat("Error calling method from 'filter': %s.", error));
 		}
 		if (bool(result)) {
 			w[accepted_count++] = held[i];
@@ -1005,11 +1011,9 @@ Array Array::map(const Callable &p_callable) const {
 	Variant *w = new_arr._p->array.ptrw();
 	for (int64_t i = 0; i < self._p->array.size() && i < initial_size; i++) {
 		const Vector<Variant> held = self._p->array;
-		const Variant *argptrs[1] = { &held[i] };
-		Callable::CallError ce;
-		p_callable.callp(argptrs, 1, w[i], ce);
-		if (unlikely(ce.error != Callable::CallError::CALL_OK)) {
-			FAIL_ALWAYS_V_MSG(Array(), vformat("Error calling method from 'map': %s.", Variant::get_callable_error_text(p_callable, argptrs, 1, ce)));
+		const String error = _call_with_element(p_callable, held[i], w[i]);
+		if (unlikely(!error.is_empty())) {
+			FAIL_ALWAYS_V_MSG(Array(), vformat("Error calling method from 'map': %s.", error));
 		}
 	}
 	return new_arr;
@@ -1041,12 +1045,10 @@ bool Array::any(const Callable &p_callable) const {
 	const Array self = *this;
 	for (int64_t i = 0; i < self._p->array.size(); i++) {
 		const Vector<Variant> held = self._p->array;
-		const Variant *argptrs[1] = { &held[i] };
 		Variant result;
-		Callable::CallError ce;
-		p_callable.callp(argptrs, 1, result, ce);
-		if (unlikely(ce.error != Callable::CallError::CALL_OK)) {
-			FAIL_ALWAYS_V_MSG(false, vformat("Error calling method from 'any': %s.", Variant::get_callable_error_text(p_callable, argptrs, 1, ce)));
+		const String error = _call_with_element(p_callable, held[i], result);
+		if (unlikely(!error.is_empty())) {
+			FAIL_ALWAYS_V_MSG(false, vformat("Error calling method from 'any': %s.", error));
 		}
 		if (bool(result)) {
 			return true;
@@ -1059,12 +1061,10 @@ bool Array::all(const Callable &p_callable) const {
 	const Array self = *this;
 	for (int64_t i = 0; i < self._p->array.size(); i++) {
 		const Vector<Variant> held = self._p->array;
-		const Variant *argptrs[1] = { &held[i] };
 		Variant result;
-		Callable::CallError ce;
-		p_callable.callp(argptrs, 1, result, ce);
-		if (unlikely(ce.error != Callable::CallError::CALL_OK)) {
-			FAIL_ALWAYS_V_MSG(false, vformat("Error calling method from 'all': %s.", Variant::get_callable_error_text(p_callable, argptrs, 1, ce)));
+		const String error = _call_with_element(p_callable, held[i], result);
+		if (unlikely(!error.is_empty())) {
+			FAIL_ALWAYS_V_MSG(false, vformat("Error calling method from 'all': %s.", error));
 		}
 		if (!bool(result)) {
 			return false;
