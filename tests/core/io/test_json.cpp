@@ -2,6 +2,7 @@
 
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
+#include "tests/core/variant/container_fixtures.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -147,14 +148,7 @@ TEST(JSONStringify, DepthLimit) {
 }
 
 TEST(JSONStringify, TowerOfSharedArraysIsCutOff) {
-	Array level;
-	level.push_back(0);
-	for (int i = 0; i < 100; i++) {
-		Array next;
-		next.push_back(level);
-		next.push_back(level);
-		level = next;
-	}
+	Array level = doubling_tower_over_zero(100);
 	ErrorCapture ec;
 	const std::string written = json(level);
 	ASSERT_EQ(ec.count(), 1u);

@@ -4,6 +4,7 @@
 #include "core/templates/hashfuncs.h"
 #include "core/variant/container_type_validate.h"
 #include "core/variant/dictionary.h"
+#include "tests/core/variant/container_fixtures.h"
 #include "tests/core/variant/typed_element_doubles.h"
 #include "tests/test_utils.h"
 
@@ -628,17 +629,6 @@ Array self_holding(int p_times) {
 // Breaks the cycles of an Array built by `self_holding`, so its body can be freed.
 void release(Array p_array) {
 	p_array.clear();
-}
-
-// level 0 holds level 1 twice, which holds level 2 twice, ... down to an empty Array: a
-// structure of `p_levels` bodies reached along 2^p_levels paths.
-Array doubling_tower(int p_levels) {
-	Array inner;
-	for (int i = 0; i < p_levels; i++) {
-		Array outer = { inner, inner };
-		inner = outer;
-	}
-	return inner;
 }
 
 int chain_length(const Array &p_array) {

@@ -6,6 +6,7 @@
 #include "core/templates/list.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
+#include "tests/core/variant/container_fixtures.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -324,14 +325,7 @@ TEST(VariantWriter, SharedAndSelfContainingContainersStayLinear) {
 
 	// A tower of arrays each holding the one below twice is cut after a fixed amount of
 	// repeats, with one report.
-	Array level;
-	level.push_back(0);
-	for (int i = 0; i < 100; i++) {
-		Array next;
-		next.push_back(level);
-		next.push_back(level);
-		level = next;
-	}
+	Array level = doubling_tower_over_zero(100);
 	ec.clear();
 	const std::string tower = written(level);
 	ASSERT_EQ(ec.count(), 1u);

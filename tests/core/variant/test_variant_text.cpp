@@ -2,6 +2,7 @@
 
 #include "core/object/ref_counted.h"
 #include "core/variant/dictionary.h"
+#include "tests/core/variant/container_fixtures.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -196,14 +197,7 @@ TEST(VariantText, ContainersHoldingThemselvesStayLinear) {
 TEST(VariantText, TowerOfSharedArraysIsCutOff) {
 	// Each level holds the one below twice: 2^100 leaves in full, so the walk stops after a
 	// fixed amount of repeated containers, with one report.
-	Array level;
-	level.push_back(0);
-	for (int i = 0; i < 100; i++) {
-		Array next;
-		next.push_back(level);
-		next.push_back(level);
-		level = next;
-	}
+	Array level = doubling_tower_over_zero(100);
 	const auto start = std::chrono::steady_clock::now();
 	ErrorCapture ec;
 	const std::string printed = text(level);
