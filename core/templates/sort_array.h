@@ -252,16 +252,17 @@ public:
 	}
 
 	// Shifts larger elements up and stores p_value in the hole at p_last. A correct comparator
-	// always finds a smaller element before p_range_first; a broken one (or NaN) is stopped there.
+	// always finds a smaller element before p_range_first; a broken one (or NaN) is stopped
+	// before it would step below it, and the value lands just after the range's first element.
 	void unguarded_linear_insert(int64_t p_range_first, int64_t p_last, T p_value, T *p_array) const {
 		int64_t next = p_last - 1;
 		while (less(p_value, p_array[next])) {
-			p_array[p_last] = std::move(p_array[next]);
-			p_last = next;
 			if (unlikely(next == p_range_first)) {
 				_report_bad_comparison(FUNCTION_STR, __LINE__);
 				break;
 			}
+			p_array[p_last] = std::move(p_array[next]);
+			p_last = next;
 			next--;
 		}
 		p_array[p_last] = std::move(p_value);

@@ -103,6 +103,20 @@ TEST(IntroSorter, SortsStringsWithCustomComparator) {
 	EXPECT_EQ(words, (std::vector<std::string>{ "", "a", "bb", "ccc", "dddd" }));
 }
 
+TEST(IntroSorter, UnguardedInsertionStopsAboveTheRangeStart) {
+	// A comparator that calls everything smaller would walk below the range: the scan stops at
+	// its first element, which stays, and the value lands just after it.
+	struct AlwaysTrue {
+		bool operator()(int, int) const { return true; }
+	};
+	int values[] = { 5, 6, 7, 0 };
+	ErrorCapture ec;
+	IntroSorter<int, AlwaysTrue, true>().unguarded_linear_insert(0, 3, 0, values);
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().function, "unguarded_linear_insert");
+	EXPECT_EQ(std::vector<int>(values, values + 4), (std::vector<int>{ 5, 0, 6, 7 }));
+}
+
 TEST(IntroSorter, CheckedSortReportsBrokenComparatorAndKeepsElements) {
 	struct AlwaysTrue {
 		bool operator()(int, int) const { return true; }
