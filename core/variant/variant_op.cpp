@@ -5,10 +5,9 @@
 #include "core/variant/variant_op.h"
 
 #include "core/variant/callable.h"
+#include "core/variant/variant_op_register.h"
 
 #include <utility>
-
-typedef void (*VariantEvaluatorFunction)(const Variant &p_left, const Variant &p_right, Variant *r_ret, bool &r_valid);
 
 // Zero-initialised static storage: every cell starts empty (NIL and null forms).
 static Variant::Type operator_return_type_table[Variant::OP_MAX][Variant::VARIANT_MAX][Variant::VARIANT_MAX];
@@ -20,12 +19,11 @@ static Variant::PTROperatorEvaluator ptr_operator_evaluator_table[Variant::OP_MA
 /*  Registration                                                         */
 /*************************************************************************/
 
-template <typename T>
-static void register_op(Variant::Operator p_op, Variant::Type p_type_a, Variant::Type p_type_b) {
-	operator_return_type_table[p_op][p_type_a][p_type_b] = T::get_return_type();
-	operator_evaluator_table[p_op][p_type_a][p_type_b] = &T::evaluate;
-	validated_operator_evaluator_table[p_op][p_type_a][p_type_b] = &T::validated_evaluate;
-	ptr_operator_evaluator_table[p_op][p_type_a][p_type_b] = &T::ptr_evaluate;
+void variant_op_set_cell(Variant::Operator p_op, Variant::Type p_type_a, Variant::Type p_type_b, Variant::Type p_return_type, VariantEvaluatorFunction p_evaluate, Variant::ValidatedOperatorEvaluator p_validated, Variant::PTROperatorEvaluator p_ptr) {
+	operator_return_type_table[p_op][p_type_a][p_type_b] = p_return_type;
+	operator_evaluator_table[p_op][p_type_a][p_type_b] = p_evaluate;
+	validated_operator_evaluator_table[p_op][p_type_a][p_type_b] = p_validated;
+	ptr_operator_evaluator_table[p_op][p_type_a][p_type_b] = p_ptr;
 }
 
 // "==" and "!=" of two values of one type.
@@ -167,6 +165,7 @@ void Variant::_register_variant_operators() {
 	register_equality_operators();
 	register_ordering_operators();
 	register_nil_logic_operators();
+	register_op_in();
 }
 
 // The tables stay: operators keep working while and after the other services go.

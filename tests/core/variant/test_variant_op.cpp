@@ -315,6 +315,39 @@ TEST(VariantOperators, ExactlyTheComparisonCellsAreFilled) {
 	expected.insert({ V::OP_OR, V::NIL, V::NIL });
 	expected.insert({ V::OP_NOT, V::NIL, V::NIL });
 
+	// "in": every type in a Dictionary and in an Array, and the pairs below.
+	for (int t = 0; t < V::VARIANT_MAX; t++) {
+		expected.insert({ V::OP_IN, t, V::DICTIONARY });
+		expected.insert({ V::OP_IN, t, V::ARRAY });
+	}
+	const int contained[][2] = {
+		{ V::STRING, V::STRING },
+		{ V::STRING_NAME, V::STRING },
+		{ V::STRING, V::STRING_NAME },
+		{ V::STRING_NAME, V::STRING_NAME },
+		{ V::STRING, V::OBJECT },
+		{ V::STRING_NAME, V::OBJECT },
+		{ V::INT, V::PACKED_BYTE_ARRAY },
+		{ V::FLOAT, V::PACKED_BYTE_ARRAY },
+		{ V::INT, V::PACKED_INT32_ARRAY },
+		{ V::FLOAT, V::PACKED_INT32_ARRAY },
+		{ V::INT, V::PACKED_INT64_ARRAY },
+		{ V::FLOAT, V::PACKED_INT64_ARRAY },
+		{ V::INT, V::PACKED_FLOAT32_ARRAY },
+		{ V::FLOAT, V::PACKED_FLOAT32_ARRAY },
+		{ V::INT, V::PACKED_FLOAT64_ARRAY },
+		{ V::FLOAT, V::PACKED_FLOAT64_ARRAY },
+		{ V::STRING, V::PACKED_STRING_ARRAY },
+		{ V::STRING_NAME, V::PACKED_STRING_ARRAY },
+		{ V::VECTOR2, V::PACKED_VECTOR2_ARRAY },
+		{ V::VECTOR3, V::PACKED_VECTOR3_ARRAY },
+		{ V::COLOR, V::PACKED_COLOR_ARRAY },
+		{ V::VECTOR4, V::PACKED_VECTOR4_ARRAY },
+	};
+	for (const auto &pair : contained) {
+		expected.insert({ V::OP_IN, pair[0], pair[1] });
+	}
+
 	int filled[V::OP_MAX] = {};
 	for (int op = 0; op < V::OP_MAX; op++) {
 		for (int a = 0; a < V::VARIANT_MAX; a++) {
@@ -333,6 +366,7 @@ TEST(VariantOperators, ExactlyTheComparisonCellsAreFilled) {
 	EXPECT_EQ(filled[V::OP_LESS_EQUAL], 14);
 	EXPECT_EQ(filled[V::OP_GREATER], 15);
 	EXPECT_EQ(filled[V::OP_GREATER_EQUAL], 14);
+	EXPECT_EQ(filled[V::OP_IN], 100);
 }
 
 TEST(VariantOperators, OperatorAndTypeOutOfRangeAreReported) {
