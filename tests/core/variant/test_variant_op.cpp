@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -348,13 +349,97 @@ TEST(VariantOperators, ExactlyTheComparisonCellsAreFilled) {
 		expected.insert({ V::OP_IN, pair[0], pair[1] });
 	}
 
+	// Cells whose return type is not a truth value: { operator, left, right, return type }.
+	const int typed_cells[][4] = {
+		{ V::OP_MULTIPLY, V::INT, V::INT, V::INT },
+		{ V::OP_MULTIPLY, V::INT, V::FLOAT, V::FLOAT },
+		{ V::OP_MULTIPLY, V::INT, V::VECTOR2, V::VECTOR2 },
+		{ V::OP_MULTIPLY, V::INT, V::VECTOR2I, V::VECTOR2I },
+		{ V::OP_MULTIPLY, V::INT, V::VECTOR3, V::VECTOR3 },
+		{ V::OP_MULTIPLY, V::INT, V::VECTOR3I, V::VECTOR3I },
+		{ V::OP_MULTIPLY, V::INT, V::VECTOR4, V::VECTOR4 },
+		{ V::OP_MULTIPLY, V::INT, V::VECTOR4I, V::VECTOR4I },
+		{ V::OP_MULTIPLY, V::INT, V::QUATERNION, V::QUATERNION },
+		{ V::OP_MULTIPLY, V::INT, V::COLOR, V::COLOR },
+		{ V::OP_MULTIPLY, V::FLOAT, V::INT, V::FLOAT },
+		{ V::OP_MULTIPLY, V::FLOAT, V::FLOAT, V::FLOAT },
+		{ V::OP_MULTIPLY, V::FLOAT, V::VECTOR2, V::VECTOR2 },
+		{ V::OP_MULTIPLY, V::FLOAT, V::VECTOR2I, V::VECTOR2 },
+		{ V::OP_MULTIPLY, V::FLOAT, V::VECTOR3, V::VECTOR3 },
+		{ V::OP_MULTIPLY, V::FLOAT, V::VECTOR3I, V::VECTOR3 },
+		{ V::OP_MULTIPLY, V::FLOAT, V::VECTOR4, V::VECTOR4 },
+		{ V::OP_MULTIPLY, V::FLOAT, V::VECTOR4I, V::VECTOR4 },
+		{ V::OP_MULTIPLY, V::FLOAT, V::QUATERNION, V::QUATERNION },
+		{ V::OP_MULTIPLY, V::FLOAT, V::COLOR, V::COLOR },
+		{ V::OP_MULTIPLY, V::VECTOR2, V::INT, V::VECTOR2 },
+		{ V::OP_MULTIPLY, V::VECTOR2, V::FLOAT, V::VECTOR2 },
+		{ V::OP_MULTIPLY, V::VECTOR2, V::VECTOR2, V::VECTOR2 },
+		{ V::OP_MULTIPLY, V::VECTOR2, V::TRANSFORM2D, V::VECTOR2 },
+		{ V::OP_MULTIPLY, V::VECTOR2I, V::INT, V::VECTOR2I },
+		{ V::OP_MULTIPLY, V::VECTOR2I, V::FLOAT, V::VECTOR2 },
+		{ V::OP_MULTIPLY, V::VECTOR2I, V::VECTOR2I, V::VECTOR2I },
+		{ V::OP_MULTIPLY, V::RECT2, V::TRANSFORM2D, V::RECT2 },
+		{ V::OP_MULTIPLY, V::VECTOR3, V::INT, V::VECTOR3 },
+		{ V::OP_MULTIPLY, V::VECTOR3, V::FLOAT, V::VECTOR3 },
+		{ V::OP_MULTIPLY, V::VECTOR3, V::VECTOR3, V::VECTOR3 },
+		{ V::OP_MULTIPLY, V::VECTOR3, V::QUATERNION, V::VECTOR3 },
+		{ V::OP_MULTIPLY, V::VECTOR3, V::BASIS, V::VECTOR3 },
+		{ V::OP_MULTIPLY, V::VECTOR3, V::TRANSFORM3D, V::VECTOR3 },
+		{ V::OP_MULTIPLY, V::VECTOR3I, V::INT, V::VECTOR3I },
+		{ V::OP_MULTIPLY, V::VECTOR3I, V::FLOAT, V::VECTOR3 },
+		{ V::OP_MULTIPLY, V::VECTOR3I, V::VECTOR3I, V::VECTOR3I },
+		{ V::OP_MULTIPLY, V::TRANSFORM2D, V::INT, V::TRANSFORM2D },
+		{ V::OP_MULTIPLY, V::TRANSFORM2D, V::FLOAT, V::TRANSFORM2D },
+		{ V::OP_MULTIPLY, V::TRANSFORM2D, V::TRANSFORM2D, V::TRANSFORM2D },
+		{ V::OP_MULTIPLY, V::TRANSFORM2D, V::VECTOR2, V::VECTOR2 },
+		{ V::OP_MULTIPLY, V::TRANSFORM2D, V::RECT2, V::RECT2 },
+		{ V::OP_MULTIPLY, V::TRANSFORM2D, V::PACKED_VECTOR2_ARRAY, V::PACKED_VECTOR2_ARRAY },
+		{ V::OP_MULTIPLY, V::VECTOR4, V::INT, V::VECTOR4 },
+		{ V::OP_MULTIPLY, V::VECTOR4, V::FLOAT, V::VECTOR4 },
+		{ V::OP_MULTIPLY, V::VECTOR4, V::VECTOR4, V::VECTOR4 },
+		{ V::OP_MULTIPLY, V::VECTOR4, V::PROJECTION, V::VECTOR4 },
+		{ V::OP_MULTIPLY, V::VECTOR4I, V::INT, V::VECTOR4I },
+		{ V::OP_MULTIPLY, V::VECTOR4I, V::FLOAT, V::VECTOR4 },
+		{ V::OP_MULTIPLY, V::VECTOR4I, V::VECTOR4I, V::VECTOR4I },
+		{ V::OP_MULTIPLY, V::PLANE, V::TRANSFORM3D, V::PLANE },
+		{ V::OP_MULTIPLY, V::QUATERNION, V::INT, V::QUATERNION },
+		{ V::OP_MULTIPLY, V::QUATERNION, V::FLOAT, V::QUATERNION },
+		{ V::OP_MULTIPLY, V::QUATERNION, V::QUATERNION, V::QUATERNION },
+		{ V::OP_MULTIPLY, V::QUATERNION, V::VECTOR3, V::VECTOR3 },
+		{ V::OP_MULTIPLY, V::AABB, V::TRANSFORM3D, V::AABB },
+		{ V::OP_MULTIPLY, V::BASIS, V::INT, V::BASIS },
+		{ V::OP_MULTIPLY, V::BASIS, V::FLOAT, V::BASIS },
+		{ V::OP_MULTIPLY, V::BASIS, V::BASIS, V::BASIS },
+		{ V::OP_MULTIPLY, V::BASIS, V::VECTOR3, V::VECTOR3 },
+		{ V::OP_MULTIPLY, V::TRANSFORM3D, V::INT, V::TRANSFORM3D },
+		{ V::OP_MULTIPLY, V::TRANSFORM3D, V::FLOAT, V::TRANSFORM3D },
+		{ V::OP_MULTIPLY, V::TRANSFORM3D, V::TRANSFORM3D, V::TRANSFORM3D },
+		{ V::OP_MULTIPLY, V::TRANSFORM3D, V::VECTOR3, V::VECTOR3 },
+		{ V::OP_MULTIPLY, V::TRANSFORM3D, V::PLANE, V::PLANE },
+		{ V::OP_MULTIPLY, V::TRANSFORM3D, V::AABB, V::AABB },
+		{ V::OP_MULTIPLY, V::TRANSFORM3D, V::PACKED_VECTOR3_ARRAY, V::PACKED_VECTOR3_ARRAY },
+		{ V::OP_MULTIPLY, V::PROJECTION, V::VECTOR4, V::VECTOR4 },
+		{ V::OP_MULTIPLY, V::PROJECTION, V::PROJECTION, V::PROJECTION },
+		{ V::OP_MULTIPLY, V::COLOR, V::INT, V::COLOR },
+		{ V::OP_MULTIPLY, V::COLOR, V::FLOAT, V::COLOR },
+		{ V::OP_MULTIPLY, V::COLOR, V::COLOR, V::COLOR },
+		{ V::OP_MULTIPLY, V::PACKED_VECTOR2_ARRAY, V::TRANSFORM2D, V::PACKED_VECTOR2_ARRAY },
+		{ V::OP_MULTIPLY, V::PACKED_VECTOR3_ARRAY, V::TRANSFORM3D, V::PACKED_VECTOR3_ARRAY },
+	};
+	std::map<std::tuple<int, int, int>, V::Type> typed;
+	for (const auto &cell : typed_cells) {
+		EXPECT_TRUE(typed.insert({ { cell[0], cell[1], cell[2] }, V::Type(cell[3]) }).second) << cell[0] << " " << cell[1] << " " << cell[2];
+	}
+
 	int filled[V::OP_MAX] = {};
 	for (int op = 0; op < V::OP_MAX; op++) {
 		for (int a = 0; a < V::VARIANT_MAX; a++) {
 			for (int b = 0; b < V::VARIANT_MAX; b++) {
 				const V::Type return_type = V::get_operator_return_type(V::Operator(op), V::Type(a), V::Type(b));
+				const auto typed_cell = typed.find({ op, a, b });
 				const bool wanted = expected.count({ op, a, b }) > 0;
-				EXPECT_EQ(return_type, wanted ? V::BOOL : V::NIL) << op << " " << a << " " << b;
+				const V::Type wanted_type = typed_cell != typed.end() ? typed_cell->second : (wanted ? V::BOOL : V::NIL);
+				EXPECT_EQ(return_type, wanted_type) << op << " " << a << " " << b;
 				filled[op] += return_type != V::NIL;
 			}
 		}
@@ -367,6 +452,7 @@ TEST(VariantOperators, ExactlyTheComparisonCellsAreFilled) {
 	EXPECT_EQ(filled[V::OP_GREATER], 15);
 	EXPECT_EQ(filled[V::OP_GREATER_EQUAL], 14);
 	EXPECT_EQ(filled[V::OP_IN], 100);
+	EXPECT_EQ(filled[V::OP_MULTIPLY], 74);
 }
 
 TEST(VariantOperators, OperatorAndTypeOutOfRangeAreReported) {
