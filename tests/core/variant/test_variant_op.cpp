@@ -270,12 +270,13 @@ TEST(VariantOperators, EveryCellIsWhollyFilledOrWhollyEmpty) {
 	EXPECT_GT(filled, 0);
 }
 
-TEST(VariantOperators, ExactlyTheComparisonCellsAreFilled) {
+TEST(VariantOperators, ExactlyTheListedCellsAreFilled) {
 	using V = Variant;
-	std::set<std::tuple<int, int, int>> expected;
+	// Each filled cell with its return type.
+	std::map<std::tuple<int, int, int>, V::Type> expected;
 	const auto both = [&](int p_a, int p_b) {
-		expected.insert({ V::OP_EQUAL, p_a, p_b });
-		expected.insert({ V::OP_NOT_EQUAL, p_a, p_b });
+		expected[{ V::OP_EQUAL, p_a, p_b }] = V::BOOL;
+		expected[{ V::OP_NOT_EQUAL, p_a, p_b }] = V::BOOL;
 	};
 	for (int t = 0; t < V::VARIANT_MAX; t++) {
 		both(V::NIL, t);
@@ -308,18 +309,69 @@ TEST(VariantOperators, ExactlyTheComparisonCellsAreFilled) {
 	};
 	for (const auto &pair : ordered) {
 		for (int op = V::OP_LESS; op <= V::OP_GREATER_EQUAL; op++) {
-			expected.insert({ op, pair[0], pair[1] });
+			expected[{ op, pair[0], pair[1] }] = V::BOOL;
 		}
 	}
-	expected.insert({ V::OP_LESS, V::BOOL, V::BOOL });
-	expected.insert({ V::OP_GREATER, V::BOOL, V::BOOL });
-	expected.insert({ V::OP_OR, V::NIL, V::NIL });
-	expected.insert({ V::OP_NOT, V::NIL, V::NIL });
+	expected[{ V::OP_LESS, V::BOOL, V::BOOL }] = V::BOOL;
+	expected[{ V::OP_GREATER, V::BOOL, V::BOOL }] = V::BOOL;
+	expected[{ V::OP_OR, V::NIL, V::NIL }] = V::BOOL;
+	expected[{ V::OP_NOT, V::NIL, V::NIL }] = V::BOOL;
+
+	// The arithmetic cells: operator, left type, right type, return type.
+	const int arithmetic[][4] = {
+		{ V::OP_DIVIDE, V::INT, V::INT, V::INT },
+		{ V::OP_DIVIDE, V::INT, V::FLOAT, V::FLOAT },
+		{ V::OP_DIVIDE, V::FLOAT, V::INT, V::FLOAT },
+		{ V::OP_DIVIDE, V::FLOAT, V::FLOAT, V::FLOAT },
+		{ V::OP_DIVIDE, V::VECTOR2, V::VECTOR2, V::VECTOR2 },
+		{ V::OP_DIVIDE, V::VECTOR2, V::INT, V::VECTOR2 },
+		{ V::OP_DIVIDE, V::VECTOR2, V::FLOAT, V::VECTOR2 },
+		{ V::OP_DIVIDE, V::VECTOR3, V::VECTOR3, V::VECTOR3 },
+		{ V::OP_DIVIDE, V::VECTOR3, V::INT, V::VECTOR3 },
+		{ V::OP_DIVIDE, V::VECTOR3, V::FLOAT, V::VECTOR3 },
+		{ V::OP_DIVIDE, V::VECTOR4, V::VECTOR4, V::VECTOR4 },
+		{ V::OP_DIVIDE, V::VECTOR4, V::INT, V::VECTOR4 },
+		{ V::OP_DIVIDE, V::VECTOR4, V::FLOAT, V::VECTOR4 },
+		{ V::OP_DIVIDE, V::COLOR, V::COLOR, V::COLOR },
+		{ V::OP_DIVIDE, V::COLOR, V::INT, V::COLOR },
+		{ V::OP_DIVIDE, V::COLOR, V::FLOAT, V::COLOR },
+		{ V::OP_DIVIDE, V::VECTOR2I, V::VECTOR2I, V::VECTOR2I },
+		{ V::OP_DIVIDE, V::VECTOR2I, V::INT, V::VECTOR2I },
+		{ V::OP_DIVIDE, V::VECTOR2I, V::FLOAT, V::VECTOR2 },
+		{ V::OP_DIVIDE, V::VECTOR3I, V::VECTOR3I, V::VECTOR3I },
+		{ V::OP_DIVIDE, V::VECTOR3I, V::INT, V::VECTOR3I },
+		{ V::OP_DIVIDE, V::VECTOR3I, V::FLOAT, V::VECTOR3 },
+		{ V::OP_DIVIDE, V::VECTOR4I, V::VECTOR4I, V::VECTOR4I },
+		{ V::OP_DIVIDE, V::VECTOR4I, V::INT, V::VECTOR4I },
+		{ V::OP_DIVIDE, V::VECTOR4I, V::FLOAT, V::VECTOR4 },
+		{ V::OP_DIVIDE, V::TRANSFORM2D, V::INT, V::TRANSFORM2D },
+		{ V::OP_DIVIDE, V::TRANSFORM2D, V::FLOAT, V::TRANSFORM2D },
+		{ V::OP_DIVIDE, V::BASIS, V::INT, V::BASIS },
+		{ V::OP_DIVIDE, V::BASIS, V::FLOAT, V::BASIS },
+		{ V::OP_DIVIDE, V::TRANSFORM3D, V::INT, V::TRANSFORM3D },
+		{ V::OP_DIVIDE, V::TRANSFORM3D, V::FLOAT, V::TRANSFORM3D },
+		{ V::OP_DIVIDE, V::QUATERNION, V::INT, V::QUATERNION },
+		{ V::OP_DIVIDE, V::QUATERNION, V::FLOAT, V::QUATERNION },
+		{ V::OP_MODULE, V::INT, V::INT, V::INT },
+		{ V::OP_MODULE, V::VECTOR2I, V::VECTOR2I, V::VECTOR2I },
+		{ V::OP_MODULE, V::VECTOR2I, V::INT, V::VECTOR2I },
+		{ V::OP_MODULE, V::VECTOR3I, V::VECTOR3I, V::VECTOR3I },
+		{ V::OP_MODULE, V::VECTOR3I, V::INT, V::VECTOR3I },
+		{ V::OP_MODULE, V::VECTOR4I, V::VECTOR4I, V::VECTOR4I },
+		{ V::OP_MODULE, V::VECTOR4I, V::INT, V::VECTOR4I },
+		{ V::OP_POWER, V::INT, V::INT, V::INT },
+		{ V::OP_POWER, V::INT, V::FLOAT, V::FLOAT },
+		{ V::OP_POWER, V::FLOAT, V::INT, V::FLOAT },
+		{ V::OP_POWER, V::FLOAT, V::FLOAT, V::FLOAT },
+	};
+	for (const auto &cell : arithmetic) {
+		expected[{ cell[0], cell[1], cell[2] }] = V::Type(cell[3]);
+	}
 
 	// "in": every type in a Dictionary and in an Array, and the pairs below.
 	for (int t = 0; t < V::VARIANT_MAX; t++) {
-		expected.insert({ V::OP_IN, t, V::DICTIONARY });
-		expected.insert({ V::OP_IN, t, V::ARRAY });
+		expected[{ V::OP_IN, t, V::DICTIONARY }] = V::BOOL;
+		expected[{ V::OP_IN, t, V::ARRAY }] = V::BOOL;
 	}
 	const int contained[][2] = {
 		{ V::STRING, V::STRING },
@@ -346,7 +398,7 @@ TEST(VariantOperators, ExactlyTheComparisonCellsAreFilled) {
 		{ V::VECTOR4, V::PACKED_VECTOR4_ARRAY },
 	};
 	for (const auto &pair : contained) {
-		expected.insert({ V::OP_IN, pair[0], pair[1] });
+		expected[{ V::OP_IN, pair[0], pair[1] }] = V::BOOL;
 	}
 
 	// Cells whose return type is not a truth value: { operator, left, right, return type }.
@@ -437,8 +489,8 @@ TEST(VariantOperators, ExactlyTheComparisonCellsAreFilled) {
 			for (int b = 0; b < V::VARIANT_MAX; b++) {
 				const V::Type return_type = V::get_operator_return_type(V::Operator(op), V::Type(a), V::Type(b));
 				const auto typed_cell = typed.find({ op, a, b });
-				const bool wanted = expected.count({ op, a, b }) > 0;
-				const V::Type wanted_type = typed_cell != typed.end() ? typed_cell->second : (wanted ? V::BOOL : V::NIL);
+				const auto wanted = expected.find({ op, a, b });
+				const V::Type wanted_type = typed_cell != typed.end() ? typed_cell->second : (wanted != expected.end() ? wanted->second : V::NIL);
 				EXPECT_EQ(return_type, wanted_type) << op << " " << a << " " << b;
 				filled[op] += return_type != V::NIL;
 			}
@@ -453,6 +505,8 @@ TEST(VariantOperators, ExactlyTheComparisonCellsAreFilled) {
 	EXPECT_EQ(filled[V::OP_GREATER_EQUAL], 14);
 	EXPECT_EQ(filled[V::OP_IN], 100);
 	EXPECT_EQ(filled[V::OP_MULTIPLY], 74);
+	EXPECT_EQ(filled[V::OP_DIVIDE], 33);
+	EXPECT_EQ(filled[V::OP_POWER], 4);
 }
 
 TEST(VariantOperators, OperatorAndTypeOutOfRangeAreReported) {
