@@ -165,6 +165,7 @@ void Variant::_register_variant_operators() {
 	register_equality_operators();
 	register_ordering_operators();
 	register_nil_logic_operators();
+	register_op_addition();
 	register_op_multiply();
 	register_op_division();
 	register_op_in();

@@ -20,3 +20,4 @@ void register_op(Variant::Operator p_op, Variant::Type p_type_a, Variant::Type p
 void register_op_multiply();
 void register_op_division();
 void register_op_in();
+void register_op_addition();

@@ -482,6 +482,36 @@ TEST(VariantOperators, ExactlyTheListedCellsAreFilled) {
 	for (const auto &cell : typed_cells) {
 		EXPECT_TRUE(typed.insert({ { cell[0], cell[1], cell[2] }, V::Type(cell[3]) }).second) << cell[0] << " " << cell[1] << " " << cell[2];
 	}
+	// Addition, subtraction and concatenation.
+	const struct {
+		int op, a, b;
+		V::Type result;
+	} valued[] = {
+		{ V::OP_ADD, V::INT, V::INT, V::INT },
+		{ V::OP_ADD, V::INT, V::FLOAT, V::FLOAT },
+		{ V::OP_ADD, V::FLOAT, V::INT, V::FLOAT },
+		{ V::OP_ADD, V::FLOAT, V::FLOAT, V::FLOAT },
+		{ V::OP_ADD, V::STRING, V::STRING, V::STRING },
+		{ V::OP_ADD, V::STRING, V::STRING_NAME, V::STRING },
+		{ V::OP_ADD, V::STRING_NAME, V::STRING, V::STRING },
+		{ V::OP_ADD, V::STRING_NAME, V::STRING_NAME, V::STRING },
+		{ V::OP_SUBTRACT, V::INT, V::INT, V::INT },
+		{ V::OP_SUBTRACT, V::INT, V::FLOAT, V::FLOAT },
+		{ V::OP_SUBTRACT, V::FLOAT, V::INT, V::FLOAT },
+		{ V::OP_SUBTRACT, V::FLOAT, V::FLOAT, V::FLOAT },
+	};
+	for (const auto &cell : valued) {
+		typed[{ cell.op, cell.a, cell.b }] = cell.result;
+	}
+	for (const V::Type t : { V::VECTOR2, V::VECTOR2I, V::VECTOR3, V::VECTOR3I, V::VECTOR4, V::VECTOR4I, V::QUATERNION, V::COLOR }) {
+		typed[{ V::OP_ADD, t, t }] = t;
+		typed[{ V::OP_SUBTRACT, t, t }] = t;
+	}
+	for (const V::Type t : { V::ARRAY, V::PACKED_BYTE_ARRAY, V::PACKED_INT32_ARRAY, V::PACKED_INT64_ARRAY, V::PACKED_FLOAT32_ARRAY,
+			 V::PACKED_FLOAT64_ARRAY, V::PACKED_STRING_ARRAY, V::PACKED_VECTOR2_ARRAY, V::PACKED_VECTOR3_ARRAY,
+			 V::PACKED_COLOR_ARRAY, V::PACKED_VECTOR4_ARRAY }) {
+		typed[{ V::OP_ADD, t, t }] = t;
+	}
 
 	int filled[V::OP_MAX] = {};
 	for (int op = 0; op < V::OP_MAX; op++) {
@@ -507,6 +537,8 @@ TEST(VariantOperators, ExactlyTheListedCellsAreFilled) {
 	EXPECT_EQ(filled[V::OP_MULTIPLY], 74);
 	EXPECT_EQ(filled[V::OP_DIVIDE], 33);
 	EXPECT_EQ(filled[V::OP_POWER], 4);
+	EXPECT_EQ(filled[V::OP_ADD], 27);
+	EXPECT_EQ(filled[V::OP_SUBTRACT], 12);
 }
 
 TEST(VariantOperators, OperatorAndTypeOutOfRangeAreReported) {
