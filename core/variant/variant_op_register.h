@@ -21,3 +21,4 @@ void register_op_multiply();
 void register_op_division();
 void register_op_in();
 void register_op_addition();
+void register_op_logic();

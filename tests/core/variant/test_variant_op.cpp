@@ -513,6 +513,22 @@ TEST(VariantOperators, ExactlyTheListedCellsAreFilled) {
 		typed[{ V::OP_ADD, t, t }] = t;
 	}
 
+	// Logic: "and", "or" and "xor" on every pair of the five types with a plain truth value
+	// (NIL with NIL only for "or", above), "not" on every type.
+	const int truth_types[] = { V::NIL, V::BOOL, V::INT, V::FLOAT, V::OBJECT };
+	for (const int a : truth_types) {
+		for (const int b : truth_types) {
+			if (a != V::NIL || b != V::NIL) {
+				for (const int op : { V::OP_AND, V::OP_OR, V::OP_XOR }) {
+					expected[{ op, a, b }] = V::BOOL;
+				}
+			}
+		}
+	}
+	for (int t = 0; t < V::VARIANT_MAX; t++) {
+		expected[{ V::OP_NOT, t, V::NIL }] = V::BOOL;
+	}
+
 	int filled[V::OP_MAX] = {};
 	for (int op = 0; op < V::OP_MAX; op++) {
 		for (int a = 0; a < V::VARIANT_MAX; a++) {
@@ -539,6 +555,10 @@ TEST(VariantOperators, ExactlyTheListedCellsAreFilled) {
 	EXPECT_EQ(filled[V::OP_POWER], 4);
 	EXPECT_EQ(filled[V::OP_ADD], 27);
 	EXPECT_EQ(filled[V::OP_SUBTRACT], 12);
+	EXPECT_EQ(filled[V::OP_AND], 24);
+	EXPECT_EQ(filled[V::OP_OR], 25);
+	EXPECT_EQ(filled[V::OP_XOR], 24);
+	EXPECT_EQ(filled[V::OP_NOT], 39);
 }
 
 TEST(VariantOperators, OperatorAndTypeOutOfRangeAreReported) {
