@@ -22,3 +22,4 @@ void register_op_division();
 void register_op_in();
 void register_op_addition();
 void register_op_logic();
+void register_op_bits();

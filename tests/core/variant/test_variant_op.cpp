@@ -529,6 +529,17 @@ TEST(VariantOperators, ExactlyTheListedCellsAreFilled) {
 		expected[{ V::OP_NOT, t, V::NIL }] = V::BOOL;
 	}
 
+	// Sign and bits.
+	const int signed_types[] = { V::INT, V::FLOAT, V::VECTOR2, V::VECTOR2I, V::VECTOR3, V::VECTOR3I, V::VECTOR4, V::VECTOR4I, V::PLANE, V::QUATERNION, V::COLOR };
+	for (const int t : signed_types) {
+		expected[{ V::OP_NEGATE, t, V::NIL }] = V::Type(t);
+		expected[{ V::OP_POSITIVE, t, V::NIL }] = V::Type(t);
+	}
+	for (const int op : { V::OP_SHIFT_LEFT, V::OP_SHIFT_RIGHT, V::OP_BIT_AND, V::OP_BIT_OR, V::OP_BIT_XOR }) {
+		expected[{ op, V::INT, V::INT }] = V::INT;
+	}
+	expected[{ V::OP_BIT_NEGATE, V::INT, V::NIL }] = V::INT;
+
 	int filled[V::OP_MAX] = {};
 	for (int op = 0; op < V::OP_MAX; op++) {
 		for (int a = 0; a < V::VARIANT_MAX; a++) {
@@ -559,6 +570,10 @@ TEST(VariantOperators, ExactlyTheListedCellsAreFilled) {
 	EXPECT_EQ(filled[V::OP_OR], 25);
 	EXPECT_EQ(filled[V::OP_XOR], 24);
 	EXPECT_EQ(filled[V::OP_NOT], 39);
+	EXPECT_EQ(filled[V::OP_NEGATE], 11);
+	EXPECT_EQ(filled[V::OP_POSITIVE], 11);
+	EXPECT_EQ(filled[V::OP_SHIFT_LEFT], 1);
+	EXPECT_EQ(filled[V::OP_BIT_NEGATE], 1);
 }
 
 TEST(VariantOperators, OperatorAndTypeOutOfRangeAreReported) {
