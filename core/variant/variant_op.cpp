@@ -168,6 +168,7 @@ void Variant::_register_variant_operators() {
 	register_op_addition();
 	register_op_multiply();
 	register_op_division();
+	register_op_format();
 	register_op_in();
 	register_op_bits();
 	register_op_logic();

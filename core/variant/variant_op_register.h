@@ -19,6 +19,7 @@ void register_op(Variant::Operator p_op, Variant::Type p_type_a, Variant::Type p
 // One entry per family, each in its own source.
 void register_op_multiply();
 void register_op_division();
+void register_op_format();
 void register_op_in();
 void register_op_addition();
 void register_op_logic();

@@ -540,6 +540,12 @@ TEST(VariantOperators, ExactlyTheListedCellsAreFilled) {
 	}
 	expected[{ V::OP_BIT_NEGATE, V::INT, V::NIL }] = V::INT;
 
+	// "%" with a text format on the left: every right type, giving a String.
+	for (int t = 0; t < V::VARIANT_MAX; t++) {
+		typed[{ V::OP_MODULE, V::STRING, t }] = V::STRING;
+		typed[{ V::OP_MODULE, V::STRING_NAME, t }] = V::STRING;
+	}
+
 	int filled[V::OP_MAX] = {};
 	for (int op = 0; op < V::OP_MAX; op++) {
 		for (int a = 0; a < V::VARIANT_MAX; a++) {
@@ -574,6 +580,7 @@ TEST(VariantOperators, ExactlyTheListedCellsAreFilled) {
 	EXPECT_EQ(filled[V::OP_POSITIVE], 11);
 	EXPECT_EQ(filled[V::OP_SHIFT_LEFT], 1);
 	EXPECT_EQ(filled[V::OP_BIT_NEGATE], 1);
+	EXPECT_EQ(filled[V::OP_MODULE], 85); // 7 remainders and 78 text formats.
 }
 
 TEST(VariantOperators, OperatorAndTypeOutOfRangeAreReported) {
