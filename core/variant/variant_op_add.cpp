@@ -13,53 +13,6 @@
 
 namespace {
 
-// The Variant type holding a value of type T.
-template <typename T>
-constexpr Variant::Type variant_type_of() {
-	if constexpr (std::is_same_v<T, int64_t>) {
-		return Variant::INT;
-	} else if constexpr (std::is_same_v<T, double>) {
-		return Variant::FLOAT;
-	} else if constexpr (std::is_same_v<T, Vector2>) {
-		return Variant::VECTOR2;
-	} else if constexpr (std::is_same_v<T, Vector2i>) {
-		return Variant::VECTOR2I;
-	} else if constexpr (std::is_same_v<T, Vector3>) {
-		return Variant::VECTOR3;
-	} else if constexpr (std::is_same_v<T, Vector3i>) {
-		return Variant::VECTOR3I;
-	} else if constexpr (std::is_same_v<T, Vector4>) {
-		return Variant::VECTOR4;
-	} else if constexpr (std::is_same_v<T, Vector4i>) {
-		return Variant::VECTOR4I;
-	} else if constexpr (std::is_same_v<T, Quaternion>) {
-		return Variant::QUATERNION;
-	} else if constexpr (std::is_same_v<T, Color>) {
-		return Variant::COLOR;
-	} else if constexpr (std::is_same_v<T, PackedByteArray>) {
-		return Variant::PACKED_BYTE_ARRAY;
-	} else if constexpr (std::is_same_v<T, PackedInt32Array>) {
-		return Variant::PACKED_INT32_ARRAY;
-	} else if constexpr (std::is_same_v<T, PackedInt64Array>) {
-		return Variant::PACKED_INT64_ARRAY;
-	} else if constexpr (std::is_same_v<T, PackedFloat32Array>) {
-		return Variant::PACKED_FLOAT32_ARRAY;
-	} else if constexpr (std::is_same_v<T, PackedFloat64Array>) {
-		return Variant::PACKED_FLOAT64_ARRAY;
-	} else if constexpr (std::is_same_v<T, PackedStringArray>) {
-		return Variant::PACKED_STRING_ARRAY;
-	} else if constexpr (std::is_same_v<T, PackedVector2Array>) {
-		return Variant::PACKED_VECTOR2_ARRAY;
-	} else if constexpr (std::is_same_v<T, PackedVector3Array>) {
-		return Variant::PACKED_VECTOR3_ARRAY;
-	} else if constexpr (std::is_same_v<T, PackedColorArray>) {
-		return Variant::PACKED_COLOR_ARRAY;
-	} else {
-		static_assert(std::is_same_v<T, PackedVector4Array>, "no Variant type for this value type");
-		return Variant::PACKED_VECTOR4_ARRAY;
-	}
-}
-
 // ---- Numbers, vectors, quaternions and colours ----------------------------
 // An int meeting a float is converted to the nearest double first; two ints wrap; the math
 // types compute component-wise (the integer vectors wrap per component).

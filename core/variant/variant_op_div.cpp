@@ -13,38 +13,6 @@
 
 namespace {
 
-template <typename T>
-constexpr Variant::Type variant_type_of() {
-	if constexpr (std::is_same_v<T, int64_t>) {
-		return Variant::INT;
-	} else if constexpr (std::is_same_v<T, double>) {
-		return Variant::FLOAT;
-	} else if constexpr (std::is_same_v<T, Vector2>) {
-		return Variant::VECTOR2;
-	} else if constexpr (std::is_same_v<T, Vector2i>) {
-		return Variant::VECTOR2I;
-	} else if constexpr (std::is_same_v<T, Vector3>) {
-		return Variant::VECTOR3;
-	} else if constexpr (std::is_same_v<T, Vector3i>) {
-		return Variant::VECTOR3I;
-	} else if constexpr (std::is_same_v<T, Vector4>) {
-		return Variant::VECTOR4;
-	} else if constexpr (std::is_same_v<T, Vector4i>) {
-		return Variant::VECTOR4I;
-	} else if constexpr (std::is_same_v<T, Color>) {
-		return Variant::COLOR;
-	} else if constexpr (std::is_same_v<T, Quaternion>) {
-		return Variant::QUATERNION;
-	} else if constexpr (std::is_same_v<T, Transform2D>) {
-		return Variant::TRANSFORM2D;
-	} else if constexpr (std::is_same_v<T, Basis>) {
-		return Variant::BASIS;
-	} else {
-		static_assert(std::is_same_v<T, Transform3D>);
-		return Variant::TRANSFORM3D;
-	}
-}
-
 // ---- Integers --------------------------------------------------------------
 // Truncating division of signed integers that cannot trap.
 
