@@ -2,6 +2,7 @@
 
 #include "core/object/object.h"
 #include "core/variant/callable.h"
+#include "tests/core/variant/variant_op_test_helpers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -17,91 +18,6 @@ namespace {
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const float NaNf = std::numeric_limits<float>::quiet_NaN();
-
-// The bare value a raw form takes for a Variant (OBJECT excepted: see the object tests).
-const void *payload(const Variant &p_value) {
-	switch (p_value.get_type()) {
-		case Variant::NIL:
-			return nullptr;
-		case Variant::BOOL:
-			return VariantPayload::get<bool>(&p_value);
-		case Variant::INT:
-			return VariantPayload::get<int64_t>(&p_value);
-		case Variant::FLOAT:
-			return VariantPayload::get<double>(&p_value);
-		case Variant::STRING:
-			return VariantPayload::get<String>(&p_value);
-		case Variant::VECTOR2:
-			return VariantPayload::get<Vector2>(&p_value);
-		case Variant::VECTOR2I:
-			return VariantPayload::get<Vector2i>(&p_value);
-		case Variant::RECT2:
-			return VariantPayload::get<Rect2>(&p_value);
-		case Variant::RECT2I:
-			return VariantPayload::get<Rect2i>(&p_value);
-		case Variant::VECTOR3:
-			return VariantPayload::get<Vector3>(&p_value);
-		case Variant::VECTOR3I:
-			return VariantPayload::get<Vector3i>(&p_value);
-		case Variant::TRANSFORM2D:
-			return VariantPayload::get<Transform2D>(&p_value);
-		case Variant::VECTOR4:
-			return VariantPayload::get<Vector4>(&p_value);
-		case Variant::VECTOR4I:
-			return VariantPayload::get<Vector4i>(&p_value);
-		case Variant::PLANE:
-			return VariantPayload::get<Plane>(&p_value);
-		case Variant::QUATERNION:
-			return VariantPayload::get<Quaternion>(&p_value);
-		case Variant::AABB:
-			return VariantPayload::get<::AABB>(&p_value);
-		case Variant::BASIS:
-			return VariantPayload::get<Basis>(&p_value);
-		case Variant::TRANSFORM3D:
-			return VariantPayload::get<Transform3D>(&p_value);
-		case Variant::PROJECTION:
-			return VariantPayload::get<Projection>(&p_value);
-		case Variant::COLOR:
-			return VariantPayload::get<Color>(&p_value);
-		case Variant::STRING_NAME:
-			return VariantPayload::get<StringName>(&p_value);
-		case Variant::NODE_PATH:
-			return VariantPayload::get<NodePath>(&p_value);
-		case Variant::RID:
-			return VariantPayload::get<::RID>(&p_value);
-		case Variant::CALLABLE:
-			return VariantPayload::get<Callable>(&p_value);
-		case Variant::SIGNAL:
-			return VariantPayload::get<Signal>(&p_value);
-		case Variant::DICTIONARY:
-			return VariantPayload::get<Dictionary>(&p_value);
-		case Variant::ARRAY:
-			return VariantPayload::get<Array>(&p_value);
-		case Variant::PACKED_BYTE_ARRAY:
-			return VariantPayload::get<PackedByteArray>(&p_value);
-		case Variant::PACKED_INT32_ARRAY:
-			return VariantPayload::get<PackedInt32Array>(&p_value);
-		case Variant::PACKED_INT64_ARRAY:
-			return VariantPayload::get<PackedInt64Array>(&p_value);
-		case Variant::PACKED_FLOAT32_ARRAY:
-			return VariantPayload::get<PackedFloat32Array>(&p_value);
-		case Variant::PACKED_FLOAT64_ARRAY:
-			return VariantPayload::get<PackedFloat64Array>(&p_value);
-		case Variant::PACKED_STRING_ARRAY:
-			return VariantPayload::get<PackedStringArray>(&p_value);
-		case Variant::PACKED_VECTOR2_ARRAY:
-			return VariantPayload::get<PackedVector2Array>(&p_value);
-		case Variant::PACKED_VECTOR3_ARRAY:
-			return VariantPayload::get<PackedVector3Array>(&p_value);
-		case Variant::PACKED_COLOR_ARRAY:
-			return VariantPayload::get<PackedColorArray>(&p_value);
-		case Variant::PACKED_VECTOR4_ARRAY:
-			return VariantPayload::get<PackedVector4Array>(&p_value);
-		default:
-			ADD_FAILURE() << "no bare value for type " << int(p_value.get_type());
-			return nullptr;
-	}
-}
 
 std::string describe(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
 	return std::string(Variant::get_type_name(p_a.get_type()).utf8().get_data()) + " " + Variant::get_operator_name(p_op).utf8().get_data() + " " + Variant::get_type_name(p_b.get_type()).utf8().get_data();

@@ -2,6 +2,8 @@
 
 #include "core/variant/callable.h"
 
+#include "tests/core/variant/variant_op_test_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,61 +17,6 @@ const double inf = std::numeric_limits<double>::infinity();
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const int64_t int_max = std::numeric_limits<int64_t>::max();
 const int64_t int_min = std::numeric_limits<int64_t>::min();
-
-// The bare value a raw form reads or writes for the types these operators meet.
-void *payload(Variant &p_value) {
-	switch (p_value.get_type()) {
-		case Variant::INT:
-			return VariantPayload::get<int64_t>(&p_value);
-		case Variant::FLOAT:
-			return VariantPayload::get<double>(&p_value);
-		case Variant::STRING:
-			return VariantPayload::get<String>(&p_value);
-		case Variant::STRING_NAME:
-			return VariantPayload::get<StringName>(&p_value);
-		case Variant::VECTOR2:
-			return VariantPayload::get<Vector2>(&p_value);
-		case Variant::VECTOR2I:
-			return VariantPayload::get<Vector2i>(&p_value);
-		case Variant::VECTOR3:
-			return VariantPayload::get<Vector3>(&p_value);
-		case Variant::VECTOR3I:
-			return VariantPayload::get<Vector3i>(&p_value);
-		case Variant::VECTOR4:
-			return VariantPayload::get<Vector4>(&p_value);
-		case Variant::VECTOR4I:
-			return VariantPayload::get<Vector4i>(&p_value);
-		case Variant::QUATERNION:
-			return VariantPayload::get<Quaternion>(&p_value);
-		case Variant::COLOR:
-			return VariantPayload::get<Color>(&p_value);
-		case Variant::ARRAY:
-			return VariantPayload::get<Array>(&p_value);
-		case Variant::PACKED_BYTE_ARRAY:
-			return VariantPayload::get<PackedByteArray>(&p_value);
-		case Variant::PACKED_INT32_ARRAY:
-			return VariantPayload::get<PackedInt32Array>(&p_value);
-		case Variant::PACKED_INT64_ARRAY:
-			return VariantPayload::get<PackedInt64Array>(&p_value);
-		case Variant::PACKED_FLOAT32_ARRAY:
-			return VariantPayload::get<PackedFloat32Array>(&p_value);
-		case Variant::PACKED_FLOAT64_ARRAY:
-			return VariantPayload::get<PackedFloat64Array>(&p_value);
-		case Variant::PACKED_STRING_ARRAY:
-			return VariantPayload::get<PackedStringArray>(&p_value);
-		case Variant::PACKED_VECTOR2_ARRAY:
-			return VariantPayload::get<PackedVector2Array>(&p_value);
-		case Variant::PACKED_VECTOR3_ARRAY:
-			return VariantPayload::get<PackedVector3Array>(&p_value);
-		case Variant::PACKED_COLOR_ARRAY:
-			return VariantPayload::get<PackedColorArray>(&p_value);
-		case Variant::PACKED_VECTOR4_ARRAY:
-			return VariantPayload::get<PackedVector4Array>(&p_value);
-		default:
-			ADD_FAILURE() << "no bare value for type " << int(p_value.get_type());
-			return nullptr;
-	}
-}
 
 Variant default_of(Variant::Type p_type) {
 	Variant value;

@@ -1,6 +1,7 @@
 #include "core/variant/variant_op.h"
 
 #include "core/variant/variant_construct.h"
+#include "tests/core/variant/variant_op_test_helpers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -16,45 +17,6 @@ const double inf = std::numeric_limits<double>::infinity();
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const float inff = std::numeric_limits<float>::infinity();
 const float NaNf = std::numeric_limits<float>::quiet_NaN();
-
-// The bare value a raw form takes for a Variant of the types these operators meet.
-void *bare(Variant &p_value) {
-	switch (p_value.get_type()) {
-		case Variant::INT:
-			return VariantPayload::get<int64_t>(&p_value);
-		case Variant::FLOAT:
-			return VariantPayload::get<double>(&p_value);
-		case Variant::VECTOR2:
-			return VariantPayload::get<Vector2>(&p_value);
-		case Variant::VECTOR2I:
-			return VariantPayload::get<Vector2i>(&p_value);
-		case Variant::VECTOR3:
-			return VariantPayload::get<Vector3>(&p_value);
-		case Variant::VECTOR3I:
-			return VariantPayload::get<Vector3i>(&p_value);
-		case Variant::VECTOR4:
-			return VariantPayload::get<Vector4>(&p_value);
-		case Variant::VECTOR4I:
-			return VariantPayload::get<Vector4i>(&p_value);
-		case Variant::COLOR:
-			return VariantPayload::get<Color>(&p_value);
-		case Variant::QUATERNION:
-			return VariantPayload::get<Quaternion>(&p_value);
-		case Variant::TRANSFORM2D:
-			return VariantPayload::get<Transform2D>(&p_value);
-		case Variant::BASIS:
-			return VariantPayload::get<Basis>(&p_value);
-		case Variant::TRANSFORM3D:
-			return VariantPayload::get<Transform3D>(&p_value);
-		default:
-			ADD_FAILURE() << "no bare value for type " << int(p_value.get_type());
-			return nullptr;
-	}
-}
-
-const void *bare(const Variant &p_value) {
-	return bare(const_cast<Variant &>(p_value));
-}
 
 std::string describe(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
 	return std::string(p_a.stringify().utf8().get_data()) + " " + Variant::get_operator_name(p_op).utf8().get_data() + " " + p_b.stringify().utf8().get_data() + " (" + Variant::get_type_name(p_a.get_type()).utf8().get_data() + ", " + Variant::get_type_name(p_b.get_type()).utf8().get_data() + ")";
@@ -92,7 +54,7 @@ void expect_result(Variant::Operator p_op, const Variant &p_a, const Variant &p_
 	const Variant::PTROperatorEvaluator raw = Variant::get_ptr_operator_evaluator(p_op, p_a.get_type(), p_b.get_type());
 	ASSERT_NE(raw, nullptr);
 	Variant raw_result = variant_default_value(type);
-	raw(bare(p_a), bare(p_b), bare(raw_result));
+	raw(payload(p_a), payload(p_b), payload(raw_result));
 	expect_same(raw_result, p_expected, "raw");
 	EXPECT_TRUE(ec.empty());
 }
@@ -222,7 +184,7 @@ TEST(VariantDivision, UncheckedFormsNeverTrap) {
 		Variant::get_validated_operator_evaluator(c.op, c.a.get_type(), c.b.get_type())(&c.a, &c.b, &validated_result);
 		expect_same(validated_result, c.expected, "validated");
 		Variant raw_result = variant_default_value(type);
-		Variant::get_ptr_operator_evaluator(c.op, c.a.get_type(), c.b.get_type())(bare(c.a), bare(c.b), bare(raw_result));
+		Variant::get_ptr_operator_evaluator(c.op, c.a.get_type(), c.b.get_type())(payload(c.a), payload(c.b), payload(raw_result));
 		expect_same(raw_result, c.expected, "raw");
 		EXPECT_TRUE(ec.empty());
 	}

@@ -2,6 +2,7 @@
 
 #include "core/object/object.h"
 #include "core/variant/callable.h"
+#include "tests/core/variant/variant_op_test_helpers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -13,63 +14,6 @@
 namespace {
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
-
-// The bare value a raw form takes for a Variant of the types these tests use.
-const void *payload(const Variant &p_value) {
-	switch (p_value.get_type()) {
-		case Variant::NIL:
-			return nullptr;
-		case Variant::BOOL:
-			return VariantPayload::get<bool>(&p_value);
-		case Variant::INT:
-			return VariantPayload::get<int64_t>(&p_value);
-		case Variant::FLOAT:
-			return VariantPayload::get<double>(&p_value);
-		case Variant::STRING:
-			return VariantPayload::get<String>(&p_value);
-		case Variant::VECTOR2:
-			return VariantPayload::get<Vector2>(&p_value);
-		case Variant::VECTOR3:
-			return VariantPayload::get<Vector3>(&p_value);
-		case Variant::VECTOR4:
-			return VariantPayload::get<Vector4>(&p_value);
-		case Variant::COLOR:
-			return VariantPayload::get<Color>(&p_value);
-		case Variant::TRANSFORM2D:
-			return VariantPayload::get<Transform2D>(&p_value);
-		case Variant::STRING_NAME:
-			return VariantPayload::get<StringName>(&p_value);
-		case Variant::NODE_PATH:
-			return VariantPayload::get<NodePath>(&p_value);
-		case Variant::DICTIONARY:
-			return VariantPayload::get<Dictionary>(&p_value);
-		case Variant::ARRAY:
-			return VariantPayload::get<Array>(&p_value);
-		case Variant::PACKED_BYTE_ARRAY:
-			return VariantPayload::get<PackedByteArray>(&p_value);
-		case Variant::PACKED_INT32_ARRAY:
-			return VariantPayload::get<PackedInt32Array>(&p_value);
-		case Variant::PACKED_INT64_ARRAY:
-			return VariantPayload::get<PackedInt64Array>(&p_value);
-		case Variant::PACKED_FLOAT32_ARRAY:
-			return VariantPayload::get<PackedFloat32Array>(&p_value);
-		case Variant::PACKED_FLOAT64_ARRAY:
-			return VariantPayload::get<PackedFloat64Array>(&p_value);
-		case Variant::PACKED_STRING_ARRAY:
-			return VariantPayload::get<PackedStringArray>(&p_value);
-		case Variant::PACKED_VECTOR2_ARRAY:
-			return VariantPayload::get<PackedVector2Array>(&p_value);
-		case Variant::PACKED_VECTOR3_ARRAY:
-			return VariantPayload::get<PackedVector3Array>(&p_value);
-		case Variant::PACKED_COLOR_ARRAY:
-			return VariantPayload::get<PackedColorArray>(&p_value);
-		case Variant::PACKED_VECTOR4_ARRAY:
-			return VariantPayload::get<PackedVector4Array>(&p_value);
-		default:
-			ADD_FAILURE() << "no bare value for type " << int(p_value.get_type());
-			return nullptr;
-	}
-}
 
 // "in" answers the same in its checked, validated and raw forms, with validity true.
 void expect_in(const Variant &p_value, const Variant &p_container, bool p_expected, const std::string &p_case) {
