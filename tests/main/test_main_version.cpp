@@ -9,7 +9,7 @@
 TEST(MainVersion, TextIsNumbersStatusBuildAndShortRevision) {
 	char text[128];
 	Main::build_version_text(text, sizeof(text));
-	std::string expected = "0.1.0.dev.custom_build";
+	std::string expected = "4.5.1.stable.custom_build";
 	if (VERSION_HASH[0] != '\0') {
 		expected += "." + std::string(VERSION_HASH).substr(0, 9);
 	}
