@@ -15,3 +15,7 @@ void _global_lock() {
 void _global_unlock() {
 	_global_mutex().unlock();
 }
+
+bool is_print_verbose_enabled() {
+	return CoreGlobals::print_verbose_enabled;
+}

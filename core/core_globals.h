@@ -9,7 +9,12 @@ public:
 	static inline bool print_line_enabled = true;
 	static inline bool print_error_enabled = true;
 	static inline bool leak_reporting_enabled = true;
+	// Verbose output of the OS object; false while there is none. Kept by the OS layer.
+	static inline bool print_verbose_enabled = false;
 };
+
+// Whether verbose messages print: the OS object exists and its verbose output is on.
+bool is_print_verbose_enabled();
 
 // Lock / unlock the single process-wide recursive mutex (the owning thread may lock again).
 void _global_lock();

@@ -1,13 +1,15 @@
 #include "core/errors/error_macros.h"
 
 #include "core/core_globals.h"
-#include "core/object/script_language.h"
-#include "core/os/os.h"
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 
 static ErrorHandlerList *error_handler_list = nullptr;
+// Installed and removed while other threads may be reporting.
+static std::atomic<ErrorPrinter> error_printer = nullptr;
+static std::atomic<ErrorLinePrinter> error_line_printer = nullptr;
 // Set while this thread prints a report; a report raised meanwhile takes the short path.
 static thread_local bool is_printing_error = false;
 
@@ -39,6 +41,22 @@ static void _unlink_error_handler(const ErrorHandlerList *p_handler) {
 		}
 		prev = l;
 		l = l->next;
+	}
+}
+
+void set_error_printer(ErrorPrinter p_printer) {
+	error_printer.store(p_printer, std::memory_order_release);
+}
+
+void set_error_line_printer(ErrorLinePrinter p_printer) {
+	error_line_printer.store(p_printer, std::memory_order_release);
+}
+
+void _err_print_line(const char *p_text) {
+	if (ErrorLinePrinter printer = error_line_printer.load(std::memory_order_acquire)) {
+		printer(p_text);
+	} else {
+		fprintf(stderr, "%s\n", p_text);
 	}
 }
 
@@ -76,10 +94,8 @@ void _err_print_error(const char *p_function, const char *p_file, int p_line, co
 
 	is_printing_error = true;
 
-	if (OS *os = OS::get_singleton()) {
-		const Vector<Ref<ScriptBacktrace>> backtraces = ScriptServer::capture_script_backtraces(false);
-		os->print_error(p_function, p_file, p_line, p_error, p_message, p_editor_notify, p_type, backtraces);
-	} else {
+	const ErrorPrinter printer = error_printer.load(std::memory_order_acquire);
+	if (!printer || !printer(p_function, p_file, p_line, p_error, p_message, p_editor_notify, p_type)) {
 		// Before the OS layer exists or after it is gone.
 		_print_fallback_report(p_function, p_file, p_line, p_error, p_message, p_type);
 	}

@@ -47,6 +47,20 @@ struct ErrorHandlerList {
 	ErrorHandlerList *next = nullptr;
 };
 
+// Where a report goes first, before the handlers: the OS layer installs its printer when it is
+// made (it adds script backtraces and hands the report to its loggers) and takes it out when it
+// goes. A printer answers false when it could not print; the report then goes to standard
+// error, as it does while no printer is installed. Function and file may be null.
+typedef bool (*ErrorPrinter)(const char *p_function, const char *p_file, int p_line, const char *p_error, const char *p_message, bool p_editor_notify, ErrorHandlerType p_type);
+void set_error_printer(ErrorPrinter p_printer);
+
+// One line of error text from a layer below printing (the RID allocators' leak reports). The
+// printing layer installs its `print_error` here when it is linked in; until then the line
+// goes to standard error.
+typedef void (*ErrorLinePrinter)(const char *p_text);
+void set_error_line_printer(ErrorLinePrinter p_printer);
+void _err_print_line(const char *p_text);
+
 // Links the node at the head of the list (unlinking it first if already present).
 void add_error_handler(ErrorHandlerList *p_handler);
 // Unlinks the node; a node that is not in the list is ignored.

@@ -6,6 +6,7 @@
 // Conversions to and from HSV, OK HSL, OK HSV, packed integers, HTML codes, RGBE and names;
 // blends and comparisons.
 
+#include "core/templates/hashfuncs.h"
 #include "core/typedefs.h"
 
 class String;
@@ -135,3 +136,17 @@ struct Color {
 constexpr Color operator*(float p_scalar, const Color &p_color) {
 	return p_color * p_scalar;
 }
+
+_FORCE_INLINE_ uint32_t HashMapHasherDefault::hash(const Color &p_color) {
+	uint32_t h = HASH_MURMUR3_SEED;
+	h = murmur3_step32(hash_float_word(p_color.r), h);
+	h = murmur3_step32(hash_float_word(p_color.g), h);
+	h = murmur3_step32(hash_float_word(p_color.b), h);
+	h = murmur3_step32(hash_float_word(p_color.a), h);
+	return murmur3_finalize32(h);
+}
+
+template <>
+struct HashMapComparatorDefault<Color> {
+	static _FORCE_INLINE_ bool compare(const Color &p_lhs, const Color &p_rhs) { return p_lhs.is_same(p_rhs); }
+};

@@ -6,6 +6,7 @@
 
 #include "core/errors/error_macros.h"
 #include "core/math/math_funcs.h"
+#include "core/templates/hashfuncs.h"
 
 class String;
 struct Vector2;
@@ -109,3 +110,9 @@ struct is_zero_constructible<Vector2i> : std::true_type {};
 
 typedef Vector2i Size2i;
 typedef Vector2i Point2i;
+
+_FORCE_INLINE_ uint32_t HashMapHasherDefault::hash(const Vector2i &p_vec) {
+	uint32_t h = murmur3_step32(uint32_t(p_vec.x), HASH_MURMUR3_SEED);
+	h = murmur3_step32(uint32_t(p_vec.y), h);
+	return murmur3_finalize32(h);
+}

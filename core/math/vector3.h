@@ -7,6 +7,7 @@
 
 #include "core/errors/error_macros.h"
 #include "core/math/math_funcs.h"
+#include "core/templates/hashfuncs.h"
 
 class String;
 struct Basis;
@@ -213,3 +214,16 @@ static_assert(sizeof(Vector3) == 3 * sizeof(real_t));
 
 template <>
 struct is_zero_constructible<Vector3> : std::true_type {};
+
+_FORCE_INLINE_ uint32_t HashMapHasherDefault::hash(const Vector3 &p_vec) {
+	uint32_t h = HASH_MURMUR3_SEED;
+	h = murmur3_step32(hash_float_word(p_vec.x), h);
+	h = murmur3_step32(hash_float_word(p_vec.y), h);
+	h = murmur3_step32(hash_float_word(p_vec.z), h);
+	return murmur3_finalize32(h);
+}
+
+template <>
+struct HashMapComparatorDefault<Vector3> {
+	static _FORCE_INLINE_ bool compare(const Vector3 &p_lhs, const Vector3 &p_rhs) { return p_lhs.is_same(p_rhs); }
+};

@@ -4,6 +4,7 @@
 // index, bits 24-62 the validator, bit 63 is set for reference-counted objects. Zero is the
 // null ID. A plain value: copy it freely between threads.
 
+#include "core/templates/hashfuncs.h"
 #include "core/typedefs.h"
 
 class ObjectID {
@@ -33,3 +34,7 @@ static_assert(sizeof(ObjectID) == 8);
 
 template <>
 struct is_zero_constructible<ObjectID> : std::true_type {};
+
+_FORCE_INLINE_ uint32_t HashMapHasherDefault::hash(const ObjectID &p_id) {
+	return hash_u64_to_u32(uint64_t(p_id));
+}

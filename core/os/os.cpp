@@ -1,5 +1,6 @@
 #include "core/os/os.h"
 
+#include "core/core_globals.h"
 #include "core/io/logger.h"
 #include "core/object/script_language.h"
 #include "core/os/memory.h"
@@ -7,14 +8,36 @@
 
 #include <ctime>
 
+// Reports go to the OS object with the script backtraces of the reporting thread.
+static bool _print_error_through_os(const char *p_function, const char *p_file, int p_line, const char *p_error, const char *p_message, bool p_editor_notify, ErrorHandlerType p_type) {
+	OS *os = OS::get_singleton();
+	if (!os) {
+		return false;
+	}
+	const Vector<Ref<ScriptBacktrace>> backtraces = ScriptServer::capture_script_backtraces(false);
+	os->print_error(p_function, p_file, p_line, p_error, p_message, p_editor_notify, p_type, backtraces);
+	return true;
+}
+
 OS::OS() {
 	singleton = this;
+	set_error_printer(&_print_error_through_os);
+	CoreGlobals::print_verbose_enabled = verbose_stdout;
 }
 
 OS::~OS() {
 	_set_logger(nullptr);
 	if (singleton == this) {
+		set_error_printer(nullptr);
+		CoreGlobals::print_verbose_enabled = false;
 		singleton = nullptr;
+	}
+}
+
+void OS::set_verbose_stdout(bool p_enabled) {
+	verbose_stdout = p_enabled;
+	if (singleton == this) {
+		CoreGlobals::print_verbose_enabled = p_enabled;
 	}
 }
 

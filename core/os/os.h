@@ -73,7 +73,8 @@ public:
 	void add_logger(Logger *p_logger);
 
 	bool is_stdout_verbose() const { return verbose_stdout; }
-	void set_verbose_stdout(bool p_enabled) { verbose_stdout = p_enabled; }
+	/// Also what `is_print_verbose_enabled` answers while this is the OS object.
+	void set_verbose_stdout(bool p_enabled);
 	bool is_stdout_debug_enabled() const { return debug_stdout; }
 	void set_debug_stdout(bool p_enabled) { debug_stdout = p_enabled; }
 	bool is_stdout_enabled() const { return stdout_enabled; }

@@ -154,10 +154,11 @@ void print_error(const String &p_string) {
 	is_printing = false;
 }
 
-bool is_print_verbose_enabled() {
-	const OS *os = OS::get_singleton();
-	return os && os->is_stdout_verbose();
+// The layers below printing hand their error lines here once printing is linked in.
+static void _print_error_line(const char *p_text) {
+	print_error(String(p_text));
 }
+[[maybe_unused]] static const bool error_line_printer_installed = (set_error_line_printer(&_print_error_line), true);
 
 /*************************************************************************/
 /*  Rich text to terminal escapes                                        */

@@ -6,6 +6,7 @@
 // while the handlers run; a print made inside a print on the same thread goes straight to the
 // C library's standard streams instead.
 
+#include "core/core_globals.h"
 #include "core/string/ustring.h"
 #include "core/variant/variant.h"
 
@@ -32,9 +33,6 @@ void __print_line_rich(const String &p_string);
 void print_raw(const String &p_string);
 /// An error line (gated by CoreGlobals::print_error_enabled).
 void print_error(const String &p_string);
-/// The operating-system layer's verbose flag; false while there is none.
-bool is_print_verbose_enabled();
-
 /// The text a rich line is written with: tags turned into terminal escapes, reset at the end.
 String _rich_text_to_terminal(const String &p_string);
 

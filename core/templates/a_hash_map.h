@@ -10,13 +10,12 @@
 //   index.insert("a", 0);
 //   for (auto &E : index) { print(E.key, E.value); }
 
+#include "core/core_globals.h"
 #include "core/errors/error_macros.h"
 #include "core/os/memory.h"
 #include "core/templates/hashfuncs.h"
 
 #include <new>
-
-bool is_print_verbose_enabled();
 
 template <typename TKey, typename TValue,
 		typename Hasher = HashMapHasherDefault,

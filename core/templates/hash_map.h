@@ -11,12 +11,11 @@
 //   if (int *age = ages.getptr("Ann")) { ... }
 //   for (const auto &E : ages) { print(E.key, E.value); }
 
+#include "core/core_globals.h"
 #include "core/errors/error_macros.h"
 #include "core/os/memory.h"
 #include "core/templates/hashfuncs.h"
 #include "core/templates/sort_list.h"
-
-bool is_print_verbose_enabled();
 
 // Element allocator of HashMap: one block per element through the engine's object pattern.
 // PagedAllocator offers the same two calls and may replace it.

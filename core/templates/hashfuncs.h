@@ -4,10 +4,6 @@
 // to 32-bit integer hash, the default key hasher and comparator, and the table of prime
 // capacities with its fast modulo. Header-only, no state; everything here is safe from any thread.
 
-#include "core/math/color.h"
-#include "core/math/vector2i.h"
-#include "core/math/vector3.h"
-#include "core/object/object_id.h"
 #include "core/templates/rid.h"
 #include "core/typedefs.h"
 
@@ -17,6 +13,12 @@
 
 template <typename T>
 class Ref;
+// Keys from the layers above, hashed here and defined with their types (so that this header
+// stays below them): the definitions sit at the end of each type's header.
+class ObjectID;
+struct Color;
+struct Vector2i;
+struct Vector3;
 
 // Seed of the engine's MurmurHash3 chains.
 inline constexpr uint32_t HASH_MURMUR3_SEED = 0x7F07C65;
@@ -136,29 +138,12 @@ struct HashMapHasherDefault {
 	static _FORCE_INLINE_ uint32_t hash(const Ref<T> &p_ref) { return hash_u64_to_u32(uint64_t(uintptr_t(p_ref.ptr()))); }
 
 	static _FORCE_INLINE_ uint32_t hash(const RID &p_rid) { return hash_u64_to_u32(p_rid.get_id()); }
-	static _FORCE_INLINE_ uint32_t hash(const ObjectID &p_id) { return hash_u64_to_u32(uint64_t(p_id)); }
+	static _FORCE_INLINE_ uint32_t hash(const ObjectID &p_id);
 
 	// Math keys: 0.0 and -0.0 agree, every NaN agrees.
-	static _FORCE_INLINE_ uint32_t hash(const Vector2i &p_vec) {
-		uint32_t h = murmur3_step32(uint32_t(p_vec.x), HASH_MURMUR3_SEED);
-		h = murmur3_step32(uint32_t(p_vec.y), h);
-		return murmur3_finalize32(h);
-	}
-	static _FORCE_INLINE_ uint32_t hash(const Vector3 &p_vec) {
-		uint32_t h = HASH_MURMUR3_SEED;
-		h = murmur3_step32(hash_float_word(p_vec.x), h);
-		h = murmur3_step32(hash_float_word(p_vec.y), h);
-		h = murmur3_step32(hash_float_word(p_vec.z), h);
-		return murmur3_finalize32(h);
-	}
-	static _FORCE_INLINE_ uint32_t hash(const Color &p_color) {
-		uint32_t h = HASH_MURMUR3_SEED;
-		h = murmur3_step32(hash_float_word(p_color.r), h);
-		h = murmur3_step32(hash_float_word(p_color.g), h);
-		h = murmur3_step32(hash_float_word(p_color.b), h);
-		h = murmur3_step32(hash_float_word(p_color.a), h);
-		return murmur3_finalize32(h);
-	}
+	static _FORCE_INLINE_ uint32_t hash(const Vector2i &p_vec);
+	static _FORCE_INLINE_ uint32_t hash(const Vector3 &p_vec);
+	static _FORCE_INLINE_ uint32_t hash(const Color &p_color);
 
 	// Types that hash themselves (String, StringName, NodePath, ...).
 	template <typename T>
@@ -167,7 +152,8 @@ struct HashMapHasherDefault {
 };
 
 // Default key equality: `==`, except that floating-point keys also match NaN with NaN and the
-// float math keys compare with `is_same` (each component equal, or NaN on both sides).
+// float math keys compare with `is_same` (each component equal, or NaN on both sides; those
+// specialisations sit with their types).
 template <typename T>
 struct HashMapComparatorDefault {
 	static _FORCE_INLINE_ bool compare(const T &p_lhs, const T &p_rhs) { return p_lhs == p_rhs; }
@@ -185,16 +171,6 @@ struct HashMapComparatorDefault<double> {
 	static _FORCE_INLINE_ bool compare(double p_lhs, double p_rhs) {
 		return p_lhs == p_rhs || (p_lhs != p_lhs && p_rhs != p_rhs);
 	}
-};
-
-template <>
-struct HashMapComparatorDefault<Vector3> {
-	static _FORCE_INLINE_ bool compare(const Vector3 &p_lhs, const Vector3 &p_rhs) { return p_lhs.is_same(p_rhs); }
-};
-
-template <>
-struct HashMapComparatorDefault<Color> {
-	static _FORCE_INLINE_ bool compare(const Color &p_lhs, const Color &p_rhs) { return p_lhs.is_same(p_rhs); }
 };
 
 // Prime capacities of HashMap and HashSet, with the multipliers of their fast modulo.

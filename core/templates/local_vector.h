@@ -5,6 +5,7 @@
 // the exact size wanted, with `exact_fit`). Elements are relocated bitwise by the heap resize.
 // Not thread-safe: an owner that shares one across threads guards it with its own lock.
 
+#include "core/core_globals.h"
 #include "core/errors/error_macros.h"
 #include "core/os/memory.h"
 #include "core/templates/sort_array.h"
@@ -14,9 +15,6 @@
 #include <limits>
 #include <type_traits>
 #include <utility>
-
-// Defined with printing (print_string.h); declared here to keep this header lean.
-bool is_print_verbose_enabled();
 
 template <typename T, typename U = uint32_t, bool exact_fit = false>
 class LocalVector {

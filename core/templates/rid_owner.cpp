@@ -1,7 +1,7 @@
 #include "core/templates/rid_owner.h"
 
 #include "core/core_globals.h"
-#include "core/string/print_string.h"
+#include "core/errors/error_macros.h"
 
 #include <cstdio>
 
@@ -11,5 +11,5 @@ void RID_AllocBase::_report_leaks(uint32_t p_count, const char *p_type) {
 	}
 	char text[1024];
 	snprintf(text, sizeof(text), "ERROR: %u RID allocations of type '%s' were leaked at exit.", p_count, p_type);
-	print_error(String(text));
+	_err_print_line(text);
 }

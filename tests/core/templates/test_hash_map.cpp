@@ -1,5 +1,6 @@
 #include "core/templates/hash_map.h"
 
+#include "core/math/color.h"
 #include "core/os/os.h"
 #include "core/string/ustring.h"
 
