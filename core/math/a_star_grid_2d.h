@@ -23,7 +23,7 @@ class Array;
 
 class AStarGrid2D : public RefCounted {
 public:
-	enum Heuristic {
+	enum Heuristic : int {
 		HEURISTIC_EUCLIDEAN,
 		HEURISTIC_MANHATTAN,
 		HEURISTIC_OCTILE,
@@ -31,7 +31,7 @@ public:
 		HEURISTIC_MAX,
 	};
 
-	enum DiagonalMode {
+	enum DiagonalMode : int {
 		DIAGONAL_MODE_ALWAYS,
 		DIAGONAL_MODE_NEVER,
 		DIAGONAL_MODE_AT_LEAST_ONE_WALKABLE,
@@ -39,7 +39,7 @@ public:
 		DIAGONAL_MODE_MAX,
 	};
 
-	enum CellShape {
+	enum CellShape : int {
 		CELL_SHAPE_SQUARE,
 		CELL_SHAPE_ISOMETRIC_RIGHT,
 		CELL_SHAPE_ISOMETRIC_DOWN,

@@ -15,7 +15,7 @@ struct Vector3;
 
 class TransformInterpolator {
 public:
-	enum Method {
+	enum Method : int {
 		METHOD_LERP, // Element-wise blend of the basis, with a guard against vanishing rows.
 		METHOD_SLERP, // Quaternion slerp between two pure rotations.
 		METHOD_SCALED_SLERP, // Slerp of the rotations with per-axis scale removed, scale blended.

@@ -63,6 +63,12 @@ public:
 	_FORCE_INLINE_ bool operator!=(const T *p_ptr) const { return reference != p_ptr; }
 	_FORCE_INLINE_ bool operator==(const Ref<T> &p_r) const { return reference == p_r.reference; }
 	_FORCE_INLINE_ bool operator!=(const Ref<T> &p_r) const { return reference != p_r.reference; }
+	// Handles of related classes compare by the object they hold (without these, a comparison
+	// could convert either side and is ambiguous).
+	template <typename U>
+	_FORCE_INLINE_ bool operator==(const Ref<U> &p_r) const { return static_cast<const Object *>(reference) == static_cast<const Object *>(p_r.reference); }
+	template <typename U>
+	_FORCE_INLINE_ bool operator!=(const Ref<U> &p_r) const { return !(*this == p_r); }
 	_FORCE_INLINE_ bool operator<(const Ref<T> &p_r) const { return reference < p_r.reference; }
 
 	_FORCE_INLINE_ T *operator*() const { return reference; }
