@@ -517,8 +517,6 @@ struct XFormInvCompute {
 	}
 };
 
-} // namespace
-
 /// Products, scaling, component-wise products and compositions.
 template <typename R, typename A, typename B>
 class OperatorEvaluatorMul : public OperatorEvaluatorMulForms<MulCompute<R, A, B>, R, A, B> {};
@@ -531,6 +529,8 @@ class OperatorEvaluatorXForm : public OperatorEvaluatorMulForms<XFormCompute<R, 
 /// conjugate, or for a plane its inverse.
 template <typename R, typename A, typename B>
 class OperatorEvaluatorXFormInv : public OperatorEvaluatorMulForms<XFormInvCompute<R, A, B>, R, A, B> {};
+
+} // namespace
 
 void register_op_multiply() {
 	using V = Variant;
