@@ -188,3 +188,5 @@ String CryptoCore::b64_encode_str(const uint8_t *p_src, size_t p_len) {
 	result.append_latin1(Span<char>(reinterpret_cast<const char *>(text.ptr()), written));
 	return result;
 }
+
+#undef NEMRA_MBEDTLS_RET

@@ -38,7 +38,7 @@ String JSON::stringify(const Variant &p_var, const String &p_indent, bool p_sort
 
 namespace {
 
-String _float_text(double p_value, bool p_full_precision) {
+String _json_float_text(double p_value, bool p_full_precision) {
 	if (p_value == 0.0) {
 		return "0.0";
 	}
@@ -50,7 +50,7 @@ String _float_text(double p_value, bool p_full_precision) {
 	return String::num(p_value, MIN(decimals, 32));
 }
 
-void _append_quoted(String &r_result, const String &p_text) {
+void _append_json_quoted(String &r_result, const String &p_text) {
 	r_result += "\"";
 	r_result += p_text.json_escape();
 	r_result += "\"";
@@ -106,7 +106,7 @@ void JSON::_stringify(String &r_result, const Variant &p_var, const String &p_in
 			r_result += itos(int64_t(p_var));
 			return;
 		case Variant::FLOAT:
-			r_result += _float_text(double(p_var), p_full_precision);
+			r_result += _json_float_text(double(p_var), p_full_precision);
 			return;
 		case Variant::PACKED_INT32_ARRAY:
 			_stringify(r_result, _packed_to_array(PackedInt32Array(p_var)), p_indent, p_cur_indent, p_sort_keys, r_state, p_full_precision);
@@ -127,7 +127,7 @@ void JSON::_stringify(String &r_result, const Variant &p_var, const String &p_in
 		case Variant::DICTIONARY:
 			break;
 		default:
-			_append_quoted(r_result, String(p_var));
+			_append_json_quoted(r_result, String(p_var));
 			return;
 	}
 

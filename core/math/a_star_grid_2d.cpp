@@ -615,3 +615,5 @@ AStarGrid2D::AStarGrid2D() {
 
 AStarGrid2D::~AStarGrid2D() {
 }
+
+#undef FAIL_ENUM_INDEX

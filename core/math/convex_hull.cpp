@@ -271,8 +271,6 @@ int32_t _to_grid(real_t p_value) {
 	return int32_t(p_value);
 }
 
-} // namespace
-
 // The hull under construction: vertices and half-edges in paged pools, linked intrusively.
 class ConvexHullInternal {
 public:
@@ -415,6 +413,8 @@ private:
 	bool shift_face(Face *p_face, real_t p_amount, LocalVector<Vertex *> &r_stack);
 	Point32 _to_grid_point(const Vector3 &p_v) const;
 };
+
+} // namespace
 
 void ConvexHullInternal::Vertex::take_faces(Vertex *p_src) {
 	if (!p_src->faces_first) {

@@ -5,21 +5,22 @@
 #include "core/misc/polypartition.h"
 #include "core/string/ustring.h"
 
-using namespace PolygonClipper;
+// The polygon clipper's names are written out in full: a using-directive for its namespace would
+// also reach every source that a unity build compiles after this one.
 
 namespace {
 
-PathD _to_path(const Vector<Vector2> &p_points) {
-	PathD path;
+PolygonClipper::PathD _to_path(const Vector<Vector2> &p_points) {
+	PolygonClipper::PathD path;
 	path.resize(uint32_t(p_points.size()));
 	const Vector2 *src = p_points.ptr();
 	for (uint32_t i = 0; i < path.size(); i++) {
-		path[i] = PointD{ double(src[i].x), double(src[i].y) };
+		path[i] = PolygonClipper::PointD{ double(src[i].x), double(src[i].y) };
 	}
 	return path;
 }
 
-Vector<Vector2> _from_path(const PathD &p_path) {
+Vector<Vector2> _from_path(const PolygonClipper::PathD &p_path) {
 	Vector<Vector2> points;
 	points.resize(p_path.size());
 	Vector2 *dst = points.ptrw();
@@ -29,50 +30,50 @@ Vector<Vector2> _from_path(const PathD &p_path) {
 	return points;
 }
 
-Vector<Vector<Vector2>> _from_paths(const PathsD &p_paths) {
+Vector<Vector<Vector2>> _from_paths(const PolygonClipper::PathsD &p_paths) {
 	Vector<Vector<Vector2>> polypaths;
-	for (const PathD &path : p_paths) {
+	for (const PolygonClipper::PathD &path : p_paths) {
 		polypaths.push_back(_from_path(path));
 	}
 	return polypaths;
 }
 
-ClipType _clip_type(Geometry2D::PolyBooleanOperation p_op) {
+PolygonClipper::ClipType _clip_type(Geometry2D::PolyBooleanOperation p_op) {
 	switch (p_op) {
 		case Geometry2D::OPERATION_DIFFERENCE:
-			return ClipType::DIFFERENCE;
+			return PolygonClipper::ClipType::DIFFERENCE;
 		case Geometry2D::OPERATION_INTERSECTION:
-			return ClipType::INTERSECTION;
+			return PolygonClipper::ClipType::INTERSECTION;
 		case Geometry2D::OPERATION_XOR:
-			return ClipType::XOR;
+			return PolygonClipper::ClipType::XOR;
 		default:
-			return ClipType::UNION;
+			return PolygonClipper::ClipType::UNION;
 	}
 }
 
-JoinType _join_type(Geometry2D::PolyJoinType p_join) {
+PolygonClipper::JoinType _join_type(Geometry2D::PolyJoinType p_join) {
 	switch (p_join) {
 		case Geometry2D::JOIN_ROUND:
-			return JoinType::ROUND;
+			return PolygonClipper::JoinType::ROUND;
 		case Geometry2D::JOIN_MITER:
-			return JoinType::MITER;
+			return PolygonClipper::JoinType::MITER;
 		default:
-			return JoinType::SQUARE;
+			return PolygonClipper::JoinType::SQUARE;
 	}
 }
 
-EndType _end_type(Geometry2D::PolyEndType p_end) {
+PolygonClipper::EndType _end_type(Geometry2D::PolyEndType p_end) {
 	switch (p_end) {
 		case Geometry2D::END_JOINED:
-			return EndType::JOINED;
+			return PolygonClipper::EndType::JOINED;
 		case Geometry2D::END_BUTT:
-			return EndType::BUTT;
+			return PolygonClipper::EndType::BUTT;
 		case Geometry2D::END_SQUARE:
-			return EndType::SQUARE;
+			return PolygonClipper::EndType::SQUARE;
 		case Geometry2D::END_ROUND:
-			return EndType::ROUND;
+			return PolygonClipper::EndType::ROUND;
 		default:
-			return EndType::POLYGON;
+			return PolygonClipper::EndType::POLYGON;
 	}
 }
 
@@ -91,13 +92,13 @@ TPPLPoly _to_tppl(const Vector<Vector2> &p_points, TPPLOrientation p_orientation
 } // namespace
 
 Vector<Vector<Vector2>> Geometry2D::_polypaths_do_operation(PolyBooleanOperation p_op, const Vector<Vector2> &p_polypath_a, const Vector<Vector2> &p_polypath_b, bool p_is_a_open) {
-	const ClipType type = _clip_type(p_op);
-	PathsD subject;
+	const PolygonClipper::ClipType type = _clip_type(p_op);
+	PolygonClipper::PathsD subject;
 	subject.push_back(_to_path(p_polypath_a));
-	PathsD clip;
+	PolygonClipper::PathsD clip;
 	clip.push_back(_to_path(p_polypath_b));
 
-	ClipperD clipper(5);
+	PolygonClipper::ClipperD clipper(5);
 	clipper.set_preserve_collinear(false);
 	if (p_is_a_open) {
 		clipper.add_open_subject(subject);
@@ -106,38 +107,38 @@ Vector<Vector<Vector2>> Geometry2D::_polypaths_do_operation(PolyBooleanOperation
 	}
 	clipper.add_clip(clip);
 
-	PathsD result;
+	PolygonClipper::PathsD result;
 	if (p_is_a_open) {
 		// Only the pieces of the polyline count; the closed part of the tree is dropped.
-		PolyTreeD tree;
-		if (!clipper.execute(type, FillRule::EVEN_ODD, tree, result)) {
+		PolygonClipper::PolyTreeD tree;
+		if (!clipper.execute(type, PolygonClipper::FillRule::EVEN_ODD, tree, result)) {
 			return Vector<Vector<Vector2>>();
 		}
-	} else if (!clipper.execute(type, FillRule::EVEN_ODD, result)) {
+	} else if (!clipper.execute(type, PolygonClipper::FillRule::EVEN_ODD, result)) {
 		return Vector<Vector<Vector2>>();
 	}
 	return _from_paths(result);
 }
 
 Vector<Vector<Vector2>> Geometry2D::_polypath_offset(const Vector<Vector2> &p_polypath, real_t p_delta, PolyJoinType p_join_type, PolyEndType p_end_type) {
-	PathsD paths;
+	PolygonClipper::PathsD paths;
 	paths.push_back(_to_path(p_polypath));
-	const PathsD result = inflate_paths(paths, double(p_delta), _join_type(p_join_type), _end_type(p_end_type), 2.0, 5, 25000.0);
+	const PolygonClipper::PathsD result = PolygonClipper::inflate_paths(paths, double(p_delta), _join_type(p_join_type), _end_type(p_end_type), 2.0, 5, 25000.0);
 	return _from_paths(result);
 }
 
 void Geometry2D::merge_many_polygons(const Vector<Vector<Vector2>> &p_polygons, Vector<Vector<Vector2>> &r_out_polygons, Vector<Vector<Vector2>> &r_out_holes) {
-	PathsD subjects;
+	PolygonClipper::PathsD subjects;
 	for (const Vector<Vector2> &polygon : p_polygons) {
 		subjects.push_back(_to_path(polygon));
 	}
-	const PathsD united = union_paths(subjects, FillRule::NON_ZERO, 2);
+	const PolygonClipper::PathsD united = PolygonClipper::union_paths(subjects, PolygonClipper::FillRule::NON_ZERO, 2);
 
 	r_out_polygons.clear();
 	r_out_holes.clear();
-	for (const PathD &path : united) {
-		const PathD simplified = simplify_path(path, 0.01, true);
-		if (area(simplified) >= 0) {
+	for (const PolygonClipper::PathD &path : united) {
+		const PolygonClipper::PathD simplified = PolygonClipper::simplify_path(path, 0.01, true);
+		if (PolygonClipper::area(simplified) >= 0) {
 			r_out_polygons.push_back(_from_path(simplified));
 		} else {
 			r_out_holes.push_back(_from_path(simplified));

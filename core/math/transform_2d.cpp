@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr real_t HALF_PI = 1.5707964f;
+constexpr real_t RIGHT_ANGLE = 1.5707964f;
 constexpr real_t TAU = 6.2831855f;
 
 
@@ -100,12 +100,12 @@ void Transform2D::set_scale(const Vector2 &p_scale) {
 
 real_t Transform2D::get_skew() const {
 	const real_t det = determinant();
-	return Math::acos(columns[0].normalized().dot(columns[1].normalized() * Math::sign(det))) - HALF_PI;
+	return Math::acos(columns[0].normalized().dot(columns[1].normalized() * Math::sign(det))) - RIGHT_ANGLE;
 }
 
 void Transform2D::set_skew(real_t p_skew) {
 	const real_t det = determinant();
-	columns[1] = columns[0].rotated(HALF_PI + p_skew).normalized() * Math::sign(det) * columns[1].length();
+	columns[1] = columns[0].rotated(RIGHT_ANGLE + p_skew).normalized() * Math::sign(det) * columns[1].length();
 }
 
 void Transform2D::scale(const Vector2 &p_scale) {

@@ -6,6 +6,7 @@
 #include "core/core_globals.h"
 #include "core/errors/error_macros.h"
 #include "core/string/print_string.h"
+#include "core/string/ustring_private.h"
 #include "core/variant/variant.h"
 
 #include <cstdio>
@@ -13,8 +14,6 @@
 #include <type_traits>
 
 static_assert(sizeof(wchar_t) == sizeof(char32_t), "wide strings are taken as UTF-32");
-
-static constexpr char32_t _replacement_char = 0xfffd;
 
 /*************************************************************************/
 /*  Storage                                                              */

@@ -8,11 +8,10 @@
 #include "core/crypto/crypto_core.h"
 #include "core/errors/error_macros.h"
 #include "core/string/char_utils.h"
+#include "core/string/ustring_private.h"
 #include "core/os/os.h"
 #include "core/templates/vector.h"
 #include "core/variant/variant.h"
-
-static constexpr char32_t _replacement_char = 0xfffd;
 
 /*************************************************************************/
 /*  Decoders                                                             */

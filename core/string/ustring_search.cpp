@@ -6,6 +6,7 @@
 
 #include "core/errors/error_macros.h"
 #include "core/string/ucaps.h"
+#include "core/string/ustring_private.h"
 #include "core/templates/vector.h"
 
 #include <cstring>
@@ -20,15 +21,6 @@ struct ExactChar {
 struct LowerChar {
 	static _FORCE_INLINE_ char32_t fold(char32_t p_char) { return _find_lower(p_char); }
 };
-
-// An 8-bit key byte widened as a signed value: bytes above 0x7F become values no character has.
-_FORCE_INLINE_ char32_t widen(char p_byte) {
-	return char32_t(int32_t(int8_t(p_byte)));
-}
-
-_FORCE_INLINE_ char32_t widen(char32_t p_char) {
-	return p_char;
-}
 
 // True when the key matches the text at `p_text`; the caller guarantees room for the key.
 template <typename FOLD, typename K>

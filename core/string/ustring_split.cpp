@@ -5,21 +5,13 @@
 #include "core/string/ustring.h"
 
 #include "core/errors/error_macros.h"
+#include "core/string/ustring_private.h"
 #include "core/templates/local_vector.h"
 #include "core/templates/vector.h"
 
 #include <cstring>
 
 namespace {
-
-// An 8-bit key byte widened as a signed value: bytes above 0x7F become values no character has.
-_FORCE_INLINE_ char32_t widen(char p_byte) {
-	return char32_t(int32_t(int8_t(p_byte)));
-}
-
-_FORCE_INLINE_ char32_t widen(char32_t p_char) {
-	return p_char;
-}
 
 // Blanks for stripping and splitting at spaces: every code point up to U+0020.
 _FORCE_INLINE_ bool is_blank(char32_t p_char) {

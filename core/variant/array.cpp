@@ -442,12 +442,12 @@ Variant Array::pop_at(int p_pos) {
 namespace {
 
 // A nested array, or an ordered pair of them, met at one depth of one walk.
-struct WalkKey {
+struct ArrayWalkKey {
 	const ArrayPrivate *body = nullptr;
 	const ArrayPrivate *other = nullptr;
 	int depth = 0;
 
-	bool operator==(const WalkKey &p_key) const { return body == p_key.body && other == p_key.other && depth == p_key.depth; }
+	bool operator==(const ArrayWalkKey &p_key) const { return body == p_key.body && other == p_key.other && depth == p_key.depth; }
 	uint32_t hash() const {
 		uint32_t h = murmur3_hash_64(uint64_t(uintptr_t(body)));
 		h = murmur3_hash_64(uint64_t(uintptr_t(other)), h);
@@ -465,8 +465,8 @@ constexpr uint32_t WALK_REMEMBERS_AFTER = 1 << 12;
 // paths that doubles with each level. Small walks, the usual ones, remember nothing. The
 // outermost array of the walk clears the record.
 template <typename T>
-struct WalkRecord {
-	HashMap<WalkKey, T> known;
+struct ArrayWalkRecord {
+	HashMap<ArrayWalkKey, T> known;
 	uint32_t nesting = 0;
 	uint32_t visits = 0;
 	// The depth limit is reported once per call, however many paths reach it.
@@ -486,33 +486,33 @@ struct WalkRecord {
 };
 
 template <typename T>
-class WalkScope {
+class ArrayWalkScope {
 public:
-	explicit WalkScope(WalkRecord<T> &p_record) :
+	explicit ArrayWalkScope(ArrayWalkRecord<T> &p_record) :
 		record(p_record) {
 		record.nesting++;
 		record.visits++;
 	}
-	~WalkScope() {
+	~ArrayWalkScope() {
 		if (--record.nesting == 0) {
-			record.known = HashMap<WalkKey, T>();
+			record.known = HashMap<ArrayWalkKey, T>();
 			record.visits = 0;
 			record.path.clear();
 			record.limit_reported = false;
 		}
 	}
 
-	WalkScope(const WalkScope &) = delete;
-	WalkScope &operator=(const WalkScope &) = delete;
+	ArrayWalkScope(const ArrayWalkScope &) = delete;
+	ArrayWalkScope &operator=(const ArrayWalkScope &) = delete;
 
 private:
-	WalkRecord<T> &record;
+	ArrayWalkRecord<T> &record;
 };
 
-thread_local WalkRecord<uint32_t> hash_walk;
-thread_local WalkRecord<bool> equal_walk;
-thread_local WalkRecord<bool> less_walk;
-thread_local WalkRecord<Array> duplicate_walk;
+thread_local ArrayWalkRecord<uint32_t> hash_walk;
+thread_local ArrayWalkRecord<bool> equal_walk;
+thread_local ArrayWalkRecord<bool> less_walk;
+thread_local ArrayWalkRecord<Array> duplicate_walk;
 
 // Deep duplication makes a new copy of an array each time it is met, as callers expect (an
 // array holding one row twice gets two independent rows). Two kinds of structure would make
@@ -520,7 +520,7 @@ thread_local WalkRecord<Array> duplicate_walk;
 // already made: an array met inside itself (its copies down to the depth limit are made once),
 // and, past this many copies in one call, any array (a structure shared so heavily that its
 // paths double with each level).
-constexpr uint32_t DUPLICATE_SHARING_AFTER = 1 << 16;
+constexpr uint32_t ARRAY_DUPLICATE_SHARING_AFTER = 1 << 16;
 
 } // namespace
 
@@ -537,8 +537,8 @@ bool Array::recursive_equal(const Array &p_array, int p_recursion_count) const {
 		}
 		return true;
 	}
-	const WalkScope scope(equal_walk);
-	const WalkKey key{ _p, p_array._p, p_recursion_count };
+	const ArrayWalkScope scope(equal_walk);
+	const ArrayWalkKey key{ _p, p_array._p, p_recursion_count };
 	const bool remembers = equal_walk.remembers();
 	if (remembers) {
 		if (const bool *known = equal_walk.known.getptr(key)) {
@@ -572,7 +572,7 @@ bool Array::operator!=(const Array &p_array) const {
 bool Array::_recursive_less(const Array &p_array) const {
 	// Elements order through the Variant operator, which carries no depth: the walk's own
 	// nesting count stands in for it.
-	const WalkScope scope(less_walk);
+	const ArrayWalkScope scope(less_walk);
 	const int depth = int(less_walk.nesting) - 1;
 	if (unlikely(depth > Variant::MAX_RECURSION_DEPTH)) {
 		if (less_walk.take_limit_report()) {
@@ -580,7 +580,7 @@ bool Array::_recursive_less(const Array &p_array) const {
 		}
 		return false;
 	}
-	const WalkKey key{ _p, p_array._p, depth };
+	const ArrayWalkKey key{ _p, p_array._p, depth };
 	const bool remembers = less_walk.remembers();
 	if (remembers) {
 		if (const bool *known = less_walk.known.getptr(key)) {
@@ -630,8 +630,8 @@ uint32_t Array::recursive_hash(int p_recursion_count) const {
 		}
 		return 0;
 	}
-	const WalkScope scope(hash_walk);
-	const WalkKey key{ _p, nullptr, p_recursion_count };
+	const ArrayWalkScope scope(hash_walk);
+	const ArrayWalkKey key{ _p, nullptr, p_recursion_count };
 	const bool remembers = hash_walk.remembers();
 	if (remembers) {
 		if (const uint32_t *known = hash_walk.known.getptr(key)) {
@@ -677,9 +677,9 @@ Array Array::recursive_duplicate(bool p_deep, ResourceDeepDuplicateMode p_deep_s
 	}
 
 	{
-		const WalkScope scope(duplicate_walk);
-		const WalkKey key{ _p, nullptr, p_recursion_count };
-		const bool sharing = duplicate_walk.visits > DUPLICATE_SHARING_AFTER || duplicate_walk.path.find(_p) >= 0;
+		const ArrayWalkScope scope(duplicate_walk);
+		const ArrayWalkKey key{ _p, nullptr, p_recursion_count };
+		const bool sharing = duplicate_walk.visits > ARRAY_DUPLICATE_SHARING_AFTER || duplicate_walk.path.find(_p) >= 0;
 		if (sharing) {
 			if (const Array *known = duplicate_walk.known.getptr(key)) {
 				return *known;

@@ -284,7 +284,7 @@ void write_in_place(Variant *r_ret, const R &p_value) {
 }
 
 template <typename Op, typename R, typename A, typename B>
-class OperatorEvaluatorArithmetic {
+class OperatorEvaluatorDivPow {
 public:
 	static constexpr Variant::Type get_return_type() { return variant_type_of<R>(); }
 
@@ -340,13 +340,13 @@ constexpr char division_by_zero_text[] = "Division by zero error";
 constexpr char modulo_by_zero_text[] = "Modulo by zero error";
 
 template <typename R, typename A, typename B>
-class OperatorEvaluatorDiv : public OperatorEvaluatorArithmetic<DivideOp, R, A, B> {};
+class OperatorEvaluatorDiv : public OperatorEvaluatorDivPow<DivideOp, R, A, B> {};
 template <typename R, typename A, typename B>
 class OperatorEvaluatorDivNZ : public OperatorEvaluatorNonZero<DivideOp, division_by_zero_text, R, A, B> {};
 template <typename R, typename A, typename B>
 class OperatorEvaluatorModNZ : public OperatorEvaluatorNonZero<RemainderOp, modulo_by_zero_text, R, A, B> {};
 template <typename R, typename A, typename B>
-class OperatorEvaluatorPow : public OperatorEvaluatorArithmetic<PowerOp, R, A, B> {};
+class OperatorEvaluatorPow : public OperatorEvaluatorDivPow<PowerOp, R, A, B> {};
 
 template <typename R, typename A, typename B>
 void register_div(Variant::Type p_a, Variant::Type p_b) {

@@ -100,10 +100,10 @@ template <typename T>
 inline constexpr bool is_int_vector = std::is_same_v<T, Vector2i> || std::is_same_v<T, Vector3i> || std::is_same_v<T, Vector4i>;
 
 template <typename T, typename N>
-inline constexpr bool is_number = std::is_same_v<N, int64_t> || std::is_same_v<N, double>;
+inline constexpr bool is_scaling_number = std::is_same_v<N, int64_t> || std::is_same_v<N, double>;
 
 // A value times a number, on either side; an integer vector keeps its kind with an int.
-template <typename T, typename N, std::enable_if_t<is_float_scaled<T> && is_number<T, N>, int> = 0>
+template <typename T, typename N, std::enable_if_t<is_float_scaled<T> && is_scaling_number<T, N>, int> = 0>
 _FORCE_INLINE_ auto mul(const T &p_value, N p_number) {
 	if constexpr (is_int_vector<T> && std::is_same_v<N, int64_t>) {
 		return scale_wrap(p_value, mul_low32(p_number));
@@ -111,7 +111,7 @@ _FORCE_INLINE_ auto mul(const T &p_value, N p_number) {
 		return scale(p_value, mul_scalar(p_number));
 	}
 }
-template <typename N, typename T, std::enable_if_t<is_float_scaled<T> && is_number<T, N>, int> = 0>
+template <typename N, typename T, std::enable_if_t<is_float_scaled<T> && is_scaling_number<T, N>, int> = 0>
 _FORCE_INLINE_ auto mul(N p_number, const T &p_value) {
 	return mul(p_value, p_number);
 }
@@ -517,8 +517,6 @@ struct XFormInvCompute {
 	}
 };
 
-} // namespace
-
 /// Products, scaling, component-wise products and compositions.
 template <typename R, typename A, typename B>
 class OperatorEvaluatorMul : public OperatorEvaluatorMulForms<MulCompute<R, A, B>, R, A, B> {};
@@ -531,6 +529,8 @@ class OperatorEvaluatorXForm : public OperatorEvaluatorMulForms<XFormCompute<R, 
 /// conjugate, or for a plane its inverse.
 template <typename R, typename A, typename B>
 class OperatorEvaluatorXFormInv : public OperatorEvaluatorMulForms<XFormInvCompute<R, A, B>, R, A, B> {};
+
+} // namespace
 
 void register_op_multiply() {
 	using V = Variant;

@@ -250,3 +250,5 @@ Vector<uint8_t> OS_Unix::string_to_multibyte(const String &p_encoding, const Str
 	}
 	return result;
 }
+
+#undef NM_C_LIBRARY

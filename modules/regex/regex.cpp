@@ -217,3 +217,5 @@ RegEx::~RegEx() {
 	}
 	pcre2_general_context_free_32(general_ctx);
 }
+
+#undef PCRE2_CODE_UNIT_WIDTH
