@@ -2,6 +2,7 @@
 
 #include "core/math/math_funcs.h"
 #include "core/string/ustring.h"
+#include "tests/test_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,6 @@
 
 static std::string text_of(const String &p_text) {
 	return p_text.utf8().get_data();
-}
-
-static void PrintTo(const Vector3 &p_v, std::ostream *r_os) {
-	*r_os << text_of(String(p_v));
-}
-
-static void PrintTo(const Plane &p_plane, std::ostream *r_os) {
-	*r_os << text_of(String(p_plane));
 }
 
 static const Face3 corner_triangle(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0));

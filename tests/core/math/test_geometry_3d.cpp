@@ -2,6 +2,7 @@
 
 #include "core/math/aabb.h"
 #include "core/string/ustring.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +12,6 @@
 
 static std::string text_of(const String &p_text) {
 	return p_text.utf8().get_data();
-}
-
-static void PrintTo(const Vector3 &p_v, std::ostream *r_os) {
-	*r_os << text_of(String(p_v));
-}
-
-static void PrintTo(const Plane &p_plane, std::ostream *r_os) {
-	*r_os << text_of(String(p_plane));
 }
 
 TEST(Geometry3D, ClosestPointsBetweenSegments) {

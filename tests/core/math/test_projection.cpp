@@ -6,6 +6,7 @@
 #include "core/math/transform_3d.h"
 #include "core/string/ustring.h"
 #include "core/templates/vector.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +16,6 @@
 
 static std::string text_of(const String &p_text) {
 	return p_text.utf8().get_data();
-}
-
-static void PrintTo(const Vector4 &p_v, std::ostream *r_os) {
-	*r_os << text_of(String(p_v));
-}
-
-static void PrintTo(const Projection &p_proj, std::ostream *r_os) {
-	*r_os << text_of(String(p_proj));
 }
 
 static bool near_identity(const Projection &p_proj, real_t p_tolerance) {

@@ -3,6 +3,7 @@
 #include "core/math/transform_2d.h"
 
 #include "core/string/ustring.h"
+#include "tests/test_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +12,6 @@
 
 static std::string text_of(const String &p_text) {
 	return p_text.utf8().get_data();
-}
-
-static void PrintTo(const Vector2 &p_v, std::ostream *r_os) {
-	*r_os << text_of(String(p_v));
-}
-
-static void PrintTo(const Rect2 &p_rect, std::ostream *r_os) {
-	*r_os << text_of(String(p_rect));
-}
-
-static void PrintTo(const Rect2i &p_rect, std::ostream *r_os) {
-	*r_os << text_of(String(p_rect));
 }
 
 static const Rect2 square(Vector2(0, 0), Vector2(10, 10));

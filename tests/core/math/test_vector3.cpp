@@ -3,7 +3,7 @@
 #include "core/math/vector2.h"
 #include "core/math/vector3i.h"
 #include "core/string/ustring.h"
-#include "tests/core/math/math_test_print.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #pragma once
 
-// Helpers for the String and printing tests. gtest prints a String as its UTF-8 text.
+// Helpers for the String and printing tests. gtest prints a String as its UTF-8 text
+// (tests/test_printers.h).
 //
 // PrintCapture records every line printed while it lives (it registers a print handler), so
 // tests can compare exact texts of prints and of the Unicode reports that go through
@@ -18,15 +19,12 @@
 
 #include "core/string/print_string.h"
 #include "core/templates/vector.h"
+#include "tests/test_printers.h"
 
 #include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
-
-inline void PrintTo(const String &p_string, std::ostream *r_os) {
-	*r_os << '"' << p_string.utf8().get_data() << '"';
-}
 
 class PrintCapture {
 public:

@@ -4,8 +4,8 @@
 #include "core/os/os.h"
 #include "core/templates/hash_map.h"
 #include "core/templates/vector.h"
-#include "tests/core/string/name_test_helpers.h"
 #include "tests/core/string/string_test_helpers.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
