@@ -9,8 +9,13 @@
 //   EXPECT_EQ(ec.last().error, "Condition \"x\" is true.");
 //
 // Reports are still written to standard error. Captures nest; the innermost is called first.
+//
+// utf8_of and to_std_vector turn engine strings and arrays into standard ones, for exact and
+// readable comparisons.
 
 #include "core/errors/error_macros.h"
+#include "core/string/ustring.h"
+#include "core/templates/vector.h"
 
 #include <string>
 #include <vector>
@@ -46,3 +51,14 @@ private:
 	ErrorHandlerList handler_node;
 	std::vector<Report> captured;
 };
+
+// The UTF-8 form of a string.
+inline std::string utf8_of(const String &p_string) {
+	return p_string.utf8().get_data();
+}
+
+// The elements of a Vector, in order.
+template <typename T>
+std::vector<T> to_std_vector(const Vector<T> &p_vector) {
+	return std::vector<T>(p_vector.ptr(), p_vector.ptr() + p_vector.size());
+}

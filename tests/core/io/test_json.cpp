@@ -13,12 +13,8 @@
 
 namespace {
 
-std::string text(const String &p_string) {
-	return p_string.utf8().get_data();
-}
-
 std::string json(const Variant &p_value, const String &p_indent = "", bool p_sort_keys = true, bool p_full_precision = false) {
-	return text(JSON::stringify(p_value, p_indent, p_sort_keys, p_full_precision));
+	return utf8_of(JSON::stringify(p_value, p_indent, p_sort_keys, p_full_precision));
 }
 
 } // namespace
@@ -160,5 +156,5 @@ TEST(JSONStringify, VariantToJsonStringSortsAndIsCompact) {
 	Dictionary members;
 	members["z"] = 0.5;
 	members["a"] = Array();
-	EXPECT_EQ(text(Variant(members).to_json_string()), "{\"a\":[],\"z\":0.5}");
+	EXPECT_EQ(utf8_of(Variant(members).to_json_string()), "{\"a\":[],\"z\":0.5}");
 }

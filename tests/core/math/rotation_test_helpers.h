@@ -21,10 +21,6 @@
 
 namespace rotation_test {
 
-inline std::string text(const String &p_string) {
-	return p_string.utf8().get_data();
-}
-
 inline std::string full(const real_t *p_values, int p_count) {
 	std::string s = "(";
 	for (int i = 0; i < p_count; i++) {
@@ -52,6 +48,10 @@ inline testing::AssertionResult near_values(const real_t *p_a, const real_t *p_b
 }
 
 constexpr real_t TOLERANCE = 1e-5f;
+
+// Angles as the nearest float values.
+constexpr real_t HALF_PI = 1.5707964f;
+constexpr real_t PI = 3.1415927f;
 
 inline testing::AssertionResult near(const Vector2 &p_a, const Vector2 &p_b, real_t p_tolerance = TOLERANCE) {
 	const real_t a[2] = { p_a.x, p_a.y }, b[2] = { p_b.x, p_b.y };

@@ -33,14 +33,6 @@ Vector<Vector2i> sizes(std::initializer_list<Vector2i> p_sizes) {
 	return result;
 }
 
-std::vector<Vector2i> to_std(const Vector<Vector2i> &p_v) {
-	return std::vector<Vector2i>(p_v.ptr(), p_v.ptr() + p_v.size());
-}
-
-std::vector<Vector2> to_std(const Vector<Vector2> &p_v) {
-	return std::vector<Vector2>(p_v.ptr(), p_v.ptr() + p_v.size());
-}
-
 double signed_area(const Vector<Vector2> &p_points) {
 	double sum = 0.0;
 	const int64_t n = p_points.size();
@@ -98,7 +90,7 @@ TEST(Geometry2DAtlas, KnownPackings) {
 		Vector<Vector2i> positions;
 		Vector2i size;
 		Geometry2D::make_atlas(c.sizes, positions, size);
-		EXPECT_EQ(to_std(positions), c.positions) << c.name;
+		EXPECT_EQ(to_std_vector(positions), c.positions) << c.name;
 		EXPECT_EQ(size, c.size) << c.name;
 	}
 }
@@ -152,7 +144,7 @@ TEST(Geometry2DAtlas, InvalidInputReportsAndLeavesOutputsUntouched) {
 		EXPECT_EQ(ec.last().error, c.error);
 		EXPECT_EQ(ec.last().message, c.message);
 		EXPECT_EQ(ec.last().function, "make_atlas");
-		EXPECT_EQ(to_std(positions), (std::vector<Vector2i>{ { 9, 9 } }));
+		EXPECT_EQ(to_std_vector(positions), (std::vector<Vector2i>{ { 9, 9 } }));
 		EXPECT_EQ(size, Vector2i(7, 7));
 	}
 }
@@ -161,7 +153,7 @@ TEST(Geometry2DAtlas, FullWidthSizeIsPacked) {
 	Vector<Vector2i> positions;
 	Vector2i size;
 	Geometry2D::make_atlas(sizes({ { 4096, 3 }, { 10, 10 } }), positions, size);
-	EXPECT_EQ(to_std(positions), (std::vector<Vector2i>{ { 0, 0 }, { 0, 3 } }));
+	EXPECT_EQ(to_std_vector(positions), (std::vector<Vector2i>{ { 0, 0 }, { 0, 3 } }));
 	EXPECT_EQ(size, Vector2i(4096, 13));
 }
 
@@ -227,7 +219,7 @@ TEST(Geometry2DPoints, PointInPolygon) {
 TEST(Geometry2DDecompose, ClockwiseSquareComesBackCounterClockwise) {
 	const Vector<Vector<Vector2>> pieces = Geometry2D::decompose_polygon_in_convex(poly({ { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 0 } }));
 	ASSERT_EQ(pieces.size(), 1);
-	EXPECT_EQ(to_std(pieces[0]), (std::vector<Vector2>{ { 1, 0 }, { 1, 1 }, { 0, 1 }, { 0, 0 } }));
+	EXPECT_EQ(to_std_vector(pieces[0]), (std::vector<Vector2>{ { 1, 0 }, { 1, 1 }, { 0, 1 }, { 0, 0 } }));
 }
 
 TEST(Geometry2DDecompose, ConcavePolygonsWithHoles) {
@@ -375,7 +367,7 @@ TEST(Geometry2DOffset, OffsetsOfPolygonsAndPolylines) {
 			return false;
 		}
 		for (int64_t i = 0; i < p_a.size(); i++) {
-			if (to_std(p_a[i]) != to_std(p_b[i])) {
+			if (to_std_vector(p_a[i]) != to_std_vector(p_b[i])) {
 				return false;
 			}
 		}

@@ -14,10 +14,6 @@
 #include <cmath>
 #include <ostream>
 
-static std::string text_of(const String &p_text) {
-	return p_text.utf8().get_data();
-}
-
 static bool near_identity(const Projection &p_proj, real_t p_tolerance) {
 	const Projection identity;
 	for (int i = 0; i < 4; i++) {
@@ -34,12 +30,12 @@ TEST(Projection, DefaultIsIdentityAndTextForm) {
 	const Projection identity;
 	EXPECT_EQ(identity.columns[0], Vector4(1, 0, 0, 0));
 	EXPECT_EQ(identity.columns[3], Vector4(0, 0, 0, 1));
-	EXPECT_EQ(text_of(String(identity)), "[X: (1.0, 0.0, 0.0, 0.0), Y: (0.0, 1.0, 0.0, 0.0), Z: (0.0, 0.0, 1.0, 0.0), W: (0.0, 0.0, 0.0, 1.0)]");
+	EXPECT_EQ(utf8_of(String(identity)), "[X: (1.0, 0.0, 0.0, 0.0), Y: (0.0, 1.0, 0.0, 0.0), Z: (0.0, 0.0, 1.0, 0.0), W: (0.0, 0.0, 0.0, 1.0)]");
 	EXPECT_EQ(identity.determinant(), 1);
 	Projection zero;
 	zero.set_zero();
 	EXPECT_EQ(zero.determinant(), 0);
-	EXPECT_EQ(text_of(String(zero)), "[X: (0.0, 0.0, 0.0, 0.0), Y: (0.0, 0.0, 0.0, 0.0), Z: (0.0, 0.0, 0.0, 0.0), W: (0.0, 0.0, 0.0, 0.0)]");
+	EXPECT_EQ(utf8_of(String(zero)), "[X: (0.0, 0.0, 0.0, 0.0), Y: (0.0, 0.0, 0.0, 0.0), Z: (0.0, 0.0, 0.0, 0.0), W: (0.0, 0.0, 0.0, 0.0)]");
 }
 
 TEST(Projection, Perspective) {

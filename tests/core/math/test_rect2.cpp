@@ -4,23 +4,20 @@
 
 #include "core/string/ustring.h"
 #include "tests/test_printers.h"
+#include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <ostream>
 
-static std::string text_of(const String &p_text) {
-	return p_text.utf8().get_data();
-}
-
 static const Rect2 square(Vector2(0, 0), Vector2(10, 10));
 
 TEST(Rect2, TextForms) {
-	EXPECT_EQ(text_of(String(Rect2(Vector2(1, 2), Vector2(3, 4)))), "[P: (1.0, 2.0), S: (3.0, 4.0)]");
-	EXPECT_EQ(text_of(String(Rect2(-0.5f, 2, 3.25f, NAN))), "[P: (-0.5, 2.0), S: (3.25, nan)]");
-	EXPECT_EQ(text_of(String(Rect2i(Vector2i(1, 2), Vector2i(3, 4)))), "[P: (1, 2), S: (3, 4)]");
-	EXPECT_EQ(text_of(String(Rect2i(-1, 0, 5, -6))), "[P: (-1, 0), S: (5, -6)]");
+	EXPECT_EQ(utf8_of(String(Rect2(Vector2(1, 2), Vector2(3, 4)))), "[P: (1.0, 2.0), S: (3.0, 4.0)]");
+	EXPECT_EQ(utf8_of(String(Rect2(-0.5f, 2, 3.25f, NAN))), "[P: (-0.5, 2.0), S: (3.25, nan)]");
+	EXPECT_EQ(utf8_of(String(Rect2i(Vector2i(1, 2), Vector2i(3, 4)))), "[P: (1, 2), S: (3, 4)]");
+	EXPECT_EQ(utf8_of(String(Rect2i(-1, 0, 5, -6))), "[P: (-1, 0), S: (5, -6)]");
 }
 
 TEST(Rect2, IntersectsWithAndWithoutBorders) {
@@ -40,7 +37,7 @@ TEST(Rect2, IntersectsWithAndWithoutBorders) {
 		{ Rect2(Vector2(5, NAN), Vector2(1, 1)), false, false },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text_of(String(c.other)));
+		SCOPED_TRACE(utf8_of(String(c.other)));
 		EXPECT_EQ(square.intersects(c.other), c.without_borders);
 		EXPECT_EQ(square.intersects(c.other, true), c.with_borders);
 		EXPECT_EQ(c.other.intersects(square), c.without_borders);
@@ -68,7 +65,7 @@ TEST(Rect2, SegmentClipping) {
 		{ Vector2(-5, 8), Vector2(8, 21), false, Vector2(), Vector2() }, // Passes the corner.
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text_of(String(c.from) + " -> " + String(c.to)));
+		SCOPED_TRACE(utf8_of(String(c.from) + " -> " + String(c.to)));
 		Vector2 pos(99, 99);
 		Vector2 normal(99, 99);
 		ASSERT_EQ(square.intersects_segment(c.from, c.to, &pos, &normal), c.hit);
@@ -129,7 +126,7 @@ TEST(Rect2, IntersectsTransformed) {
 		Rect2(20, 20, 1, 1),
 	};
 	for (const Rect2 &other : others) {
-		SCOPED_TRACE(text_of(String(other)));
+		SCOPED_TRACE(utf8_of(String(other)));
 		EXPECT_EQ(square.intersects_transformed(identity, other), square.intersects(other));
 	}
 

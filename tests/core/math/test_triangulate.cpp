@@ -1,5 +1,6 @@
 #include "core/math/triangulate.h"
 #include "tests/core/math/polygon_fixtures.h"
+#include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,6 @@ Vector<Vector2> contour(std::initializer_list<Vector2> p_points) {
 		result.push_back(p);
 	}
 	return result;
-}
-
-std::vector<int> to_std(const Vector<int> &p_v) {
-	return std::vector<int>(p_v.ptr(), p_v.ptr() + p_v.size());
 }
 
 Vector<Vector2> reversed(const Vector<Vector2> &p_points) {
@@ -62,7 +59,7 @@ TEST(Triangulate, KnownIndexOrders) {
 	for (const Case &c : cases) {
 		Vector<int> result;
 		EXPECT_TRUE(Triangulate::triangulate(c.points, result)) << c.name;
-		EXPECT_EQ(to_std(result), c.expected) << c.name;
+		EXPECT_EQ(to_std_vector(result), c.expected) << c.name;
 	}
 }
 
@@ -70,7 +67,7 @@ TEST(Triangulate, AppendsToPreviousContent) {
 	Vector<int> result;
 	result.push_back(42);
 	ASSERT_TRUE(Triangulate::triangulate(contour({ { 0, 0 }, { 1, 0 }, { 0, 1 } }), result));
-	EXPECT_EQ(to_std(result), (std::vector<int>{ 42, 2, 0, 1 }));
+	EXPECT_EQ(to_std_vector(result), (std::vector<int>{ 42, 2, 0, 1 }));
 }
 
 TEST(Triangulate, TooFewPointsFail) {
@@ -78,7 +75,7 @@ TEST(Triangulate, TooFewPointsFail) {
 	result.push_back(7);
 	EXPECT_FALSE(Triangulate::triangulate(Vector<Vector2>(), result));
 	EXPECT_FALSE(Triangulate::triangulate(contour({ { 0, 0 }, { 1, 1 } }), result));
-	EXPECT_EQ(to_std(result), (std::vector<int>{ 7 }));
+	EXPECT_EQ(to_std_vector(result), (std::vector<int>{ 7 }));
 }
 
 TEST(Triangulate, ConcaveAndConvexKeepCountAndArea) {

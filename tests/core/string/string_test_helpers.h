@@ -13,13 +13,14 @@
 //
 // Lines still reach the loggers (or the standard streams while there is no OS).
 //
-// TextCase is a row of a table of text conversions. chars_of, utf8_of and texts_of turn
-// engine strings into standard ones for exact and readable comparisons; vector_of builds a
-// Vector of strings or names from C texts.
+// TextCase is a row of a table of text conversions. chars_of and texts_of (with utf8_of from
+// tests/test_utils.h) turn engine strings into standard ones for exact and readable
+// comparisons; vector_of builds a Vector of strings or names from C texts.
 
 #include "core/string/print_string.h"
 #include "core/templates/vector.h"
 #include "tests/test_printers.h"
+#include "tests/test_utils.h"
 
 #include <initializer_list>
 #include <ostream>
@@ -82,11 +83,6 @@ struct TextCase {
 // The characters of a string as code points.
 inline std::u32string chars_of(const String &p_str) {
 	return std::u32string(p_str.get_data(), size_t(p_str.length()));
-}
-
-// The UTF-8 form of a string.
-inline std::string utf8_of(const String &p_str) {
-	return p_str.utf8().get_data();
 }
 
 // The UTF-8 forms of a Vector of strings or names, in order.

@@ -38,10 +38,6 @@ using callable_test::keyed;
 using callable_test::KeyedCustom;
 using callable_test::Recorder;
 
-std::string utf8(const String &p_text) {
-	return std::string(p_text.utf8().get_data());
-}
-
 // A record with every field set, to see which ones a call writes.
 CE dirty_error() {
 	CE e;
@@ -173,7 +169,7 @@ TEST(Callable, NullCallableAnswersInstanceIsNull) {
 	EXPECT_EQ(null_callable.get_object(), nullptr);
 	EXPECT_EQ(null_callable.get_object_id(), ObjectID());
 	EXPECT_TRUE(null_callable.get_method().is_empty());
-	EXPECT_EQ(utf8(null_callable), "null::null");
+	EXPECT_EQ(utf8_of(null_callable), "null::null");
 	bool valid = true;
 	EXPECT_EQ(null_callable.get_argument_count(&valid), 0);
 	EXPECT_FALSE(valid);
@@ -200,7 +196,7 @@ TEST(Callable, MethodCallableFollowsItsObject) {
 	const Callable add(recorder, StringName("add"));
 	EXPECT_TRUE(add.is_valid());
 	EXPECT_EQ(add.get_object(), recorder);
-	EXPECT_EQ(utf8(add), "Recorder::add");
+	EXPECT_EQ(utf8_of(add), "Recorder::add");
 
 	const Variant two = 2;
 	const Variant three = 3;
@@ -229,7 +225,7 @@ TEST(Callable, MethodCallableFollowsItsObject) {
 	EXPECT_FALSE(add.is_valid());
 	EXPECT_EQ(add.get_object(), nullptr);
 	EXPECT_EQ(add.get_object_id(), id);
-	EXPECT_EQ(utf8(add), "null::add");
+	EXPECT_EQ(utf8_of(add), "null::add");
 	ret = "previous";
 	e = dirty_error();
 	add.callp(args, 2, ret, e);
@@ -289,10 +285,10 @@ TEST(Callable, TextNamesTheScriptAfterTheClass) {
 		script->set_path(c.path);
 		recorder->set_script_instance(memnew(SilentInstance(recorder, script)));
 		const Callable add(recorder, StringName("add"));
-		EXPECT_EQ(utf8(add), c.text) << c.path;
+		EXPECT_EQ(utf8_of(add), c.text) << c.path;
 		CE e;
 		e.error = CE::CALL_METHOD_NOT_FOUND;
-		EXPECT_EQ(utf8(Variant::get_callable_error_text(add, nullptr, 0, e)), c.call_error) << c.path;
+		EXPECT_EQ(utf8_of(Variant::get_callable_error_text(add, nullptr, 0, e)), c.call_error) << c.path;
 		memdelete(recorder);
 	}
 }
@@ -344,7 +340,7 @@ TEST(Callable, CreateByValueType) {
 	EXPECT_FALSE(on_nil.is_null());
 	EXPECT_FALSE(on_nil.is_valid());
 	EXPECT_EQ(on_nil.get_object_id(), ObjectID());
-	EXPECT_EQ(utf8(on_nil), "null::run");
+	EXPECT_EQ(utf8_of(on_nil), "null::run");
 
 	const Variant held(object);
 	const Callable on_object = Callable::create(held, StringName("run"));
@@ -361,7 +357,7 @@ TEST(Callable, CreateByValueType) {
 	// the signature lookup reports the missing method.
 	const Callable on_string = Callable::create(Variant("text"), StringName("length"));
 	EXPECT_TRUE(on_string.is_custom());
-	EXPECT_EQ(utf8(on_string), "String::length");
+	EXPECT_EQ(utf8_of(on_string), "String::length");
 	EXPECT_EQ(on_string.get_object_id(), ObjectID());
 	EXPECT_EQ(ec.count(), 1u);
 }
@@ -656,7 +652,7 @@ TEST(Callable, ComparatorTakesTheTruthOfTheResult) {
 		custom->answer = c.answer;
 		const Callable func(custom);
 		const CallableComparator less{ func };
-		EXPECT_EQ(less(Variant(1), Variant(2)), c.less) << utf8(c.answer.stringify());
+		EXPECT_EQ(less(Variant(1), Variant(2)), c.less) << utf8_of(c.answer.stringify());
 	}
 	EXPECT_TRUE(ec.empty());
 

@@ -3,6 +3,7 @@
 #include "core/io/resource.h"
 #include "core/variant/container_type_validate.h"
 #include "tests/core/variant/typed_element_doubles.h"
+#include "tests/core/variant/variant_test_helpers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,10 @@
 
 namespace {
 
-std::string text(const Variant &p_variant) {
-	return String(p_variant).utf8().get_data();
-}
-
 std::vector<std::string> keys_of(const Dictionary &p_dictionary) {
 	std::vector<std::string> keys;
 	for (const auto &entry : p_dictionary) {
-		keys.push_back(text(entry.key));
+		keys.push_back(variant_text(entry.key));
 	}
 	return keys;
 }
@@ -55,8 +52,8 @@ TEST(Dictionary, SetGetHasAndSize) {
 	EXPECT_EQ(d.size(), 2);
 	EXPECT_TRUE(d.has("name"));
 	EXPECT_FALSE(d.has("other"));
-	EXPECT_EQ(text(d.get("name", Variant())), "World");
-	EXPECT_EQ(text(d.get("missing", "fallback")), "fallback");
+	EXPECT_EQ(variant_text(d.get("name", Variant())), "World");
+	EXPECT_EQ(variant_text(d.get("missing", "fallback")), "fallback");
 	EXPECT_EQ(d.get_valid("missing").get_type(), Variant::NIL);
 	EXPECT_EQ(double(d.get_valid(1)), 2.5);
 	ASSERT_NE(d.getptr(1), nullptr);
@@ -78,7 +75,7 @@ TEST(Dictionary, KeepsInsertionOrder) {
 	EXPECT_TRUE(d.erase("a"));
 	EXPECT_FALSE(d.erase("a"));
 	EXPECT_EQ(keys_of(d), (std::vector<std::string>{ "b", "c" }));
-	EXPECT_EQ(text(d), "{ \"b\": 4, \"c\": 3 }");
+	EXPECT_EQ(variant_text(d), "{ \"b\": 4, \"c\": 3 }");
 }
 
 TEST(Dictionary, ElementAccessForms) {
@@ -97,9 +94,9 @@ TEST(Dictionary, ElementAccessForms) {
 TEST(Dictionary, KeysCompareSemantically) {
 	Dictionary d;
 	d[NAN] = "nan";
-	EXPECT_EQ(text(d[-NAN]), "nan");
+	EXPECT_EQ(variant_text(d[-NAN]), "nan");
 	d[0.0] = "zero";
-	EXPECT_EQ(text(d[-0.0]), "zero");
+	EXPECT_EQ(variant_text(d[-0.0]), "zero");
 	EXPECT_EQ(d.size(), 2);
 
 	// A String key and a StringName key of the same text are one key; the stored key keeps its
@@ -142,7 +139,7 @@ TEST(Dictionary, ReadOnlyRefusesChanges) {
 
 	d["k"] = 100; // A copy in the scratch value.
 	d["new"] = 1; // Nothing inserted.
-	EXPECT_EQ(text(d), "{ \"k\": 1 }");
+	EXPECT_EQ(variant_text(d), "{ \"k\": 1 }");
 }
 
 TEST(Dictionary, EqualityIgnoresOrderAndHashFollowsIt) {
@@ -193,7 +190,7 @@ TEST(Dictionary, SelfContainingDictionaryStops) {
 	for (int i = 0; i <= 100; i++) {
 		nested += " }";
 	}
-	EXPECT_EQ(text(a), nested);
+	EXPECT_EQ(variant_text(a), nested);
 	EXPECT_EQ(ec.count(), 1u);
 
 	a.clear();
@@ -242,7 +239,7 @@ TEST(Dictionary, TypedKeysAreConvertedOnTheWayIn) {
 	// Through a 32-bit float: 16777217 becomes 16777216.0.
 	EXPECT_TRUE(d.set(16777217, "big"));
 	EXPECT_TRUE(d.has(16777216.0));
-	EXPECT_EQ(text(d.get(16777216, Variant())), "big");
+	EXPECT_EQ(variant_text(d.get(16777216, Variant())), "big");
 
 	Dictionary names = typed(Variant::STRING_NAME, Variant::NIL);
 	names[String("a")] = 1;
@@ -287,7 +284,7 @@ TEST(Dictionary, RefusedKeysAndValuesReportTwiceAndChangeNothing) {
 			[&](Dictionary &d) { EXPECT_EQ(d.get_valid(bad_key).get_type(), Variant::NIL); } },
 		{ "get", "Condition \"!_p->typed_key.validate(key, \"get\")\" is true. Returning: p_default",
 			"Attempted to get a variable of type 'String' into a TypedDictionary.Key of type 'int'.",
-			[&](Dictionary &d) { EXPECT_EQ(text(d.get(bad_key, "fallback")), "fallback"); } },
+			[&](Dictionary &d) { EXPECT_EQ(variant_text(d.get(bad_key, "fallback")), "fallback"); } },
 		{ "get_or_add", "Condition \"!_p->typed_key.validate(key, \"get\")\" is true. Returning: p_default",
 			"Attempted to get a variable of type 'String' into a TypedDictionary.Key of type 'int'.",
 			[&](Dictionary &d) { EXPECT_EQ(double(d.get_or_add(bad_key, 7.5)), 7.5); } },
@@ -322,7 +319,7 @@ TEST(Dictionary, RefusedKeysAndValuesReportTwiceAndChangeNothing) {
 		EXPECT_EQ(ec[0].function, "_internal_validate"); // The typing's report comes first.
 		EXPECT_EQ(ec[0].message, c.validator_message);
 		expect_report(ec[1], c.function, c.condition);
-		EXPECT_EQ(text(d), "{ 5: 0.5 }");
+		EXPECT_EQ(variant_text(d), "{ 5: 0.5 }");
 	}
 }
 
@@ -335,7 +332,7 @@ TEST(Dictionary, ElementAccessWithARefusedKeyUsesAScratchValue) {
 	EXPECT_EQ(scratch.get_type(), Variant::INT);
 	EXPECT_EQ(int(scratch), 0);
 	scratch = 99; // Reaches no entry.
-	EXPECT_EQ(text(d), "{ 1: 10 }");
+	EXPECT_EQ(variant_text(d), "{ 1: 10 }");
 	// The next refused access finds it reset; the reading form shares it.
 	const Dictionary &reader = d;
 	EXPECT_EQ(int(reader["y"]), 0);
@@ -383,7 +380,7 @@ TEST(Dictionary, ReadOnlyHandsOutCopiesAndInsertsNothing) {
 	d.merge(typed(Variant::NIL, Variant::NIL));
 	expect_report(ec.last(), "merge", READ_ONLY_CONDITION, READ_ONLY_MESSAGE);
 	EXPECT_EQ(ec.count(), 3u);
-	EXPECT_EQ(text(d), "{ \"k\": 1, \"m\": 2 }");
+	EXPECT_EQ(variant_text(d), "{ \"k\": 1, \"m\": 2 }");
 }
 
 TEST(Dictionary, ReadOnlyAndRefusedKeyReportInTheirOrder) {
@@ -409,7 +406,7 @@ TEST(Dictionary, LookupsByValueAndPosition) {
 	d["a"] = 1;
 	d["b"] = 2;
 	d["c"] = 2;
-	EXPECT_EQ(text(d.find_key(2)), "b"); // The first in order.
+	EXPECT_EQ(variant_text(d.find_key(2)), "b"); // The first in order.
 	EXPECT_EQ(d.find_key(2.0).get_type(), Variant::NIL); // Values of other types never match.
 	EXPECT_EQ(d.find_key(3).get_type(), Variant::NIL);
 
@@ -420,7 +417,7 @@ TEST(Dictionary, LookupsByValueAndPosition) {
 
 	const LocalVector<Variant> keys = d.get_key_list();
 	ASSERT_EQ(keys.size(), 3u);
-	EXPECT_EQ(text(keys[0]) + text(keys[1]) + text(keys[2]), "abc");
+	EXPECT_EQ(variant_text(keys[0]) + variant_text(keys[1]) + variant_text(keys[2]), "abc");
 
 	Array wanted;
 	EXPECT_TRUE(d.has_all(wanted)); // An empty Array.
@@ -469,15 +466,15 @@ TEST(Dictionary, MergeAddsInTheSourceOrder) {
 
 	Dictionary kept = make_target();
 	kept.merge(source);
-	EXPECT_EQ(text(kept), "{ \"a\": 1, \"b\": 2, \"c\": 30, \"d\": 40 }");
+	EXPECT_EQ(variant_text(kept), "{ \"a\": 1, \"b\": 2, \"c\": 30, \"d\": 40 }");
 	Dictionary replaced = make_target();
 	replaced.merge(source, true);
-	EXPECT_EQ(text(replaced), "{ \"a\": 10, \"b\": 2, \"c\": 30, \"d\": 40 }");
+	EXPECT_EQ(variant_text(replaced), "{ \"a\": 10, \"b\": 2, \"c\": 30, \"d\": 40 }");
 
 	for (bool overwrite : { false, true }) {
 		Dictionary self = make_target();
 		self.merge(self, overwrite);
-		EXPECT_EQ(text(self), "{ \"a\": 1, \"b\": 2 }");
+		EXPECT_EQ(variant_text(self), "{ \"a\": 1, \"b\": 2 }");
 	}
 
 	Dictionary floats = typed(Variant::FLOAT, Variant::NIL);
@@ -500,7 +497,7 @@ TEST(Dictionary, MergeStopsAtTheFirstRefusedEntry) {
 	ASSERT_EQ(ec.count(), 2u);
 	EXPECT_EQ(ec[0].message, "Attempted to merge a variable of type 'String' into a TypedDictionary.Value of type 'int'.");
 	expect_report(ec[1], "merge", "Condition \"!_p->typed_value.validate(value, \"merge\")\" is true.");
-	EXPECT_EQ(text(target), "{ \"a\": 1, \"b\": 2 }");
+	EXPECT_EQ(variant_text(target), "{ \"a\": 1, \"b\": 2 }");
 
 	Dictionary int_keys = typed(Variant::INT, Variant::NIL);
 	ec.clear();
@@ -517,11 +514,11 @@ TEST(Dictionary, NextWalksTheKeysInOrder) {
 	d["b"] = 2;
 	const Variant *key = d.next(nullptr);
 	ASSERT_NE(key, nullptr);
-	EXPECT_EQ(text(*key), "a");
+	EXPECT_EQ(variant_text(*key), "a");
 	EXPECT_EQ(key, &d.begin()->key); // The key stored in the entry.
 	key = d.next(key);
 	ASSERT_NE(key, nullptr);
-	EXPECT_EQ(text(*key), "b");
+	EXPECT_EQ(variant_text(*key), "b");
 	EXPECT_EQ(d.next(key), nullptr);
 
 	ErrorCapture ec;
@@ -536,7 +533,7 @@ TEST(Dictionary, NextWalksTheKeysInOrder) {
 	key = names.next(&a);
 	ASSERT_NE(key, nullptr);
 	EXPECT_EQ(key->get_type(), Variant::STRING_NAME);
-	EXPECT_EQ(text(*key), "b");
+	EXPECT_EQ(variant_text(*key), "b");
 }
 
 TEST(Dictionary, HandlesShareOneCountedBody) {
@@ -779,7 +776,7 @@ TEST(Dictionary, SortOrdersKeysAndLeavesLookupsAlone) {
 			d[key] = 0;
 		}
 		d.sort();
-		EXPECT_EQ(text(d), c.sorted);
+		EXPECT_EQ(variant_text(d), c.sorted);
 		for (const Variant &key : c.keys) {
 			EXPECT_TRUE(d.has(key));
 		}
@@ -791,7 +788,7 @@ TEST(Dictionary, SortOrdersKeysAndLeavesLookupsAlone) {
 	d[2] = "b";
 	d.sort();
 	d[0] = "new"; // Appended after the sorted entries.
-	EXPECT_EQ(text(d), "{ 1: \"a\", 2: \"b\", 3: \"c\", 0: \"new\" }");
+	EXPECT_EQ(variant_text(d), "{ 1: \"a\", 2: \"b\", 3: \"c\", 0: \"new\" }");
 }
 
 TEST(Dictionary, AssignBetweenCompatibleTypingsCopiesTheEntries) {
@@ -801,7 +798,7 @@ TEST(Dictionary, AssignBetweenCompatibleTypingsCopiesTheEntries) {
 	for (Dictionary target : { typed(Variant::INT, Variant::STRING), typed(Variant::NIL, Variant::NIL) }) {
 		target["old"] = "gone";
 		target.assign(source);
-		EXPECT_EQ(text(target), "{ 2: \"two\", 1: \"one\" }");
+		EXPECT_EQ(variant_text(target), "{ 2: \"two\", 1: \"one\" }");
 		target.erase(2);
 		EXPECT_EQ(source.size(), 2); // Each keeps its own entries.
 	}
@@ -813,14 +810,14 @@ TEST(Dictionary, AssignBetweenCompatibleTypingsCopiesTheEntries) {
 	ErrorCapture ec;
 	read_only.assign(source);
 	EXPECT_TRUE(ec.empty());
-	EXPECT_EQ(text(read_only), "{ 2: \"two\", 1: \"one\" }");
+	EXPECT_EQ(variant_text(read_only), "{ 2: \"two\", 1: \"one\" }");
 	EXPECT_TRUE(read_only.is_read_only());
 
 	// Onto itself, or another handle of its body: nothing changes.
 	const Dictionary same = source;
 	source.assign(same);
 	source.assign(source);
-	EXPECT_EQ(text(source), "{ 2: \"two\", 1: \"one\" }");
+	EXPECT_EQ(variant_text(source), "{ 2: \"two\", 1: \"one\" }");
 }
 
 TEST(Dictionary, AssignConvertsToTheTargetTyping) {
@@ -830,14 +827,14 @@ TEST(Dictionary, AssignConvertsToTheTargetTyping) {
 	float_first[1] = "b";
 	Dictionary ints = typed(Variant::INT, Variant::NIL);
 	ints.assign(float_first);
-	EXPECT_EQ(text(ints), "{ 1: \"b\" }");
+	EXPECT_EQ(variant_text(ints), "{ 1: \"b\" }");
 	EXPECT_EQ(ints.begin()->key.get_type(), Variant::INT);
 
 	Dictionary int_first;
 	int_first[1] = "b";
 	int_first[1.0] = "a";
 	ints.assign(int_first);
-	EXPECT_EQ(text(ints), "{ 1: \"a\" }");
+	EXPECT_EQ(variant_text(ints), "{ 1: \"a\" }");
 
 	// A typed source converted strictly.
 	Dictionary float_values = typed(Variant::NIL, Variant::FLOAT);
@@ -888,12 +885,12 @@ TEST(Dictionary, AssignRefusalsLeaveTheTargetAsItWas) {
 		SCOPED_TRACE(c.message);
 		Dictionary target = c.target;
 		target[target.is_typed_key() ? Variant(9) : Variant("kept")] = target.is_typed_value() ? Variant() : Variant(1);
-		const std::string before = text(target);
+		const std::string before = variant_text(target);
 		ErrorCapture ec;
 		target.assign(c.source);
 		ASSERT_EQ(ec.count(), 1u);
 		expect_report(ec[0], "assign", c.error, c.message);
-		EXPECT_EQ(text(target), before);
+		EXPECT_EQ(variant_text(target), before);
 	}
 
 	// A failed object check: the typing's report, then the assignment's.
@@ -924,7 +921,7 @@ TEST(Dictionary, TypedConstructionConvertsTheBase) {
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec[0].message, "Class names can only be set for type OBJECT.");
 	EXPECT_FALSE(refused.is_typed());
-	EXPECT_EQ(text(refused), "{ 1: 2 }");
+	EXPECT_EQ(variant_text(refused), "{ 1: 2 }");
 	EXPECT_FALSE(refused.is_same_instance(base));
 }
 
@@ -937,8 +934,8 @@ TEST(Dictionary, KeysAndValuesAreTypedLikeTheirSide) {
 	d["a"] = 2.5;
 	const Array keys = d.keys();
 	const Array values = d.values();
-	EXPECT_EQ(text(keys), "[\"b\", \"a\"]");
-	EXPECT_EQ(text(values), "[1, 2.5]");
+	EXPECT_EQ(variant_text(keys), "[\"b\", \"a\"]");
+	EXPECT_EQ(variant_text(values), "[1, 2.5]");
 	EXPECT_EQ(keys.get_typed_builtin(), uint32_t(Variant::STRING));
 	EXPECT_FALSE(Dictionary().keys().is_typed());
 }
@@ -968,7 +965,7 @@ TEST(Dictionary, DuplicatesAreWritableAndKeepTheTyping) {
 	extra["more"] = 1;
 	const Dictionary merged = source.merged(extra);
 	EXPECT_FALSE(merged.is_read_only());
-	EXPECT_EQ(text(merged), "{ \"list\": [1], \"more\": 1 }");
+	EXPECT_EQ(variant_text(merged), "{ \"list\": [1], \"more\": 1 }");
 	EXPECT_EQ(source.size(), 1);
 }
 

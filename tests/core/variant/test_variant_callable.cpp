@@ -13,10 +13,6 @@ namespace {
 
 using CE = Callable::CallError;
 
-std::string utf8(const String &p_text) {
-	return std::string(p_text.utf8().get_data());
-}
-
 // A callable of the value's built-in method; no built-in method exists yet, so making one
 // reports the missing method's signature once.
 Callable callable_of(const Variant &p_value, const char *p_method) {
@@ -35,7 +31,7 @@ Callable callable_of(const Variant &p_value, const char *p_method) {
 TEST(VariantCallable, CallableOfAMissingBuiltInMethod) {
 	const Callable callable = callable_of(Variant("text"), "no_such_method");
 	ASSERT_TRUE(callable.is_custom());
-	EXPECT_EQ(utf8(callable), "String::no_such_method");
+	EXPECT_EQ(utf8_of(callable), "String::no_such_method");
 	EXPECT_FALSE(callable.is_valid());
 	EXPECT_EQ(callable.get_method(), StringName("no_such_method"));
 	EXPECT_EQ(callable.get_object_id(), ObjectID());

@@ -3,6 +3,8 @@
 #include "core/object/object.h"
 #include "core/variant/callable.h"
 #include "tests/core/variant/variant_op_test_helpers.h"
+#include "tests/core/variant/variant_test_helpers.h"
+#include "tests/test_constants.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +18,6 @@
 
 namespace {
 
-const double NaN = std::numeric_limits<double>::quiet_NaN();
-const float NaNf = std::numeric_limits<float>::quiet_NaN();
 
 std::string describe(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
 	return std::string(Variant::get_type_name(p_a.get_type()).utf8().get_data()) + " " + Variant::get_operator_name(p_op).utf8().get_data() + " " + Variant::get_type_name(p_b.get_type()).utf8().get_data();
@@ -823,15 +823,6 @@ TEST(VariantOperators, OrderingOfValues) {
 	expect_answer(Variant::OP_GREATER, true, false, true, "true after false");
 	expect_answer(Variant::OP_LESS, true, true, false, "truth values");
 	expect_answer(Variant::OP_GREATER, false, true, false, "truth values");
-}
-
-// An Array of the given elements.
-static Array array_of(std::initializer_list<Variant> p_elements) {
-	Array array;
-	for (const Variant &element : p_elements) {
-		array.push_back(element);
-	}
-	return array;
 }
 
 TEST(VariantOperators, ArraysOrderElementByElement) {

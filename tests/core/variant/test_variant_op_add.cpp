@@ -3,6 +3,7 @@
 #include "core/variant/callable.h"
 
 #include "tests/core/variant/variant_op_test_helpers.h"
+#include "tests/test_constants.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 
 namespace {
 
-const double inf = std::numeric_limits<double>::infinity();
-const double NaN = std::numeric_limits<double>::quiet_NaN();
 const int64_t int_max = std::numeric_limits<int64_t>::max();
 const int64_t int_min = std::numeric_limits<int64_t>::min();
 
@@ -93,9 +92,9 @@ TEST(VariantOperatorsAdd, NumbersWrapOrFollowIEEE) {
 		{ Variant::OP_SUBTRACT, 0.5, 5, -4.5 },
 		{ Variant::OP_ADD, 0.25, 1, 1.25 },
 		{ Variant::OP_ADD, 0.1, 0.2, 0.1 + 0.2 },
-		{ Variant::OP_ADD, inf, 1, inf },
-		{ Variant::OP_ADD, inf, -inf, NaN },
-		{ Variant::OP_SUBTRACT, inf, inf, NaN },
+		{ Variant::OP_ADD, INF, 1, INF },
+		{ Variant::OP_ADD, INF, -INF, NaN },
+		{ Variant::OP_SUBTRACT, INF, INF, NaN },
 		{ Variant::OP_ADD, NaN, 1.0, NaN },
 		{ Variant::OP_SUBTRACT, 1, NaN, NaN },
 		{ Variant::OP_ADD, -0.0, -0.0, -0.0 },
@@ -103,7 +102,7 @@ TEST(VariantOperatorsAdd, NumbersWrapOrFollowIEEE) {
 		{ Variant::OP_SUBTRACT, -0.0, 0.0, -0.0 },
 		{ Variant::OP_SUBTRACT, 0.0, 0.0, 0.0 },
 		{ Variant::OP_SUBTRACT, 0, 0.0, 0.0 },
-		{ Variant::OP_ADD, 1.7976931348623157e308, 1.7976931348623157e308, inf },
+		{ Variant::OP_ADD, 1.7976931348623157e308, 1.7976931348623157e308, INF },
 	};
 	run_cases(cases, std::size(cases));
 }
@@ -259,7 +258,7 @@ TEST(VariantOperatorsAdd, PackedArraysAppendOfOneKind) {
 		{ Variant::OP_ADD, PackedInt32Array(), PackedInt32Array({ 3 }), PackedInt32Array({ 3 }) },
 		{ Variant::OP_ADD, PackedInt64Array({ int_max }), PackedInt64Array({ int_min }), PackedInt64Array({ int_max, int_min }) },
 		{ Variant::OP_ADD, PackedFloat32Array({ 0.5f }), PackedFloat32Array({ -1.0f }), PackedFloat32Array({ 0.5f, -1.0f }) },
-		{ Variant::OP_ADD, PackedFloat64Array({ 0.5 }), PackedFloat64Array({ inf }), PackedFloat64Array({ 0.5, inf }) },
+		{ Variant::OP_ADD, PackedFloat64Array({ 0.5 }), PackedFloat64Array({ INF }), PackedFloat64Array({ 0.5, INF }) },
 		{ Variant::OP_ADD, PackedStringArray({ "a" }), PackedStringArray({ "b", "" }), PackedStringArray({ "a", "b", "" }) },
 		{ Variant::OP_ADD, PackedVector2Array({ Vector2(1, 2) }), PackedVector2Array({ Vector2(3, 4) }), PackedVector2Array({ Vector2(1, 2), Vector2(3, 4) }) },
 		{ Variant::OP_ADD, PackedVector3Array({ Vector3(1, 2, 3) }), PackedVector3Array(), PackedVector3Array({ Vector3(1, 2, 3) }) },

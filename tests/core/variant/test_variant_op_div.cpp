@@ -2,6 +2,7 @@
 
 #include "core/variant/variant_construct.h"
 #include "tests/core/variant/variant_op_test_helpers.h"
+#include "tests/test_constants.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,7 @@
 
 namespace {
 
-const double inf = std::numeric_limits<double>::infinity();
-const double NaN = std::numeric_limits<double>::quiet_NaN();
 const float inff = std::numeric_limits<float>::infinity();
-const float NaNf = std::numeric_limits<float>::quiet_NaN();
 
 std::string describe(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
 	return std::string(p_a.stringify().utf8().get_data()) + " " + Variant::get_operator_name(p_op).utf8().get_data() + " " + p_b.stringify().utf8().get_data() + " (" + Variant::get_type_name(p_a.get_type()).utf8().get_data() + ", " + Variant::get_type_name(p_b.get_type()).utf8().get_data() + ")";
@@ -75,8 +73,6 @@ constexpr Variant::Operator DIV = Variant::OP_DIVIDE;
 constexpr Variant::Operator MOD = Variant::OP_MODULE;
 constexpr Variant::Operator POW = Variant::OP_POWER;
 
-constexpr int64_t INT64_LOWEST = std::numeric_limits<int64_t>::min();
-constexpr int64_t INT64_HIGHEST = std::numeric_limits<int64_t>::max();
 constexpr int32_t INT32_LOWEST = std::numeric_limits<int32_t>::min();
 
 } // namespace
@@ -221,7 +217,7 @@ TEST(VariantDivision, IntegerVectors) {
 		{ DIV, Vector2i(3, 4), NaN, Vector2(NaNf, NaNf) },
 		{ DIV, Vector3i(9, 9, 9), 10.0, Vector3(0.9f, 0.9f, 0.9f) },
 		{ DIV, Vector4i(9, 9, 9, 9), 10.0, Vector4(0.90000004f, 0.90000004f, 0.90000004f, 0.90000004f) },
-		{ DIV, Vector2i(1, -1), -inf, Vector2(-0.0f, 0.0f) },
+		{ DIV, Vector2i(1, -1), -INF, Vector2(-0.0f, 0.0f) },
 	});
 }
 
@@ -250,15 +246,15 @@ TEST(VariantDivision, FloatsFollowIeee) {
 		{ DIV, 7.0, 2.0, 3.5 },
 		{ DIV, 7, 2.0, 3.5 },
 		{ DIV, 7.0, 2, 3.5 },
-		{ DIV, 1, 0.0, inf },
-		{ DIV, -1, 0.0, -inf },
-		{ DIV, 1, -0.0, -inf },
+		{ DIV, 1, 0.0, INF },
+		{ DIV, -1, 0.0, -INF },
+		{ DIV, 1, -0.0, -INF },
 		{ DIV, 0, 0.0, NaN },
-		{ DIV, 1.0, 0, inf },
-		{ DIV, -1.0, 0, -inf },
+		{ DIV, 1.0, 0, INF },
+		{ DIV, -1.0, 0, -INF },
 		{ DIV, 0.0, 0.0, NaN },
 		{ DIV, -0.0, 5, -0.0 },
-		{ DIV, 1.0, inf, 0.0 },
+		{ DIV, 1.0, INF, 0.0 },
 		{ DIV, NaN, 1.0, NaN },
 		// The int operand becomes the nearest double.
 		{ DIV, INT64_HIGHEST, 1.0, 9223372036854775808.0 },
@@ -321,9 +317,9 @@ TEST(VariantPower, Floats) {
 		{ POW, 2.0, 3, 8.0 },
 		{ POW, 2.0, 0.5, 1.4142135623730951 },
 		{ POW, 2.0, -1, 0.5 },
-		{ POW, 0.0, -1, inf },
-		{ POW, -0.0, -1, -inf },
-		{ POW, 10, 400.0, inf },
+		{ POW, 0.0, -1, INF },
+		{ POW, -0.0, -1, -INF },
+		{ POW, 10, 400.0, INF },
 		{ POW, NaN, 0, 1.0 },
 		{ POW, 2, NaN, NaN },
 	});

@@ -2,6 +2,7 @@
 
 #include "core/object/object.h"
 #include "core/variant/callable.h"
+#include "tests/test_constants.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,6 @@
 
 namespace {
 
-const double NaN = std::numeric_limits<double>::quiet_NaN();
-const float NaNf = std::numeric_limits<float>::quiet_NaN();
 
 // The bare value a raw form takes for a Variant. An OBJECT operand is a pointer to an object
 // pointer, kept in `r_object`; NIL has none.

@@ -1,5 +1,6 @@
 #include "core/variant/variant_op.h"
 
+#include "tests/test_constants.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,6 @@
 
 namespace {
 
-const double NaN = std::numeric_limits<double>::quiet_NaN();
-const float NaNf = std::numeric_limits<float>::quiet_NaN();
 
 // The bare value of a Variant of a type "*" works with, and its size in bytes (0 for the packed
 // arrays, whose elements are compared apart).
@@ -188,8 +187,6 @@ void expect_products(const ProductCase *p_cases, size_t p_count) {
 
 #define EXPECT_PRODUCTS(m_cases) expect_products(m_cases, sizeof(m_cases) / sizeof(m_cases[0]))
 
-const int64_t INT64_LOWEST = std::numeric_limits<int64_t>::min();
-const int64_t INT64_HIGHEST = std::numeric_limits<int64_t>::max();
 
 // Scale 2 with origin (1, 2, 3).
 const Transform3D scaled_3d(Basis(2, 0, 0, 0, 2, 0, 0, 0, 2), Vector3(1, 2, 3));
