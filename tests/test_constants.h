@@ -1,7 +1,7 @@
 #pragma once
 
 // Special values the tests build their cases from: not-a-number and infinity at each width,
-// pi as a real_t, and the ends of the engine's int range.
+// pi as a real_t, and the ends of the int ranges.
 
 #include "core/math/math_defs.h"
 #include "core/math/math_funcs.h"
@@ -19,3 +19,4 @@ inline constexpr real_t PI_R = real_t(Math::PI);
 
 inline constexpr int64_t INT64_LOWEST = std::numeric_limits<int64_t>::min();
 inline constexpr int64_t INT64_HIGHEST = std::numeric_limits<int64_t>::max();
+inline constexpr int32_t INT32_LOWEST = std::numeric_limits<int32_t>::min();

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// What receivers write, one entry per call.
+using Journal = std::vector<std::string>;
+
 template <typename Base>
 class EmitterOf : public Base {
 protected:
@@ -33,13 +36,13 @@ using CountedEmitter = EmitterOf<RefCounted>;
 
 class Receiver : public Object {
 public:
-	std::vector<std::string> *journal = nullptr;
+	Journal *journal = nullptr;
 	std::string tag;
 	// When set, "handle" wants exactly this many arguments.
 	int wanted_arguments = -1;
 	std::function<void()> action;
 
-	Receiver(std::vector<std::string> *p_journal, const char *p_tag) :
+	Receiver(Journal *p_journal, const char *p_tag) :
 		journal(p_journal), tag(p_tag) {}
 
 protected:

@@ -20,10 +20,8 @@
 
 namespace {
 
-using Journal = std::vector<std::string>;
-
 // The message of a report, or its error text when it carries no message.
-std::string text_of(const ErrorCapture::Report &p_report) {
+std::string report_text(const ErrorCapture::Report &p_report) {
 	return p_report.message.empty() ? p_report.error : p_report.message;
 }
 
@@ -157,7 +155,7 @@ TEST(ObjectSignals, RepeatedConnectAndReferenceCounting) {
 		ErrorCapture ec;
 		EXPECT_EQ(emitter->connect("pressed", handler), ERR_INVALID_PARAMETER);
 		ASSERT_EQ(ec.count(), 1u);
-		EXPECT_EQ(text_of(ec.last()), "Signal 'pressed' is already connected to given callable 'Object::handle' in that object.");
+		EXPECT_EQ(report_text(ec.last()), "Signal 'pressed' is already connected to given callable 'Object::handle' in that object.");
 	}
 	List<Object::Connection> connections;
 	emitter->get_signal_connection_list("pressed", &connections);
@@ -180,7 +178,7 @@ TEST(ObjectSignals, RepeatedConnectAndReferenceCounting) {
 		ErrorCapture ec;
 		emitter->disconnect("changed", handler);
 		ASSERT_EQ(ec.count(), 1u);
-		EXPECT_EQ(text_of(ec.last()), "Attempt to disconnect a nonexistent connection from '" + std::string(emitter->to_string().utf8().get_data()) + "'. Signal: 'changed', callable: 'Object::handle'.");
+		EXPECT_EQ(report_text(ec.last()), "Attempt to disconnect a nonexistent connection from '" + std::string(emitter->to_string().utf8().get_data()) + "'. Signal: 'changed', callable: 'Object::handle'.");
 	}
 
 	// A forced disconnect removes a counted connection whatever its count.
@@ -216,7 +214,7 @@ TEST(ObjectSignals, RefusedConnectsReportAndChangeNothing) {
 		ErrorCapture ec;
 		EXPECT_EQ(emitter->connect(StringName(c.signal), c.callable), ERR_INVALID_PARAMETER);
 		ASSERT_EQ(ec.count(), 1u);
-		EXPECT_EQ(text_of(ec.last()), c.message);
+		EXPECT_EQ(report_text(ec.last()), c.message);
 	}
 	List<Object::Connection> all;
 	emitter->get_all_signal_connections(&all);
@@ -256,7 +254,7 @@ TEST(ObjectSignals, RefusedDisconnectsAndQueriesReport) {
 			EXPECT_TRUE(ec.empty());
 		} else {
 			ASSERT_EQ(ec.count(), 1u);
-			EXPECT_EQ(text_of(ec.last()), c.message);
+			EXPECT_EQ(report_text(ec.last()), c.message);
 		}
 	}
 	memdelete(receiver);
@@ -310,7 +308,7 @@ TEST(ObjectSignals, FailedHandlerCallsAreReportedAndTheRestStillRun) {
 	ErrorCapture ec;
 	EXPECT_EQ(emitter->emit_signal("changed", 1), ERR_METHOD_NOT_FOUND);
 	ASSERT_EQ(ec.count(), 1u);
-	EXPECT_EQ(text_of(ec.last()), "Error calling from signal 'changed' to callable: 'Object::handle': Method expected 2 argument(s), but called with 1.");
+	EXPECT_EQ(report_text(ec.last()), "Error calling from signal 'changed' to callable: 'Object::handle': Method expected 2 argument(s), but called with 1.");
 	EXPECT_EQ(journal, (Journal{ "after 1" }));
 
 	memdelete(picky);
@@ -377,7 +375,7 @@ TEST(ObjectSignals, EmitterFreedByItsOwnHandler) {
 	ErrorCapture ec;
 	EXPECT_EQ(emitter->emit_signal("pressed"), OK);
 	ASSERT_EQ(ec.count(), 1u);
-	EXPECT_EQ(text_of(ec.last()), "Object '" + text + "' was freed or unreferenced while a signal is being emitted from it. Try connecting to the signal using 'CONNECT_DEFERRED' flag, or use queue_free() to free the object (if this object is a Node) to avoid this error and potential crashes.");
+	EXPECT_EQ(report_text(ec.last()), "Object '" + text + "' was freed or unreferenced while a signal is being emitted from it. Try connecting to the signal using 'CONNECT_DEFERRED' flag, or use queue_free() to free the object (if this object is a Node) to avoid this error and potential crashes.");
 	// The second handler is still called, from the copy taken before the emitter went.
 	EXPECT_EQ(journal, (Journal{ "killer", "after" }));
 	EXPECT_EQ(incoming_count(killer), 0);
@@ -521,7 +519,7 @@ TEST(ObjectUserSignals, AddingRefusesEmptyBuiltInAndRepeatedNames) {
 		ErrorCapture ec;
 		emitter->add_user_signal(c.signal);
 		ASSERT_EQ(ec.count(), 1u);
-		EXPECT_EQ(text_of(ec.last()), c.message);
+		EXPECT_EQ(report_text(ec.last()), c.message);
 	}
 
 	// The first description stays; nothing was added under the refused names.
@@ -615,7 +613,7 @@ TEST(ObjectUserSignals, RemovingOnlyScriptAddedSignals) {
 		ErrorCapture ec;
 		emitter->_remove_user_signal(StringName(c.name));
 		ASSERT_EQ(ec.count(), 1u);
-		EXPECT_EQ(text_of(ec.last()), c.message);
+		EXPECT_EQ(report_text(ec.last()), c.message);
 	}
 	EXPECT_TRUE(emitter->has_signal("fixed"));
 

@@ -16,7 +16,7 @@ public:
 	~Counter() override { alive--; }
 };
 
-class Other : public RefCounted {};
+class OtherRefCounted : public RefCounted {};
 
 } // namespace
 
@@ -68,7 +68,7 @@ TEST(Ref, ConvertingAssignmentEmptiesOnWrongClass) {
 	EXPECT_EQ(base.ptr(), counter.ptr());
 	EXPECT_EQ(counter->get_reference_count(), 2);
 
-	Ref<Other> other = memnew(Other);
+	Ref<OtherRefCounted> other = memnew(OtherRefCounted);
 	Ref<RefCounted> other_base = other;
 	counter = other_base; // Not a Counter.
 	EXPECT_TRUE(counter.is_null());

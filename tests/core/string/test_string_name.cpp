@@ -32,7 +32,7 @@ namespace {
 			},                                                                 \
 			testing::ExitedWithCode(0), "child ok")
 
-std::string expect_report(const ErrorCapture &p_capture, const std::string &p_function, const std::string &p_error) {
+std::string report_mismatch(const ErrorCapture &p_capture, const std::string &p_function, const std::string &p_error) {
 	if (p_capture.count() != 1) {
 		return "expected one report '" + p_error + "', got " + std::to_string(p_capture.count());
 	}
@@ -272,7 +272,7 @@ TEST(StringNameDeathTest, NamesOutsideSetupAreEmptyAndReported) {
 		{
 			ErrorCapture capture;
 			const StringName made("text");
-			failures += expect_report(capture, "StringName", "Condition \"!configured\" is true.");
+			failures += report_mismatch(capture, "StringName", "Condition \"!configured\" is true.");
 			if (!made.is_empty()) {
 				failures += " made a name while not configured;";
 			}
@@ -280,12 +280,12 @@ TEST(StringNameDeathTest, NamesOutsideSetupAreEmptyAndReported) {
 		{
 			ErrorCapture capture;
 			const StringName made(String("text"));
-			failures += expect_report(capture, "StringName", "Condition \"!configured\" is true.");
+			failures += report_mismatch(capture, "StringName", "Condition \"!configured\" is true.");
 		}
 		{
 			ErrorCapture capture;
 			const StringName copy = held;
-			failures += expect_report(capture, "StringName", "Condition \"!configured\" is true.");
+			failures += report_mismatch(capture, "StringName", "Condition \"!configured\" is true.");
 			if (!copy.is_empty()) {
 				failures += " copied a name while not configured;";
 			}
@@ -294,7 +294,7 @@ TEST(StringNameDeathTest, NamesOutsideSetupAreEmptyAndReported) {
 			ErrorCapture capture;
 			StringName empty;
 			empty.unref();
-			failures += expect_report(capture, "unref", "Condition \"!configured\" is true.");
+			failures += report_mismatch(capture, "unref", "Condition \"!configured\" is true.");
 		}
 		// `held` now points at a released record; its destructor must not touch it.
 		return failures;
@@ -419,3 +419,5 @@ TEST(StringName, KeysAHashMapByItsRecord) {
 	EXPECT_TRUE(HashMapComparatorDefault<StringName>::compare(StringName("key_a"), StringName(String("key_a"))));
 	EXPECT_FALSE(HashMapComparatorDefault<StringName>::compare(StringName("key_a"), StringName("key_b")));
 }
+
+#undef EXPECT_IN_CHILD

@@ -1,11 +1,14 @@
 #pragma once
 
-// Helpers for the container tests: echoing reports inside death tests, and marking memory that
-// a test leaks on purpose (an allocator destroyed with objects in use keeps its pages).
+// Helpers for the container tests: echoing reports inside death tests, marking memory that a
+// test leaks on purpose (an allocator destroyed with objects in use keeps its pages), and the
+// reference order that sorted containers are compared with.
 
 #include "core/errors/error_macros.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -42,3 +45,10 @@ public:
 	IntentionalLeakScope(const IntentionalLeakScope &) = delete;
 	IntentionalLeakScope &operator=(const IntentionalLeakScope &) = delete;
 };
+
+// The values in ascending order, as std::sort leaves them.
+inline std::vector<int> sorted_copy(const std::vector<int> &p_values) {
+	std::vector<int> sorted = p_values;
+	std::sort(sorted.begin(), sorted.end());
+	return sorted;
+}

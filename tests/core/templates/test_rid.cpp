@@ -15,11 +15,11 @@
 
 namespace {
 
-struct Record {
+struct RidRecord {
 	int value = 0;
 	char payload[108] = {};
 };
-static_assert(sizeof(Record) == 112);
+static_assert(sizeof(RidRecord) == 112);
 
 } // namespace
 
@@ -244,7 +244,7 @@ TEST(RIDAlloc, ThreadSafeAllocatorStopsAtTheElementLimit) {
 
 TEST(RIDAlloc, ChunkSizeFollowsTheRecordSize) {
 	// 65536 / 112 = 585 records per chunk; a limit of 1170 records allows 1170 / 585 + 1 chunks.
-	RID_Owner<Record, true> owner(65536, 1170);
+	RID_Owner<RidRecord, true> owner(65536, 1170);
 	uint32_t made = 0;
 	while (true) {
 		ErrorCapture errors;
@@ -260,7 +260,7 @@ TEST(RIDAlloc, ChunkSizeFollowsTheRecordSize) {
 		owner.free(rid);
 	}
 	// Records larger than the chunk get one slot per chunk.
-	RID_Owner<Record, true> tiny(64, 3);
+	RID_Owner<RidRecord, true> tiny(64, 3);
 	made = 0;
 	while (true) {
 		ErrorCapture errors;

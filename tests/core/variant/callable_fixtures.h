@@ -1,7 +1,7 @@
 #pragma once
 
 // Test doubles for callables: an object whose methods record what they receive, and a custom
-// callable of a chosen kind.
+// callable of a chosen kind; CE names the call error type.
 
 #include "core/object/object.h"
 #include "core/variant/array.h"
@@ -9,6 +9,9 @@
 #include "core/variant/variant.h"
 
 #include <vector>
+
+// The call error type the callable tests check, by a short name.
+using CE = Callable::CallError;
 
 namespace callable_test {
 

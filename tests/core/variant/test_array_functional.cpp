@@ -162,7 +162,7 @@ TEST(ArrayOrdering, SortCustomWithABrokenComparatorKeepsAPermutation) {
 TEST(ArrayOrdering, SortCustomWithAFailingComparatorReportsAndGoesOn) {
 	Array a = array_of({ 3, 1, 2 });
 	ErrorCapture ec;
-	a.sort_custom(test_callable(fail_always));
+	a.sort_custom(test_callable(fail_like_argumentless_call));
 	ASSERT_FALSE(ec.empty());
 	EXPECT_EQ(ec.last().function, "operator()");
 	EXPECT_EQ(ec.last().error, "Condition \"err.error != Callable::CallError::CALL_OK\" is true. Returning: false");
@@ -453,7 +453,7 @@ TEST(ArrayFunctional, AFailedCallReportsOnceAndStops) {
 	}
 	// A typed source still gives the untyped empty array.
 	ErrorCapture ec;
-	EXPECT_EQ(make_typed_ints().filter(test_callable(fail_always)).get_typed_builtin(), uint32_t(Variant::NIL));
+	EXPECT_EQ(make_typed_ints().filter(test_callable(fail_like_argumentless_call)).get_typed_builtin(), uint32_t(Variant::NIL));
 }
 
 TEST(ArrayFunctional, CallablesThatChangeTheArrayStayInside) {

@@ -12,15 +12,6 @@
 
 namespace {
 
-Array make_typed(Variant::Type p_type, std::initializer_list<Variant> p_values) {
-	Array array;
-	array.set_typed(p_type, StringName(), Variant());
-	for (const Variant &value : p_values) {
-		array.push_back(value);
-	}
-	return array;
-}
-
 std::string validate_condition(const char *p_word, const char *p_returning) {
 	return std::string("Condition \"!_p->typed.validate(value, \"") + p_word + "\")\" is true. Returning: " + p_returning;
 }
@@ -57,7 +48,7 @@ TEST(ArraySearch, RfindStartsInsideTheArrayWhateverFromSays) {
 }
 
 TEST(ArraySearch, ProbeIsConvertedByTheTypingBeforeComparing) {
-	const Array floats = make_typed(Variant::FLOAT, { 0.5, 1.0, 1.0 });
+	const Array floats = typed_array_of(Variant::FLOAT, { 0.5, 1.0, 1.0 });
 	EXPECT_EQ(floats.find(1), 1);
 	EXPECT_EQ(floats.rfind(1), 2);
 	EXPECT_EQ(floats.count(1), 2);
@@ -72,9 +63,9 @@ TEST(ArraySearch, ProbeIsConvertedByTheTypingBeforeComparing) {
 	// String and StringName of one text match, typed or not.
 	EXPECT_EQ(array_of({ 0, "a" }).find(StringName("a")), 1);
 	EXPECT_EQ(array_of({ StringName("a") }).count("a"), 1);
-	const Array names = make_typed(Variant::STRING_NAME, { StringName("x"), StringName("y") });
+	const Array names = typed_array_of(Variant::STRING_NAME, { StringName("x"), StringName("y") });
 	EXPECT_EQ(names.find("y"), 1);
-	const Array strings = make_typed(Variant::STRING, { "x", "y" });
+	const Array strings = typed_array_of(Variant::STRING, { "x", "y" });
 	EXPECT_TRUE(strings.has(StringName("x")));
 }
 
@@ -86,7 +77,7 @@ TEST(ArraySearch, NanFindsNan) {
 }
 
 TEST(ArraySearch, RefusedProbeReportsTwice) {
-	const Array empty_strings = make_typed(Variant::STRING, {});
+	const Array empty_strings = typed_array_of(Variant::STRING, {});
 	{
 		// An empty array answers find and rfind before looking at the probe.
 		ErrorCapture ec;
@@ -94,7 +85,7 @@ TEST(ArraySearch, RefusedProbeReportsTwice) {
 		EXPECT_EQ(empty_strings.rfind(5), -1);
 		EXPECT_TRUE(ec.empty());
 	}
-	const Array strings = make_typed(Variant::STRING, { "a" });
+	const Array strings = typed_array_of(Variant::STRING, { "a" });
 	struct Case {
 		const char *function;
 		const char *word;
@@ -158,7 +149,7 @@ TEST(ArraySearch, BsearchFindsBothEndsOfARun) {
 
 TEST(ArraySearch, BsearchCustomCountsAFailedComparisonAsNotLess) {
 	ErrorCapture ec;
-	EXPECT_EQ(array_of({ 1, 2, 3 }).bsearch_custom(2, test_callable(fail_always), true), 0);
+	EXPECT_EQ(array_of({ 1, 2, 3 }).bsearch_custom(2, test_callable(fail_like_argumentless_call), true), 0);
 	ASSERT_FALSE(ec.empty());
 	EXPECT_EQ(ec.last().error, "Condition \"err.error != Callable::CallError::CALL_OK\" is true. Returning: false");
 }
@@ -258,8 +249,8 @@ TEST(ArraySearch, FindCustomReportsAFailedCall) {
 		int (*run)(const Array &, CallLog *);
 	};
 	const Case cases[] = {
-		{ "find_custom", "ret", [](const Array &p_a, CallLog *p_log) { return p_a.find_custom(test_callable(fail_always, p_log)); } },
-		{ "rfind_custom", "-1", [](const Array &p_a, CallLog *p_log) { return p_a.rfind_custom(test_callable(fail_always, p_log)); } },
+		{ "find_custom", "ret", [](const Array &p_a, CallLog *p_log) { return p_a.find_custom(test_callable(fail_like_argumentless_call, p_log)); } },
+		{ "rfind_custom", "-1", [](const Array &p_a, CallLog *p_log) { return p_a.rfind_custom(test_callable(fail_like_argumentless_call, p_log)); } },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.function);

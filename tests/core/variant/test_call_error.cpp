@@ -1,6 +1,7 @@
 #include "core/object/object.h"
 #include "core/variant/callable.h"
 #include "core/variant/variant.h"
+#include "tests/core/variant/callable_fixtures.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 #include <string>
 
 namespace {
-
-using CE = Callable::CallError;
 
 class Greeter : public Object {
 protected:

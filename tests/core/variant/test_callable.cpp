@@ -32,7 +32,6 @@ public:
 	ObjectID get_object() const override { return target; }
 };
 
-using CE = Callable::CallError;
 using callable_test::as_ints;
 using callable_test::keyed;
 using callable_test::KeyedCustom;

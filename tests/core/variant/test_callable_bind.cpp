@@ -13,7 +13,6 @@
 
 namespace {
 
-using CE = Callable::CallError;
 using callable_test::KeyedCustom;
 using callable_test::Recorder;
 

@@ -28,14 +28,14 @@ constexpr const char *READ_ONLY_CONDITION = "Condition \"_p->read_only\" is true
 constexpr const char *READ_ONLY_MESSAGE = "Dictionary is in read-only state.";
 
 // A dictionary typed on one or both sides (NIL: that side untyped).
-Dictionary typed(Variant::Type p_key_type, Variant::Type p_value_type) {
+Dictionary typed_dictionary(Variant::Type p_key_type, Variant::Type p_value_type) {
 	Dictionary d;
 	d.set_typed(p_key_type, StringName(), Variant(), p_value_type, StringName(), Variant());
 	return d;
 }
 
 // The report the operation itself writes: its function, this file, its condition, no message.
-void expect_report(const ErrorCapture::Report &p_report, const char *p_function, const std::string &p_error, const std::string &p_message = std::string()) {
+void expect_dictionary_report(const ErrorCapture::Report &p_report, const char *p_function, const std::string &p_error, const std::string &p_message = std::string()) {
 	EXPECT_EQ(p_report.function, p_function);
 	EXPECT_NE(p_report.file.find(DICTIONARY_FILE), std::string::npos) << p_report.file;
 	EXPECT_EQ(p_report.error, p_error);
@@ -215,7 +215,7 @@ TEST(Dictionary, NewEntriesStartWithTheValueTypesInitialValue) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(Variant::get_type_name(c.value_type).utf8().get_data());
-		Dictionary d = typed(Variant::NIL, c.value_type);
+		Dictionary d = typed_dictionary(Variant::NIL, c.value_type);
 		const Variant &made = d["x"];
 		EXPECT_EQ(made.get_type(), c.expected.get_type());
 		EXPECT_TRUE(made.hash_compare(c.expected));
@@ -223,7 +223,7 @@ TEST(Dictionary, NewEntriesStartWithTheValueTypesInitialValue) {
 	}
 
 	// A new container each time, never one shared between entries.
-	Dictionary arrays = typed(Variant::NIL, Variant::ARRAY);
+	Dictionary arrays = typed_dictionary(Variant::NIL, Variant::ARRAY);
 	Array first = arrays["a"];
 	first.push_back(1);
 	EXPECT_EQ(Array(arrays["b"]).size(), 0);
@@ -231,7 +231,7 @@ TEST(Dictionary, NewEntriesStartWithTheValueTypesInitialValue) {
 }
 
 TEST(Dictionary, TypedKeysAreConvertedOnTheWayIn) {
-	Dictionary d = typed(Variant::FLOAT, Variant::NIL);
+	Dictionary d = typed_dictionary(Variant::FLOAT, Variant::NIL);
 	EXPECT_TRUE(d.set(1, "one"));
 	EXPECT_TRUE(d.has(1));
 	EXPECT_TRUE(d.has(1.0));
@@ -241,7 +241,7 @@ TEST(Dictionary, TypedKeysAreConvertedOnTheWayIn) {
 	EXPECT_TRUE(d.has(16777216.0));
 	EXPECT_EQ(variant_text(d.get(16777216, Variant())), "big");
 
-	Dictionary names = typed(Variant::STRING_NAME, Variant::NIL);
+	Dictionary names = typed_dictionary(Variant::STRING_NAME, Variant::NIL);
 	names[String("a")] = 1;
 	EXPECT_EQ(names.begin()->key.get_type(), Variant::STRING_NAME);
 
@@ -311,20 +311,20 @@ TEST(Dictionary, RefusedKeysAndValuesReportTwiceAndChangeNothing) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.condition);
-		Dictionary d = typed(Variant::INT, Variant::FLOAT);
+		Dictionary d = typed_dictionary(Variant::INT, Variant::FLOAT);
 		d[5] = 0.5;
 		ErrorCapture ec;
 		c.call(d);
 		ASSERT_EQ(ec.count(), 2u);
 		EXPECT_EQ(ec[0].function, "_internal_validate"); // The typing's report comes first.
 		EXPECT_EQ(ec[0].message, c.validator_message);
-		expect_report(ec[1], c.function, c.condition);
+		expect_dictionary_report(ec[1], c.function, c.condition);
 		EXPECT_EQ(variant_text(d), "{ 5: 0.5 }");
 	}
 }
 
 TEST(Dictionary, ElementAccessWithARefusedKeyUsesAScratchValue) {
-	Dictionary d = typed(Variant::INT, Variant::INT);
+	Dictionary d = typed_dictionary(Variant::INT, Variant::INT);
 	d[1] = 10;
 	ErrorCapture ec;
 	Variant &scratch = d["x"];
@@ -344,7 +344,7 @@ TEST(Dictionary, ElementAccessWithARefusedKeyUsesAScratchValue) {
 }
 
 TEST(Dictionary, ReadOnlyHandsOutCopiesAndInsertsNothing) {
-	Dictionary d = typed(Variant::NIL, Variant::INT);
+	Dictionary d = typed_dictionary(Variant::NIL, Variant::INT);
 	d["k"] = 1;
 	d["m"] = 2;
 	d.make_read_only();
@@ -374,31 +374,31 @@ TEST(Dictionary, ReadOnlyHandsOutCopiesAndInsertsNothing) {
 	EXPECT_TRUE(ec.empty());
 
 	d.sort();
-	expect_report(ec.last(), "sort", READ_ONLY_CONDITION, READ_ONLY_MESSAGE);
+	expect_dictionary_report(ec.last(), "sort", READ_ONLY_CONDITION, READ_ONLY_MESSAGE);
 	d.clear();
-	expect_report(ec.last(), "clear", READ_ONLY_CONDITION, READ_ONLY_MESSAGE);
-	d.merge(typed(Variant::NIL, Variant::NIL));
-	expect_report(ec.last(), "merge", READ_ONLY_CONDITION, READ_ONLY_MESSAGE);
+	expect_dictionary_report(ec.last(), "clear", READ_ONLY_CONDITION, READ_ONLY_MESSAGE);
+	d.merge(typed_dictionary(Variant::NIL, Variant::NIL));
+	expect_dictionary_report(ec.last(), "merge", READ_ONLY_CONDITION, READ_ONLY_MESSAGE);
 	EXPECT_EQ(ec.count(), 3u);
 	EXPECT_EQ(variant_text(d), "{ \"k\": 1, \"m\": 2 }");
 }
 
 TEST(Dictionary, ReadOnlyAndRefusedKeyReportInTheirOrder) {
-	Dictionary d = typed(Variant::INT, Variant::NIL);
+	Dictionary d = typed_dictionary(Variant::INT, Variant::NIL);
 	d[1] = 1;
 	d.make_read_only();
 	ErrorCapture ec;
 	// erase looks at the key first, set at the read-only state first.
 	EXPECT_FALSE(d.erase("x"));
 	ASSERT_EQ(ec.count(), 2u);
-	expect_report(ec[1], "erase", "Condition \"!_p->typed_key.validate(key, \"erase\")\" is true. Returning: false");
+	expect_dictionary_report(ec[1], "erase", "Condition \"!_p->typed_key.validate(key, \"erase\")\" is true. Returning: false");
 	ec.clear();
 	EXPECT_FALSE(d.set("x", 1));
 	ASSERT_EQ(ec.count(), 1u);
-	expect_report(ec[0], "set", "Condition \"_p->read_only\" is true. Returning: false", READ_ONLY_MESSAGE);
+	expect_dictionary_report(ec[0], "set", "Condition \"_p->read_only\" is true. Returning: false", READ_ONLY_MESSAGE);
 	ec.clear();
 	EXPECT_FALSE(d.erase(1));
-	expect_report(ec.last(), "erase", "Condition \"_p->read_only\" is true. Returning: false", READ_ONLY_MESSAGE);
+	expect_dictionary_report(ec.last(), "erase", "Condition \"_p->read_only\" is true. Returning: false", READ_ONLY_MESSAGE);
 }
 
 TEST(Dictionary, LookupsByValueAndPosition) {
@@ -429,7 +429,7 @@ TEST(Dictionary, LookupsByValueAndPosition) {
 }
 
 TEST(Dictionary, GetOrAddStoresTheConvertedDefaultOnce) {
-	Dictionary d = typed(Variant::NIL, Variant::FLOAT);
+	Dictionary d = typed_dictionary(Variant::NIL, Variant::FLOAT);
 	const Variant first = d.get_or_add("k", 3);
 	EXPECT_EQ(first.get_type(), Variant::FLOAT); // Converted by the value typing.
 	EXPECT_EQ(double(first), 3.0);
@@ -439,7 +439,7 @@ TEST(Dictionary, GetOrAddStoresTheConvertedDefaultOnce) {
 }
 
 TEST(Dictionary, ClearKeepsTypingAndReadOnlyState) {
-	Dictionary d = typed(Variant::INT, Variant::NIL);
+	Dictionary d = typed_dictionary(Variant::INT, Variant::NIL);
 	d[1] = 1;
 	d.clear();
 	EXPECT_TRUE(d.is_empty());
@@ -477,7 +477,7 @@ TEST(Dictionary, MergeAddsInTheSourceOrder) {
 		EXPECT_EQ(variant_text(self), "{ \"a\": 1, \"b\": 2 }");
 	}
 
-	Dictionary floats = typed(Variant::FLOAT, Variant::NIL);
+	Dictionary floats = typed_dictionary(Variant::FLOAT, Variant::NIL);
 	Dictionary ints;
 	ints[1] = "one";
 	floats.merge(ints);
@@ -486,7 +486,7 @@ TEST(Dictionary, MergeAddsInTheSourceOrder) {
 }
 
 TEST(Dictionary, MergeStopsAtTheFirstRefusedEntry) {
-	Dictionary target = typed(Variant::STRING, Variant::INT);
+	Dictionary target = typed_dictionary(Variant::STRING, Variant::INT);
 	Dictionary source;
 	source["a"] = 1;
 	source["b"] = 2;
@@ -496,14 +496,14 @@ TEST(Dictionary, MergeStopsAtTheFirstRefusedEntry) {
 	target.merge(source);
 	ASSERT_EQ(ec.count(), 2u);
 	EXPECT_EQ(ec[0].message, "Attempted to merge a variable of type 'String' into a TypedDictionary.Value of type 'int'.");
-	expect_report(ec[1], "merge", "Condition \"!_p->typed_value.validate(value, \"merge\")\" is true.");
+	expect_dictionary_report(ec[1], "merge", "Condition \"!_p->typed_value.validate(value, \"merge\")\" is true.");
 	EXPECT_EQ(variant_text(target), "{ \"a\": 1, \"b\": 2 }");
 
-	Dictionary int_keys = typed(Variant::INT, Variant::NIL);
+	Dictionary int_keys = typed_dictionary(Variant::INT, Variant::NIL);
 	ec.clear();
 	int_keys.merge(source);
 	ASSERT_EQ(ec.count(), 2u);
-	expect_report(ec[1], "merge", "Condition \"!_p->typed_key.validate(key, \"merge\")\" is true.");
+	expect_dictionary_report(ec[1], "merge", "Condition \"!_p->typed_key.validate(key, \"merge\")\" is true.");
 	EXPECT_TRUE(int_keys.is_empty());
 }
 
@@ -526,7 +526,7 @@ TEST(Dictionary, NextWalksTheKeysInOrder) {
 	EXPECT_EQ(d.next(&missing), nullptr);
 	EXPECT_TRUE(ec.empty());
 
-	Dictionary names = typed(Variant::STRING_NAME, Variant::NIL);
+	Dictionary names = typed_dictionary(Variant::STRING_NAME, Variant::NIL);
 	names[StringName("a")] = 1;
 	names[StringName("b")] = 2;
 	const Variant a = String("a");
@@ -551,7 +551,7 @@ TEST(Dictionary, HandlesShareOneCountedBody) {
 	a.clear();
 	ErrorCapture ec;
 	a.set_typed(Variant::INT, StringName(), Variant(), Variant::NIL, StringName(), Variant());
-	expect_report(ec.last(), "set_typed", "Condition \"_p->refcount.get() > 1\" is true.", "Type can only be set when dictionary has no more than one user.");
+	expect_dictionary_report(ec.last(), "set_typed", "Condition \"_p->refcount.get() > 1\" is true.", "Type can only be set when dictionary has no more than one user.");
 	b = Dictionary();
 	ec.clear();
 	a.set_typed(Variant::INT, StringName(), Variant(), Variant::NIL, StringName(), Variant());
@@ -565,7 +565,7 @@ TEST(Dictionary, UnrefOfAHandleWithoutBodyReports) {
 	ErrorCapture ec;
 	d._unref();
 	ASSERT_EQ(ec.count(), 1u);
-	expect_report(ec[0], "_unref", "Parameter \"_p\" is null.");
+	expect_dictionary_report(ec[0], "_unref", "Parameter \"_p\" is null.");
 	d = Dictionary(); // A body again, so that the handle goes quietly.
 }
 
@@ -610,7 +610,7 @@ TEST(Dictionary, SetTypedRefusesInOrder) {
 		ErrorCapture ec;
 		c.call(d);
 		ASSERT_EQ(ec.count(), 1u);
-		expect_report(ec[0], "set_typed", c.condition, c.message);
+		expect_dictionary_report(ec[0], "set_typed", c.condition, c.message);
 		EXPECT_EQ(d.get_typed_key_builtin(), key_type);
 		EXPECT_EQ(d.get_typed_value_builtin(), value_type);
 		EXPECT_TRUE(d.get_typed_key_class_name().is_empty());
@@ -728,7 +728,7 @@ TEST(Dictionary, EqualityCountsTwoLevelsPerNestingAndStopsAbove100) {
 	EXPECT_TRUE(ec.empty());
 	EXPECT_TRUE(nested_chain(51, 1) == nested_chain(51, 2));
 	ASSERT_EQ(ec.count(), 1u);
-	expect_report(ec[0], "recursive_equal", "Max recursion reached");
+	expect_dictionary_report(ec[0], "recursive_equal", "Max recursion reached");
 }
 
 TEST(Dictionary, HashingCountsOneLevelPerNestingAndStopsAbove100) {
@@ -738,7 +738,7 @@ TEST(Dictionary, HashingCountsOneLevelPerNestingAndStopsAbove100) {
 	// Level 101 hashes to 0 whatever it holds.
 	EXPECT_EQ(nested_chain(101, 1).hash(), nested_chain(101, 2).hash());
 	ASSERT_EQ(ec.count(), 2u);
-	expect_report(ec[0], "recursive_hash", "Max recursion reached");
+	expect_dictionary_report(ec[0], "recursive_hash", "Max recursion reached");
 }
 
 TEST(Dictionary, SelfReferenceUnderManyKeysStaysFast) {
@@ -792,10 +792,10 @@ TEST(Dictionary, SortOrdersKeysAndLeavesLookupsAlone) {
 }
 
 TEST(Dictionary, AssignBetweenCompatibleTypingsCopiesTheEntries) {
-	Dictionary source = typed(Variant::INT, Variant::STRING);
+	Dictionary source = typed_dictionary(Variant::INT, Variant::STRING);
 	source[2] = "two";
 	source[1] = "one";
-	for (Dictionary target : { typed(Variant::INT, Variant::STRING), typed(Variant::NIL, Variant::NIL) }) {
+	for (Dictionary target : { typed_dictionary(Variant::INT, Variant::STRING), typed_dictionary(Variant::NIL, Variant::NIL) }) {
 		target["old"] = "gone";
 		target.assign(source);
 		EXPECT_EQ(variant_text(target), "{ 2: \"two\", 1: \"one\" }");
@@ -825,7 +825,7 @@ TEST(Dictionary, AssignConvertsToTheTargetTyping) {
 	Dictionary float_first;
 	float_first[1.0] = "a";
 	float_first[1] = "b";
-	Dictionary ints = typed(Variant::INT, Variant::NIL);
+	Dictionary ints = typed_dictionary(Variant::INT, Variant::NIL);
 	ints.assign(float_first);
 	EXPECT_EQ(variant_text(ints), "{ 1: \"b\" }");
 	EXPECT_EQ(ints.begin()->key.get_type(), Variant::INT);
@@ -837,15 +837,15 @@ TEST(Dictionary, AssignConvertsToTheTargetTyping) {
 	EXPECT_EQ(variant_text(ints), "{ 1: \"a\" }");
 
 	// A typed source converted strictly.
-	Dictionary float_values = typed(Variant::NIL, Variant::FLOAT);
-	Dictionary int_values = typed(Variant::NIL, Variant::INT);
+	Dictionary float_values = typed_dictionary(Variant::NIL, Variant::FLOAT);
+	Dictionary int_values = typed_dictionary(Variant::NIL, Variant::INT);
 	int_values["k"] = 7;
 	float_values.assign(int_values);
 	EXPECT_EQ(float_values.begin()->value.get_type(), Variant::FLOAT);
 	EXPECT_EQ(double(float_values["k"]), 7.0);
 
 	// Null objects go into object values.
-	Dictionary objects = typed(Variant::NIL, Variant::OBJECT);
+	Dictionary objects = typed_dictionary(Variant::NIL, Variant::OBJECT);
 	Dictionary nulls;
 	nulls["a"] = Variant();
 	nulls["b"] = static_cast<const Object *>(nullptr);
@@ -869,16 +869,16 @@ TEST(Dictionary, AssignRefusalsLeaveTheTargetAsItWas) {
 		std::string message;
 	};
 	const Case cases[] = {
-		{ typed(Variant::INT, Variant::NIL), typed(Variant::OBJECT, Variant::NIL), "Method/function failed.",
+		{ typed_dictionary(Variant::INT, Variant::NIL), typed_dictionary(Variant::OBJECT, Variant::NIL), "Method/function failed.",
 			"Cannot assign contents of \"Dictionary[Object, Nil]\" to \"Dictionary[int, Nil]\"." }, // Even empty.
-		{ typed(Variant::NIL, Variant::INT), typed(Variant::STRING, Variant::VECTOR2), "Method/function failed.",
+		{ typed_dictionary(Variant::NIL, Variant::INT), typed_dictionary(Variant::STRING, Variant::VECTOR2), "Method/function failed.",
 			"Cannot assign contents of \"Dictionary[String, Vector2]\" to \"Dictionary[Nil, int]\"." },
-		{ typed(Variant::INT, Variant::OBJECT), with(1, 5), "Method/function failed.",
+		{ typed_dictionary(Variant::INT, Variant::OBJECT), with(1, 5), "Method/function failed.",
 			"Unable to convert value at key \"1\" from \"int\" to \"Object\"." },
-		{ typed(Variant::INT, Variant::NIL), with(Vector2(1, 2), 5), "Method/function failed.",
+		{ typed_dictionary(Variant::INT, Variant::NIL), with(Vector2(1, 2), 5), "Method/function failed.",
 			"Unable to convert key from \"Vector2\" to \"int\"." },
 		// The key side fails first, whatever the values.
-		{ typed(Variant::INT, Variant::OBJECT), with(Vector2(1, 2), 5), "Method/function failed.",
+		{ typed_dictionary(Variant::INT, Variant::OBJECT), with(Vector2(1, 2), 5), "Method/function failed.",
 			"Unable to convert key from \"Vector2\" to \"int\"." },
 	};
 	for (const Case &c : cases) {
@@ -889,12 +889,12 @@ TEST(Dictionary, AssignRefusalsLeaveTheTargetAsItWas) {
 		ErrorCapture ec;
 		target.assign(c.source);
 		ASSERT_EQ(ec.count(), 1u);
-		expect_report(ec[0], "assign", c.error, c.message);
+		expect_dictionary_report(ec[0], "assign", c.error, c.message);
 		EXPECT_EQ(variant_text(target), before);
 	}
 
 	// A failed object check: the typing's report, then the assignment's.
-	Dictionary nodes = typed(Variant::NIL, Variant::OBJECT);
+	Dictionary nodes = typed_dictionary(Variant::NIL, Variant::OBJECT);
 	Dictionary node_typed;
 	node_typed.set_typed(Variant::NIL, StringName(), Variant(), Variant::OBJECT, StringName("Node"), Variant());
 	Ref<typed_doubles::Texture> texture;
@@ -904,7 +904,7 @@ TEST(Dictionary, AssignRefusalsLeaveTheTargetAsItWas) {
 	node_typed.assign(nodes);
 	ASSERT_EQ(ec.count(), 2u);
 	EXPECT_EQ(ec[0].function, "_internal_validate_object");
-	expect_report(ec[1], "assign", "Method/function failed.", "Unable to convert value at key \"t\" from \"Object\" to \"Object\".");
+	expect_dictionary_report(ec[1], "assign", "Method/function failed.", "Unable to convert value at key \"t\" from \"Object\" to \"Object\".");
 	EXPECT_TRUE(node_typed.is_empty());
 	nodes.clear();
 }
@@ -926,7 +926,7 @@ TEST(Dictionary, TypedConstructionConvertsTheBase) {
 }
 
 TEST(Dictionary, KeysAndValuesAreTypedLikeTheirSide) {
-	Dictionary d = typed(Variant::STRING, Variant::NIL);
+	Dictionary d = typed_dictionary(Variant::STRING, Variant::NIL);
 	EXPECT_EQ(d.keys().size(), 0);
 	EXPECT_EQ(d.keys().get_typed_builtin(), uint32_t(Variant::STRING));
 	EXPECT_FALSE(d.values().is_typed());
@@ -941,7 +941,7 @@ TEST(Dictionary, KeysAndValuesAreTypedLikeTheirSide) {
 }
 
 TEST(Dictionary, DuplicatesAreWritableAndKeepTheTyping) {
-	Dictionary source = typed(Variant::STRING, Variant::NIL);
+	Dictionary source = typed_dictionary(Variant::STRING, Variant::NIL);
 	Array inner;
 	inner.push_back(1);
 	source["list"] = inner;
@@ -1031,13 +1031,13 @@ TEST(Dictionary, DeepDuplicationStopsAbove100Levels) {
 	EXPECT_EQ(int(level(whole, 100).get_valid("leaf")), 1);
 	EXPECT_FALSE(level(whole, 100).is_same_instance(level(at_limit, 100)));
 
-	Dictionary innermost = typed(Variant::INT, Variant::NIL);
+	Dictionary innermost = typed_dictionary(Variant::INT, Variant::NIL);
 	innermost[5] = 5;
 	const Dictionary over = nested_chain(100, 1);
 	level(over, 100)["x"] = innermost; // Level 101.
 	const Dictionary copy = over.duplicate(true);
 	ASSERT_EQ(ec.count(), 1u);
-	expect_report(ec[0], "recursive_duplicate", "Max recursion reached");
+	expect_dictionary_report(ec[0], "recursive_duplicate", "Max recursion reached");
 	const Dictionary cut = level(copy, 101);
 	EXPECT_TRUE(cut.is_empty()); // Empty, with the source's typing.
 	EXPECT_TRUE(cut.is_same_typed(innermost));

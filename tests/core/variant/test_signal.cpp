@@ -17,8 +17,6 @@
 
 namespace {
 
-using Journal = std::vector<std::string>;
-
 constexpr const char *OBJECT_IS_NULL = "Parameter \"obj\" is null.";
 
 // Runs one operation and checks its single report (or that there is none).

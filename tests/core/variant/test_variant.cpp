@@ -21,11 +21,11 @@
 
 namespace {
 
-class Counted : public RefCounted {
+class AliveCountedRef : public RefCounted {
 public:
 	static inline int alive = 0;
-	Counted() { alive++; }
-	~Counted() override { alive--; }
+	AliveCountedRef() { alive++; }
+	~AliveCountedRef() override { alive--; }
 };
 
 
@@ -173,8 +173,8 @@ TEST(Variant, AssignmentAndMove) {
 }
 
 TEST(Variant, CountedObjectsLiveWhileHeld) {
-	Counted::alive = 0;
-	Counted *object = memnew(Counted);
+	AliveCountedRef::alive = 0;
+	AliveCountedRef *object = memnew(AliveCountedRef);
 	{
 		Variant v1 = object;
 		EXPECT_TRUE(v1.is_ref_counted());
@@ -182,10 +182,10 @@ TEST(Variant, CountedObjectsLiveWhileHeld) {
 		Variant v2 = v1;
 		EXPECT_EQ(object->get_reference_count(), 2);
 		v1 = Variant();
-		EXPECT_EQ(Counted::alive, 1);
+		EXPECT_EQ(AliveCountedRef::alive, 1);
 		EXPECT_EQ(v2.get_validated_object(), object);
 	}
-	EXPECT_EQ(Counted::alive, 0);
+	EXPECT_EQ(AliveCountedRef::alive, 0);
 }
 
 TEST(Variant, FreedObjectIsDetectedThroughObjectDB) {

@@ -3,6 +3,7 @@
 #include "core/object/object.h"
 #include "core/templates/hashfuncs.h"
 #include "core/variant/variant.h"
+#include "tests/core/variant/callable_fixtures.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 #include <string>
 
 namespace {
-
-using CE = Callable::CallError;
 
 // A callable of the value's built-in method; no built-in method exists yet, so making one
 // reports the missing method's signature once.

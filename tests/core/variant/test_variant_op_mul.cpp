@@ -54,7 +54,7 @@ void *bare(Variant &p_value, size_t &r_size) {
 }
 
 // The bytes of a value, the elements for a packed array.
-std::string bytes(const Variant &p_value) {
+std::string payload_bytes(const Variant &p_value) {
 	Variant copy = p_value;
 	size_t size = 0;
 	const void *value = bare(copy, size);
@@ -74,8 +74,8 @@ bool same_values(const Variant &p_a, const Variant &p_b) {
 	if (p_a.get_type() != p_b.get_type()) {
 		return false;
 	}
-	const std::string a = bytes(p_a);
-	const std::string b = bytes(p_b);
+	const std::string a = payload_bytes(p_a);
+	const std::string b = payload_bytes(p_b);
 	if (a.size() != b.size()) {
 		return false;
 	}
@@ -123,14 +123,14 @@ Variant garbage_like(const Variant &p_value) {
 	return result;
 }
 
-std::string describe(const Variant &p_a, const Variant &p_b) {
+std::string describe_product(const Variant &p_a, const Variant &p_b) {
 	return std::string(Variant::get_type_name(p_a.get_type()).utf8().get_data()) + " * " + Variant::get_type_name(p_b.get_type()).utf8().get_data() + ": " + p_a.stringify().utf8().get_data() + " * " + p_b.stringify().utf8().get_data();
 }
 
 // "*" of the two values gives the expected value in all three forms, which agree bit for bit,
 // reporting nothing.
 void expect_product(const Variant &p_a, const Variant &p_b, const Variant &p_expected) {
-	SCOPED_TRACE(describe(p_a, p_b));
+	SCOPED_TRACE(describe_product(p_a, p_b));
 	ErrorCapture ec;
 	const Variant::Type type_a = p_a.get_type();
 	const Variant::Type type_b = p_b.get_type();
@@ -148,7 +148,7 @@ void expect_product(const Variant &p_a, const Variant &p_b, const Variant &p_exp
 	Variant validated_result = garbage_like(p_expected);
 	validated(&p_a, &p_b, &validated_result);
 	ASSERT_EQ(validated_result.get_type(), p_expected.get_type());
-	EXPECT_EQ(bytes(validated_result), bytes(checked)) << "validated form";
+	EXPECT_EQ(payload_bytes(validated_result), payload_bytes(checked)) << "validated form";
 
 	const Variant::PTROperatorEvaluator raw = Variant::get_ptr_operator_evaluator(Variant::OP_MULTIPLY, type_a, type_b);
 	ASSERT_NE(raw, nullptr);
@@ -157,13 +157,13 @@ void expect_product(const Variant &p_a, const Variant &p_b, const Variant &p_exp
 	Variant raw_result = garbage_like(p_expected);
 	size_t size = 0;
 	raw(bare(left, size), bare(right, size), bare(raw_result, size));
-	EXPECT_EQ(bytes(raw_result), bytes(checked)) << "raw form";
+	EXPECT_EQ(payload_bytes(raw_result), payload_bytes(checked)) << "raw form";
 
 	EXPECT_TRUE(ec.empty());
 }
 
 void expect_no_product(const Variant &p_a, const Variant &p_b) {
-	SCOPED_TRACE(describe(p_a, p_b));
+	SCOPED_TRACE(describe_product(p_a, p_b));
 	ErrorCapture ec;
 	bool valid = true;
 	Variant result = "left over";
@@ -453,3 +453,5 @@ TEST(VariantMultiply, PairsThatLookNaturalButHaveNoProduct) {
 		expect_no_product(pair.a, pair.b);
 	}
 }
+
+#undef EXPECT_PRODUCTS

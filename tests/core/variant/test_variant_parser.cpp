@@ -6,6 +6,7 @@
 #include "core/templates/list.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
+#include "tests/core/object/script_doubles.h"
 #include "tests/core/variant/container_fixtures.h"
 #include "tests/test_constants.h"
 #include "tests/test_utils.h"
@@ -339,16 +340,6 @@ TEST(VariantWriter, SharedAndSelfContainingContainersStayLinear) {
 	EXPECT_TRUE(ec.empty());
 }
 
-namespace {
-
-class TestScript : public Script {
-public:
-	StringName get_global_name() const override { return StringName(); }
-	bool inherits_script(const Ref<Script> &p_script) const override { return p_script.ptr() == this; }
-};
-
-} // namespace
-
 TEST(VariantWriter, TypedDictionariesNameTheirTypes) {
 	using Pieces = std::vector<std::string>;
 	Dictionary typed;
@@ -363,7 +354,7 @@ TEST(VariantWriter, TypedDictionariesNameTheirTypes) {
 	EXPECT_EQ(written(values_only), "Dictionary[Variant, RefCounted]({})");
 
 	// A script the writer can reference, and one it cannot.
-	Ref<TestScript> script;
+	Ref<PathScript> script;
 	script.instantiate();
 	script->set_path("res://thing.gd");
 	Dictionary scripted;
@@ -408,7 +399,7 @@ TEST(VariantWriter, TypedArraysNameTheirElementType) {
 	EXPECT_EQ(recorded, (Pieces{ "Array[", "int", "](", "[]", ")" }));
 	EXPECT_EQ(ec.count(), 1u);
 
-	Ref<TestScript> script;
+	Ref<PathScript> script;
 	script.instantiate();
 	Array scripted;
 	scripted.set_typed(Variant::OBJECT, StringName("RefCounted"), Variant(script.ptr()));

@@ -20,13 +20,6 @@
 
 namespace {
 
-// Each test owns the OS object; it is the singleton while the test runs and gone after it.
-class OSUnixTest : public testing::Test {
-protected:
-	void SetUp() override { ASSERT_EQ(OS::get_singleton(), nullptr); }
-	void TearDown() override { EXPECT_EQ(OS::get_singleton(), nullptr); }
-};
-
 // An OS whose converter comes from the given library, or from nowhere.
 class OSUnixWithConverter : public OS_Unix {
 public:
@@ -39,6 +32,13 @@ constexpr const char *UNAVAILABLE_ERROR = "Condition \"!_iconv_ok\" is true. Ret
 constexpr const char *UNAVAILABLE_MESSAGE = "Conversion failed: Unable to load libiconv";
 
 } // namespace
+
+// Each test owns the OS object; it is the singleton while the test runs and gone after it.
+class OSUnixTest : public testing::Test {
+protected:
+	void SetUp() override { ASSERT_EQ(OS::get_singleton(), nullptr); }
+	void TearDown() override { EXPECT_EQ(OS::get_singleton(), nullptr); }
+};
 
 TEST_F(OSUnixTest, SingletonLivesWithTheObject) {
 	{
