@@ -3,6 +3,7 @@
 #include "core/math/geometry_3d.h"
 #include "core/misc/pcg32.h"
 #include "core/templates/vector.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>

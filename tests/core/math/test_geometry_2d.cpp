@@ -1,6 +1,7 @@
 #include "core/math/geometry_2d.h"
 
 #include "tests/core/math/polygon_fixtures.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>

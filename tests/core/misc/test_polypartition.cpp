@@ -1,5 +1,6 @@
 #include "core/misc/polypartition.h"
 #include "tests/core/math/polygon_fixtures.h"
+#include "tests/test_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "core/object/class_db.h"
 
 #include "core/variant/variant.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include "core/variant/variant.h"
 
 #include "tests/core/object/signal_doubles.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>

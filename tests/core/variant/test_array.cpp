@@ -7,6 +7,7 @@
 #include "tests/core/variant/container_fixtures.h"
 #include "tests/core/variant/typed_element_doubles.h"
 #include "tests/core/variant/variant_test_helpers.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include "core/variant/array.h"
 #include "core/variant/variant.h"
 #include "tests/core/variant/callable_fixtures.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>

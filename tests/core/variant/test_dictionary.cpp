@@ -4,6 +4,7 @@
 #include "core/variant/container_type_validate.h"
 #include "tests/core/variant/typed_element_doubles.h"
 #include "tests/core/variant/variant_test_helpers.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>

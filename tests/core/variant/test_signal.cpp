@@ -7,6 +7,7 @@
 
 #include "tests/core/object/script_doubles.h"
 #include "tests/core/object/signal_doubles.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "core/variant/dictionary.h"
 #include "tests/core/variant/variant_test_helpers.h"
 #include "tests/test_constants.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "tests/core/variant/variant_op_test_helpers.h"
 #include "tests/core/variant/variant_test_helpers.h"
 #include "tests/test_constants.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>

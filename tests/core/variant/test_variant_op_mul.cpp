@@ -1,6 +1,7 @@
 #include "core/variant/variant_op.h"
 
 #include "tests/test_constants.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>

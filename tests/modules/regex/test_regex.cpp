@@ -1,5 +1,6 @@
 #include "modules/regex/regex.h"
 
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
