@@ -39,7 +39,8 @@ TEST(Ref, CountsHandlesAndFreesOnce) {
 TEST(Ref, AssigningSameObjectChangesNoCount) {
 	Ref<Counter> a = memnew(Counter);
 	Ref<Counter> b = a;
-	a = a;
+	Ref<Counter> &a_itself = a; // Named, so that compilers see no mistake in the self-assignment.
+	a = a_itself;
 	a = b;
 	EXPECT_EQ(a->get_reference_count(), 2);
 	a = std::move(b); // Same object: the source keeps its pointer.

@@ -21,8 +21,12 @@ uint64_t header_word(void *p_padded, size_t p_offset) {
 // No heap can satisfy this, yet adding the header to it does not overflow.
 constexpr size_t IMPOSSIBLE_SIZE = size_t(1) << 62;
 
+// The largest objects compilers accept are smaller (clang stops below 2^61 bytes), but far
+// beyond any heap all the same.
+constexpr size_t IMPOSSIBLE_OBJECT_SIZE = size_t(1) << 60;
+
 struct Huge {
-	char bytes[IMPOSSIBLE_SIZE];
+	char bytes[IMPOSSIBLE_OBJECT_SIZE];
 };
 
 } // namespace

@@ -213,7 +213,8 @@ TEST(NodePath, CopiesShareAndReleaseTheRecord) {
 	path = NodePath();
 	EXPECT_TRUE(path.is_empty());
 	EXPECT_EQ(node_path_text(moved), "a/b:c");
-	moved = std::move(moved);
+	NodePath &moved_itself = moved; // Named, so that compilers see no mistake in the self-move.
+	moved = std::move(moved_itself);
 	EXPECT_EQ(node_path_text(moved), "a/b:c");
 }
 

@@ -203,7 +203,8 @@ TEST(CowData, AssignmentToSelfOrSharingHandleKeepsBlock) {
 	CowData<int> a = cow_of({ 1, 2 });
 	CowData<int> b = a;
 	const int *block = a.ptr();
-	a = a;
+	CowData<int> &a_itself = a; // Named, so that compilers see no mistake in the self-assignment.
+	a = a_itself;
 	a = b;
 	b = a;
 	EXPECT_EQ(a.ptr(), block);

@@ -254,7 +254,8 @@ TEST(List, CopiesAreDeepAndAssignmentReplaces) {
 	expect_list<std::string>(b, {});
 	b = a;
 	expect_list<std::string>(b, { "x", "y" });
-	b = b;
+	List<std::string> &b_itself = b; // Named, so that compilers see no mistake in the self-assignment.
+	b = b_itself;
 	expect_list<std::string>(b, { "x", "y" });
 
 	List<std::string> moved = std::move(b);

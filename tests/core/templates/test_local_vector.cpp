@@ -283,7 +283,8 @@ TEST(LocalVector, CopiesAreIndependentAndKeepTheTargetCapacity) {
 	b[0] = "changed";
 	EXPECT_EQ(a[0], "a");
 	EXPECT_EQ(b[0], "changed");
-	b = b;
+	LocalVector<std::string> &b_itself = b; // Named, so that compilers see no mistake in the self-assignment.
+	b = b_itself;
 	EXPECT_EQ(b[2], "c");
 }
 

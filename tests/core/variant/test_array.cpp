@@ -417,7 +417,7 @@ TEST(Array, TypingIsReadBack) {
 	const ContainerType element = nodes.get_element_type();
 	EXPECT_EQ(element.builtin_type, Variant::OBJECT);
 	EXPECT_EQ(element.class_name, StringName("Node"));
-	EXPECT_EQ(element.script, script);
+	EXPECT_EQ(element.script, Ref<Script>(script));
 
 	Array same;
 	same.set_typed(element);
@@ -736,7 +736,7 @@ TEST(Array, HashOfNestedArraysStopsAtTheLimit) {
 
 TEST(Array, DuplicationSharesOrCopiesNestedArrays) {
 	const Array inner = { 1 };
-	const Array outer = { inner };
+	const Array outer = array_of({ inner }); // Not `{ inner }`, which clang reads as a copy.
 
 	const Array shallow = outer.duplicate(false);
 	EXPECT_FALSE(shallow.is_same_instance(outer));
@@ -821,7 +821,7 @@ TEST(Array, DeepDuplicationCopiesResourcesAsTheModeSays) {
 }
 
 TEST(Variant, DuplicateCopiesContainersPackedArraysAndTopLevelResources) {
-	const Variant array = Array{ Array{ 1 } };
+	const Variant array = array_of({ array_of({ 1 }) }); // Not `Array{ Array{ 1 } }`: clang reads it as a copy.
 	const Variant shallow = array.duplicate();
 	EXPECT_FALSE(shallow.identity_compare(array));
 	EXPECT_TRUE(Array(Array(shallow)[0]).is_same_instance(Array(Array(array)[0])));

@@ -148,7 +148,8 @@ TEST(Callable, AssignmentBetweenForms) {
 		EXPECT_EQ(ec.last().function, "get_method");
 	}
 	EXPECT_EQ(target.get_custom()->get_reference_count(), 2u);
-	target = target; // Self-assignment leaves it as it is.
+	Callable &target_itself = target; // Named, so that compilers see no mistake in the self-assignment.
+	target = target_itself; // Self-assignment leaves it as it is.
 	EXPECT_EQ(custom.get_custom()->get_reference_count(), 2u);
 
 	custom = Callable(ObjectID(uint64_t(8)), StringName("n"));
