@@ -11,8 +11,9 @@
 // Reports are still written to standard error. Captures nest; the innermost is called first.
 //
 // utf8_of and to_std_vector turn engine strings and arrays into standard ones, for exact and
-// readable comparisons.
+// readable comparisons. LeakReportingSwitch sets the engine's leak-reporting switch for a scope.
 
+#include "core/core_globals.h"
 #include "core/errors/error_macros.h"
 #include "core/string/ustring.h"
 #include "core/templates/vector.h"
@@ -62,3 +63,17 @@ template <typename T>
 std::vector<T> to_std_vector(const Vector<T> &p_vector) {
 	return std::vector<T>(p_vector.ptr(), p_vector.ptr() + p_vector.size());
 }
+
+// Sets CoreGlobals::leak_reporting_enabled while it lives; the previous value comes back at the
+// end of the scope.
+class LeakReportingSwitch {
+public:
+	explicit LeakReportingSwitch(bool p_enabled) :
+			saved(CoreGlobals::leak_reporting_enabled) { CoreGlobals::leak_reporting_enabled = p_enabled; }
+	~LeakReportingSwitch() { CoreGlobals::leak_reporting_enabled = saved; }
+	LeakReportingSwitch(const LeakReportingSwitch &) = delete;
+	LeakReportingSwitch &operator=(const LeakReportingSwitch &) = delete;
+
+private:
+	bool saved;
+};

@@ -1,8 +1,8 @@
 #pragma once
 
 // Test doubles for signals: an emitter whose class declares the signals "pressed" and
-// "changed", and a receiver whose method "handle" writes each call into a shared journal and
-// may run an extra action.
+// "changed", a receiver whose method "handle" writes each call into a shared journal and may
+// run an extra action, and the count of the connections that reach an object.
 
 #include "core/object/object.h"
 #include "core/object/property_info.h"
@@ -69,3 +69,10 @@ protected:
 		return p_method == StringName("handle") || Object::has_method_chain(p_method);
 	}
 };
+
+// How many connections have the object as their target.
+inline int incoming_count(const Object *p_object) {
+	List<Object::Connection> connections;
+	p_object->get_signals_connected_to_this(&connections);
+	return connections.size();
+}

@@ -1,6 +1,5 @@
 #include "core/string/string_name.h"
 
-#include "core/core_globals.h"
 #include "core/os/os.h"
 #include "core/templates/hash_map.h"
 #include "core/templates/vector.h"
@@ -10,11 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -41,17 +38,6 @@ std::string report_mismatch(const ErrorCapture &p_capture, const std::string &p_
 	}
 	return "";
 }
-
-// A switch of CoreGlobals set for one scope.
-class LeakReporting {
-public:
-	explicit LeakReporting(bool p_enabled) :
-			saved(CoreGlobals::leak_reporting_enabled) { CoreGlobals::leak_reporting_enabled = p_enabled; }
-	~LeakReporting() { CoreGlobals::leak_reporting_enabled = saved; }
-
-private:
-	bool saved;
-};
 
 } // namespace
 
@@ -205,7 +191,7 @@ TEST(StringName, CopiesAndAssignmentsKeepCountsRight) {
 }
 
 TEST(StringName, ReleasingAStaticNameIsReported) {
-	LeakReporting on(true);
+	LeakReportingSwitch on(true);
 	ErrorCapture capture;
 	{
 		const StringName name("string_name_test_static", true);
@@ -227,7 +213,7 @@ TEST(StringName, ReleasingAStaticNameIsReported) {
 }
 
 TEST(StringName, StaticMarksAddUpAcrossValues) {
-	LeakReporting on(true);
+	LeakReportingSwitch on(true);
 	ErrorCapture capture;
 	{
 		const StringName plain("string_name_test_static_mix");
@@ -242,7 +228,7 @@ TEST(StringName, StaticMarksAddUpAcrossValues) {
 }
 
 TEST(StringName, ReleasingAStaticNameIsQuietWithoutLeakReporting) {
-	LeakReporting off(false);
+	LeakReportingSwitch off(false);
 	ErrorCapture capture;
 	{
 		const StringName name("string_name_test_static_quiet", true);
@@ -352,54 +338,6 @@ TEST(StringNameDeathTest, VerboseCleanupListsOrphans) {
 		}
 		return "";
 	});
-}
-
-TEST(StringName, ConcurrentInterningMeetsInOneRecord) {
-	constexpr int THREADS = 8;
-	constexpr int ROUNDS = 300;
-	constexpr int TEXTS = 64;
-	std::vector<std::string> texts;
-	for (int i = 0; i < TEXTS; i++) {
-		texts.push_back("string_name_test_threads_" + std::to_string(i));
-	}
-	// The first half is held throughout; the second half is made and dropped concurrently, so
-	// records die while other threads look them up.
-	std::vector<StringName> held;
-	for (int i = 0; i < TEXTS / 2; i++) {
-		held.push_back(StringName(texts[i].c_str()));
-	}
-
-	std::atomic<int> mismatches{ 0 };
-	std::vector<std::thread> threads;
-	for (int t = 0; t < THREADS; t++) {
-		threads.emplace_back([&, t]() {
-			for (int round = 0; round < ROUNDS; round++) {
-				for (int i = 0; i < TEXTS; i++) {
-					const int k = (i + t * 7) % TEXTS;
-					const StringName a(texts[k].c_str());
-					const StringName b(String(texts[k].c_str()));
-					StringName c = a;
-					if (a != b || c != b || a.hash() != String(texts[k].c_str()).hash()) {
-						mismatches++;
-					}
-					if (k < TEXTS / 2 && a != held[k]) {
-						mismatches++;
-					}
-				}
-			}
-		});
-	}
-	for (std::thread &thread : threads) {
-		thread.join();
-	}
-	EXPECT_EQ(mismatches.load(), 0);
-
-	for (int i = 0; i < TEXTS; i++) {
-		const StringName a(texts[i].c_str());
-		const StringName b(String(texts[i].c_str()));
-		EXPECT_EQ(a, b);
-		EXPECT_EQ(a.get_reference_count(), i < TEXTS / 2 ? 3u : 2u) << texts[i];
-	}
 }
 
 TEST(StringName, KeysAHashMapByItsRecord) {

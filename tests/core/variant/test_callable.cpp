@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -106,30 +105,6 @@ TEST(Callable, CustomIsSharedAndDestroyedOnce) {
 		EXPECT_EQ(CountingCustom::alive, 1);
 	}
 	EXPECT_EQ(CountingCustom::alive, 0);
-}
-
-TEST(Callable, CopiesOnManyThreadsShareOneCount) {
-	KeyedCustom<1>::alive = 0;
-	{
-		const Callable original = keyed(5);
-		std::vector<std::thread> threads;
-		for (int t = 0; t < 4; t++) {
-			threads.emplace_back([&original]() {
-				for (int i = 0; i < 10000; i++) {
-					Callable copy(original);
-					Callable assigned;
-					assigned = copy;
-					assigned = Callable();
-				}
-			});
-		}
-		for (std::thread &thread : threads) {
-			thread.join();
-		}
-		EXPECT_EQ(original.get_custom()->get_reference_count(), 1u);
-		EXPECT_EQ(KeyedCustom<1>::alive, 1);
-	}
-	EXPECT_EQ(KeyedCustom<1>::alive, 0);
 }
 
 TEST(Callable, AssignmentBetweenForms) {

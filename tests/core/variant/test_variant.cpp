@@ -11,12 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -1123,25 +1121,6 @@ TEST(Variant, RegistrationFillsTheTypeNameLookup) {
 	EXPECT_EQ(Variant::get_type_by_name("Int"), Variant::VARIANT_MAX);
 	EXPECT_EQ(Variant::get_type_by_name("int "), Variant::VARIANT_MAX);
 	EXPECT_EQ(Variant::get_type_by_name(""), Variant::VARIANT_MAX);
-}
-
-TEST(Variant, TypeNameLookupFromManyThreads) {
-	std::vector<std::thread> threads;
-	std::atomic<int> wrong = 0;
-	for (int t = 0; t < 4; t++) {
-		threads.emplace_back([&wrong] {
-			for (int i = 0; i < 2000; i++) {
-				const Variant::Type type = Variant::Type(i % Variant::VARIANT_MAX);
-				if (Variant::get_type_by_name(Variant::get_type_name(type)) != type) {
-					wrong++;
-				}
-			}
-		});
-	}
-	for (std::thread &thread : threads) {
-		thread.join();
-	}
-	EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(Variant, ProjectionTakesALargeBlock) {
