@@ -9,8 +9,14 @@
 //   EXPECT_EQ(ec.last().error, "Condition \"x\" is true.");
 //
 // Reports are still written to standard error. Captures nest; the innermost is called first.
+//
+// utf8_of and to_std_vector turn engine strings and arrays into standard ones, for exact and
+// readable comparisons. LeakReportingSwitch sets the engine's leak-reporting switch for a scope.
 
+#include "core/core_globals.h"
 #include "core/errors/error_macros.h"
+#include "core/string/ustring.h"
+#include "core/templates/vector.h"
 
 #include <string>
 #include <vector>
@@ -45,4 +51,29 @@ private:
 
 	ErrorHandlerList handler_node;
 	std::vector<Report> captured;
+};
+
+// The UTF-8 form of a string.
+inline std::string utf8_of(const String &p_string) {
+	return p_string.utf8().get_data();
+}
+
+// The elements of a Vector, in order.
+template <typename T>
+std::vector<T> to_std_vector(const Vector<T> &p_vector) {
+	return std::vector<T>(p_vector.ptr(), p_vector.ptr() + p_vector.size());
+}
+
+// Sets CoreGlobals::leak_reporting_enabled while it lives; the previous value comes back at the
+// end of the scope.
+class LeakReportingSwitch {
+public:
+	explicit LeakReportingSwitch(bool p_enabled) :
+			saved(CoreGlobals::leak_reporting_enabled) { CoreGlobals::leak_reporting_enabled = p_enabled; }
+	~LeakReportingSwitch() { CoreGlobals::leak_reporting_enabled = saved; }
+	LeakReportingSwitch(const LeakReportingSwitch &) = delete;
+	LeakReportingSwitch &operator=(const LeakReportingSwitch &) = delete;
+
+private:
+	bool saved;
 };

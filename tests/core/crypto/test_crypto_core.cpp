@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string hex(const uint8_t *p_bytes, size_t p_len) {
+std::string hex_of(const uint8_t *p_bytes, size_t p_len) {
 	static const char digits[] = "0123456789abcdef";
 	std::string text;
 	for (size_t i = 0; i < p_len; i++) {
@@ -18,11 +18,11 @@ std::string hex(const uint8_t *p_bytes, size_t p_len) {
 	return text;
 }
 
-const uint8_t *bytes(const std::string &p_text) {
+const uint8_t *text_bytes(const std::string &p_text) {
 	return reinterpret_cast<const uint8_t *>(p_text.data());
 }
 
-struct Vector {
+struct DigestVector {
 	std::string message;
 	const char *md5;
 	const char *sha1;
@@ -30,7 +30,7 @@ struct Vector {
 };
 
 // Published test vectors (RFC 1321, FIPS 180 examples).
-const Vector VECTORS[] = {
+const DigestVector VECTORS[] = {
 	{ "", "d41d8cd98f00b204e9800998ecf8427e", "da39a3ee5e6b4b0d3255bfef95601890afd80709",
 			"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855" },
 	{ "abc", "900150983cd24fb0d6963f7d28e17f72", "a9993e364706816aba3e25717850c26c9cd0d89d",
@@ -44,37 +44,37 @@ const Vector VECTORS[] = {
 } // namespace
 
 TEST(CryptoCore, OneShotDigestsMatchPublishedVectors) {
-	for (const Vector &v : VECTORS) {
+	for (const DigestVector &v : VECTORS) {
 		SCOPED_TRACE(v.message.substr(0, 60));
 		uint8_t md5[CryptoCore::MD5_DIGEST_SIZE];
 		uint8_t sha1[CryptoCore::SHA1_DIGEST_SIZE];
 		uint8_t sha256[CryptoCore::SHA256_DIGEST_SIZE];
-		ASSERT_EQ(OK, CryptoCore::md5(bytes(v.message), v.message.size(), md5));
-		ASSERT_EQ(OK, CryptoCore::sha1(bytes(v.message), v.message.size(), sha1));
-		ASSERT_EQ(OK, CryptoCore::sha256(bytes(v.message), v.message.size(), sha256));
-		EXPECT_EQ(v.md5, hex(md5, sizeof(md5)));
-		EXPECT_EQ(v.sha1, hex(sha1, sizeof(sha1)));
-		EXPECT_EQ(v.sha256, hex(sha256, sizeof(sha256)));
+		ASSERT_EQ(OK, CryptoCore::md5(text_bytes(v.message), v.message.size(), md5));
+		ASSERT_EQ(OK, CryptoCore::sha1(text_bytes(v.message), v.message.size(), sha1));
+		ASSERT_EQ(OK, CryptoCore::sha256(text_bytes(v.message), v.message.size(), sha256));
+		EXPECT_EQ(v.md5, hex_of(md5, sizeof(md5)));
+		EXPECT_EQ(v.sha1, hex_of(sha1, sizeof(sha1)));
+		EXPECT_EQ(v.sha256, hex_of(sha256, sizeof(sha256)));
 	}
 }
 
 TEST(CryptoCore, EmptyInputMayBeNull) {
 	uint8_t md5[16];
 	ASSERT_EQ(OK, CryptoCore::md5(nullptr, 0, md5));
-	EXPECT_EQ(VECTORS[0].md5, hex(md5, 16));
+	EXPECT_EQ(VECTORS[0].md5, hex_of(md5, 16));
 }
 
 TEST(CryptoCore, BadBuffersFail) {
 	uint8_t digest[32];
 	EXPECT_EQ(FAILED, CryptoCore::md5(nullptr, 3, digest));
-	EXPECT_EQ(FAILED, CryptoCore::sha1(bytes("abc"), 3, nullptr));
+	EXPECT_EQ(FAILED, CryptoCore::sha1(text_bytes("abc"), 3, nullptr));
 	EXPECT_EQ(FAILED, CryptoCore::sha256(nullptr, 1, digest));
 }
 
 TEST(CryptoCore, ContextsInChunksEqualOneShot) {
 	// Chunk sizes that cross the 64-byte block boundaries in every way.
 	const size_t chunks[] = { 1, 3, 63, 64, 65, 127, 1000 };
-	for (const Vector &v : VECTORS) {
+	for (const DigestVector &v : VECTORS) {
 		SCOPED_TRACE(v.message.substr(0, 60));
 		for (size_t chunk : chunks) {
 			CryptoCore::MD5Context md5_ctx;
@@ -85,17 +85,17 @@ TEST(CryptoCore, ContextsInChunksEqualOneShot) {
 			ASSERT_EQ(OK, sha256_ctx.start());
 			for (size_t at = 0; at < v.message.size(); at += chunk) {
 				const size_t len = std::min(chunk, v.message.size() - at);
-				ASSERT_EQ(OK, md5_ctx.update(bytes(v.message) + at, len));
-				ASSERT_EQ(OK, sha1_ctx.update(bytes(v.message) + at, len));
-				ASSERT_EQ(OK, sha256_ctx.update(bytes(v.message) + at, len));
+				ASSERT_EQ(OK, md5_ctx.update(text_bytes(v.message) + at, len));
+				ASSERT_EQ(OK, sha1_ctx.update(text_bytes(v.message) + at, len));
+				ASSERT_EQ(OK, sha256_ctx.update(text_bytes(v.message) + at, len));
 			}
 			uint8_t md5[16], sha1[20], sha256[32];
 			ASSERT_EQ(OK, md5_ctx.finish(md5));
 			ASSERT_EQ(OK, sha1_ctx.finish(sha1));
 			ASSERT_EQ(OK, sha256_ctx.finish(sha256));
-			EXPECT_EQ(v.md5, hex(md5, 16));
-			EXPECT_EQ(v.sha1, hex(sha1, 20));
-			EXPECT_EQ(v.sha256, hex(sha256, 32));
+			EXPECT_EQ(v.md5, hex_of(md5, 16));
+			EXPECT_EQ(v.sha1, hex_of(sha1, 20));
+			EXPECT_EQ(v.sha256, hex_of(sha256, 32));
 		}
 	}
 }
@@ -104,10 +104,10 @@ TEST(CryptoCore, ContextRestartsAfterFinish) {
 	CryptoCore::SHA256Context ctx;
 	uint8_t digest[32];
 	ASSERT_EQ(OK, ctx.start());
-	ASSERT_EQ(OK, ctx.update(bytes("something else"), 14));
+	ASSERT_EQ(OK, ctx.update(text_bytes("something else"), 14));
 	ASSERT_EQ(OK, ctx.finish(digest));
 	ASSERT_EQ(OK, ctx.start());
-	ASSERT_EQ(OK, ctx.update(bytes("abc"), 3));
+	ASSERT_EQ(OK, ctx.update(text_bytes("abc"), 3));
 	ASSERT_EQ(OK, ctx.finish(digest));
-	EXPECT_EQ(VECTORS[1].sha256, hex(digest, 32));
+	EXPECT_EQ(VECTORS[1].sha256, hex_of(digest, 32));
 }

@@ -11,7 +11,11 @@
 
 namespace {
 
-// Call sites of every check form. Each returns (or records) how it ended.
+// Call sites of every check form. Each returns (or records) how it ended. Reports name these
+// functions, so their names follow the forms; their own namespace keeps them from hiding the
+// engine's functions of the same names (print_error) from other test files.
+namespace error_macro_sites {
+
 int fail_if_null_v(int *p_param) {
 	FAIL_IF_NULL_V(p_param, -1);
 	return 1;
@@ -193,6 +197,8 @@ void print_deprecated_msg() {
 	PRINT_DEPRECATED_MSG("Use the other one.");
 }
 
+} // namespace error_macro_sites
+
 struct FormCase {
 	const char *name;
 	std::function<void()> call;
@@ -206,6 +212,7 @@ struct FormCase {
 } // namespace
 
 TEST(ErrorMacros, EachFormReportsItsExactText) {
+	using namespace error_macro_sites;
 	const FormCase cases[] = {
 		{ "FAIL_IF_NULL", [] { fail_if_null(nullptr); }, "fail_if_null", "Parameter \"p_param\" is null.", "", false, ERR_HANDLER_ERROR },
 		{ "FAIL_IF_NULL_MSG", [] { fail_if_null_msg(nullptr); }, "fail_if_null_msg", "Parameter \"p_param\" is null.", "need a param", false, ERR_HANDLER_ERROR },
@@ -264,6 +271,7 @@ TEST(ErrorMacros, EachFormReportsItsExactText) {
 }
 
 TEST(ErrorMacros, PassingChecksReportNothingAndContinue) {
+	using namespace error_macro_sites;
 	int value = 0;
 	ErrorCapture ec;
 	reached = false;
@@ -280,6 +288,7 @@ TEST(ErrorMacros, PassingChecksReportNothingAndContinue) {
 }
 
 TEST(ErrorMacros, OnceFormsReportOnlyFirstTimeAtEachSite) {
+	using namespace error_macro_sites;
 	const std::function<void()> calls[] = { print_error_once, print_error_once_edmsg, print_warning_once, print_warning_once_edmsg };
 	const ErrorHandlerType types[] = { ERR_HANDLER_ERROR, ERR_HANDLER_ERROR, ERR_HANDLER_WARNING, ERR_HANDLER_WARNING };
 	for (int i = 0; i < 4; i++) {
@@ -429,6 +438,8 @@ TEST(ErrorList, DisplayNames) {
 
 namespace {
 
+namespace error_macro_sites {
+
 void crash_if(bool p_cond) {
 	CRASH_IF(p_cond);
 }
@@ -450,9 +461,12 @@ void crash_now_msg() {
 	CRASH_NOW_MSG("cannot go on");
 }
 
+} // namespace error_macro_sites
+
 } // namespace
 
 TEST(ErrorMacrosDeathTest, CrashFormsReportFatalAndStop) {
+	using namespace error_macro_sites;
 	crash_if(false);
 	crash_index(1);
 	EXPECT_DEATH(crash_if(true), "ERROR: FATAL: Condition \"p_cond\" is true\\.\n   at: crash_if \\(");
@@ -465,6 +479,7 @@ TEST(ErrorMacrosDeathTest, CrashFormsReportFatalAndStop) {
 }
 
 TEST(ErrorMacrosDeathTest, CrashFlushesStandardOutputFirst) {
+	using namespace error_macro_sites;
 	// In the child, standard output is a buffered copy of standard error: the pending text only
 	// shows if the crash flushes it before the trap.
 	EXPECT_DEATH(

@@ -12,11 +12,11 @@
 
 namespace {
 
-std::string text_of(const IPAddress &p_ip) {
+std::string ip_text(const IPAddress &p_ip) {
 	return std::string(String(p_ip).utf8().get_data());
 }
 
-std::array<uint8_t, 16> bytes_of(const IPAddress &p_ip) {
+std::array<uint8_t, 16> ip_bytes(const IPAddress &p_ip) {
 	std::array<uint8_t, 16> bytes;
 	for (int i = 0; i < 16; i++) {
 		bytes[i] = p_ip.get_ipv6()[i];
@@ -80,7 +80,7 @@ TEST(IPAddress, ParsesTextForms) {
 		EXPECT_EQ(ip.is_valid(), c.valid);
 		EXPECT_EQ(ip.is_wildcard(), c.wildcard);
 		EXPECT_EQ(ip.is_ipv4(), c.ipv4);
-		EXPECT_EQ(text_of(ip), c.printed);
+		EXPECT_EQ(ip_text(ip), c.printed);
 		if (c.report == nullptr) {
 			EXPECT_TRUE(ec.empty());
 		} else {
@@ -93,14 +93,14 @@ TEST(IPAddress, ParsesTextForms) {
 
 TEST(IPAddress, StoresOctetsInTheLastFourBytes) {
 	const IPAddress dotted{ String("10.0.0.1") };
-	EXPECT_EQ(bytes_of(dotted), mapped(10, 0, 0, 1));
+	EXPECT_EQ(ip_bytes(dotted), mapped(10, 0, 0, 1));
 
 	const IPAddress tail{ String("1:2:3:4:5:6:1.2.3.4") };
 	const std::array<uint8_t, 16> expected = { 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 1, 2, 3, 4 };
-	EXPECT_EQ(bytes_of(tail), expected);
+	EXPECT_EQ(ip_bytes(tail), expected);
 
 	const IPAddress wildcard{ String("*") };
-	EXPECT_EQ(bytes_of(wildcard), ZERO_BYTES);
+	EXPECT_EQ(ip_bytes(wildcard), ZERO_BYTES);
 }
 
 TEST(IPAddress, OverlongTextStaysWithinSixteenBytes) {
@@ -120,7 +120,7 @@ TEST(IPAddress, OverlongTextStaysWithinSixteenBytes) {
 		SCOPED_TRACE(c.text);
 		const IPAddress ip{ String(c.text) };
 		EXPECT_TRUE(ip.is_valid());
-		EXPECT_EQ(text_of(ip), c.printed);
+		EXPECT_EQ(ip_text(ip), c.printed);
 	}
 }
 
@@ -141,7 +141,7 @@ TEST(IPAddress, EqualityNeedsBothValidAndTheSameBytes) {
 		{ IPAddress(), IPAddress(), false },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text_of(c.a) + " vs " + text_of(c.b));
+		SCOPED_TRACE(ip_text(c.a) + " vs " + ip_text(c.b));
 		EXPECT_EQ(c.a == c.b, c.equal);
 		EXPECT_EQ(c.b == c.a, c.equal);
 	}
@@ -171,7 +171,7 @@ TEST(IPAddress, BuildsFromFourNumbers) {
 		const IPAddress ip(c.a, c.b, c.c, c.d, c.v6);
 		EXPECT_TRUE(ip.is_valid());
 		EXPECT_FALSE(ip.is_wildcard());
-		EXPECT_EQ(text_of(ip), c.printed);
+		EXPECT_EQ(ip_text(ip), c.printed);
 		EXPECT_TRUE(IPAddress(String(c.printed)) == ip);
 	}
 }
@@ -183,19 +183,19 @@ TEST(IPAddress, RawBytesRoundTrip) {
 	EXPECT_TRUE(ip.is_valid());
 	EXPECT_FALSE(ip.is_wildcard());
 	EXPECT_EQ(memcmp(ip.get_ipv6(), raw, 16), 0);
-	EXPECT_EQ(text_of(ip), "2001:db8:102:304:506:708:90a:b0c");
+	EXPECT_EQ(ip_text(ip), "2001:db8:102:304:506:708:90a:b0c");
 
 	const std::array<uint8_t, 16> mapped_raw = mapped(1, 2, 3, 4);
 	ip.set_ipv6(mapped_raw.data());
 	EXPECT_TRUE(ip.is_ipv4());
-	EXPECT_EQ(text_of(ip), "1.2.3.4");
+	EXPECT_EQ(ip_text(ip), "1.2.3.4");
 
 	const uint8_t octets[4] = { 192, 168, 1, 10 };
 	IPAddress v4{ String("2001:db8::1") };
 	v4.set_ipv4(octets);
 	EXPECT_TRUE(v4.is_valid());
-	EXPECT_EQ(bytes_of(v4), mapped(192, 168, 1, 10));
-	EXPECT_EQ(text_of(v4), "192.168.1.10");
+	EXPECT_EQ(ip_bytes(v4), mapped(192, 168, 1, 10));
+	EXPECT_EQ(ip_text(v4), "192.168.1.10");
 	EXPECT_EQ(memcmp(v4.get_ipv4(), octets, 4), 0);
 }
 
@@ -219,12 +219,12 @@ TEST(IPAddress, ClearReturnsToTheEmptyState) {
 		EXPECT_FALSE(ip.is_valid());
 		EXPECT_FALSE(ip.is_wildcard());
 		EXPECT_FALSE(ip.is_ipv4());
-		EXPECT_EQ(bytes_of(ip), ZERO_BYTES);
-		EXPECT_EQ(text_of(ip), "");
+		EXPECT_EQ(ip_bytes(ip), ZERO_BYTES);
+		EXPECT_EQ(ip_text(ip), "");
 	}
 	const IPAddress fresh;
 	EXPECT_FALSE(fresh.is_valid());
-	EXPECT_EQ(bytes_of(fresh), ZERO_BYTES);
+	EXPECT_EQ(ip_bytes(fresh), ZERO_BYTES);
 }
 
 TEST(IPAddress, VariantHoldsTheTextForm) {

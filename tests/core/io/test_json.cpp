@@ -3,6 +3,7 @@
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
 #include "tests/core/variant/container_fixtures.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,8 @@
 
 namespace {
 
-std::string text(const String &p_string) {
-	return p_string.utf8().get_data();
-}
-
 std::string json(const Variant &p_value, const String &p_indent = "", bool p_sort_keys = true, bool p_full_precision = false) {
-	return text(JSON::stringify(p_value, p_indent, p_sort_keys, p_full_precision));
+	return utf8_of(JSON::stringify(p_value, p_indent, p_sort_keys, p_full_precision));
 }
 
 } // namespace
@@ -160,5 +157,5 @@ TEST(JSONStringify, VariantToJsonStringSortsAndIsCompact) {
 	Dictionary members;
 	members["z"] = 0.5;
 	members["a"] = Array();
-	EXPECT_EQ(text(Variant(members).to_json_string()), "{\"a\":[],\"z\":0.5}");
+	EXPECT_EQ(utf8_of(Variant(members).to_json_string()), "{\"a\":[],\"z\":0.5}");
 }

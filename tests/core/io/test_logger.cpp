@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// Restores the print switches and the flush switch a test changes.
+// Restores the print switches and the flush switch a test changes. Outside the anonymous
+// namespace: a test fixture holds one.
 class SwitchGuard {
 	bool line = CoreGlobals::print_line_enabled;
 	bool error = CoreGlobals::print_error_enabled;
@@ -26,6 +25,8 @@ public:
 		Logger::set_flush_stdout_on_print(true);
 	}
 };
+
+namespace {
 
 // Formats every message it receives and keeps the texts.
 class RecordingLogger : public Logger {

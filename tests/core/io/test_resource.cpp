@@ -1,6 +1,7 @@
 #include "core/io/resource.h"
 
 #include "core/variant/array.h"
+#include "tests/core/variant/variant_test_helpers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +110,7 @@ TEST(Resource, ContainerTeardownNeverEndsAPassOnTheStack) {
 	};
 	Ref<Copier> copier;
 	copier.instantiate();
-	copier->items = Array{ Array{ 1 } };
+	copier->items = array_of({ array_of({ 1 }) }); // Not `Array{ Array{ 1 } }`: clang reads it as a copy.
 	ErrorCapture ec;
 	const Ref<Resource> copy = copier->duplicate_deep(RESOURCE_DEEP_DUPLICATE_ALL);
 	EXPECT_TRUE(copy.is_valid());

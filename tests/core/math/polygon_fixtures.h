@@ -6,6 +6,17 @@
 #include "core/math/vector2.h"
 #include "core/templates/vector.h"
 
+#include <initializer_list>
+
+// The polygon through the points, in order.
+inline Vector<Vector2> polygon_of(std::initializer_list<Vector2> p_points) {
+	Vector<Vector2> result;
+	for (const Vector2 &p : p_points) {
+		result.push_back(p);
+	}
+	return result;
+}
+
 // A comb of p_teeth teeth hanging from a bar: 4 * p_teeth points, counter-clockwise, concave
 // with 2 * (p_teeth - 1) reflex corners and collinear runs along its top.
 inline Vector<Vector2> comb_polygon(int p_teeth) {

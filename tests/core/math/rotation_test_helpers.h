@@ -1,7 +1,8 @@
 #pragma once
 
-// Approximate comparisons and readable printing for the rotation and transform tests: each
-// `near` returns a gtest assertion result that shows both values at full precision.
+// Approximate comparisons for the rotation and transform tests: each `near` returns a gtest
+// assertion result that shows both values at full precision. The printers of the compared
+// types come with tests/test_printers.h.
 
 #include "core/math/basis.h"
 #include "core/math/quaternion.h"
@@ -9,7 +10,7 @@
 #include "core/math/transform_3d.h"
 #include "core/math/vector2.h"
 #include "core/string/ustring.h"
-#include "tests/core/math/math_test_print.h"
+#include "tests/test_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,6 @@
 #include <string>
 
 namespace rotation_test {
-
-inline std::string text(const String &p_string) {
-	return p_string.utf8().get_data();
-}
 
 inline std::string full(const real_t *p_values, int p_count) {
 	std::string s = "(";
@@ -51,6 +48,10 @@ inline testing::AssertionResult near_values(const real_t *p_a, const real_t *p_b
 }
 
 constexpr real_t TOLERANCE = 1e-5f;
+
+// Angles as the nearest float values.
+constexpr real_t HALF_PI = 1.5707964f;
+constexpr real_t PI = 3.1415927f;
 
 inline testing::AssertionResult near(const Vector2 &p_a, const Vector2 &p_b, real_t p_tolerance = TOLERANCE) {
 	const real_t a[2] = { p_a.x, p_a.y }, b[2] = { p_b.x, p_b.y };
@@ -148,24 +149,3 @@ inline Basis rot_z(real_t p_angle) {
 }
 
 } // namespace rotation_test
-
-// Readable failure output for EXPECT_EQ on the rotation types.
-inline void PrintTo(const Quaternion &p_q, std::ostream *r_os) {
-	const real_t values[4] = { p_q.x, p_q.y, p_q.z, p_q.w };
-	*r_os << rotation_test::full(values, 4);
-}
-
-inline void PrintTo(const Basis &p_b, std::ostream *r_os) {
-	const rotation_test::Elements e = rotation_test::elements(p_b);
-	*r_os << "rows " << rotation_test::full(e.values, e.count);
-}
-
-inline void PrintTo(const Transform2D &p_t, std::ostream *r_os) {
-	const rotation_test::Elements e = rotation_test::elements(p_t);
-	*r_os << "columns " << rotation_test::full(e.values, e.count);
-}
-
-inline void PrintTo(const Transform3D &p_t, std::ostream *r_os) {
-	const rotation_test::Elements e = rotation_test::elements(p_t);
-	*r_os << "basis rows and origin " << rotation_test::full(e.values, e.count);
-}

@@ -1,6 +1,7 @@
 #include "core/math/a_star.h"
 
 #include "core/string/ustring.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>

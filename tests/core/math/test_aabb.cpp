@@ -1,6 +1,7 @@
 #include "core/math/aabb.h"
 
 #include "core/string/ustring.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -8,23 +9,11 @@
 #include <cmath>
 #include <ostream>
 
-static std::string text_of(const String &p_text) {
-	return p_text.utf8().get_data();
-}
-
-static void PrintTo(const Vector3 &p_v, std::ostream *r_os) {
-	*r_os << text_of(String(p_v));
-}
-
-static void PrintTo(const AABB &p_aabb, std::ostream *r_os) {
-	*r_os << text_of(String(p_aabb));
-}
-
 static const AABB unit_box(Vector3(0, 0, 0), Vector3(1, 1, 1));
 
 TEST(AABB, TextForm) {
-	EXPECT_EQ(text_of(String(unit_box)), "[P: (0.0, 0.0, 0.0), S: (1.0, 1.0, 1.0)]");
-	EXPECT_EQ(text_of(String(AABB(Vector3(-1.5f, 2, 3), Vector3(0.25f, -4, NAN)))), "[P: (-1.5, 2.0, 3.0), S: (0.25, -4.0, nan)]");
+	EXPECT_EQ(utf8_of(String(unit_box)), "[P: (0.0, 0.0, 0.0), S: (1.0, 1.0, 1.0)]");
+	EXPECT_EQ(utf8_of(String(AABB(Vector3(-1.5f, 2, 3), Vector3(0.25f, -4, NAN)))), "[P: (-1.5, 2.0, 3.0), S: (0.25, -4.0, nan)]");
 }
 
 TEST(AABB, MergeAndIntersection) {
@@ -94,7 +83,7 @@ TEST(AABB, LongestAndShortestAxisTiesGoToEarlierAxis) {
 	};
 	const Vector3 axes[3] = { Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1) };
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text_of(String(c.size)));
+		SCOPED_TRACE(utf8_of(String(c.size)));
 		const AABB box(Vector3(), c.size);
 		EXPECT_EQ(box.get_longest_axis_index(), c.longest);
 		EXPECT_EQ(box.get_longest_axis(), axes[c.longest]);
@@ -233,7 +222,7 @@ TEST(AABB, SegmentClipping) {
 		{ Vector3(-1, 0.5f, 0.5f), Vector3(0.5f, 3, 0.5f), false, Vector3(), Vector3() },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text_of(String(c.from) + " -> " + String(c.to)));
+		SCOPED_TRACE(utf8_of(String(c.from) + " -> " + String(c.to)));
 		Vector3 point(9, 9, 9);
 		Vector3 normal(9, 9, 9);
 		ASSERT_EQ(unit_box.intersects_segment(c.from, c.to, &point, &normal), c.hit);

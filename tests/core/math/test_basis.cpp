@@ -12,32 +12,29 @@ using namespace rotation_test;
 
 namespace {
 
-constexpr real_t HALF_PI = 1.5707964f;
-constexpr real_t PI = 3.1415927f;
-
 // A general matrix with no special structure.
-const Basis A(2, 1, 0.5f, 0.3f, 3, 1, 1, 0.2f, 4);
+const Basis GENERAL_BASIS(2, 1, 0.5f, 0.3f, 3, 1, 1, 0.2f, 4);
 
 const EulerOrder ALL_ORDERS[] = { EULER_ORDER_XYZ, EULER_ORDER_XZY, EULER_ORDER_YXZ, EULER_ORDER_YZX, EULER_ORDER_ZXY, EULER_ORDER_ZYX };
 
 } // namespace
 
 TEST(Basis, TextFormListsColumns) {
-	EXPECT_EQ(text(Basis()), "[X: (1.0, 0.0, 0.0), Y: (0.0, 1.0, 0.0), Z: (0.0, 0.0, 1.0)]");
-	EXPECT_EQ(text(Basis(1, 2, 3, 4, 5, 6, 7, 8, 9.5f)), "[X: (1.0, 4.0, 7.0), Y: (2.0, 5.0, 8.0), Z: (3.0, 6.0, 9.5)]");
-	EXPECT_EQ(text(Basis(-0.25f, 0, 0, 0, 1, 0, 0, 0, 1)), "[X: (-0.25, 0.0, 0.0), Y: (0.0, 1.0, 0.0), Z: (0.0, 0.0, 1.0)]");
+	EXPECT_EQ(utf8_of(Basis()), "[X: (1.0, 0.0, 0.0), Y: (0.0, 1.0, 0.0), Z: (0.0, 0.0, 1.0)]");
+	EXPECT_EQ(utf8_of(Basis(1, 2, 3, 4, 5, 6, 7, 8, 9.5f)), "[X: (1.0, 4.0, 7.0), Y: (2.0, 5.0, 8.0), Z: (3.0, 6.0, 9.5)]");
+	EXPECT_EQ(utf8_of(Basis(-0.25f, 0, 0, 0, 1, 0, 0, 0, 1)), "[X: (-0.25, 0.0, 0.0), Y: (0.0, 1.0, 0.0), Z: (0.0, 0.0, 1.0)]");
 }
 
 TEST(Basis, ColumnsAndRows) {
-	Basis b = A;
+	Basis b = GENERAL_BASIS;
 	EXPECT_EQ(b.get_column(1), Vector3(1, 3, 0.2f));
 	b.set_column(2, Vector3(7, 8, 9));
 	EXPECT_EQ(b.rows[0], Vector3(2, 1, 7));
 	EXPECT_EQ(b.rows[2], Vector3(1, 0.2f, 9));
 	EXPECT_EQ(b.get_main_diagonal(), Vector3(2, 3, 9));
-	EXPECT_EQ(A.transposed().get_column(0), A.rows[0]);
-	EXPECT_EQ(A.xform(Vector3(1, 0, 0)), A.get_column(0));
-	EXPECT_EQ(A.xform_inv(Vector3(0, 1, 0)), A.rows[1]);
+	EXPECT_EQ(GENERAL_BASIS.transposed().get_column(0), GENERAL_BASIS.rows[0]);
+	EXPECT_EQ(GENERAL_BASIS.xform(Vector3(1, 0, 0)), GENERAL_BASIS.get_column(0));
+	EXPECT_EQ(GENERAL_BASIS.xform_inv(Vector3(0, 1, 0)), GENERAL_BASIS.rows[1]);
 }
 
 TEST(Basis, ProductAppliesRightFactorFirst) {
@@ -53,12 +50,12 @@ TEST(Basis, ProductAppliesRightFactorFirst) {
 }
 
 TEST(Basis, InverseAndDeterminant) {
-	EXPECT_NEAR(A.determinant(), 2 * (3 * 4 - 0.2f * 1) - 0.3f * (1 * 4 - 0.2f * 0.5f) + 1 * (1 * 1 - 3 * 0.5f), 1e-5f);
-	EXPECT_TRUE(near(A * A.inverse(), Basis()));
-	EXPECT_TRUE(near(A.inverse() * A, Basis()));
-	Basis b = A;
+	EXPECT_NEAR(GENERAL_BASIS.determinant(), 2 * (3 * 4 - 0.2f * 1) - 0.3f * (1 * 4 - 0.2f * 0.5f) + 1 * (1 * 1 - 3 * 0.5f), 1e-5f);
+	EXPECT_TRUE(near(GENERAL_BASIS * GENERAL_BASIS.inverse(), Basis()));
+	EXPECT_TRUE(near(GENERAL_BASIS.inverse() * GENERAL_BASIS, Basis()));
+	Basis b = GENERAL_BASIS;
 	b.invert();
-	EXPECT_EQ(b, A.inverse());
+	EXPECT_EQ(b, GENERAL_BASIS.inverse());
 	EXPECT_TRUE(near(rot_y(0.3f).inverse(), rot_y(0.3f).transposed()));
 }
 
@@ -75,12 +72,12 @@ TEST(Basis, SingularInverseGivesNonFiniteElementsSilently) {
 TEST(Basis, ScaleSidesAndSignedScale) {
 	const Vector3 s(2, 3, 5);
 	EXPECT_EQ(Basis::from_scale(s), Basis(2, 0, 0, 0, 3, 0, 0, 0, 5));
-	const Basis parent = A.scaled(s);
-	EXPECT_EQ(parent.rows[0], A.rows[0] * 2);
-	EXPECT_EQ(parent.rows[2], A.rows[2] * 5);
-	const Basis local = A.scaled_local(s);
-	EXPECT_EQ(local.get_column(0), A.get_column(0) * 2);
-	EXPECT_EQ(local.get_column(2), A.get_column(2) * 5);
+	const Basis parent = GENERAL_BASIS.scaled(s);
+	EXPECT_EQ(parent.rows[0], GENERAL_BASIS.rows[0] * 2);
+	EXPECT_EQ(parent.rows[2], GENERAL_BASIS.rows[2] * 5);
+	const Basis local = GENERAL_BASIS.scaled_local(s);
+	EXPECT_EQ(local.get_column(0), GENERAL_BASIS.get_column(0) * 2);
+	EXPECT_EQ(local.get_column(2), GENERAL_BASIS.get_column(2) * 5);
 
 	const Basis r = Basis::from_euler(Vector3(0.3f, -0.7f, 1.1f));
 	const Basis mirrored = r * Basis::from_scale(Vector3(-2, -3, -5));
@@ -92,8 +89,8 @@ TEST(Basis, ScaleSidesAndSignedScale) {
 }
 
 TEST(Basis, UniformScaleAveragesRowLengths) {
-	EXPECT_NEAR(A.get_uniform_scale(), 3.1985724f, 1e-6f);
-	const Vector3 columns = A.get_scale_abs();
+	EXPECT_NEAR(GENERAL_BASIS.get_uniform_scale(), 3.1985724f, 1e-6f);
+	const Vector3 columns = GENERAL_BASIS.get_scale_abs();
 	EXPECT_NEAR((columns.x + columns.y + columns.z) / 3, 3.1926702f, 1e-6f);
 }
 
@@ -107,15 +104,15 @@ TEST(Basis, AxisAngleMatchesSingleAxisRotations) {
 
 TEST(Basis, RotationSides) {
 	const Vector3 axis = Vector3(1, 2, 3).normalized();
-	EXPECT_TRUE(near(A.rotated(axis, 0.5f), Basis(axis, 0.5f) * A));
-	EXPECT_TRUE(near(A.rotated_local(axis, 0.5f), A * Basis(axis, 0.5f)));
-	Basis b = A;
+	EXPECT_TRUE(near(GENERAL_BASIS.rotated(axis, 0.5f), Basis(axis, 0.5f) * GENERAL_BASIS));
+	EXPECT_TRUE(near(GENERAL_BASIS.rotated_local(axis, 0.5f), GENERAL_BASIS * Basis(axis, 0.5f)));
+	Basis b = GENERAL_BASIS;
 	b.rotate(axis, 0.5f);
-	EXPECT_EQ(b, A.rotated(axis, 0.5f));
-	b = A;
+	EXPECT_EQ(b, GENERAL_BASIS.rotated(axis, 0.5f));
+	b = GENERAL_BASIS;
 	b.rotate_local(axis, 0.5f);
-	EXPECT_EQ(b, A.rotated_local(axis, 0.5f));
-	EXPECT_TRUE(near(A.rotated(Quaternion(axis, 0.5f)), Basis(axis, 0.5f) * A));
+	EXPECT_EQ(b, GENERAL_BASIS.rotated_local(axis, 0.5f));
+	EXPECT_TRUE(near(GENERAL_BASIS.rotated(Quaternion(axis, 0.5f)), Basis(axis, 0.5f) * GENERAL_BASIS));
 }
 
 TEST(Basis, EulerOrdersComposeTheirFactors) {
@@ -135,7 +132,7 @@ TEST(Basis, EulerRoundTripsInEveryOrder) {
 	const Vector3 angles[] = { Vector3(0.3f, -0.7f, 1.1f), Vector3(-1.2f, 0.2f, -1.4f), Vector3(0, 0, 0), Vector3(0.01f, 1.2f, -0.5f) };
 	for (const Vector3 &e : angles) {
 		for (EulerOrder order : ALL_ORDERS) {
-			SCOPED_TRACE(testing::Message() << "order " << int(order) << " angles " << text(e));
+			SCOPED_TRACE(testing::Message() << "order " << int(order) << " angles " << utf8_of(e));
 			Basis b;
 			b.set_euler(e, order);
 			EXPECT_TRUE(near(b.get_euler(order), e, 2e-5f));
@@ -180,7 +177,7 @@ TEST(Basis, EulerPureSingleAxisPaths) {
 TEST(Basis, InvalidEulerOrderReports) {
 	{
 		ErrorCapture ec;
-		EXPECT_EQ(A.get_euler(EulerOrder(6)), Vector3());
+		EXPECT_EQ(GENERAL_BASIS.get_euler(EulerOrder(6)), Vector3());
 		ASSERT_EQ(ec.count(), 1u);
 		EXPECT_EQ(ec.last().function, "get_euler");
 		EXPECT_EQ(ec.last().error, "Method/function failed. Returning: Vector3()");
@@ -188,9 +185,9 @@ TEST(Basis, InvalidEulerOrderReports) {
 	}
 	{
 		ErrorCapture ec;
-		Basis b = A;
+		Basis b = GENERAL_BASIS;
 		b.set_euler(Vector3(1, 2, 3), EulerOrder(-1));
-		EXPECT_EQ(b, A);
+		EXPECT_EQ(b, GENERAL_BASIS);
 		ASSERT_EQ(ec.count(), 1u);
 		EXPECT_EQ(ec.last().function, "set_euler");
 		EXPECT_EQ(ec.last().error, "Method/function failed.");
@@ -246,7 +243,7 @@ TEST(Basis, AxisAngleExtraction) {
 		{ Basis(Vector3(0, 0.6f, 0.8f), PI), Vector3(0, 0.6f, 0.8f), PI },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text(c.basis));
+		SCOPED_TRACE(utf8_of(c.basis));
 		Vector3 axis;
 		real_t angle = -1;
 		c.basis.get_axis_angle(axis, angle);
@@ -256,13 +253,13 @@ TEST(Basis, AxisAngleExtraction) {
 }
 
 TEST(Basis, RotateToAlign) {
-	Basis b = A;
+	Basis b = GENERAL_BASIS;
 	b.rotate_to_align(Vector3(1, 0, 0), Vector3(0, 1, 0));
-	EXPECT_TRUE(near(b, rot_z(HALF_PI) * A));
+	EXPECT_TRUE(near(b, rot_z(HALF_PI) * GENERAL_BASIS));
 	for (const Vector3 &end : { Vector3(2, 0, 0), Vector3(-1, 0, 0), Vector3(0, 0, 0) }) {
-		b = A;
+		b = GENERAL_BASIS;
 		b.rotate_to_align(Vector3(1, 0, 0), end);
-		EXPECT_EQ(b, A) << text(end);
+		EXPECT_EQ(b, GENERAL_BASIS) << utf8_of(end);
 	}
 	b = Basis();
 	b.rotate_to_align(Vector3(0, 0, 1), Vector3(1, 1, 0).normalized());
@@ -270,19 +267,19 @@ TEST(Basis, RotateToAlign) {
 }
 
 TEST(Basis, OrthonormalizeIsGramSchmidtOnColumns) {
-	const Basis o = A.orthonormalized();
+	const Basis o = GENERAL_BASIS.orthonormalized();
 	EXPECT_TRUE(o.is_orthonormal());
-	EXPECT_TRUE(near(o.get_column(0), A.get_column(0).normalized()));
+	EXPECT_TRUE(near(o.get_column(0), GENERAL_BASIS.get_column(0).normalized()));
 	// The second column stays in the plane of the first two.
-	EXPECT_NEAR(o.get_column(1).dot(A.get_column(0).cross(A.get_column(1))), 0, 1e-6f);
-	Basis b = A;
+	EXPECT_NEAR(o.get_column(1).dot(GENERAL_BASIS.get_column(0).cross(GENERAL_BASIS.get_column(1))), 0, 1e-6f);
+	Basis b = GENERAL_BASIS;
 	b.orthonormalize();
 	EXPECT_EQ(b, o);
 
-	const Basis og = A.orthogonalized();
+	const Basis og = GENERAL_BASIS.orthogonalized();
 	EXPECT_TRUE(og.is_orthogonal());
 	EXPECT_FALSE(og.is_orthonormal());
-	EXPECT_TRUE(near(og.get_scale(), A.get_scale()));
+	EXPECT_TRUE(near(og.get_scale(), GENERAL_BASIS.get_scale()));
 
 	// Degenerate: a zero column stays zero, a repeated column collapses to zero.
 	const Basis degenerate = Basis(1, 1, 0, 0, 0, 0, 0, 0, 0).orthonormalized();
@@ -302,11 +299,11 @@ TEST(Basis, ShapeTests) {
 		{ Basis::from_scale(Vector3(2, 2, 2)), true, false, true },
 		{ Basis::from_scale(Vector3(-1, 1, 1)), true, true, true },
 		{ Basis::from_scale(Vector3(1, 2, 3)), true, false, false },
-		{ A, false, false, false },
+		{ GENERAL_BASIS, false, false, false },
 		{ Basis(0, 0, 0, 0, 0, 0, 0, 0, 0), true, false, true },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text(c.basis));
+		SCOPED_TRACE(utf8_of(c.basis));
 		EXPECT_EQ(c.basis.is_orthogonal(), c.orthogonal);
 		EXPECT_EQ(c.basis.is_orthonormal(), c.orthonormal);
 		EXPECT_EQ(c.basis.is_conformal(), c.conformal);
@@ -321,12 +318,12 @@ TEST(Basis, ComparisonsAndNaN) {
 	EXPECT_FALSE(with_nan == with_nan);
 	EXPECT_FALSE(with_nan.is_finite());
 	EXPECT_TRUE(Basis(-0.0f, 0, 0, 0, 1, 0, 0, 0, 1).is_same(Basis(0, 0, 0, 0, 1, 0, 0, 0, 1)));
-	EXPECT_TRUE(A.is_equal_approx(A + Basis(0.000001f, 0, 0, 0, 0, 0, 0, 0, 0)));
-	EXPECT_FALSE(A.is_equal_approx(A.scaled(Vector3(1.001f, 1, 1))));
+	EXPECT_TRUE(GENERAL_BASIS.is_equal_approx(GENERAL_BASIS + Basis(0.000001f, 0, 0, 0, 0, 0, 0, 0, 0)));
+	EXPECT_FALSE(GENERAL_BASIS.is_equal_approx(GENERAL_BASIS.scaled(Vector3(1.001f, 1, 1))));
 }
 
 TEST(Basis, LerpAndSlerp) {
-	EXPECT_TRUE(near(A.lerp(Basis(), 0.25f), A + (Basis() - A) * 0.25f));
+	EXPECT_TRUE(near(GENERAL_BASIS.lerp(Basis(), 0.25f), GENERAL_BASIS + (Basis() - GENERAL_BASIS) * 0.25f));
 	const Basis from;
 	const Basis to = rot_z(HALF_PI);
 	EXPECT_TRUE(near(from.slerp(to, 0.5f), rot_z(HALF_PI / 2)));

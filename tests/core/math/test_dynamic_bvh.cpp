@@ -1,6 +1,7 @@
 #include "core/math/dynamic_bvh.h"
 
 #include "core/misc/pcg32.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>

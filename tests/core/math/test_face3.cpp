@@ -2,22 +2,12 @@
 
 #include "core/math/math_funcs.h"
 #include "core/string/ustring.h"
+#include "tests/test_printers.h"
+#include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-static std::string text_of(const String &p_text) {
-	return p_text.utf8().get_data();
-}
-
-static void PrintTo(const Vector3 &p_v, std::ostream *r_os) {
-	*r_os << text_of(String(p_v));
-}
-
-static void PrintTo(const Plane &p_plane, std::ostream *r_os) {
-	*r_os << text_of(String(p_plane));
-}
 
 static const Face3 corner_triangle(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0));
 
@@ -63,9 +53,9 @@ TEST(Face3, ClosestPointCoversEveryRegion) {
 		{ Vector3(1, 0, 0), Vector3(1, 0, 0) }, // A vertex itself.
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text_of(String(c.point)));
+		SCOPED_TRACE(utf8_of(String(c.point)));
 		const Vector3 closest = corner_triangle.get_closest_point_to(c.point);
-		EXPECT_TRUE(closest.is_equal_approx(c.closest)) << text_of(String(closest));
+		EXPECT_TRUE(closest.is_equal_approx(c.closest)) << utf8_of(String(closest));
 	}
 }
 

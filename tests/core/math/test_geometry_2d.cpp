@@ -1,5 +1,7 @@
 #include "core/math/geometry_2d.h"
 
+#include "tests/core/math/polygon_fixtures.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +15,8 @@
 
 namespace {
 
-Vector<Vector2> poly(std::initializer_list<Vector2> p_points) {
-	Vector<Vector2> result;
-	for (const Vector2 &p : p_points) {
-		result.push_back(p);
-	}
-	return result;
-}
-
-Vector<Vector2> rect(real_t p_x, real_t p_y, real_t p_w, real_t p_h) {
-	return poly({ { p_x, p_y }, { p_x + p_w, p_y }, { p_x + p_w, p_y + p_h }, { p_x, p_y + p_h } });
+Vector<Vector2> rect_polygon(real_t p_x, real_t p_y, real_t p_w, real_t p_h) {
+	return polygon_of({ { p_x, p_y }, { p_x + p_w, p_y }, { p_x + p_w, p_y + p_h }, { p_x, p_y + p_h } });
 }
 
 Vector<Vector2i> sizes(std::initializer_list<Vector2i> p_sizes) {
@@ -33,15 +27,7 @@ Vector<Vector2i> sizes(std::initializer_list<Vector2i> p_sizes) {
 	return result;
 }
 
-std::vector<Vector2i> to_std(const Vector<Vector2i> &p_v) {
-	return std::vector<Vector2i>(p_v.ptr(), p_v.ptr() + p_v.size());
-}
-
-std::vector<Vector2> to_std(const Vector<Vector2> &p_v) {
-	return std::vector<Vector2>(p_v.ptr(), p_v.ptr() + p_v.size());
-}
-
-double signed_area(const Vector<Vector2> &p_points) {
+double polygon_signed_area(const Vector<Vector2> &p_points) {
 	double sum = 0.0;
 	const int64_t n = p_points.size();
 	for (int64_t i = 0; i < n; i++) {
@@ -52,10 +38,10 @@ double signed_area(const Vector<Vector2> &p_points) {
 	return sum / 2.0;
 }
 
-double total_area(const Vector<Vector<Vector2>> &p_polys) {
+double total_polygon_area(const Vector<Vector<Vector2>> &p_polys) {
 	double sum = 0.0;
 	for (const Vector<Vector2> &p : p_polys) {
-		sum += signed_area(p);
+		sum += polygon_signed_area(p);
 	}
 	return sum;
 }
@@ -98,7 +84,7 @@ TEST(Geometry2DAtlas, KnownPackings) {
 		Vector<Vector2i> positions;
 		Vector2i size;
 		Geometry2D::make_atlas(c.sizes, positions, size);
-		EXPECT_EQ(to_std(positions), c.positions) << c.name;
+		EXPECT_EQ(to_std_vector(positions), c.positions) << c.name;
 		EXPECT_EQ(size, c.size) << c.name;
 	}
 }
@@ -152,7 +138,7 @@ TEST(Geometry2DAtlas, InvalidInputReportsAndLeavesOutputsUntouched) {
 		EXPECT_EQ(ec.last().error, c.error);
 		EXPECT_EQ(ec.last().message, c.message);
 		EXPECT_EQ(ec.last().function, "make_atlas");
-		EXPECT_EQ(to_std(positions), (std::vector<Vector2i>{ { 9, 9 } }));
+		EXPECT_EQ(to_std_vector(positions), (std::vector<Vector2i>{ { 9, 9 } }));
 		EXPECT_EQ(size, Vector2i(7, 7));
 	}
 }
@@ -161,7 +147,7 @@ TEST(Geometry2DAtlas, FullWidthSizeIsPacked) {
 	Vector<Vector2i> positions;
 	Vector2i size;
 	Geometry2D::make_atlas(sizes({ { 4096, 3 }, { 10, 10 } }), positions, size);
-	EXPECT_EQ(to_std(positions), (std::vector<Vector2i>{ { 0, 0 }, { 0, 3 } }));
+	EXPECT_EQ(to_std_vector(positions), (std::vector<Vector2i>{ { 0, 0 }, { 0, 3 } }));
 	EXPECT_EQ(size, Vector2i(4096, 13));
 }
 
@@ -199,7 +185,7 @@ TEST(Geometry2DSegments, IntersectionCases) {
 
 TEST(Geometry2DPoints, PointInPolygon) {
 	// An L-shaped room.
-	const Vector<Vector2> l_shape = poly({ { 0, 0 }, { 4, 0 }, { 4, 2 }, { 2, 2 }, { 2, 4 }, { 0, 4 } });
+	const Vector<Vector2> l_shape = polygon_of({ { 0, 0 }, { 4, 0 }, { 4, 2 }, { 2, 2 }, { 2, 4 }, { 0, 4 } });
 	struct Case {
 		Vector2 point;
 		bool inside;
@@ -218,29 +204,29 @@ TEST(Geometry2DPoints, PointInPolygon) {
 	for (const Case &c : cases) {
 		EXPECT_EQ(Geometry2D::is_point_in_polygon(c.point, l_shape), c.inside) << c.point.x << "," << c.point.y;
 	}
-	EXPECT_FALSE(Geometry2D::is_point_in_polygon(Vector2(0, 0), poly({ { -1, -1 }, { 1, 1 } })));
+	EXPECT_FALSE(Geometry2D::is_point_in_polygon(Vector2(0, 0), polygon_of({ { -1, -1 }, { 1, 1 } })));
 	EXPECT_FALSE(Geometry2D::is_point_in_polygon(Vector2(0, 0), Vector<Vector2>()));
 }
 
 // ---- Convex decomposition ----
 
 TEST(Geometry2DDecompose, ClockwiseSquareComesBackCounterClockwise) {
-	const Vector<Vector<Vector2>> pieces = Geometry2D::decompose_polygon_in_convex(poly({ { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 0 } }));
+	const Vector<Vector<Vector2>> pieces = Geometry2D::decompose_polygon_in_convex(polygon_of({ { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 0 } }));
 	ASSERT_EQ(pieces.size(), 1);
-	EXPECT_EQ(to_std(pieces[0]), (std::vector<Vector2>{ { 1, 0 }, { 1, 1 }, { 0, 1 }, { 0, 0 } }));
+	EXPECT_EQ(to_std_vector(pieces[0]), (std::vector<Vector2>{ { 1, 0 }, { 1, 1 }, { 0, 1 }, { 0, 0 } }));
 }
 
 TEST(Geometry2DDecompose, ConcavePolygonsWithHoles) {
 	Vector<Vector<Vector2>> polygons;
-	polygons.push_back(poly({ { 0, 0 }, { 4, 0 }, { 4, 2 }, { 2, 2 }, { 2, 4 }, { 0, 4 } }));
-	polygons.push_back(rect(10, 0, 10, 10));
+	polygons.push_back(polygon_of({ { 0, 0 }, { 4, 0 }, { 4, 2 }, { 2, 2 }, { 2, 4 }, { 0, 4 } }));
+	polygons.push_back(rect_polygon(10, 0, 10, 10));
 	Vector<Vector<Vector2>> holes;
 	// Counter-clockwise on input: the hole's winding is fixed before partitioning.
-	holes.push_back(rect(13, 3, 4, 4));
+	holes.push_back(rect_polygon(13, 3, 4, 4));
 
 	const Vector<Vector<Vector2>> pieces = Geometry2D::decompose_many_polygons_in_convex(polygons, holes);
 	ASSERT_FALSE(pieces.is_empty());
-	EXPECT_DOUBLE_EQ(total_area(pieces), 12.0 + 100.0 - 16.0);
+	EXPECT_DOUBLE_EQ(total_polygon_area(pieces), 12.0 + 100.0 - 16.0);
 	for (const Vector<Vector2> &piece : pieces) {
 		EXPECT_TRUE(is_convex_ccw(piece));
 	}
@@ -248,9 +234,9 @@ TEST(Geometry2DDecompose, ConcavePolygonsWithHoles) {
 
 TEST(Geometry2DDecompose, FailureReportsAndReturnsNothing) {
 	Vector<Vector<Vector2>> polygons;
-	polygons.push_back(rect(0, 0, 10, 10));
+	polygons.push_back(rect_polygon(0, 0, 10, 10));
 	Vector<Vector<Vector2>> holes;
-	holes.push_back(rect(20, 20, 5, 5)); // Nothing to its right to bridge to.
+	holes.push_back(rect_polygon(20, 20, 5, 5)); // Nothing to its right to bridge to.
 	ErrorCapture ec;
 	EXPECT_TRUE(Geometry2D::decompose_many_polygons_in_convex(polygons, holes).is_empty());
 	ASSERT_EQ(ec.count(), 1u);
@@ -279,8 +265,8 @@ std::vector<std::pair<Vector2, Vector2>> segment_ends(const Vector<Vector<Vector
 } // namespace
 
 TEST(Geometry2DClipping, BooleanOperationsOfOverlappingSquares) {
-	const Vector<Vector2> a = rect(0, 0, 2, 2);
-	const Vector<Vector2> b = rect(1, 1, 2, 2);
+	const Vector<Vector2> a = rect_polygon(0, 0, 2, 2);
+	const Vector<Vector2> b = rect_polygon(1, 1, 2, 2);
 	struct Case {
 		Geometry2D::PolyBooleanOperation op;
 		int64_t paths;
@@ -297,14 +283,14 @@ TEST(Geometry2DClipping, BooleanOperationsOfOverlappingSquares) {
 	for (const Case &c : cases) {
 		const Vector<Vector<Vector2>> result = Geometry2D::_polypaths_do_operation(c.op, a, b);
 		EXPECT_EQ(result.size(), c.paths) << int(c.op);
-		EXPECT_DOUBLE_EQ(total_area(result), c.area) << int(c.op);
+		EXPECT_DOUBLE_EQ(total_polygon_area(result), c.area) << int(c.op);
 		for (const Vector<Vector2> &path : result) {
-			EXPECT_GT(signed_area(path), 0.0); // Outlines come back counter-clockwise.
+			EXPECT_GT(polygon_signed_area(path), 0.0); // Outlines come back counter-clockwise.
 		}
 	}
-	EXPECT_DOUBLE_EQ(total_area(Geometry2D::merge_polygons(a, b)), 7.0);
-	EXPECT_DOUBLE_EQ(total_area(Geometry2D::clip_polygons(a, b)), 3.0);
-	EXPECT_DOUBLE_EQ(total_area(Geometry2D::exclude_polygons(a, b)), 6.0);
+	EXPECT_DOUBLE_EQ(total_polygon_area(Geometry2D::merge_polygons(a, b)), 7.0);
+	EXPECT_DOUBLE_EQ(total_polygon_area(Geometry2D::clip_polygons(a, b)), 3.0);
+	EXPECT_DOUBLE_EQ(total_polygon_area(Geometry2D::exclude_polygons(a, b)), 6.0);
 	const Vector<Vector<Vector2>> common = Geometry2D::intersect_polygons(a, b);
 	ASSERT_EQ(common.size(), 1);
 	EXPECT_EQ(common[0].size(), 4);
@@ -315,35 +301,35 @@ TEST(Geometry2DClipping, BooleanOperationsOfOverlappingSquares) {
 }
 
 TEST(Geometry2DClipping, CollinearPointsAreDropped) {
-	const Vector<Vector2> dotted = poly({ { 0, 0 }, { 1, 0 }, { 2, 0 }, { 2, 2 }, { 0, 2 } });
-	const Vector<Vector<Vector2>> result = Geometry2D::merge_polygons(dotted, rect(5, 5, 1, 1));
+	const Vector<Vector2> dotted = polygon_of({ { 0, 0 }, { 1, 0 }, { 2, 0 }, { 2, 2 }, { 0, 2 } });
+	const Vector<Vector<Vector2>> result = Geometry2D::merge_polygons(dotted, rect_polygon(5, 5, 1, 1));
 	ASSERT_EQ(result.size(), 2);
 	EXPECT_EQ(result[0].size() + result[1].size(), 8);
 }
 
 TEST(Geometry2DClipping, PolylineAgainstPolygon) {
-	const Vector<Vector2> line = poly({ { -1, 1 }, { 3, 1 } });
-	const Vector<Vector2> square = rect(0, 0, 2, 2);
+	const Vector<Vector2> line = polygon_of({ { -1, 1 }, { 3, 1 } });
+	const Vector<Vector2> square = rect_polygon(0, 0, 2, 2);
 
 	using Ends = std::vector<std::pair<Vector2, Vector2>>;
 	EXPECT_EQ(segment_ends(Geometry2D::intersect_polyline_with_polygon(line, square)), (Ends{ { { 0, 1 }, { 2, 1 } } }));
 	EXPECT_EQ(segment_ends(Geometry2D::clip_polyline_with_polygon(line, square)), (Ends{ { { -1, 1 }, { 0, 1 } }, { { 2, 1 }, { 3, 1 } } }));
 	// A polyline that misses the polygon: intersection empty, clipping keeps it whole.
-	const Vector<Vector2> away = poly({ { -1, 5 }, { 3, 5 } });
+	const Vector<Vector2> away = polygon_of({ { -1, 5 }, { 3, 5 } });
 	EXPECT_TRUE(Geometry2D::intersect_polyline_with_polygon(away, square).is_empty());
 	EXPECT_EQ(segment_ends(Geometry2D::clip_polyline_with_polygon(away, square)), (Ends{ { { -1, 5 }, { 3, 5 } } }));
 }
 
 TEST(Geometry2DClipping, CoordinatesOutOfRangeGiveNothing) {
-	const Vector<Vector2> huge = rect(0, 0, 1e12f, 1e12f);
-	EXPECT_TRUE(Geometry2D::merge_polygons(huge, rect(0, 0, 1, 1)).is_empty());
-	EXPECT_TRUE(Geometry2D::clip_polyline_with_polygon(poly({ { 0, 0 }, { 1e12f, 0 } }), rect(0, 0, 1, 1)).is_empty());
+	const Vector<Vector2> huge = rect_polygon(0, 0, 1e12f, 1e12f);
+	EXPECT_TRUE(Geometry2D::merge_polygons(huge, rect_polygon(0, 0, 1, 1)).is_empty());
+	EXPECT_TRUE(Geometry2D::clip_polyline_with_polygon(polygon_of({ { 0, 0 }, { 1e12f, 0 } }), rect_polygon(0, 0, 1, 1)).is_empty());
 	EXPECT_TRUE(Geometry2D::_polypath_offset(huge, 1, Geometry2D::JOIN_SQUARE, Geometry2D::END_POLYGON).is_empty());
 }
 
 TEST(Geometry2DOffset, OffsetsOfPolygonsAndPolylines) {
-	const Vector<Vector2> square = rect(0, 0, 2, 2);
-	const Vector<Vector2> segment = poly({ { 0, 0 }, { 4, 0 } });
+	const Vector<Vector2> square = rect_polygon(0, 0, 2, 2);
+	const Vector<Vector2> segment = polygon_of({ { 0, 0 }, { 4, 0 } });
 	struct Case {
 		const char *name;
 		const Vector<Vector2> *path;
@@ -361,11 +347,11 @@ TEST(Geometry2DOffset, OffsetsOfPolygonsAndPolylines) {
 	for (const Case &c : cases) {
 		const Vector<Vector<Vector2>> result = Geometry2D::_polypath_offset(*c.path, c.delta, c.join, c.end);
 		ASSERT_EQ(result.size(), 1) << c.name;
-		EXPECT_NEAR(total_area(result), c.area, 1e-6) << c.name;
+		EXPECT_NEAR(total_polygon_area(result), c.area, 1e-6) << c.name;
 	}
 
 	// Round joins: between the square's area with cut corners and with full corners.
-	const double round = total_area(Geometry2D::_polypath_offset(square, 1, Geometry2D::JOIN_ROUND, Geometry2D::END_POLYGON));
+	const double round = total_polygon_area(Geometry2D::_polypath_offset(square, 1, Geometry2D::JOIN_ROUND, Geometry2D::END_POLYGON));
 	EXPECT_GT(round, 4.0 + 8.0 + 2.0);
 	EXPECT_LT(round, 16.0);
 
@@ -375,7 +361,7 @@ TEST(Geometry2DOffset, OffsetsOfPolygonsAndPolylines) {
 			return false;
 		}
 		for (int64_t i = 0; i < p_a.size(); i++) {
-			if (to_std(p_a[i]) != to_std(p_b[i])) {
+			if (to_std_vector(p_a[i]) != to_std_vector(p_b[i])) {
 				return false;
 			}
 		}
@@ -386,7 +372,7 @@ TEST(Geometry2DOffset, OffsetsOfPolygonsAndPolylines) {
 	// A joined end offsets the outline on both sides: a ring with a hole.
 	const Vector<Vector<Vector2>> joined = Geometry2D::_polypath_offset(square, 0.5f, Geometry2D::JOIN_MITER, Geometry2D::END_JOINED);
 	EXPECT_EQ(joined.size(), 2);
-	EXPECT_NEAR(total_area(joined), 9.0 - 1.0, 1e-6);
+	EXPECT_NEAR(total_polygon_area(joined), 9.0 - 1.0, 1e-6);
 	EXPECT_TRUE(same(Geometry2D::_polypath_offset(square, 1, Geometry2D::PolyJoinType(-1), Geometry2D::END_POLYGON),
 			Geometry2D::_polypath_offset(square, 1, Geometry2D::JOIN_SQUARE, Geometry2D::END_POLYGON)));
 }
@@ -400,17 +386,17 @@ TEST(Geometry2DMerge, OutlinesAndHoles) {
 		double area;
 	};
 	Vector<Vector<Vector2>> overlapping;
-	overlapping.push_back(rect(0, 0, 2, 2));
-	overlapping.push_back(rect(1, 1, 2, 2));
+	overlapping.push_back(rect_polygon(0, 0, 2, 2));
+	overlapping.push_back(rect_polygon(1, 1, 2, 2));
 	// A ring of four rectangles around a 2 x 2 opening.
 	Vector<Vector<Vector2>> ring;
-	ring.push_back(rect(0, 0, 4, 1));
-	ring.push_back(rect(3, 0, 1, 4));
-	ring.push_back(rect(0, 3, 4, 1));
-	ring.push_back(rect(0, 0, 1, 4));
+	ring.push_back(rect_polygon(0, 0, 4, 1));
+	ring.push_back(rect_polygon(3, 0, 1, 4));
+	ring.push_back(rect_polygon(0, 3, 4, 1));
+	ring.push_back(rect_polygon(0, 0, 1, 4));
 	Vector<Vector<Vector2>> apart;
-	apart.push_back(rect(0, 0, 1, 1));
-	apart.push_back(poly({ { 5, 0 }, { 5, 1 }, { 6, 1 }, { 6, 0 } })); // Clockwise input.
+	apart.push_back(rect_polygon(0, 0, 1, 1));
+	apart.push_back(polygon_of({ { 5, 0 }, { 5, 1 }, { 6, 1 }, { 6, 0 } })); // Clockwise input.
 	const Case cases[] = {
 		{ "overlapping squares", overlapping, 1, 0, 7.0 },
 		{ "ring of rectangles", ring, 1, 1, 16.0 - 4.0 },
@@ -419,23 +405,23 @@ TEST(Geometry2DMerge, OutlinesAndHoles) {
 	for (const Case &c : cases) {
 		Vector<Vector<Vector2>> outlines;
 		Vector<Vector<Vector2>> holes;
-		holes.push_back(rect(9, 9, 1, 1)); // Outputs are cleared first.
+		holes.push_back(rect_polygon(9, 9, 1, 1)); // Outputs are cleared first.
 		Geometry2D::merge_many_polygons(c.polygons, outlines, holes);
 		EXPECT_EQ(outlines.size(), c.outlines) << c.name;
 		EXPECT_EQ(holes.size(), c.holes) << c.name;
 		for (const Vector<Vector2> &outline : outlines) {
-			EXPECT_GT(signed_area(outline), 0.0) << c.name;
+			EXPECT_GT(polygon_signed_area(outline), 0.0) << c.name;
 		}
 		for (const Vector<Vector2> &hole : holes) {
-			EXPECT_LT(signed_area(hole), 0.0) << c.name;
+			EXPECT_LT(polygon_signed_area(hole), 0.0) << c.name;
 		}
-		EXPECT_DOUBLE_EQ(total_area(outlines) + total_area(holes), c.area) << c.name;
+		EXPECT_DOUBLE_EQ(total_polygon_area(outlines) + total_polygon_area(holes), c.area) << c.name;
 	}
 	// The ring's hole is its opening.
 	Vector<Vector<Vector2>> outlines;
 	Vector<Vector<Vector2>> holes;
 	Geometry2D::merge_many_polygons(ring, outlines, holes);
 	ASSERT_EQ(holes.size(), 1);
-	EXPECT_DOUBLE_EQ(signed_area(holes[0]), -4.0);
+	EXPECT_DOUBLE_EQ(polygon_signed_area(holes[0]), -4.0);
 	EXPECT_EQ(holes[0].size(), 4);
 }

@@ -2,24 +2,13 @@
 
 #include "core/math/aabb.h"
 #include "core/string/ustring.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <ostream>
-
-static std::string text_of(const String &p_text) {
-	return p_text.utf8().get_data();
-}
-
-static void PrintTo(const Vector3 &p_v, std::ostream *r_os) {
-	*r_os << text_of(String(p_v));
-}
-
-static void PrintTo(const Plane &p_plane, std::ostream *r_os) {
-	*r_os << text_of(String(p_plane));
-}
 
 TEST(Geometry3D, ClosestPointsBetweenSegments) {
 	struct Case {
@@ -43,8 +32,8 @@ TEST(Geometry3D, ClosestPointsBetweenSegments) {
 		Vector3 ps(9, 9, 9);
 		Vector3 qt(9, 9, 9);
 		Geometry3D::get_closest_points_between_segments(c.p0, c.p1, c.q0, c.q1, ps, qt);
-		EXPECT_TRUE(ps.is_equal_approx(c.ps)) << text_of(String(ps));
-		EXPECT_TRUE(qt.is_equal_approx(c.qt)) << text_of(String(qt));
+		EXPECT_TRUE(ps.is_equal_approx(c.ps)) << utf8_of(String(ps));
+		EXPECT_TRUE(qt.is_equal_approx(c.qt)) << utf8_of(String(qt));
 	}
 }
 
@@ -220,7 +209,7 @@ TEST(Geometry3D, ConvexMeshOfBox) {
 		for (int i = 0; i < 8; i++) {
 			corner = corner || vertex.is_equal_approx(box.get_endpoint(i));
 		}
-		EXPECT_TRUE(corner) << text_of(String(vertex));
+		EXPECT_TRUE(corner) << utf8_of(String(vertex));
 	}
 
 	for (uint32_t f = 0; f < mesh.faces.size(); f++) {

@@ -1,5 +1,6 @@
 #include "core/math/math_funcs.h"
 
+#include "tests/test_constants.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr float NANF = std::numeric_limits<float>::quiet_NaN();
 constexpr float INFF = std::numeric_limits<float>::infinity();
 
 } // namespace
@@ -34,8 +34,8 @@ TEST(MathFuncs, IsEqualApproxScalesWithTheFirstArgument) {
 		{ 0.0f, -0.0f, true },
 		{ INFF, INFF, true },
 		{ INFF, -INFF, false },
-		{ NANF, NANF, false },
-		{ 1.0f, NANF, false },
+		{ NaNf, NaNf, false },
+		{ 1.0f, NaNf, false },
 	};
 	for (const Case &c : cases) {
 		EXPECT_EQ(Math::is_equal_approx(c.a, c.b), c.equal) << c.a << " vs " << c.b;
@@ -62,14 +62,14 @@ TEST(MathFuncs, ZeroAndFiniteTests) {
 	EXPECT_TRUE(Math::is_zero_approx(0.0f));
 	EXPECT_TRUE(Math::is_zero_approx(-0.000009f));
 	EXPECT_FALSE(Math::is_zero_approx(0.00001f));
-	EXPECT_FALSE(Math::is_zero_approx(NANF));
+	EXPECT_FALSE(Math::is_zero_approx(NaNf));
 	EXPECT_TRUE(Math::is_finite(1e38f));
 	EXPECT_FALSE(Math::is_finite(INFF));
 	EXPECT_FALSE(Math::is_finite(-INFF));
-	EXPECT_FALSE(Math::is_finite(NANF));
-	EXPECT_TRUE(Math::same_value(NANF, NANF));
+	EXPECT_FALSE(Math::is_finite(NaNf));
+	EXPECT_TRUE(Math::same_value(NaNf, NaNf));
 	EXPECT_TRUE(Math::same_value(0.0f, -0.0f));
-	EXPECT_FALSE(Math::same_value(NANF, 0.0f));
+	EXPECT_FALSE(Math::same_value(NaNf, 0.0f));
 }
 
 TEST(MathFuncs, PositiveFmodTakesTheSignOfTheDivisor) {
@@ -235,7 +235,7 @@ TEST(MathFuncs, AngleHelpers) {
 
 TEST(MathFuncs, SignAndAbs) {
 	EXPECT_EQ(Math::sign(-0.0f), 0.0f);
-	EXPECT_EQ(Math::sign(NANF), 0.0f);
+	EXPECT_EQ(Math::sign(NaNf), 0.0f);
 	EXPECT_EQ(Math::sign(-3.0), -1.0);
 	EXPECT_EQ(Math::abs(INT32_MIN), INT32_MIN);
 	EXPECT_EQ(Math::abs(int32_t(-5)), 5);

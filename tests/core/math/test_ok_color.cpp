@@ -22,7 +22,7 @@ void expect_near3(const OkColor::Triple &p_got, const float (&p_want)[3], float 
 	EXPECT_NEAR(p_got.z, p_want[2], p_tol);
 }
 
-uint32_t bits(float p_value) {
+uint32_t float_bits(float p_value) {
 	uint32_t b;
 	std::memcpy(&b, &p_value, sizeof(b));
 	return b;
@@ -53,8 +53,8 @@ TEST(OkColor, ToeValues) {
 	EXPECT_EQ(OkColor::toe(1.0f), 1.0f);
 	EXPECT_EQ(OkColor::toe_inv(1.0f), 1.0f);
 	EXPECT_EQ(OkColor::toe(0.0f), 0.0f);
-	EXPECT_EQ(bits(OkColor::toe(0.5f)), 0x3ED79FBCu);
-	EXPECT_EQ(bits(OkColor::toe_inv(0.5f)), 0x3F119F62u);
+	EXPECT_EQ(float_bits(OkColor::toe(0.5f)), 0x3ED79FBCu);
+	EXPECT_EQ(float_bits(OkColor::toe_inv(0.5f)), 0x3F119F62u);
 }
 
 TEST(OkColor, SrgbToOkhslMatchesReference) {
@@ -110,17 +110,17 @@ TEST(OkColor, BitExactWithTheReferenceArithmetic) {
 		SCOPED_TRACE(testing::Message() << "(" << row.in[0] << ", " << row.in[1] << ", " << row.in[2] << ")");
 		const OkColor::Triple hsl = OkColor::srgb_to_okhsl(row.in[0], row.in[1], row.in[2]);
 		const OkColor::Triple hsv = OkColor::srgb_to_okhsv(row.in[0], row.in[1], row.in[2]);
-		EXPECT_EQ(bits(hsl.x), row.hsl[0]);
-		EXPECT_EQ(bits(hsl.y), row.hsl[1]);
-		EXPECT_EQ(bits(hsl.z), row.hsl[2]);
-		EXPECT_EQ(bits(hsv.x), row.hsv[0]);
-		EXPECT_EQ(bits(hsv.y), row.hsv[1]);
-		EXPECT_EQ(bits(hsv.z), row.hsv[2]);
+		EXPECT_EQ(float_bits(hsl.x), row.hsl[0]);
+		EXPECT_EQ(float_bits(hsl.y), row.hsl[1]);
+		EXPECT_EQ(float_bits(hsl.z), row.hsl[2]);
+		EXPECT_EQ(float_bits(hsv.x), row.hsv[0]);
+		EXPECT_EQ(float_bits(hsv.y), row.hsv[1]);
+		EXPECT_EQ(float_bits(hsv.z), row.hsv[2]);
 	}
 	const OkColor::Triple white = OkColor::srgb_to_okhsv(1, 1, 1);
-	EXPECT_EQ(bits(white.x), 0x3E800000u);
-	EXPECT_EQ(bits(white.y), 0x343173BAu);
-	EXPECT_EQ(bits(white.z), 0x3F800000u);
+	EXPECT_EQ(float_bits(white.x), 0x3E800000u);
+	EXPECT_EQ(float_bits(white.y), 0x343173BAu);
+	EXPECT_EQ(float_bits(white.z), 0x3F800000u);
 }
 
 TEST(OkColor, ForwardConversionsMatchReference) {

@@ -1,6 +1,7 @@
 #include "core/math/plane.h"
 
 #include "core/string/ustring.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -8,23 +9,11 @@
 #include <cmath>
 #include <ostream>
 
-static std::string text_of(const String &p_text) {
-	return p_text.utf8().get_data();
-}
-
-static void PrintTo(const Vector3 &p_v, std::ostream *r_os) {
-	*r_os << text_of(String(p_v));
-}
-
-static void PrintTo(const Plane &p_plane, std::ostream *r_os) {
-	*r_os << text_of(String(p_plane));
-}
-
 TEST(Plane, TextFormWritesWholeDistanceWithoutFraction) {
-	EXPECT_EQ(text_of(String(Plane(Vector3(0, 1, 0), 5))), "[N: (0.0, 1.0, 0.0), D: 5]");
-	EXPECT_EQ(text_of(String(Plane(Vector3(0, 1, 0), 2.5f))), "[N: (0.0, 1.0, 0.0), D: 2.5]");
-	EXPECT_EQ(text_of(String(Plane(Vector3(0, 0, -1), -3))), "[N: (0.0, 0.0, -1.0), D: -3]");
-	EXPECT_EQ(text_of(String(Plane(Vector3(NAN, 0, 0), INFINITY))), "[N: (nan, 0.0, 0.0), D: inf]");
+	EXPECT_EQ(utf8_of(String(Plane(Vector3(0, 1, 0), 5))), "[N: (0.0, 1.0, 0.0), D: 5]");
+	EXPECT_EQ(utf8_of(String(Plane(Vector3(0, 1, 0), 2.5f))), "[N: (0.0, 1.0, 0.0), D: 2.5]");
+	EXPECT_EQ(utf8_of(String(Plane(Vector3(0, 0, -1), -3))), "[N: (0.0, 0.0, -1.0), D: -3]");
+	EXPECT_EQ(utf8_of(String(Plane(Vector3(NAN, 0, 0), INFINITY))), "[N: (nan, 0.0, 0.0), D: inf]");
 }
 
 TEST(Plane, NormalizeDividesNormalAndDistance) {
@@ -61,7 +50,7 @@ TEST(Plane, AnyPerpendicularNormalIsUnitAndPerpendicular) {
 		Vector3(0.995f, 0.0998749f, 0), // Close to x: takes the y axis as its start.
 	};
 	for (const Vector3 &normal : normals) {
-		SCOPED_TRACE(text_of(String(normal)));
+		SCOPED_TRACE(utf8_of(String(normal)));
 		const Vector3 perpendicular = Plane(normal, 3).get_any_perpendicular_normal();
 		EXPECT_NEAR(perpendicular.length(), 1, 1e-6);
 		EXPECT_NEAR(perpendicular.dot(normal), 0, 1e-6);

@@ -8,7 +8,15 @@
 #include <limits>
 #include <vector>
 
-using namespace PolygonClipper;
+using PolygonClipper::ClipperD;
+using PolygonClipper::ClipType;
+using PolygonClipper::EndType;
+using PolygonClipper::FillRule;
+using PolygonClipper::JoinType;
+using PolygonClipper::PathD;
+using PolygonClipper::PathsD;
+using PolygonClipper::PointD;
+using PolygonClipper::PolyTreeD;
 
 namespace {
 
@@ -21,11 +29,11 @@ PathD path_of(std::initializer_list<PointD> p_points) {
 }
 
 // Counter-clockwise rectangle.
-PathD rect(double p_x0, double p_y0, double p_x1, double p_y1) {
+PathD rect_path(double p_x0, double p_y0, double p_x1, double p_y1) {
 	return path_of({ { p_x0, p_y0 }, { p_x1, p_y0 }, { p_x1, p_y1 }, { p_x0, p_y1 } });
 }
 
-PathD reversed(const PathD &p_path) {
+PathD reversed_path(const PathD &p_path) {
 	PathD result;
 	for (uint32_t i = p_path.size(); i > 0; i--) {
 		result.push_back(p_path[i - 1]);
@@ -41,10 +49,10 @@ PathsD paths_of(std::initializer_list<PathD> p_paths) {
 	return paths;
 }
 
-double total_area(const PathsD &p_paths) {
+double total_paths_area(const PathsD &p_paths) {
 	double sum = 0;
 	for (const PathD &p : p_paths) {
-		sum += area(p);
+		sum += PolygonClipper::area(p);
 	}
 	return sum;
 }
@@ -81,7 +89,7 @@ bool same_path(const PathD &p_a, const PathD &p_b) {
 	return true;
 }
 
-std::string describe(const PathsD &p_paths) {
+std::string describe_paths(const PathsD &p_paths) {
 	std::string text;
 	for (const PathD &p : p_paths) {
 		text += "[";
@@ -133,50 +141,50 @@ TEST(PolygonClipper, OverlappingSquaresEveryClipTypeAndFillRule) {
 		for (const Case &c : cases) {
 			// The clip's orientation must not matter to either rule.
 			for (bool clip_clockwise : { false, true }) {
-				const PathD clip = clip_clockwise ? reversed(rect(5, 5, 15, 15)) : rect(5, 5, 15, 15);
-				const PathsD result = run(c.type, fill, paths_of({ rect(0, 0, 10, 10) }), paths_of({ clip }));
-				EXPECT_EQ(result.size(), c.rings) << int(c.type) << describe(result);
-				EXPECT_DOUBLE_EQ(total_area(result), c.area) << int(c.type) << describe(result);
+				const PathD clip = clip_clockwise ? reversed_path(rect_path(5, 5, 15, 15)) : rect_path(5, 5, 15, 15);
+				const PathsD result = run(c.type, fill, paths_of({ rect_path(0, 0, 10, 10) }), paths_of({ clip }));
+				EXPECT_EQ(result.size(), c.rings) << int(c.type) << describe_paths(result);
+				EXPECT_DOUBLE_EQ(total_paths_area(result), c.area) << int(c.type) << describe_paths(result);
 				for (const PathD &ring : result) {
-					EXPECT_GT(area(ring), 0) << "outlines run counter-clockwise";
+					EXPECT_GT(PolygonClipper::area(ring), 0) << "outlines run counter-clockwise";
 				}
 			}
 		}
 	}
-	const PathsD intersection = run(ClipType::INTERSECTION, FillRule::EVEN_ODD, paths_of({ rect(0, 0, 10, 10) }), paths_of({ rect(5, 5, 15, 15) }));
+	const PathsD intersection = run(ClipType::INTERSECTION, FillRule::EVEN_ODD, paths_of({ rect_path(0, 0, 10, 10) }), paths_of({ rect_path(5, 5, 15, 15) }));
 	ASSERT_EQ(intersection.size(), 1u);
-	EXPECT_TRUE(same_ring(intersection[0], rect(5, 5, 10, 10))) << describe(intersection);
-	const PathsD difference = run(ClipType::DIFFERENCE, FillRule::EVEN_ODD, paths_of({ rect(0, 0, 10, 10) }), paths_of({ rect(5, 5, 15, 15) }));
+	EXPECT_TRUE(same_ring(intersection[0], rect_path(5, 5, 10, 10))) << describe_paths(intersection);
+	const PathsD difference = run(ClipType::DIFFERENCE, FillRule::EVEN_ODD, paths_of({ rect_path(0, 0, 10, 10) }), paths_of({ rect_path(5, 5, 15, 15) }));
 	ASSERT_EQ(difference.size(), 1u);
-	EXPECT_TRUE(same_ring(difference[0], path_of({ { 0, 0 }, { 10, 0 }, { 10, 5 }, { 5, 5 }, { 5, 10 }, { 0, 10 } }))) << describe(difference);
+	EXPECT_TRUE(same_ring(difference[0], path_of({ { 0, 0 }, { 10, 0 }, { 10, 5 }, { 5, 5 }, { 5, 10 }, { 0, 10 } }))) << describe_paths(difference);
 }
 
 TEST(PolygonClipper, FillRuleDecidesOverlapsWithinOnePath) {
 	// Two overlapping squares as subjects: the overlap winds twice.
-	const PathsD subjects = paths_of({ rect(0, 0, 10, 10), rect(5, 5, 15, 15) });
-	EXPECT_DOUBLE_EQ(total_area(run(ClipType::UNION, FillRule::NON_ZERO, subjects, PathsD())), 175);
+	const PathsD subjects = paths_of({ rect_path(0, 0, 10, 10), rect_path(5, 5, 15, 15) });
+	EXPECT_DOUBLE_EQ(total_paths_area(run(ClipType::UNION, FillRule::NON_ZERO, subjects, PathsD())), 175);
 	const PathsD even_odd = run(ClipType::UNION, FillRule::EVEN_ODD, subjects, PathsD());
-	EXPECT_DOUBLE_EQ(total_area(even_odd), 150);
+	EXPECT_DOUBLE_EQ(total_paths_area(even_odd), 150);
 	EXPECT_EQ(even_odd.size(), 2u);
 	// A square and its reverse cancel under non-zero but not... they cancel under both.
-	EXPECT_TRUE(run(ClipType::UNION, FillRule::NON_ZERO, paths_of({ rect(0, 0, 10, 10), reversed(rect(0, 0, 10, 10)) }), PathsD()).is_empty());
+	EXPECT_TRUE(run(ClipType::UNION, FillRule::NON_ZERO, paths_of({ rect_path(0, 0, 10, 10), reversed_path(rect_path(0, 0, 10, 10)) }), PathsD()).is_empty());
 	// A clockwise square is filled by both rules and comes out counter-clockwise.
-	const PathsD cw = run(ClipType::UNION, FillRule::NON_ZERO, paths_of({ reversed(rect(0, 0, 10, 10)) }), PathsD());
+	const PathsD cw = run(ClipType::UNION, FillRule::NON_ZERO, paths_of({ reversed_path(rect_path(0, 0, 10, 10)) }), PathsD());
 	ASSERT_EQ(cw.size(), 1u);
-	EXPECT_TRUE(same_ring(cw[0], rect(0, 0, 10, 10)));
+	EXPECT_TRUE(same_ring(cw[0], rect_path(0, 0, 10, 10)));
 	// A bow-tie: two triangles of area 25 whichever rule.
 	const PathD bow = path_of({ { 0, 0 }, { 10, 10 }, { 10, 0 }, { 0, 10 } });
 	for (FillRule fill : { FillRule::EVEN_ODD, FillRule::NON_ZERO }) {
 		const PathsD result = run(ClipType::UNION, fill, paths_of({ bow }), PathsD());
-		EXPECT_EQ(result.size(), 2u) << describe(result);
-		EXPECT_DOUBLE_EQ(total_area(result), 50) << describe(result);
+		EXPECT_EQ(result.size(), 2u) << describe_paths(result);
+		EXPECT_DOUBLE_EQ(total_paths_area(result), 50) << describe_paths(result);
 	}
 }
 
 TEST(PolygonClipper, HolesAndTree) {
 	// Nested squares under even-odd: outline, hole, island.
 	ClipperD clipper(2);
-	clipper.add_subject(paths_of({ rect(0, 0, 10, 10), rect(2, 2, 8, 8), rect(4, 4, 6, 6) }));
+	clipper.add_subject(paths_of({ rect_path(0, 0, 10, 10), rect_path(2, 2, 8, 8), rect_path(4, 4, 6, 6) }));
 	PolyTreeD tree;
 	PathsD open;
 	ASSERT_TRUE(clipper.execute(ClipType::UNION, FillRule::EVEN_ODD, tree, open));
@@ -186,35 +194,35 @@ TEST(PolygonClipper, HolesAndTree) {
 	ASSERT_EQ(tree.child_count(), 1u);
 	const PolyTreeD &outline = tree.child(0);
 	EXPECT_FALSE(outline.is_hole());
-	EXPECT_TRUE(same_ring(outline.polygon(), rect(0, 0, 10, 10)));
+	EXPECT_TRUE(same_ring(outline.polygon(), rect_path(0, 0, 10, 10)));
 	ASSERT_EQ(outline.child_count(), 1u);
 	const PolyTreeD &hole = outline.child(0);
 	EXPECT_TRUE(hole.is_hole());
-	EXPECT_TRUE(same_ring(hole.polygon(), reversed(rect(2, 2, 8, 8))));
+	EXPECT_TRUE(same_ring(hole.polygon(), reversed_path(rect_path(2, 2, 8, 8))));
 	ASSERT_EQ(hole.child_count(), 1u);
 	EXPECT_FALSE(hole.child(0).is_hole());
-	EXPECT_TRUE(same_ring(hole.child(0).polygon(), rect(4, 4, 6, 6)));
+	EXPECT_TRUE(same_ring(hole.child(0).polygon(), rect_path(4, 4, 6, 6)));
 	EXPECT_EQ(hole.child(0).child_count(), 0u);
 
 	// The flat result holds the same rings; the hole clockwise.
 	PathsD flat;
 	ASSERT_TRUE(clipper.execute(ClipType::UNION, FillRule::EVEN_ODD, flat));
 	EXPECT_EQ(flat.size(), 3u);
-	EXPECT_DOUBLE_EQ(total_area(flat), 100 - 36 + 4);
+	EXPECT_DOUBLE_EQ(total_paths_area(flat), 100 - 36 + 4);
 
 	// A difference cutting a hole; a ring of four rectangles leaves a hole.
-	const PathsD cut = run(ClipType::DIFFERENCE, FillRule::NON_ZERO, paths_of({ rect(0, 0, 10, 10) }), paths_of({ rect(3, 3, 7, 7) }));
+	const PathsD cut = run(ClipType::DIFFERENCE, FillRule::NON_ZERO, paths_of({ rect_path(0, 0, 10, 10) }), paths_of({ rect_path(3, 3, 7, 7) }));
 	EXPECT_EQ(cut.size(), 2u);
-	EXPECT_DOUBLE_EQ(total_area(cut), 84);
-	const PathsD ring = union_paths(paths_of({ rect(0, 0, 10, 2), rect(8, 0, 10, 10), rect(0, 8, 10, 10), rect(0, 0, 2, 10) }), FillRule::NON_ZERO, 2);
-	ASSERT_EQ(ring.size(), 2u) << describe(ring);
-	EXPECT_DOUBLE_EQ(total_area(ring), 64);
-	EXPECT_TRUE((area(ring[0]) > 0) != (area(ring[1]) > 0));
+	EXPECT_DOUBLE_EQ(total_paths_area(cut), 84);
+	const PathsD ring = PolygonClipper::union_paths(paths_of({ rect_path(0, 0, 10, 2), rect_path(8, 0, 10, 10), rect_path(0, 8, 10, 10), rect_path(0, 0, 2, 10) }), FillRule::NON_ZERO, 2);
+	ASSERT_EQ(ring.size(), 2u) << describe_paths(ring);
+	EXPECT_DOUBLE_EQ(total_paths_area(ring), 64);
+	EXPECT_TRUE((PolygonClipper::area(ring[0]) > 0) != (PolygonClipper::area(ring[1]) > 0));
 
 	// Many nested rings free without deep recursion.
 	PathsD nested;
 	for (int i = 0; i < 2000; i++) {
-		nested.push_back(rect(-i - 1, -i - 1, i + 1, i + 1));
+		nested.push_back(rect_path(-i - 1, -i - 1, i + 1, i + 1));
 	}
 	ClipperD deep(0);
 	deep.add_subject(nested);
@@ -234,43 +242,43 @@ TEST(PolygonClipper, HolesAndTree) {
 
 TEST(PolygonClipper, TouchingAndCollinearEdges) {
 	// Sharing a whole edge: one ring; the shared corners stay only when collinear points are kept.
-	const PathsD side_by_side = paths_of({ rect(0, 0, 10, 10), rect(10, 0, 20, 10) });
+	const PathsD side_by_side = paths_of({ rect_path(0, 0, 10, 10), rect_path(10, 0, 20, 10) });
 	const PathsD merged = run(ClipType::UNION, FillRule::NON_ZERO, side_by_side, PathsD());
 	ASSERT_EQ(merged.size(), 1u);
-	EXPECT_TRUE(same_ring(merged[0], rect(0, 0, 20, 10))) << describe(merged);
+	EXPECT_TRUE(same_ring(merged[0], rect_path(0, 0, 20, 10))) << describe_paths(merged);
 	const PathsD kept = run(ClipType::UNION, FillRule::NON_ZERO, side_by_side, PathsD(), 5, true);
 	ASSERT_EQ(kept.size(), 1u);
-	EXPECT_TRUE(same_ring(kept[0], path_of({ { 0, 0 }, { 10, 0 }, { 20, 0 }, { 20, 10 }, { 10, 10 }, { 0, 10 } }))) << describe(kept);
-	EXPECT_TRUE(run(ClipType::INTERSECTION, FillRule::NON_ZERO, paths_of({ rect(0, 0, 10, 10) }), paths_of({ rect(10, 0, 20, 10) })).is_empty());
+	EXPECT_TRUE(same_ring(kept[0], path_of({ { 0, 0 }, { 10, 0 }, { 20, 0 }, { 20, 10 }, { 10, 10 }, { 0, 10 } }))) << describe_paths(kept);
+	EXPECT_TRUE(run(ClipType::INTERSECTION, FillRule::NON_ZERO, paths_of({ rect_path(0, 0, 10, 10) }), paths_of({ rect_path(10, 0, 20, 10) })).is_empty());
 
 	// Sharing part of an edge.
-	const PathsD partial = run(ClipType::UNION, FillRule::EVEN_ODD, paths_of({ rect(0, 0, 10, 10) }), paths_of({ rect(10, 5, 20, 15) }));
+	const PathsD partial = run(ClipType::UNION, FillRule::EVEN_ODD, paths_of({ rect_path(0, 0, 10, 10) }), paths_of({ rect_path(10, 5, 20, 15) }));
 	ASSERT_EQ(partial.size(), 1u);
 	EXPECT_EQ(partial[0].size(), 8u);
-	EXPECT_DOUBLE_EQ(area(partial[0]), 200);
+	EXPECT_DOUBLE_EQ(PolygonClipper::area(partial[0]), 200);
 
 	// Touching at a corner: two separate rings.
-	const PathsD corner = run(ClipType::UNION, FillRule::NON_ZERO, paths_of({ rect(0, 0, 10, 10), rect(10, 10, 20, 20) }), PathsD());
+	const PathsD corner = run(ClipType::UNION, FillRule::NON_ZERO, paths_of({ rect_path(0, 0, 10, 10), rect_path(10, 10, 20, 20) }), PathsD());
 	ASSERT_EQ(corner.size(), 2u);
-	EXPECT_DOUBLE_EQ(area(corner[0]), 100);
-	EXPECT_DOUBLE_EQ(area(corner[1]), 100);
+	EXPECT_DOUBLE_EQ(PolygonClipper::area(corner[0]), 100);
+	EXPECT_DOUBLE_EQ(PolygonClipper::area(corner[1]), 100);
 
 	// Identical paths.
-	EXPECT_TRUE(run(ClipType::XOR, FillRule::EVEN_ODD, paths_of({ rect(0, 0, 10, 10) }), paths_of({ rect(0, 0, 10, 10) })).is_empty());
-	EXPECT_TRUE(run(ClipType::DIFFERENCE, FillRule::EVEN_ODD, paths_of({ rect(0, 0, 10, 10) }), paths_of({ rect(0, 0, 10, 10) })).is_empty());
-	const PathsD same = run(ClipType::INTERSECTION, FillRule::EVEN_ODD, paths_of({ rect(0, 0, 10, 10) }), paths_of({ rect(0, 0, 10, 10) }));
+	EXPECT_TRUE(run(ClipType::XOR, FillRule::EVEN_ODD, paths_of({ rect_path(0, 0, 10, 10) }), paths_of({ rect_path(0, 0, 10, 10) })).is_empty());
+	EXPECT_TRUE(run(ClipType::DIFFERENCE, FillRule::EVEN_ODD, paths_of({ rect_path(0, 0, 10, 10) }), paths_of({ rect_path(0, 0, 10, 10) })).is_empty());
+	const PathsD same = run(ClipType::INTERSECTION, FillRule::EVEN_ODD, paths_of({ rect_path(0, 0, 10, 10) }), paths_of({ rect_path(0, 0, 10, 10) }));
 	ASSERT_EQ(same.size(), 1u);
-	EXPECT_TRUE(same_ring(same[0], rect(0, 0, 10, 10)));
+	EXPECT_TRUE(same_ring(same[0], rect_path(0, 0, 10, 10)));
 
 	// A vertex of the clip touching the subject's edge from inside.
 	const PathD diamond = path_of({ { 5, 0 }, { 10, 5 }, { 5, 10 }, { 0, 5 } });
-	const PathsD inside = run(ClipType::DIFFERENCE, FillRule::EVEN_ODD, paths_of({ rect(0, 0, 10, 10) }), paths_of({ diamond }));
-	EXPECT_EQ(inside.size(), 4u) << describe(inside);
-	EXPECT_DOUBLE_EQ(total_area(inside), 50);
+	const PathsD inside = run(ClipType::DIFFERENCE, FillRule::EVEN_ODD, paths_of({ rect_path(0, 0, 10, 10) }), paths_of({ diamond }));
+	EXPECT_EQ(inside.size(), 4u) << describe_paths(inside);
+	EXPECT_DOUBLE_EQ(total_paths_area(inside), 50);
 }
 
 TEST(PolygonClipper, OpenPathsClippedBySquare) {
-	const PathsD square = paths_of({ rect(0, 0, 10, 10) });
+	const PathsD square = paths_of({ rect_path(0, 0, 10, 10) });
 	struct Case {
 		PathD line;
 		ClipType type;
@@ -298,25 +306,25 @@ TEST(PolygonClipper, OpenPathsClippedBySquare) {
 	};
 	for (const Case &c : cases) {
 		const PathsD result = run_open(c.type, paths_of({ c.line }), square);
-		ASSERT_EQ(result.size(), c.expected.size()) << describe(paths_of({ c.line })) << " -> " << describe(result);
+		ASSERT_EQ(result.size(), c.expected.size()) << describe_paths(paths_of({ c.line })) << " -> " << describe_paths(result);
 		for (uint32_t i = 0; i < result.size(); i++) {
 			PathD expected;
 			for (const PointD &p : c.expected[i]) {
 				expected.push_back(p);
 			}
-			EXPECT_TRUE(same_path(result[i], expected)) << describe(paths_of({ c.line })) << " -> " << describe(result);
+			EXPECT_TRUE(same_path(result[i], expected)) << describe_paths(paths_of({ c.line })) << " -> " << describe_paths(result);
 		}
 	}
 	// Closed subjects cut the polyline too, but a cut with both sides kept leaves no vertex.
 	{
 		ClipperD clipper(5);
-		clipper.add_subject(paths_of({ rect(3.3, -1, 4.7, 20) }));
+		clipper.add_subject(paths_of({ rect_path(3.3, -1, 4.7, 20) }));
 		clipper.add_open_subject(paths_of({ path_of({ { 0.1, 0.3 }, { 9.7, 7.1 } }) }));
-		clipper.add_clip(paths_of({ rect(-1, -1, 11, 11) }));
+		clipper.add_clip(paths_of({ rect_path(-1, -1, 11, 11) }));
 		PathsD closed, open;
 		ASSERT_TRUE(clipper.execute(ClipType::INTERSECTION, FillRule::EVEN_ODD, closed, open));
 		ASSERT_EQ(open.size(), 1u);
-		EXPECT_EQ(open[0].size(), 2u) << describe(open);
+		EXPECT_EQ(open[0].size(), 2u) << describe_paths(open);
 	}
 	// The flat overload returns the open pieces too; a closed-only call drops them.
 	ClipperD clipper(5);
@@ -331,7 +339,7 @@ TEST(PolygonClipper, OpenPathsClippedBySquare) {
 }
 
 TEST(PolygonClipper, OffsetSquareByJoinType) {
-	const PathsD square = paths_of({ rect(0, 0, 10, 10) });
+	const PathsD square = paths_of({ rect_path(0, 0, 10, 10) });
 	const double square_cut = 0.5 * std::pow(1 - std::tan(M_PI / 8), 2); // per corner, delta 1
 	struct Case {
 		JoinType join;
@@ -351,31 +359,31 @@ TEST(PolygonClipper, OffsetSquareByJoinType) {
 	for (const Case &c : cases) {
 		for (bool clockwise : { false, true }) {
 			// The outer path's orientation does not change the direction of growth.
-			const PathsD input = clockwise ? paths_of({ reversed(square[0]) }) : square;
-			const PathsD result = inflate_paths(input, c.delta, c.join, EndType::POLYGON, 2.0, 5);
-			EXPECT_NEAR(total_area(result), c.area, c.tolerance) << int(c.join) << " " << c.delta << describe(result);
+			const PathsD input = clockwise ? paths_of({ reversed_path(square[0]) }) : square;
+			const PathsD result = PolygonClipper::inflate_paths(input, c.delta, c.join, EndType::POLYGON, 2.0, 5);
+			EXPECT_NEAR(total_paths_area(result), c.area, c.tolerance) << int(c.join) << " " << c.delta << describe_paths(result);
 			EXPECT_LE(result.size(), 1u);
 			for (const PathD &ring : result) {
-				EXPECT_GT(area(ring), 0);
+				EXPECT_GT(PolygonClipper::area(ring), 0);
 			}
 		}
 	}
 	// A sharp corner beyond the miter limit is squared off; within it, mitred.
 	const PathD spike = path_of({ { 0, 0 }, { 10, 0 }, { 0, 1 } });
-	const PathsD limited = inflate_paths(paths_of({ spike }), 1, JoinType::MITER, EndType::POLYGON, 2.0, 5);
-	const PathsD unlimited = inflate_paths(paths_of({ spike }), 1, JoinType::MITER, EndType::POLYGON, 100.0, 5);
-	EXPECT_LT(total_area(limited), total_area(unlimited));
+	const PathsD limited = PolygonClipper::inflate_paths(paths_of({ spike }), 1, JoinType::MITER, EndType::POLYGON, 2.0, 5);
+	const PathsD unlimited = PolygonClipper::inflate_paths(paths_of({ spike }), 1, JoinType::MITER, EndType::POLYGON, 100.0, 5);
+	EXPECT_LT(total_paths_area(limited), total_paths_area(unlimited));
 	// Arc steps: pi / acos(1 - tol / delta) per turn; delta 1 at 2^17 and tolerance 25000 give 5
 	// steps per turn, so two per right angle and 3 points per corner.
-	const PathsD coarse = inflate_paths(square, 1, JoinType::ROUND, EndType::POLYGON, 2.0, 5, 25000.0);
+	const PathsD coarse = PolygonClipper::inflate_paths(square, 1, JoinType::ROUND, EndType::POLYGON, 2.0, 5, 25000.0);
 	ASSERT_EQ(coarse.size(), 1u);
 	EXPECT_EQ(coarse[0].size(), 12u);
 	// A square with a hole: the outline grows and the hole shrinks.
-	const PathsD holed = paths_of({ rect(0, 0, 10, 10), reversed(rect(3, 3, 7, 7)) });
-	const PathsD grown = inflate_paths(holed, 1, JoinType::MITER, EndType::POLYGON, 2.0, 5);
+	const PathsD holed = paths_of({ rect_path(0, 0, 10, 10), reversed_path(rect_path(3, 3, 7, 7)) });
+	const PathsD grown = PolygonClipper::inflate_paths(holed, 1, JoinType::MITER, EndType::POLYGON, 2.0, 5);
 	ASSERT_EQ(grown.size(), 2u);
-	EXPECT_DOUBLE_EQ(total_area(grown), 144 - 4);
-	EXPECT_TRUE(inflate_paths(holed, 2, JoinType::MITER, EndType::POLYGON, 2.0, 5).size() == 1u);
+	EXPECT_DOUBLE_EQ(total_paths_area(grown), 144 - 4);
+	EXPECT_TRUE(PolygonClipper::inflate_paths(holed, 2, JoinType::MITER, EndType::POLYGON, 2.0, 5).size() == 1u);
 }
 
 TEST(PolygonClipper, OffsetEndTypesOfSegment) {
@@ -392,60 +400,60 @@ TEST(PolygonClipper, OffsetEndTypesOfSegment) {
 	};
 	for (const Case &c : cases) {
 		for (double delta : { 1.0, -1.0 }) {
-			const PathsD result = inflate_paths(segment, delta, JoinType::ROUND, c.end, 2.0, 5);
+			const PathsD result = PolygonClipper::inflate_paths(segment, delta, JoinType::ROUND, c.end, 2.0, 5);
 			ASSERT_EQ(result.size(), 1u) << int(c.end);
-			EXPECT_NEAR(area(result[0]), c.area, c.tolerance) << int(c.end);
+			EXPECT_NEAR(PolygonClipper::area(result[0]), c.area, c.tolerance) << int(c.end);
 		}
 	}
 	// A bent polyline: an L of width 2 with a mitred outer corner, [0, 11] x [-1, 1] and
 	// [9, 11] x [-1, 10].
 	const PathsD bent = paths_of({ path_of({ { 0, 0 }, { 10, 0 }, { 10, 10 } }) });
-	const PathsD bent_band = inflate_paths(bent, 1, JoinType::MITER, EndType::BUTT, 2.0, 5);
+	const PathsD bent_band = PolygonClipper::inflate_paths(bent, 1, JoinType::MITER, EndType::BUTT, 2.0, 5);
 	ASSERT_EQ(bent_band.size(), 1u);
-	EXPECT_TRUE(same_ring(bent_band[0], path_of({ { 0, -1 }, { 11, -1 }, { 11, 10 }, { 9, 10 }, { 9, 1 }, { 0, 1 } }))) << describe(bent_band);
+	EXPECT_TRUE(same_ring(bent_band[0], path_of({ { 0, -1 }, { 11, -1 }, { 11, 10 }, { 9, 10 }, { 9, 1 }, { 0, 1 } }))) << describe_paths(bent_band);
 	// A lone point with round ends is a disc; with butt ends it is nothing.
 	const PathsD point = paths_of({ path_of({ { 5, 5 } }) });
-	EXPECT_NEAR(total_area(inflate_paths(point, 2, JoinType::ROUND, EndType::ROUND, 2.0, 5)), 4 * M_PI, 0.05);
-	EXPECT_TRUE(inflate_paths(point, 2, JoinType::ROUND, EndType::BUTT, 2.0, 5).is_empty());
+	EXPECT_NEAR(total_paths_area(PolygonClipper::inflate_paths(point, 2, JoinType::ROUND, EndType::ROUND, 2.0, 5)), 4 * M_PI, 0.05);
+	EXPECT_TRUE(PolygonClipper::inflate_paths(point, 2, JoinType::ROUND, EndType::BUTT, 2.0, 5).is_empty());
 	// Joined: a closed path outlined on both sides, a band with a hole.
-	const PathsD band = inflate_paths(paths_of({ rect(0, 0, 10, 10) }), 1, JoinType::MITER, EndType::JOINED, 2.0, 5);
-	ASSERT_EQ(band.size(), 2u) << describe(band);
-	EXPECT_DOUBLE_EQ(total_area(band), 144 - 64);
+	const PathsD band = PolygonClipper::inflate_paths(paths_of({ rect_path(0, 0, 10, 10) }), 1, JoinType::MITER, EndType::JOINED, 2.0, 5);
+	ASSERT_EQ(band.size(), 2u) << describe_paths(band);
+	EXPECT_DOUBLE_EQ(total_paths_area(band), 144 - 64);
 }
 
 TEST(PolygonClipper, SimplifyAndArea) {
 	// Collinear and nearly collinear points and a near duplicate go; corners stay.
 	const PathD noisy = path_of({ { 0, 0 }, { 5, 0.001 }, { 10, 0 }, { 10, 5 }, { 10, 10 }, { 10.001, 10 }, { 0, 10 } });
-	const PathD simple = simplify_path(noisy, 0.01);
-	EXPECT_TRUE(same_ring(simple, rect(0, 0, 10, 10)) || same_ring(simple, path_of({ { 0, 0 }, { 10, 0 }, { 10.001, 10 }, { 0, 10 } })));
+	const PathD simple = PolygonClipper::simplify_path(noisy, 0.01);
+	EXPECT_TRUE(same_ring(simple, rect_path(0, 0, 10, 10)) || same_ring(simple, path_of({ { 0, 0 }, { 10, 0 }, { 10.001, 10 }, { 0, 10 } })));
 	EXPECT_EQ(simple.size(), 4u);
 	// A small epsilon drops only the points on a line through their neighbours.
-	EXPECT_TRUE(same_ring(simplify_path(noisy, 0.0001), path_of({ { 0, 0 }, { 5, 0.001 }, { 10, 0 }, { 10, 10 }, { 0, 10 } })));
+	EXPECT_TRUE(same_ring(PolygonClipper::simplify_path(noisy, 0.0001), path_of({ { 0, 0 }, { 5, 0.001 }, { 10, 0 }, { 10, 10 }, { 0, 10 } })));
 	// Open paths keep their end points even when collinear.
 	const PathD line = path_of({ { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 } });
-	const PathD open = simplify_path(line, 0.01, false);
+	const PathD open = PolygonClipper::simplify_path(line, 0.01, false);
 	EXPECT_TRUE(same_path(open, path_of({ { 0, 0 }, { 3, 0 } })));
 	// A closed path never drops below three points.
-	EXPECT_EQ(simplify_path(line, 0.01, true).size(), 3u);
+	EXPECT_EQ(PolygonClipper::simplify_path(line, 0.01, true).size(), 3u);
 
-	EXPECT_DOUBLE_EQ(area(rect(0, 0, 4, 3)), 12);
-	EXPECT_DOUBLE_EQ(area(reversed(rect(0, 0, 4, 3))), -12);
-	EXPECT_DOUBLE_EQ(area(path_of({ { 0, 0 }, { 4, 3 } })), 0);
-	EXPECT_DOUBLE_EQ(area(PathD()), 0);
+	EXPECT_DOUBLE_EQ(PolygonClipper::area(rect_path(0, 0, 4, 3)), 12);
+	EXPECT_DOUBLE_EQ(PolygonClipper::area(reversed_path(rect_path(0, 0, 4, 3))), -12);
+	EXPECT_DOUBLE_EQ(PolygonClipper::area(path_of({ { 0, 0 }, { 4, 3 } })), 0);
+	EXPECT_DOUBLE_EQ(PolygonClipper::area(PathD()), 0);
 }
 
 TEST(PolygonClipper, UnionOfTilesKeepsCollinearPointsUntilSimplified) {
 	PathsD tiles;
 	for (int x = 0; x < 3; x++) {
 		for (int y = 0; y < 3; y++) {
-			tiles.push_back(rect(x, y, x + 1, y + 1));
+			tiles.push_back(rect_path(x, y, x + 1, y + 1));
 		}
 	}
-	const PathsD merged = union_paths(tiles, FillRule::NON_ZERO, 2);
+	const PathsD merged = PolygonClipper::union_paths(tiles, FillRule::NON_ZERO, 2);
 	ASSERT_EQ(merged.size(), 1u);
 	EXPECT_EQ(merged[0].size(), 12u);
-	EXPECT_DOUBLE_EQ(area(merged[0]), 9);
-	EXPECT_TRUE(same_ring(simplify_path(merged[0], 0.01), rect(0, 0, 3, 3)));
+	EXPECT_DOUBLE_EQ(PolygonClipper::area(merged[0]), 9);
+	EXPECT_TRUE(same_ring(PolygonClipper::simplify_path(merged[0], 0.01), rect_path(0, 0, 3, 3)));
 }
 
 TEST(PolygonClipper, BadInputFails) {
@@ -454,20 +462,20 @@ TEST(PolygonClipper, BadInputFails) {
 	for (double bad : { nan, inf, -inf, 1e30, 1e7 }) {
 		ClipperD clipper(5);
 		clipper.add_subject(paths_of({ path_of({ { 0, 0 }, { bad, 0 }, { 0, 1 } }) }));
-		clipper.add_clip(paths_of({ rect(0, 0, 1, 1) }));
-		PathsD closed = paths_of({ rect(0, 0, 1, 1) });
-		PathsD open = paths_of({ rect(0, 0, 1, 1) });
+		clipper.add_clip(paths_of({ rect_path(0, 0, 1, 1) }));
+		PathsD closed = paths_of({ rect_path(0, 0, 1, 1) });
+		PathsD open = paths_of({ rect_path(0, 0, 1, 1) });
 		EXPECT_FALSE(clipper.execute(ClipType::UNION, FillRule::EVEN_ODD, closed, open)) << bad;
 		EXPECT_TRUE(closed.is_empty());
 		EXPECT_TRUE(open.is_empty());
-		EXPECT_TRUE(inflate_paths(paths_of({ path_of({ { 0, 0 }, { bad, 0 }, { 0, 1 } }) }), 1, JoinType::ROUND, EndType::POLYGON, 2.0, 5).is_empty());
-		EXPECT_TRUE(union_paths(paths_of({ path_of({ { 0, 0 }, { bad, 0 }, { 0, 1 } }) }), FillRule::NON_ZERO, 5).is_empty());
+		EXPECT_TRUE(PolygonClipper::inflate_paths(paths_of({ path_of({ { 0, 0 }, { bad, 0 }, { 0, 1 } }) }), 1, JoinType::ROUND, EndType::POLYGON, 2.0, 5).is_empty());
+		EXPECT_TRUE(PolygonClipper::union_paths(paths_of({ path_of({ { 0, 0 }, { bad, 0 }, { 0, 1 } }) }), FillRule::NON_ZERO, 5).is_empty());
 	}
 	// Just inside the range at precision 5.
-	EXPECT_DOUBLE_EQ(total_area(run(ClipType::UNION, FillRule::NON_ZERO, paths_of({ rect(0, 0, 1e6, 1e6) }), PathsD())), 1e12);
+	EXPECT_DOUBLE_EQ(total_paths_area(run(ClipType::UNION, FillRule::NON_ZERO, paths_of({ rect_path(0, 0, 1e6, 1e6) }), PathsD())), 1e12);
 	// A delta that takes the outline out of range fails too.
-	EXPECT_TRUE(inflate_paths(paths_of({ rect(0, 0, 1, 1) }), 1e8, JoinType::ROUND, EndType::POLYGON, 2.0, 5).is_empty());
-	EXPECT_TRUE(inflate_paths(paths_of({ rect(0, 0, 1, 1) }), nan, JoinType::ROUND, EndType::POLYGON, 2.0, 5).is_empty());
+	EXPECT_TRUE(PolygonClipper::inflate_paths(paths_of({ rect_path(0, 0, 1, 1) }), 1e8, JoinType::ROUND, EndType::POLYGON, 2.0, 5).is_empty());
+	EXPECT_TRUE(PolygonClipper::inflate_paths(paths_of({ rect_path(0, 0, 1, 1) }), nan, JoinType::ROUND, EndType::POLYGON, 2.0, 5).is_empty());
 
 	// Degenerate paths give nothing, without failing.
 	ClipperD clipper(2);
@@ -496,12 +504,12 @@ TEST(PolygonClipper, RandomPolygonsKeepAreaIdentities) {
 			target->push_back(path);
 		}
 		for (FillRule fill : { FillRule::EVEN_ODD, FillRule::NON_ZERO }) {
-			const double area_a = total_area(run(ClipType::UNION, fill, a, PathsD(), 4));
-			const double area_b = total_area(run(ClipType::UNION, fill, b, PathsD(), 4));
-			const double uni = total_area(run(ClipType::UNION, fill, a, b, 4));
-			const double inter = total_area(run(ClipType::INTERSECTION, fill, a, b, 4));
-			const double diff = total_area(run(ClipType::DIFFERENCE, fill, a, b, 4));
-			const double x = total_area(run(ClipType::XOR, fill, a, b, 4));
+			const double area_a = total_paths_area(run(ClipType::UNION, fill, a, PathsD(), 4));
+			const double area_b = total_paths_area(run(ClipType::UNION, fill, b, PathsD(), 4));
+			const double uni = total_paths_area(run(ClipType::UNION, fill, a, b, 4));
+			const double inter = total_paths_area(run(ClipType::INTERSECTION, fill, a, b, 4));
+			const double diff = total_paths_area(run(ClipType::DIFFERENCE, fill, a, b, 4));
+			const double x = total_paths_area(run(ClipType::XOR, fill, a, b, 4));
 			const double tolerance = 0.01;
 			EXPECT_NEAR(uni + inter, area_a + area_b, tolerance) << round;
 			EXPECT_NEAR(diff + inter, area_a, tolerance) << round;
@@ -557,12 +565,12 @@ TEST(PolygonClipper, CoarseGridResultsStayValid) {
 			}
 			target->push_back(path);
 		}
-		const double area_a = total_area(run(ClipType::UNION, FillRule::NON_ZERO, a, PathsD(), 0));
-		const double area_b = total_area(run(ClipType::UNION, FillRule::NON_ZERO, b, PathsD(), 0));
+		const double area_a = total_paths_area(run(ClipType::UNION, FillRule::NON_ZERO, a, PathsD(), 0));
+		const double area_b = total_paths_area(run(ClipType::UNION, FillRule::NON_ZERO, b, PathsD(), 0));
 		for (ClipType type : { ClipType::UNION, ClipType::INTERSECTION, ClipType::DIFFERENCE, ClipType::XOR }) {
 			const PathsD result = run(type, FillRule::NON_ZERO, a, b, 0);
-			EXPECT_TRUE(rings_never_cross(result)) << round << " " << int(type) << describe(a) << describe(b) << " -> " << describe(result);
-			const double total = total_area(result);
+			EXPECT_TRUE(rings_never_cross(result)) << round << " " << int(type) << describe_paths(a) << describe_paths(b) << " -> " << describe_paths(result);
+			const double total = total_paths_area(result);
 			EXPECT_GE(total, 0) << round;
 			EXPECT_LE(total, area_a + area_b + 10) << round;
 		}

@@ -6,24 +6,13 @@
 #include "core/math/transform_3d.h"
 #include "core/string/ustring.h"
 #include "core/templates/vector.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <ostream>
-
-static std::string text_of(const String &p_text) {
-	return p_text.utf8().get_data();
-}
-
-static void PrintTo(const Vector4 &p_v, std::ostream *r_os) {
-	*r_os << text_of(String(p_v));
-}
-
-static void PrintTo(const Projection &p_proj, std::ostream *r_os) {
-	*r_os << text_of(String(p_proj));
-}
 
 static bool near_identity(const Projection &p_proj, real_t p_tolerance) {
 	const Projection identity;
@@ -41,12 +30,12 @@ TEST(Projection, DefaultIsIdentityAndTextForm) {
 	const Projection identity;
 	EXPECT_EQ(identity.columns[0], Vector4(1, 0, 0, 0));
 	EXPECT_EQ(identity.columns[3], Vector4(0, 0, 0, 1));
-	EXPECT_EQ(text_of(String(identity)), "[X: (1.0, 0.0, 0.0, 0.0), Y: (0.0, 1.0, 0.0, 0.0), Z: (0.0, 0.0, 1.0, 0.0), W: (0.0, 0.0, 0.0, 1.0)]");
+	EXPECT_EQ(utf8_of(String(identity)), "[X: (1.0, 0.0, 0.0, 0.0), Y: (0.0, 1.0, 0.0, 0.0), Z: (0.0, 0.0, 1.0, 0.0), W: (0.0, 0.0, 0.0, 1.0)]");
 	EXPECT_EQ(identity.determinant(), 1);
 	Projection zero;
 	zero.set_zero();
 	EXPECT_EQ(zero.determinant(), 0);
-	EXPECT_EQ(text_of(String(zero)), "[X: (0.0, 0.0, 0.0, 0.0), Y: (0.0, 0.0, 0.0, 0.0), Z: (0.0, 0.0, 0.0, 0.0), W: (0.0, 0.0, 0.0, 0.0)]");
+	EXPECT_EQ(utf8_of(String(zero)), "[X: (0.0, 0.0, 0.0, 0.0), Y: (0.0, 0.0, 0.0, 0.0), Z: (0.0, 0.0, 0.0, 0.0), W: (0.0, 0.0, 0.0, 0.0)]");
 }
 
 TEST(Projection, Perspective) {

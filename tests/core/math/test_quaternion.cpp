@@ -11,16 +11,14 @@ using namespace rotation_test;
 
 namespace {
 
-constexpr real_t HALF_PI = 1.5707964f;
-constexpr real_t PI = 3.1415927f;
 const Vector3 AXIS(0.48f, 0.6f, 0.64f); // Unit length.
 
 } // namespace
 
 TEST(Quaternion, TextFormHasNoTrailingZeros) {
-	EXPECT_EQ(text(Quaternion()), "(0, 0, 0, 1)");
-	EXPECT_EQ(text(Quaternion(0.5f, 0, 0, 1)), "(0.5, 0, 0, 1)");
-	EXPECT_EQ(text(Quaternion(-0.25f, 1.5f, 0, -3)), "(-0.25, 1.5, 0, -3)");
+	EXPECT_EQ(utf8_of(Quaternion()), "(0, 0, 0, 1)");
+	EXPECT_EQ(utf8_of(Quaternion(0.5f, 0, 0, 1)), "(0.5, 0, 0, 1)");
+	EXPECT_EQ(utf8_of(Quaternion(-0.25f, 1.5f, 0, -3)), "(-0.25, 1.5, 0, -3)");
 }
 
 TEST(Quaternion, ShortestArc) {
@@ -41,7 +39,7 @@ TEST(Quaternion, ShortestArc) {
 	};
 	ErrorCapture ec;
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text(c.from) + " to " + text(c.to));
+		SCOPED_TRACE(utf8_of(c.from) + " to " + utf8_of(c.to));
 		const Quaternion q(c.from, c.to);
 		EXPECT_TRUE(near(q, c.expected));
 	}

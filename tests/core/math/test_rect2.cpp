@@ -3,35 +3,21 @@
 #include "core/math/transform_2d.h"
 
 #include "core/string/ustring.h"
+#include "tests/test_printers.h"
+#include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <ostream>
 
-static std::string text_of(const String &p_text) {
-	return p_text.utf8().get_data();
-}
-
-static void PrintTo(const Vector2 &p_v, std::ostream *r_os) {
-	*r_os << text_of(String(p_v));
-}
-
-static void PrintTo(const Rect2 &p_rect, std::ostream *r_os) {
-	*r_os << text_of(String(p_rect));
-}
-
-static void PrintTo(const Rect2i &p_rect, std::ostream *r_os) {
-	*r_os << text_of(String(p_rect));
-}
-
-static const Rect2 square(Vector2(0, 0), Vector2(10, 10));
+static const Rect2 square_rect(Vector2(0, 0), Vector2(10, 10));
 
 TEST(Rect2, TextForms) {
-	EXPECT_EQ(text_of(String(Rect2(Vector2(1, 2), Vector2(3, 4)))), "[P: (1.0, 2.0), S: (3.0, 4.0)]");
-	EXPECT_EQ(text_of(String(Rect2(-0.5f, 2, 3.25f, NAN))), "[P: (-0.5, 2.0), S: (3.25, nan)]");
-	EXPECT_EQ(text_of(String(Rect2i(Vector2i(1, 2), Vector2i(3, 4)))), "[P: (1, 2), S: (3, 4)]");
-	EXPECT_EQ(text_of(String(Rect2i(-1, 0, 5, -6))), "[P: (-1, 0), S: (5, -6)]");
+	EXPECT_EQ(utf8_of(String(Rect2(Vector2(1, 2), Vector2(3, 4)))), "[P: (1.0, 2.0), S: (3.0, 4.0)]");
+	EXPECT_EQ(utf8_of(String(Rect2(-0.5f, 2, 3.25f, NAN))), "[P: (-0.5, 2.0), S: (3.25, nan)]");
+	EXPECT_EQ(utf8_of(String(Rect2i(Vector2i(1, 2), Vector2i(3, 4)))), "[P: (1, 2), S: (3, 4)]");
+	EXPECT_EQ(utf8_of(String(Rect2i(-1, 0, 5, -6))), "[P: (-1, 0), S: (5, -6)]");
 }
 
 TEST(Rect2, IntersectsWithAndWithoutBorders) {
@@ -51,10 +37,10 @@ TEST(Rect2, IntersectsWithAndWithoutBorders) {
 		{ Rect2(Vector2(5, NAN), Vector2(1, 1)), false, false },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text_of(String(c.other)));
-		EXPECT_EQ(square.intersects(c.other), c.without_borders);
-		EXPECT_EQ(square.intersects(c.other, true), c.with_borders);
-		EXPECT_EQ(c.other.intersects(square), c.without_borders);
+		SCOPED_TRACE(utf8_of(String(c.other)));
+		EXPECT_EQ(square_rect.intersects(c.other), c.without_borders);
+		EXPECT_EQ(square_rect.intersects(c.other, true), c.with_borders);
+		EXPECT_EQ(c.other.intersects(square_rect), c.without_borders);
 	}
 }
 
@@ -79,11 +65,11 @@ TEST(Rect2, SegmentClipping) {
 		{ Vector2(-5, 8), Vector2(8, 21), false, Vector2(), Vector2() }, // Passes the corner.
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text_of(String(c.from) + " -> " + String(c.to)));
+		SCOPED_TRACE(utf8_of(String(c.from) + " -> " + String(c.to)));
 		Vector2 pos(99, 99);
 		Vector2 normal(99, 99);
-		ASSERT_EQ(square.intersects_segment(c.from, c.to, &pos, &normal), c.hit);
-		EXPECT_EQ(square.intersects_segment(c.from, c.to), c.hit);
+		ASSERT_EQ(square_rect.intersects_segment(c.from, c.to, &pos, &normal), c.hit);
+		EXPECT_EQ(square_rect.intersects_segment(c.from, c.to), c.hit);
 		if (!c.hit) {
 			EXPECT_EQ(pos, Vector2(99, 99));
 			continue;
@@ -94,13 +80,13 @@ TEST(Rect2, SegmentClipping) {
 }
 
 TEST(Rect2, GrowIndividualAndSide) {
-	EXPECT_EQ(square.grow_individual(1, 2, 3, 4), Rect2(Vector2(-1, -2), Vector2(14, 16)));
-	EXPECT_EQ(square.grow_side(SIDE_LEFT, 2), Rect2(Vector2(-2, 0), Vector2(12, 10)));
-	EXPECT_EQ(square.grow_side(SIDE_TOP, 2), Rect2(Vector2(0, -2), Vector2(10, 12)));
-	EXPECT_EQ(square.grow_side(SIDE_RIGHT, 2), Rect2(Vector2(0, 0), Vector2(12, 10)));
-	EXPECT_EQ(square.grow_side(SIDE_BOTTOM, -3), Rect2(Vector2(0, 0), Vector2(10, 7)));
-	EXPECT_EQ(square.grow_side(Side(7), 2), square);
-	EXPECT_EQ(square.grow_side(Side(-1), 2), square);
+	EXPECT_EQ(square_rect.grow_individual(1, 2, 3, 4), Rect2(Vector2(-1, -2), Vector2(14, 16)));
+	EXPECT_EQ(square_rect.grow_side(SIDE_LEFT, 2), Rect2(Vector2(-2, 0), Vector2(12, 10)));
+	EXPECT_EQ(square_rect.grow_side(SIDE_TOP, 2), Rect2(Vector2(0, -2), Vector2(10, 12)));
+	EXPECT_EQ(square_rect.grow_side(SIDE_RIGHT, 2), Rect2(Vector2(0, 0), Vector2(12, 10)));
+	EXPECT_EQ(square_rect.grow_side(SIDE_BOTTOM, -3), Rect2(Vector2(0, 0), Vector2(10, 7)));
+	EXPECT_EQ(square_rect.grow_side(Side(7), 2), square_rect);
+	EXPECT_EQ(square_rect.grow_side(Side(-1), 2), square_rect);
 
 	const Rect2i cells(Vector2i(0, 0), Vector2i(10, 10));
 	EXPECT_EQ(cells.grow_individual(1, 2, 3, 4), Rect2i(Vector2i(-1, -2), Vector2i(14, 16)));
@@ -118,12 +104,12 @@ TEST(Rect2, ConversionsTruncateTowardZero) {
 }
 
 TEST(Rect2, ComparisonsAndQueries) {
-	EXPECT_TRUE(square.is_equal_approx(Rect2(Vector2(0.000001f, 0), Vector2(10.00001f, 10))));
-	EXPECT_FALSE(square.is_equal_approx(Rect2(Vector2(0.01f, 0), Vector2(10, 10))));
-	EXPECT_TRUE(square.is_finite());
+	EXPECT_TRUE(square_rect.is_equal_approx(Rect2(Vector2(0.000001f, 0), Vector2(10.00001f, 10))));
+	EXPECT_FALSE(square_rect.is_equal_approx(Rect2(Vector2(0.01f, 0), Vector2(10, 10))));
+	EXPECT_TRUE(square_rect.is_finite());
 	EXPECT_FALSE(Rect2(0, INFINITY, 1, 1).is_finite());
 	EXPECT_FALSE(Rect2(0, 0, NAN, 1).is_finite());
-	EXPECT_EQ(square.get_end(), Vector2(10, 10));
+	EXPECT_EQ(square_rect.get_end(), Vector2(10, 10));
 	EXPECT_EQ(Rect2(1, 2, 4, 6).get_center(), Vector2(3, 5));
 	EXPECT_EQ(Rect2(1, 2, 4, 6).get_area(), 24);
 	EXPECT_EQ(Rect2i(1, 2, 4, 6).get_end(), Vector2i(5, 8));
@@ -140,19 +126,19 @@ TEST(Rect2, IntersectsTransformed) {
 		Rect2(20, 20, 1, 1),
 	};
 	for (const Rect2 &other : others) {
-		SCOPED_TRACE(text_of(String(other)));
-		EXPECT_EQ(square.intersects_transformed(identity, other), square.intersects(other));
+		SCOPED_TRACE(utf8_of(String(other)));
+		EXPECT_EQ(square_rect.intersects_transformed(identity, other), square_rect.intersects(other));
 	}
 
 	// A translated rectangle.
-	EXPECT_TRUE(square.intersects_transformed(Transform2D(0, Vector2(9, 9)), Rect2(0, 0, 2, 2)));
-	EXPECT_FALSE(square.intersects_transformed(Transform2D(0, Vector2(11, 0)), Rect2(0, 0, 2, 2)));
+	EXPECT_TRUE(square_rect.intersects_transformed(Transform2D(0, Vector2(9, 9)), Rect2(0, 0, 2, 2)));
+	EXPECT_FALSE(square_rect.intersects_transformed(Transform2D(0, Vector2(11, 0)), Rect2(0, 0, 2, 2)));
 
 	// A diamond (a square turned by 45 degrees) near the corner (10, 10): its bounding box
 	// overlaps the square, its body does not, and only the projection on its own axes sees it.
 	const Transform2D turned(real_t(M_PI / 4), Vector2(11, 11));
 	const Rect2 diamond(-1, -1, 2, 2);
-	EXPECT_FALSE(square.intersects_transformed(turned, diamond));
+	EXPECT_FALSE(square_rect.intersects_transformed(turned, diamond));
 	const Transform2D overlapping(real_t(M_PI / 4), Vector2(10.5f, 10.5f));
-	EXPECT_TRUE(square.intersects_transformed(overlapping, diamond));
+	EXPECT_TRUE(square_rect.intersects_transformed(overlapping, diamond));
 }

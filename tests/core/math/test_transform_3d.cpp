@@ -13,18 +13,18 @@ using namespace rotation_test;
 namespace {
 
 // A general transform: sheared and scaled basis, moved origin.
-const Transform3D A(Basis(2, 1, 0.5f, 0.3f, 3, 1, 1, 0.2f, 4), Vector3(5, 6, 7));
+const Transform3D GENERAL_TRANSFORM_3D(Basis(2, 1, 0.5f, 0.3f, 3, 1, 1, 0.2f, 4), Vector3(5, 6, 7));
 
 } // namespace
 
 TEST(Transform3D, TextForm) {
-	EXPECT_EQ(text(Transform3D()), "[X: (1.0, 0.0, 0.0), Y: (0.0, 1.0, 0.0), Z: (0.0, 0.0, 1.0), O: (0.0, 0.0, 0.0)]");
-	EXPECT_EQ(text(A), "[X: (2.0, 0.3, 1.0), Y: (1.0, 3.0, 0.2), Z: (0.5, 1.0, 4.0), O: (5.0, 6.0, 7.0)]");
+	EXPECT_EQ(utf8_of(Transform3D()), "[X: (1.0, 0.0, 0.0), Y: (0.0, 1.0, 0.0), Z: (0.0, 0.0, 1.0), O: (0.0, 0.0, 0.0)]");
+	EXPECT_EQ(utf8_of(GENERAL_TRANSFORM_3D), "[X: (2.0, 0.3, 1.0), Y: (1.0, 3.0, 0.2), Z: (0.5, 1.0, 4.0), O: (5.0, 6.0, 7.0)]");
 }
 
 TEST(Transform3D, Constructors) {
-	EXPECT_EQ(Transform3D(2, 1, 0.5f, 0.3f, 3, 1, 1, 0.2f, 4, 5, 6, 7), A);
-	EXPECT_EQ(Transform3D(A.basis.get_column(0), A.basis.get_column(1), A.basis.get_column(2), A.origin), A);
+	EXPECT_EQ(Transform3D(2, 1, 0.5f, 0.3f, 3, 1, 1, 0.2f, 4, 5, 6, 7), GENERAL_TRANSFORM_3D);
+	EXPECT_EQ(Transform3D(GENERAL_TRANSFORM_3D.basis.get_column(0), GENERAL_TRANSFORM_3D.basis.get_column(1), GENERAL_TRANSFORM_3D.basis.get_column(2), GENERAL_TRANSFORM_3D.origin), GENERAL_TRANSFORM_3D);
 	EXPECT_EQ(Transform3D().basis, Basis());
 	EXPECT_EQ(Transform3D().origin, Vector3());
 }
@@ -32,21 +32,21 @@ TEST(Transform3D, Constructors) {
 TEST(Transform3D, ProductAndPoints) {
 	const Transform3D b(Basis(Vector3(0.6f, 0, 0.8f), 1.2f), Vector3(-1, 2, 0.5f));
 	const Vector3 p(0.3f, -0.7f, 1.9f);
-	EXPECT_TRUE(near(A.xform(p), A.basis.xform(p) + A.origin));
-	EXPECT_TRUE(near((A * b).xform(p), A.xform(b.xform(p)), 1e-5f));
-	EXPECT_EQ((A * b).basis, A.basis * b.basis);
-	Transform3D c = A;
+	EXPECT_TRUE(near(GENERAL_TRANSFORM_3D.xform(p), GENERAL_TRANSFORM_3D.basis.xform(p) + GENERAL_TRANSFORM_3D.origin));
+	EXPECT_TRUE(near((GENERAL_TRANSFORM_3D * b).xform(p), GENERAL_TRANSFORM_3D.xform(b.xform(p)), 1e-5f));
+	EXPECT_EQ((GENERAL_TRANSFORM_3D * b).basis, GENERAL_TRANSFORM_3D.basis * b.basis);
+	Transform3D c = GENERAL_TRANSFORM_3D;
 	c *= b;
-	EXPECT_EQ(c, A * b);
+	EXPECT_EQ(c, GENERAL_TRANSFORM_3D * b);
 	EXPECT_TRUE(near(b.xform_inv(b.xform(p)), p));
 }
 
 TEST(Transform3D, Inverses) {
-	EXPECT_TRUE(near(A * A.affine_inverse(), Transform3D()));
-	EXPECT_TRUE(near(A.affine_inverse() * A, Transform3D()));
-	Transform3D t = A;
+	EXPECT_TRUE(near(GENERAL_TRANSFORM_3D * GENERAL_TRANSFORM_3D.affine_inverse(), Transform3D()));
+	EXPECT_TRUE(near(GENERAL_TRANSFORM_3D.affine_inverse() * GENERAL_TRANSFORM_3D, Transform3D()));
+	Transform3D t = GENERAL_TRANSFORM_3D;
 	t.affine_invert();
-	EXPECT_EQ(t, A.affine_inverse());
+	EXPECT_EQ(t, GENERAL_TRANSFORM_3D.affine_inverse());
 
 	const Transform3D r(Basis::from_euler(Vector3(0.3f, -0.7f, 1.1f)), Vector3(1, 2, 3));
 	EXPECT_TRUE(near(r * r.inverse(), Transform3D()));
@@ -55,7 +55,7 @@ TEST(Transform3D, Inverses) {
 	t.invert();
 	EXPECT_EQ(t, r.inverse());
 	// The plain inverse is wrong for a scaled basis.
-	EXPECT_FALSE((A * A.inverse()).is_equal_approx(Transform3D()));
+	EXPECT_FALSE((GENERAL_TRANSFORM_3D * GENERAL_TRANSFORM_3D.inverse()).is_equal_approx(Transform3D()));
 }
 
 TEST(Transform3D, SingularAffineInverse) {
@@ -66,53 +66,53 @@ TEST(Transform3D, SingularAffineInverse) {
 }
 
 TEST(Transform3D, Translation) {
-	Transform3D t = A;
+	Transform3D t = GENERAL_TRANSFORM_3D;
 	t.translate_local(Vector3(1, 2, 3));
 	EXPECT_TRUE(near(t.origin, Vector3(10.5f, 15.3f, 20.4f)));
-	t = A;
+	t = GENERAL_TRANSFORM_3D;
 	t.translate_local(1, 2, 3);
 	EXPECT_TRUE(near(t.origin, Vector3(10.5f, 15.3f, 20.4f)));
-	EXPECT_TRUE(near(A.translated_local(Vector3(1, 2, 3)).origin, Vector3(10.5f, 15.3f, 20.4f)));
-	EXPECT_EQ(A.translated(Vector3(1, 2, 3)).origin, Vector3(6, 8, 10));
-	EXPECT_EQ(A.translated(Vector3(1, 2, 3)).basis, A.basis);
+	EXPECT_TRUE(near(GENERAL_TRANSFORM_3D.translated_local(Vector3(1, 2, 3)).origin, Vector3(10.5f, 15.3f, 20.4f)));
+	EXPECT_EQ(GENERAL_TRANSFORM_3D.translated(Vector3(1, 2, 3)).origin, Vector3(6, 8, 10));
+	EXPECT_EQ(GENERAL_TRANSFORM_3D.translated(Vector3(1, 2, 3)).basis, GENERAL_TRANSFORM_3D.basis);
 }
 
 TEST(Transform3D, ScaleSides) {
-	const Transform3D s = A.scaled(Vector3(2, 3, 5));
-	EXPECT_EQ(s.basis.rows[0], A.basis.rows[0] * 2);
-	EXPECT_EQ(s.basis.rows[1], A.basis.rows[1] * 3);
-	EXPECT_EQ(s.basis.rows[2], A.basis.rows[2] * 5);
+	const Transform3D s = GENERAL_TRANSFORM_3D.scaled(Vector3(2, 3, 5));
+	EXPECT_EQ(s.basis.rows[0], GENERAL_TRANSFORM_3D.basis.rows[0] * 2);
+	EXPECT_EQ(s.basis.rows[1], GENERAL_TRANSFORM_3D.basis.rows[1] * 3);
+	EXPECT_EQ(s.basis.rows[2], GENERAL_TRANSFORM_3D.basis.rows[2] * 5);
 	EXPECT_EQ(s.origin, Vector3(10, 18, 35));
-	Transform3D t = A;
+	Transform3D t = GENERAL_TRANSFORM_3D;
 	t.scale(Vector3(2, 3, 5));
 	EXPECT_EQ(t, s);
 
-	const Transform3D local = A.scaled_local(Vector3(2, 3, 5));
-	EXPECT_EQ(local.basis.get_column(0), A.basis.get_column(0) * 2);
-	EXPECT_EQ(local.basis.get_column(2), A.basis.get_column(2) * 5);
+	const Transform3D local = GENERAL_TRANSFORM_3D.scaled_local(Vector3(2, 3, 5));
+	EXPECT_EQ(local.basis.get_column(0), GENERAL_TRANSFORM_3D.basis.get_column(0) * 2);
+	EXPECT_EQ(local.basis.get_column(2), GENERAL_TRANSFORM_3D.basis.get_column(2) * 5);
 	EXPECT_EQ(local.origin, Vector3(5, 6, 7));
 }
 
 TEST(Transform3D, RotationSides) {
 	const Vector3 z(0, 0, 1);
-	const Transform3D r = A.rotated(z, 0.5f);
-	EXPECT_TRUE(near(r.origin, Basis(z, 0.5f).xform(A.origin)));
-	EXPECT_TRUE(near(r.basis, Basis(z, 0.5f) * A.basis));
-	const Transform3D local = A.rotated_local(z, 0.5f);
-	EXPECT_EQ(local.origin, A.origin);
-	EXPECT_TRUE(near(local.basis, A.basis * Basis(z, 0.5f)));
-	Transform3D t = A;
+	const Transform3D r = GENERAL_TRANSFORM_3D.rotated(z, 0.5f);
+	EXPECT_TRUE(near(r.origin, Basis(z, 0.5f).xform(GENERAL_TRANSFORM_3D.origin)));
+	EXPECT_TRUE(near(r.basis, Basis(z, 0.5f) * GENERAL_TRANSFORM_3D.basis));
+	const Transform3D local = GENERAL_TRANSFORM_3D.rotated_local(z, 0.5f);
+	EXPECT_EQ(local.origin, GENERAL_TRANSFORM_3D.origin);
+	EXPECT_TRUE(near(local.basis, GENERAL_TRANSFORM_3D.basis * Basis(z, 0.5f)));
+	Transform3D t = GENERAL_TRANSFORM_3D;
 	t.rotate(z, 0.5f);
 	EXPECT_EQ(t, r);
 }
 
 TEST(Transform3D, LookAt) {
 	ErrorCapture ec;
-	const Transform3D t = A.looking_at(Vector3(5, 6, 0), Vector3(0, 1, 0), false);
+	const Transform3D t = GENERAL_TRANSFORM_3D.looking_at(Vector3(5, 6, 0), Vector3(0, 1, 0), false);
 	EXPECT_TRUE(near(t.basis, Basis()));
 	EXPECT_EQ(t.origin, Vector3(5, 6, 7));
 
-	Transform3D u = A;
+	Transform3D u = GENERAL_TRANSFORM_3D;
 	u.set_look_at(Vector3(1, 1, 1), Vector3(1, 1, -5), Vector3(0, 1, 0), false);
 	EXPECT_TRUE(near(u.basis, Basis()));
 	EXPECT_EQ(u.origin, Vector3(1, 1, 1));
@@ -148,22 +148,22 @@ TEST(Transform3D, InterpolateWith) {
 }
 
 TEST(Transform3D, OrthonormalizeAndComparisons) {
-	const Transform3D o = A.orthonormalized();
+	const Transform3D o = GENERAL_TRANSFORM_3D.orthonormalized();
 	EXPECT_TRUE(o.basis.is_orthonormal());
-	EXPECT_EQ(o.origin, A.origin);
-	Transform3D t = A;
+	EXPECT_EQ(o.origin, GENERAL_TRANSFORM_3D.origin);
+	Transform3D t = GENERAL_TRANSFORM_3D;
 	t.orthonormalize();
 	EXPECT_EQ(t, o);
-	t = A;
+	t = GENERAL_TRANSFORM_3D;
 	t.orthogonalize();
 	EXPECT_TRUE(t.basis.is_orthogonal());
-	EXPECT_TRUE(near(t.basis.get_scale(), A.basis.get_scale()));
-	EXPECT_EQ(t, A.orthogonalized());
+	EXPECT_TRUE(near(t.basis.get_scale(), GENERAL_TRANSFORM_3D.basis.get_scale()));
+	EXPECT_EQ(t, GENERAL_TRANSFORM_3D.orthogonalized());
 
 	const Transform3D n(Basis(), Vector3(NAN, 0, 0));
 	EXPECT_TRUE(n.is_same(n));
 	EXPECT_FALSE(n.is_equal_approx(n));
 	EXPECT_FALSE(n.is_finite());
-	EXPECT_TRUE(A.is_equal_approx(A.translated(Vector3(0.000001f, 0, 0))));
-	EXPECT_FALSE(A.is_equal_approx(A.translated(Vector3(0.001f, 0, 0))));
+	EXPECT_TRUE(GENERAL_TRANSFORM_3D.is_equal_approx(GENERAL_TRANSFORM_3D.translated(Vector3(0.000001f, 0, 0))));
+	EXPECT_FALSE(GENERAL_TRANSFORM_3D.is_equal_approx(GENERAL_TRANSFORM_3D.translated(Vector3(0.001f, 0, 0))));
 }

@@ -4,6 +4,7 @@
 #include "core/math/transform_2d.h"
 #include "core/math/transform_3d.h"
 #include "tests/core/math/rotation_test_helpers.h"
+#include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@ using namespace rotation_test;
 
 namespace {
 
-constexpr real_t HALF_PI = 1.5707964f;
 using TI = TransformInterpolator;
 
 TI::Method method_for(const Basis &p_prev, const Basis &p_curr) {
@@ -125,7 +125,7 @@ TEST(TransformInterpolator, DegenerateBasesFallBackToLerp) {
 		Basis::from_scale(Vector3(-1, 1, 1)),
 	};
 	for (const Basis &b : bad) {
-		SCOPED_TRACE(text(b));
+		SCOPED_TRACE(utf8_of(b));
 		EXPECT_EQ(method_for(b, r), TI::METHOD_LERP);
 		EXPECT_EQ(method_for(r, b), TI::METHOD_LERP);
 		EXPECT_TRUE(near(interpolated(b, r, 0.25f), b.lerp(r, 0.25f)));

@@ -3,6 +3,7 @@
 #include "core/misc/pcg32.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "core/math/triangulate.h"
 #include "tests/core/math/polygon_fixtures.h"
+#include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +10,7 @@
 
 namespace {
 
-Vector<Vector2> contour(std::initializer_list<Vector2> p_points) {
-	Vector<Vector2> result;
-	for (const Vector2 &p : p_points) {
-		result.push_back(p);
-	}
-	return result;
-}
-
-std::vector<int> to_std(const Vector<int> &p_v) {
-	return std::vector<int>(p_v.ptr(), p_v.ptr() + p_v.size());
-}
-
-Vector<Vector2> reversed(const Vector<Vector2> &p_points) {
+Vector<Vector2> reversed_points(const Vector<Vector2> &p_points) {
 	Vector<Vector2> result;
 	for (int64_t i = p_points.size() - 1; i >= 0; i--) {
 		result.push_back(p_points[i]);
@@ -37,11 +26,11 @@ double triangle_area(const Vector<Vector2> &p_points, int p_a, int p_b, int p_c)
 } // namespace
 
 TEST(Triangulate, AreaIsSignedByWinding) {
-	const Vector<Vector2> square = contour({ { 0, 0 }, { 2, 0 }, { 2, 2 }, { 0, 2 } });
+	const Vector<Vector2> square = polygon_of({ { 0, 0 }, { 2, 0 }, { 2, 2 }, { 0, 2 } });
 	EXPECT_EQ(Triangulate::get_area(square), 4.0f);
-	EXPECT_EQ(Triangulate::get_area(reversed(square)), -4.0f);
+	EXPECT_EQ(Triangulate::get_area(reversed_points(square)), -4.0f);
 	EXPECT_EQ(Triangulate::get_area(Vector<Vector2>()), 0.0f);
-	EXPECT_EQ(Triangulate::get_area(contour({ { 5, 5 } })), 0.0f);
+	EXPECT_EQ(Triangulate::get_area(polygon_of({ { 5, 5 } })), 0.0f);
 }
 
 TEST(Triangulate, KnownIndexOrders) {
@@ -52,33 +41,33 @@ TEST(Triangulate, KnownIndexOrders) {
 	};
 	const Case cases[] = {
 		// The first corner examined is the one at point 0.
-		{ "counter-clockwise triangle", contour({ { 0, 0 }, { 1, 0 }, { 0, 1 } }), { 2, 0, 1 } },
-		{ "clockwise triangle", contour({ { 0, 0 }, { 0, 1 }, { 1, 0 } }), { 0, 2, 1 } },
-		{ "counter-clockwise square", contour({ { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } }), { 3, 0, 1, 1, 2, 3 } },
-		{ "clockwise square", contour({ { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 0 } }), { 0, 3, 2, 2, 1, 0 } },
+		{ "counter-clockwise triangle", polygon_of({ { 0, 0 }, { 1, 0 }, { 0, 1 } }), { 2, 0, 1 } },
+		{ "clockwise triangle", polygon_of({ { 0, 0 }, { 0, 1 }, { 1, 0 } }), { 0, 2, 1 } },
+		{ "counter-clockwise square", polygon_of({ { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } }), { 3, 0, 1, 1, 2, 3 } },
+		{ "clockwise square", polygon_of({ { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 0 } }), { 0, 3, 2, 2, 1, 0 } },
 		// Zero area counts as clockwise; the strict pass refuses 6 times, the relaxed one cuts.
-		{ "collinear points", contour({ { 0, 0 }, { 1, 0 }, { 2, 0 } }), { 0, 2, 1 } },
+		{ "collinear points", polygon_of({ { 0, 0 }, { 1, 0 }, { 2, 0 } }), { 0, 2, 1 } },
 	};
 	for (const Case &c : cases) {
 		Vector<int> result;
 		EXPECT_TRUE(Triangulate::triangulate(c.points, result)) << c.name;
-		EXPECT_EQ(to_std(result), c.expected) << c.name;
+		EXPECT_EQ(to_std_vector(result), c.expected) << c.name;
 	}
 }
 
 TEST(Triangulate, AppendsToPreviousContent) {
 	Vector<int> result;
 	result.push_back(42);
-	ASSERT_TRUE(Triangulate::triangulate(contour({ { 0, 0 }, { 1, 0 }, { 0, 1 } }), result));
-	EXPECT_EQ(to_std(result), (std::vector<int>{ 42, 2, 0, 1 }));
+	ASSERT_TRUE(Triangulate::triangulate(polygon_of({ { 0, 0 }, { 1, 0 }, { 0, 1 } }), result));
+	EXPECT_EQ(to_std_vector(result), (std::vector<int>{ 42, 2, 0, 1 }));
 }
 
 TEST(Triangulate, TooFewPointsFail) {
 	Vector<int> result;
 	result.push_back(7);
 	EXPECT_FALSE(Triangulate::triangulate(Vector<Vector2>(), result));
-	EXPECT_FALSE(Triangulate::triangulate(contour({ { 0, 0 }, { 1, 1 } }), result));
-	EXPECT_EQ(to_std(result), (std::vector<int>{ 7 }));
+	EXPECT_FALSE(Triangulate::triangulate(polygon_of({ { 0, 0 }, { 1, 1 } }), result));
+	EXPECT_EQ(to_std_vector(result), (std::vector<int>{ 7 }));
 }
 
 TEST(Triangulate, ConcaveAndConvexKeepCountAndArea) {
@@ -93,11 +82,11 @@ TEST(Triangulate, ConcaveAndConvexKeepCountAndArea) {
 		const double a = 2.0 * M_PI * i / 6;
 		hexagon.push_back(Vector2(real_t(5 * std::cos(a)), real_t(5 * std::sin(a))));
 	}
-	const Vector<Vector2> l_shape = contour({ { 0, 0 }, { 2, 0 }, { 2, 1 }, { 1, 1 }, { 1, 2 }, { 0, 2 } });
+	const Vector<Vector2> l_shape = polygon_of({ { 0, 0 }, { 2, 0 }, { 2, 1 }, { 1, 1 }, { 1, 2 }, { 0, 2 } });
 	// Collinear points along the edges.
-	const Vector<Vector2> dotted_square = contour({ { 0, 0 }, { 1, 0 }, { 2, 0 }, { 2, 1 }, { 2, 2 }, { 1, 2 }, { 0, 2 }, { 0, 1 } });
+	const Vector<Vector2> dotted_square = polygon_of({ { 0, 0 }, { 1, 0 }, { 2, 0 }, { 2, 1 }, { 2, 2 }, { 1, 2 }, { 0, 2 }, { 0, 1 } });
 
-	const Vector<Vector2> shapes[] = { star, hexagon, l_shape, dotted_square, comb_polygon(50), reversed(star), reversed(l_shape), reversed(comb_polygon(50)) };
+	const Vector<Vector2> shapes[] = { star, hexagon, l_shape, dotted_square, comb_polygon(50), reversed_points(star), reversed_points(l_shape), reversed_points(comb_polygon(50)) };
 	for (const Vector<Vector2> &shape : shapes) {
 		Vector<int> result;
 		ASSERT_TRUE(Triangulate::triangulate(shape, result)) << shape.size();
@@ -114,13 +103,13 @@ TEST(Triangulate, ConcaveAndConvexKeepCountAndArea) {
 
 TEST(Triangulate, SelfIntersectingContourFails) {
 	// Two squares overlapping at one corner region, joined into one crossing outline.
-	const Vector<Vector2> crossing = contour({ { 0, 0 }, { 4, 0 }, { 4, 4 }, { 1, 4 }, { 1, -2 }, { 3, -2 }, { 3, 2 }, { 0, 2 } });
+	const Vector<Vector2> crossing = polygon_of({ { 0, 0 }, { 4, 0 }, { 4, 4 }, { 1, 4 }, { 1, -2 }, { 3, -2 }, { 3, 2 }, { 0, 2 } });
 	Vector<int> result;
 	EXPECT_FALSE(Triangulate::triangulate(crossing, result));
 }
 
 TEST(Triangulate, SnipRefusesBlockedAndRightTurns) {
-	const Vector<Vector2> points = contour({ { 0, 0 }, { 4, 0 }, { 0, 4 }, { 1, 1 } });
+	const Vector<Vector2> points = polygon_of({ { 0, 0 }, { 4, 0 }, { 0, 4 }, { 1, 1 } });
 	Vector<int> indices;
 	for (int i = 0; i < 4; i++) {
 		indices.push_back(i);
@@ -130,7 +119,7 @@ TEST(Triangulate, SnipRefusesBlockedAndRightTurns) {
 	EXPECT_FALSE(Triangulate::snip(points, 0, 1, 2, 4, indices, true));
 	EXPECT_TRUE(Triangulate::snip(points, 0, 1, 2, 3, indices, false));
 	// A point on the corner's edge blocks only the strict pass.
-	const Vector<Vector2> on_edge = contour({ { 0, 0 }, { 4, 0 }, { 0, 4 }, { 2, 0 } });
+	const Vector<Vector2> on_edge = polygon_of({ { 0, 0 }, { 4, 0 }, { 0, 4 }, { 2, 0 } });
 	Vector<int> four;
 	for (int i = 0; i < 4; i++) {
 		four.push_back(i);
@@ -139,7 +128,7 @@ TEST(Triangulate, SnipRefusesBlockedAndRightTurns) {
 	EXPECT_TRUE(Triangulate::snip(on_edge, 0, 1, 2, 4, four, true));
 	// Right turns are refused; flat corners only in the strict pass.
 	EXPECT_FALSE(Triangulate::snip(on_edge, 2, 1, 0, 3, four, true));
-	const Vector<Vector2> flat = contour({ { 0, 0 }, { 1, 0 }, { 2, 0 } });
+	const Vector<Vector2> flat = polygon_of({ { 0, 0 }, { 1, 0 }, { 2, 0 } });
 	Vector<int> three;
 	for (int i = 0; i < 3; i++) {
 		three.push_back(i);

@@ -2,7 +2,9 @@
 
 #include "core/math/vector2i.h"
 #include "core/string/ustring.h"
-#include "tests/core/math/math_test_print.h"
+#include "tests/test_constants.h"
+#include "tests/test_printers.h"
+#include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +14,6 @@
 
 namespace {
 
-constexpr real_t NANR = std::numeric_limits<real_t>::quiet_NaN();
-constexpr real_t INFR = std::numeric_limits<real_t>::infinity();
-constexpr real_t PI_R = real_t(Math::PI);
-
-std::string text_of(const String &p_string) {
-	return p_string.utf8().get_data();
-}
 
 } // namespace
 
@@ -36,7 +31,7 @@ TEST(Vector2, TextForm) {
 		{ Vector2(-INFR, 0), "(-inf, 0.0)" },
 	};
 	for (const Case &c : cases) {
-		EXPECT_EQ(text_of(String(c.v)), c.text);
+		EXPECT_EQ(utf8_of(String(c.v)), c.text);
 	}
 }
 

@@ -2,7 +2,8 @@
 
 #include "core/math/vector2.h"
 #include "core/string/ustring.h"
-#include "tests/core/math/math_test_print.h"
+#include "tests/test_printers.h"
+#include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,11 @@
 
 namespace {
 
-std::string text_of(const String &p_string) {
-	return p_string.utf8().get_data();
-}
-
 } // namespace
 
 TEST(Vector2i, TextForm) {
-	EXPECT_EQ(text_of(String(Vector2i(-3, 0))), "(-3, 0)");
-	EXPECT_EQ(text_of(String(Vector2i(INT32_MIN, INT32_MAX))), "(-2147483648, 2147483647)");
+	EXPECT_EQ(utf8_of(String(Vector2i(-3, 0))), "(-3, 0)");
+	EXPECT_EQ(utf8_of(String(Vector2i(INT32_MIN, INT32_MAX))), "(-2147483648, 2147483647)");
 }
 
 TEST(Vector2i, ArithmeticWrapsAt32Bits) {

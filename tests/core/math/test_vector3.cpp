@@ -3,7 +3,8 @@
 #include "core/math/vector2.h"
 #include "core/math/vector3i.h"
 #include "core/string/ustring.h"
-#include "tests/core/math/math_test_print.h"
+#include "tests/test_constants.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +15,13 @@
 
 namespace {
 
-constexpr real_t NANR = std::numeric_limits<real_t>::quiet_NaN();
-constexpr real_t INFR = std::numeric_limits<real_t>::infinity();
-constexpr real_t PI_R = real_t(Math::PI);
-
-std::string text_of(const String &p_string) {
-	return p_string.utf8().get_data();
-}
 
 } // namespace
 
 TEST(Vector3, TextForm) {
-	EXPECT_EQ(text_of(String(Vector3(1, -2, 0.5f))), "(1.0, -2.0, 0.5)");
-	EXPECT_EQ(text_of(String(Vector3(NANR, -INFR, 1e-7f))), "(nan, -inf, 0.0)");
-	EXPECT_EQ(text_of(String(Vector3(0.000123f, 1000000, 12.5f))), "(0.000123, 1000000.0, 12.5)");
+	EXPECT_EQ(utf8_of(String(Vector3(1, -2, 0.5f))), "(1.0, -2.0, 0.5)");
+	EXPECT_EQ(utf8_of(String(Vector3(NANR, -INFR, 1e-7f))), "(nan, -inf, 0.0)");
+	EXPECT_EQ(utf8_of(String(Vector3(0.000123f, 1000000, 12.5f))), "(0.000123, 1000000.0, 12.5)");
 }
 
 TEST(Vector3, ArithmeticAndComparison) {

@@ -2,7 +2,8 @@
 
 #include "core/math/vector4i.h"
 #include "core/string/ustring.h"
-#include "tests/core/math/math_test_print.h"
+#include "tests/test_constants.h"
+#include "tests/test_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr real_t NANR = std::numeric_limits<real_t>::quiet_NaN();
-constexpr real_t INFR = std::numeric_limits<real_t>::infinity();
 
 } // namespace
 

@@ -2,7 +2,7 @@
 
 #include "core/math/vector4.h"
 #include "core/string/ustring.h"
-#include "tests/core/math/math_test_print.h"
+#include "tests/test_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@ namespace {
 
 __extension__ typedef unsigned __int128 U128;
 
-Fixed128 make(int64_t p_whole, uint64_t p_frac) {
+Fixed128 fixed_of(int64_t p_whole, uint64_t p_frac) {
 	Fixed128 value;
 	value.whole = p_whole;
 	value.frac = p_frac;
@@ -33,16 +33,16 @@ Fixed128 from_string(const char *p_text, const char **r_end = nullptr) {
 	return value;
 }
 
-U128 bits(const Fixed128 &p_value) {
+U128 fixed_bits(const Fixed128 &p_value) {
 	return (U128(uint64_t(p_value.whole)) << 64) | p_value.frac;
 }
 
 Fixed128 from_bits(U128 p_bits) {
-	return make(int64_t(uint64_t(p_bits >> 64)), uint64_t(p_bits));
+	return fixed_of(int64_t(uint64_t(p_bits >> 64)), uint64_t(p_bits));
 }
 
-const Fixed128 LARGEST = make(INT64_MAX, UINT64_MAX);
-const Fixed128 SMALLEST = make(INT64_MIN, 0);
+const Fixed128 LARGEST = fixed_of(INT64_MAX, UINT64_MAX);
+const Fixed128 SMALLEST = fixed_of(INT64_MIN, 0);
 
 // Reference quotient of (|a| << 64) / |b|, one bit at a time.
 U128 reference_unsigned_quotient(U128 p_a, U128 p_b, bool *r_overflow) {
@@ -138,15 +138,15 @@ TEST(Fixed128, FromStringParsesSignBaseAndFraction) {
 TEST(Fixed128, ToFloatIsTheNearestDouble) {
 	EXPECT_EQ(0.1, r128ToFloat(&static_cast<const Fixed128 &>(from_string("0.1"))));
 	EXPECT_EQ(-1.5, r128ToFloat(&static_cast<const Fixed128 &>(from_float(-1.5))));
-	EXPECT_EQ(0.0, r128ToFloat(&static_cast<const Fixed128 &>(make(0, 0))));
+	EXPECT_EQ(0.0, r128ToFloat(&static_cast<const Fixed128 &>(fixed_of(0, 0))));
 	EXPECT_EQ(-9223372036854775808.0, r128ToFloat(&SMALLEST));
 	EXPECT_EQ(9223372036854775808.0, r128ToFloat(&LARGEST));
 	// 2^53 + 1 lies half-way between two doubles: ties go to the even one.
-	const Fixed128 tie = make((1LL << 53) + 1, 0);
+	const Fixed128 tie = fixed_of((1LL << 53) + 1, 0);
 	EXPECT_EQ(9007199254740992.0, r128ToFloat(&tie));
-	const Fixed128 above_tie = make((1LL << 53) + 1, 1);
+	const Fixed128 above_tie = fixed_of((1LL << 53) + 1, 1);
 	EXPECT_EQ(9007199254740994.0, r128ToFloat(&above_tie));
-	const Fixed128 smallest_fraction = make(0, 1);
+	const Fixed128 smallest_fraction = fixed_of(0, 1);
 	EXPECT_EQ(std::ldexp(1.0, -64), r128ToFloat(&smallest_fraction));
 
 	std::mt19937_64 rng(7);
@@ -173,7 +173,7 @@ TEST(Fixed128, NegAddSubWrap) {
 	r128Sub(&r, &quarter, &one_and_half);
 	EXPECT_FIXED_EQ(-1, 1ULL << 62, r);
 
-	const Fixed128 tiny = make(0, 1);
+	const Fixed128 tiny = fixed_of(0, 1);
 	r128Add(&r, &LARGEST, &tiny);
 	EXPECT_FIXED_EQ(INT64_MIN, 0, r);
 	r128Sub(&r, &SMALLEST, &tiny);
@@ -199,14 +199,14 @@ TEST(Fixed128, MulRoundsHalfAwayFromZero) {
 	EXPECT_FIXED_EQ(4, 0, r);
 
 	// 2^-64 * 0.5 is exactly half of the last place: rounds up in magnitude.
-	const Fixed128 tiny = make(0, 1);
+	const Fixed128 tiny = fixed_of(0, 1);
 	r128Mul(&r, &tiny, &half);
 	EXPECT_FIXED_EQ(0, 1, r);
 	const Fixed128 minus_half = from_float(-0.5);
 	r128Mul(&r, &tiny, &minus_half);
 	EXPECT_FIXED_EQ(-1, UINT64_MAX, r);
 	// Just below half rounds down.
-	const Fixed128 below_half = make(0, (1ULL << 63) - 1);
+	const Fixed128 below_half = fixed_of(0, (1ULL << 63) - 1);
 	r128Mul(&r, &tiny, &below_half);
 	EXPECT_FIXED_EQ(0, 0, r);
 
@@ -220,9 +220,9 @@ TEST(Fixed128, MulMatchesWidePortableProduct) {
 	// bit 63, then the sign.
 	std::mt19937_64 rng(11);
 	for (int i = 0; i < 5000; i++) {
-		Fixed128 a = make(int64_t(rng()) >> (rng() % 64), rng());
-		Fixed128 b = make(int64_t(rng()) >> (rng() % 64), rng());
-		const U128 ua = bits(a), ub = bits(b);
+		Fixed128 a = fixed_of(int64_t(rng()) >> (rng() % 64), rng());
+		Fixed128 b = fixed_of(int64_t(rng()) >> (rng() % 64), rng());
+		const U128 ua = fixed_bits(a), ub = fixed_bits(b);
 		const bool neg_a = (ua >> 127) != 0, neg_b = (ub >> 127) != 0;
 		const U128 ma = neg_a ? U128(0) - ua : ua;
 		const U128 mb = neg_b ? U128(0) - ub : ub;
@@ -250,7 +250,7 @@ TEST(Fixed128, MulMatchesWidePortableProduct) {
 		}
 		Fixed128 r;
 		r128Mul(&r, &a, &b);
-		ASSERT_TRUE(bits(r) == expected) << i;
+		ASSERT_TRUE(fixed_bits(r) == expected) << i;
 	}
 }
 
@@ -259,7 +259,7 @@ TEST(Fixed128, DivTruncatesAndSaturates) {
 	const Fixed128 one = from_float(1);
 	const Fixed128 minus_one = from_float(-1);
 	const Fixed128 three = from_float(3);
-	const Fixed128 zero = make(0, 0);
+	const Fixed128 zero = fixed_of(0, 0);
 	r128Div(&r, &one, &three);
 	EXPECT_FIXED_EQ(0, 0x5555555555555555ULL, r);
 	r128Div(&r, &minus_one, &three);
@@ -276,7 +276,7 @@ TEST(Fixed128, DivTruncatesAndSaturates) {
 	EXPECT_FIXED_EQ(-4, 1ULL << 63, r);
 
 	// Quotients of 2^63 or more saturate, then take the sign.
-	const Fixed128 tiny = make(0, 1);
+	const Fixed128 tiny = fixed_of(0, 1);
 	r128Div(&r, &one, &tiny);
 	EXPECT_FIXED_EQ(INT64_MAX, UINT64_MAX, r);
 	r128Div(&r, &minus_one, &tiny);
@@ -306,27 +306,27 @@ TEST(Fixed128, DivMatchesBitwiseLongDivision) {
 		if (rng() & 1) {
 			r128Neg(&b, &b);
 		}
-		if (bits(b) == 0) {
+		if (fixed_bits(b) == 0) {
 			continue;
 		}
-		const U128 ua = bits(a), ub = bits(b);
+		const U128 ua = fixed_bits(a), ub = fixed_bits(b);
 		const bool neg_a = (ua >> 127) != 0, neg_b = (ub >> 127) != 0;
 		bool overflow;
 		U128 expected = reference_unsigned_quotient(neg_a ? U128(0) - ua : ua, neg_b ? U128(0) - ub : ub, &overflow);
 		if (overflow) {
-			expected = bits(LARGEST);
+			expected = fixed_bits(LARGEST);
 		}
 		if (neg_a != neg_b) {
 			expected = U128(0) - expected;
 		}
 		Fixed128 r;
 		r128Div(&r, &a, &b);
-		ASSERT_TRUE(bits(r) == expected) << i;
+		ASSERT_TRUE(fixed_bits(r) == expected) << i;
 	}
 }
 
 TEST(Fixed128, CmpOrdersSignedValues) {
-	const Fixed128 values[] = { SMALLEST, from_float(-1.5), from_float(-0.5), make(0, 0), make(0, 1), from_float(0.5), from_float(2), LARGEST };
+	const Fixed128 values[] = { SMALLEST, from_float(-1.5), from_float(-0.5), fixed_of(0, 0), fixed_of(0, 1), from_float(0.5), from_float(2), LARGEST };
 	const int n = int(std::size(values));
 	for (int i = 0; i < n; i++) {
 		for (int j = 0; j < n; j++) {
@@ -360,3 +360,5 @@ TEST(Fixed128, SnapsToDecimalStep) {
 	r128Mul(&q, &q, &step);
 	EXPECT_EQ(0.4, r128ToFloat(&q));
 }
+
+#undef EXPECT_FIXED_EQ

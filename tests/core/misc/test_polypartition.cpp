@@ -1,5 +1,6 @@
 #include "core/misc/polypartition.h"
 #include "tests/core/math/polygon_fixtures.h"
+#include "tests/test_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ std::vector<std::vector<Vector2>> all_points(const TPPLPolyList &p_list) {
 	return result;
 }
 
-double signed_area(const TPPLPoly &p_poly) {
+double tppl_signed_area(const TPPLPoly &p_poly) {
 	double sum = 0.0;
 	const int64_t n = p_poly.GetNumPoints();
 	for (int64_t i = 0; i < n; i++) {
@@ -47,10 +48,10 @@ double signed_area(const TPPLPoly &p_poly) {
 	return sum / 2.0;
 }
 
-double total_area(const TPPLPolyList &p_list) {
+double total_tppl_area(const TPPLPolyList &p_list) {
 	double sum = 0.0;
 	for (const TPPLPoly &poly : p_list) {
-		sum += signed_area(poly);
+		sum += tppl_signed_area(poly);
 	}
 	return sum;
 }
@@ -66,7 +67,7 @@ bool is_convex(const TPPLPoly &p_poly) {
 	return true;
 }
 
-const TPPLPoly square = make_poly({ { 0, 0 }, { 10, 0 }, { 10, 10 }, { 0, 10 } });
+const TPPLPoly square_poly = make_poly({ { 0, 0 }, { 10, 0 }, { 10, 10 }, { 0, 10 } });
 const TPPLPoly square_hole = make_poly({ { 3, 3 }, { 3, 7 }, { 7, 7 }, { 7, 3 } }, true);
 const TPPLPoly l_shape = make_poly({ { 0, 0 }, { 2, 0 }, { 2, 1 }, { 1, 1 }, { 1, 2 }, { 0, 2 } });
 
@@ -105,7 +106,7 @@ TEST(TPPLPoly, CopiesOwnTheirPoints) {
 }
 
 TEST(TPPLPoly, OrientationFollowsSignedArea) {
-	TPPLPoly poly = square;
+	TPPLPoly poly = square_poly;
 	EXPECT_EQ(poly.GetOrientation(), TPPL_ORIENTATION_CCW);
 	poly.SetOrientation(TPPL_ORIENTATION_CW);
 	EXPECT_EQ(points_of(poly), (std::vector<Vector2>{ { 0, 10 }, { 10, 10 }, { 10, 0 }, { 0, 0 } }));
@@ -160,19 +161,19 @@ TEST(TPPLPartition, PredicatesTreatEdgesAsInside) {
 
 TEST(TPPLPartition, RemoveHolesWithoutHolesCopiesInOrder) {
 	TPPLPolyList in;
-	in.push_back(square);
+	in.push_back(square_poly);
 	in.push_back(l_shape);
 	TPPLPolyList out;
 	out.push_back(make_poly({ { 7, 7 } })); // Kept: results are only appended.
 	EXPECT_EQ(TPPLPartition::RemoveHoles(&in, &out), 1);
 	ASSERT_EQ(out.size(), 3);
-	EXPECT_EQ(points_of(out.get(1)), points_of(square));
+	EXPECT_EQ(points_of(out.get(1)), points_of(square_poly));
 	EXPECT_EQ(points_of(out.get(2)), points_of(l_shape));
 }
 
 TEST(TPPLPartition, RemoveHolesBridgesToTheRight) {
 	TPPLPolyList in;
-	in.push_back(square);
+	in.push_back(square_poly);
 	in.push_back(square_hole);
 	TPPLPolyList out;
 	EXPECT_EQ(TPPLPartition::RemoveHoles(&in, &out), 1);
@@ -182,13 +183,13 @@ TEST(TPPLPartition, RemoveHolesBridgesToTheRight) {
 	// away from +x among the visible candidates; both appear twice.
 	EXPECT_EQ(points_of(out.front()->get()), (std::vector<Vector2>{
 													 { 0, 0 }, { 10, 0 }, { 10, 10 }, { 7, 7 }, { 7, 3 }, { 3, 3 }, { 3, 7 }, { 7, 7 }, { 10, 10 }, { 0, 10 } }));
-	EXPECT_DOUBLE_EQ(signed_area(out.front()->get()), 100.0 - 16.0);
+	EXPECT_DOUBLE_EQ(tppl_signed_area(out.front()->get()), 100.0 - 16.0);
 }
 
 TEST(TPPLPartition, RemoveHolesFailsWithoutBridge) {
 	// The hole lies right of every outer vertex: nothing to bridge to.
 	TPPLPolyList in;
-	in.push_back(square);
+	in.push_back(square_poly);
 	in.push_back(make_poly({ { 20, 20 }, { 20, 30 }, { 30, 30 }, { 30, 20 } }, true));
 	TPPLPolyList out;
 	EXPECT_EQ(TPPLPartition::RemoveHoles(&in, &out), 0);
@@ -198,7 +199,7 @@ TEST(TPPLPartition, RemoveHolesFailsWithoutBridge) {
 
 	// Degenerate holes are refused rather than read.
 	TPPLPolyList degenerate;
-	degenerate.push_back(square);
+	degenerate.push_back(square_poly);
 	degenerate.push_back(make_poly({}, true));
 	EXPECT_EQ(TPPLPartition::RemoveHoles(&degenerate, &out), 0);
 	EXPECT_TRUE(out.is_empty());
@@ -217,11 +218,11 @@ TEST(TPPLPartition, ManyHolesAreAllJoined) {
 	ASSERT_EQ(TPPLPartition::RemoveHoles(&in, &joined), 1);
 	ASSERT_EQ(joined.size(), 1);
 	EXPECT_EQ(joined.front()->get().GetNumPoints(), 4 + holes * 6);
-	EXPECT_DOUBLE_EQ(signed_area(joined.front()->get()), (holes * 4 + 2) * 6.0 - holes * 4.0);
+	EXPECT_DOUBLE_EQ(tppl_signed_area(joined.front()->get()), (holes * 4 + 2) * 6.0 - holes * 4.0);
 
 	TPPLPolyList parts;
 	ASSERT_EQ(TPPLPartition::ConvexPartition_HM(&in, &parts), 1);
-	EXPECT_DOUBLE_EQ(total_area(parts), (holes * 4 + 2) * 6.0 - holes * 4.0);
+	EXPECT_DOUBLE_EQ(total_tppl_area(parts), (holes * 4 + 2) * 6.0 - holes * 4.0);
 	for (const TPPLPoly &part : parts) {
 		EXPECT_TRUE(is_convex(part));
 	}
@@ -252,7 +253,7 @@ TEST(TPPLPartition, TooFewPointsFail) {
 TEST(TPPLPartition, EarClippingCutsSharpestEarFirst) {
 	// All corners of a square are right angles: the earliest ear wins each time.
 	TPPLPolyList out;
-	ASSERT_EQ(TPPLPartition::Triangulate_EC(&square, &out), 1);
+	ASSERT_EQ(TPPLPartition::Triangulate_EC(&square_poly, &out), 1);
 	EXPECT_EQ(all_points(out), (std::vector<std::vector<Vector2>>{
 									   { { 0, 10 }, { 0, 0 }, { 10, 0 } },
 									   { { 0, 10 }, { 10, 0 }, { 10, 10 } } }));
@@ -267,21 +268,21 @@ TEST(TPPLPartition, EarClippingCutsSharpestEarFirst) {
 
 TEST(TPPLPartition, EarClippingKeepsAreaAndCount) {
 	const TPPLPoly comb = make_comb(30);
-	const TPPLPoly *polys[] = { &square, &l_shape, &comb };
+	const TPPLPoly *polys[] = { &square_poly, &l_shape, &comb };
 	for (const TPPLPoly *poly : polys) {
 		TPPLPolyList out;
 		ASSERT_EQ(TPPLPartition::Triangulate_EC(poly, &out), 1);
 		EXPECT_EQ(out.size(), poly->GetNumPoints() - 2);
-		EXPECT_DOUBLE_EQ(total_area(out), signed_area(*poly));
+		EXPECT_DOUBLE_EQ(total_tppl_area(out), tppl_signed_area(*poly));
 		for (const TPPLPoly &t : out) {
-			EXPECT_GT(signed_area(t), 0.0);
+			EXPECT_GT(tppl_signed_area(t), 0.0);
 			EXPECT_FALSE(t.IsHole());
 		}
 	}
 }
 
 TEST(TPPLPartition, ClockwiseConvexPolygonHasNoEar) {
-	TPPLPoly poly = square;
+	TPPLPoly poly = square_poly;
 	poly.Invert();
 	TPPLPolyList out;
 	EXPECT_EQ(TPPLPartition::Triangulate_EC(&poly, &out), 0);
@@ -301,18 +302,18 @@ TEST(TPPLPartition, ConvexPartitionMergesTriangles) {
 	TPPLPolyList out;
 	ASSERT_EQ(TPPLPartition::ConvexPartition_HM(&l_shape, &out), 1);
 	EXPECT_EQ(out.size(), 2);
-	EXPECT_DOUBLE_EQ(total_area(out), 3.0);
+	EXPECT_DOUBLE_EQ(total_tppl_area(out), 3.0);
 	for (const TPPLPoly &part : out) {
 		EXPECT_TRUE(is_convex(part));
 	}
 
 	// With a hole, through the list form.
 	TPPLPolyList in;
-	in.push_back(square);
+	in.push_back(square_poly);
 	in.push_back(square_hole);
 	out.clear();
 	ASSERT_EQ(TPPLPartition::ConvexPartition_HM(&in, &out), 1);
-	EXPECT_DOUBLE_EQ(total_area(out), 84.0);
+	EXPECT_DOUBLE_EQ(total_tppl_area(out), 84.0);
 	for (const TPPLPoly &part : out) {
 		EXPECT_TRUE(is_convex(part));
 	}
@@ -323,7 +324,7 @@ TEST(TPPLPartition, LargePolygonsPartitionWithoutDeepStacks) {
 	const TPPLPoly comb = make_comb(500);
 	TPPLPolyList parts;
 	ASSERT_EQ(TPPLPartition::ConvexPartition_HM(&comb, &parts), 1);
-	EXPECT_DOUBLE_EQ(total_area(parts), signed_area(comb));
+	EXPECT_DOUBLE_EQ(total_tppl_area(parts), tppl_signed_area(comb));
 	int64_t reflex = 0;
 	for (int64_t i = 0; i < comb.GetNumPoints(); i++) {
 		const int64_t n = comb.GetNumPoints();
@@ -351,7 +352,7 @@ TEST(TPPLPartition, LargePolygonsPartitionWithoutDeepStacks) {
 	parabola[half] = Vector2(0, 100);
 	TPPLPolyList dented;
 	ASSERT_EQ(TPPLPartition::ConvexPartition_HM(&parabola, &dented), 1);
-	EXPECT_DOUBLE_EQ(total_area(dented), signed_area(parabola));
+	EXPECT_DOUBLE_EQ(total_tppl_area(dented), tppl_signed_area(parabola));
 	EXPECT_LE(dented.size(), 3);
 }
 
@@ -374,7 +375,7 @@ TEST(TPPLPartition, MinimumWeightTriangulationTakesShorterDiagonal) {
 
 	// Equal diagonals: the one through point 1.
 	out.clear();
-	ASSERT_EQ(TPPLPartition::Triangulate_OPT(&square, &out), 1);
+	ASSERT_EQ(TPPLPartition::Triangulate_OPT(&square_poly, &out), 1);
 	EXPECT_EQ(all_points(out), (std::vector<std::vector<Vector2>>{
 									   { { 0, 0 }, { 10, 0 }, { 0, 10 } },
 									   { { 10, 0 }, { 10, 10 }, { 0, 10 } } }));
@@ -393,9 +394,9 @@ TEST(TPPLPartition, MinimumWeightTriangulationOfConcavePolygons) {
 	TPPLPolyList out;
 	ASSERT_EQ(TPPLPartition::Triangulate_OPT(&star, &out), 1);
 	EXPECT_EQ(out.size(), n - 2);
-	EXPECT_NEAR(total_area(out), signed_area(star), 1e-6 * signed_area(star));
+	EXPECT_NEAR(total_tppl_area(out), tppl_signed_area(star), 1e-6 * tppl_signed_area(star));
 	for (const TPPLPoly &t : out) {
-		EXPECT_GT(signed_area(t), 0.0);
+		EXPECT_GT(tppl_signed_area(t), 0.0);
 	}
 	// Edges on one line block each other even far apart: the tops of the comb's teeth leave
 	// a needed sub-polygon without an apex.

@@ -1,8 +1,8 @@
 #pragma once
 
 // Test doubles for signals: an emitter whose class declares the signals "pressed" and
-// "changed", and a receiver whose method "handle" writes each call into a shared journal and
-// may run an extra action.
+// "changed", a receiver whose method "handle" writes each call into a shared journal and may
+// run an extra action, and the count of the connections that reach an object.
 
 #include "core/object/object.h"
 #include "core/object/property_info.h"
@@ -14,6 +14,9 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+// What receivers write, one entry per call.
+using Journal = std::vector<std::string>;
 
 template <typename Base>
 class EmitterOf : public Base {
@@ -33,13 +36,13 @@ using CountedEmitter = EmitterOf<RefCounted>;
 
 class Receiver : public Object {
 public:
-	std::vector<std::string> *journal = nullptr;
+	Journal *journal = nullptr;
 	std::string tag;
 	// When set, "handle" wants exactly this many arguments.
 	int wanted_arguments = -1;
 	std::function<void()> action;
 
-	Receiver(std::vector<std::string> *p_journal, const char *p_tag) :
+	Receiver(Journal *p_journal, const char *p_tag) :
 		journal(p_journal), tag(p_tag) {}
 
 protected:
@@ -66,3 +69,10 @@ protected:
 		return p_method == StringName("handle") || Object::has_method_chain(p_method);
 	}
 };
+
+// How many connections have the object as their target.
+inline int incoming_count(const Object *p_object) {
+	List<Object::Connection> connections;
+	p_object->get_signals_connected_to_this(&connections);
+	return connections.size();
+}

@@ -1,11 +1,10 @@
 #include "core/object/class_db.h"
 
 #include "core/variant/variant.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
-
-#include <thread>
 
 TEST(ClassDB, InheritanceWalksTheParentChain) {
 	if (!ClassDB::class_exists("ClassDbTestBase")) {
@@ -66,32 +65,6 @@ TEST(ClassDB, RegistrationFaultsAreReportedAndKeepTheTable) {
 	EXPECT_EQ(ec[0].error, "Parameter \"ti\" is null.");
 	EXPECT_EQ(ec[0].message, "Cannot get class 'Unregistered'.");
 	EXPECT_EQ(ClassDB::get_api_type("Object"), ClassDB::API_CORE);
-}
-
-TEST(ClassDB, NestedHoldsOnOneThreadLockOnce) {
-	using Locker = ClassDB::Locker;
-	{
-		Locker::Lock outer(Locker::LOCK_EXCLUSIVE);
-		EXPECT_EQ(Locker::get_thread_state(), Locker::LOCK_EXCLUSIVE);
-		// Reading and writing inside the thread's own exclusive hold do not block.
-		if (!ClassDB::class_exists("ClassDbTestNested")) {
-			ClassDB::_add_class("ClassDbTestNested", "Object");
-		}
-		EXPECT_TRUE(ClassDB::is_parent_class("ClassDbTestNested", "Object"));
-		EXPECT_EQ(Locker::get_thread_state(), Locker::LOCK_EXCLUSIVE);
-	}
-	EXPECT_EQ(Locker::get_thread_state(), Locker::LOCK_NONE);
-	{
-		Locker::Lock outer(Locker::LOCK_SHARED);
-		EXPECT_TRUE(ClassDB::class_exists("ClassDbTestNested"));
-		// Another thread may read while this one holds the lock shared.
-		bool other_reads = false;
-		std::thread reader([&] { other_reads = ClassDB::is_parent_class("ClassDbTestNested", "Object"); });
-		reader.join();
-		EXPECT_TRUE(other_reads);
-		EXPECT_EQ(Locker::get_thread_state(), Locker::LOCK_SHARED);
-	}
-	EXPECT_EQ(Locker::get_thread_state(), Locker::LOCK_NONE);
 }
 
 TEST(ClassDBDeathTest, SharedHoldCannotBeUpgraded) {

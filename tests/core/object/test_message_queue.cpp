@@ -8,38 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
 using callable_test::as_ints;
+using callable_test::function_callable;
 using callable_test::Recorder;
-
-// A callable with no object that runs a function: valid, so the queue runs it without a
-// target (as a static method).
-class FunctionCustom : public CallableCustom {
-public:
-	std::function<void(const Variant **, int)> function;
-
-	static bool same(const CallableCustom *p_a, const CallableCustom *p_b) { return p_a == p_b; }
-	uint32_t hash() const override { return 0; }
-	String get_as_text() const override { return "function"; }
-	CompareEqualFunc get_compare_equal_func() const override { return same; }
-	CompareLessFunc get_compare_less_func() const override { return same; }
-	bool is_valid() const override { return true; }
-	ObjectID get_object() const override { return ObjectID(); }
-	void call(const Variant **p_arguments, int p_argcount, Variant &, Callable::CallError &) const override { function(p_arguments, p_argcount); }
-
-	explicit FunctionCustom(std::function<void(const Variant **, int)> p_function) :
-		function(std::move(p_function)) {}
-};
-
-Callable function_callable(std::function<void(const Variant **, int)> p_function) {
-	return Callable(memnew(FunctionCustom(std::move(p_function))));
-}
 
 // Pushes a call of `p_callable` with `p_count` integer arguments 0, 1, ...
 Error push_ints(CallQueue &p_queue, const Callable &p_callable, int p_count, bool p_show_error = false) {
@@ -197,47 +173,6 @@ TEST(CallQueue, ClearDropsWithoutRunning) {
 	EXPECT_EQ(queue.flush(), OK);
 	EXPECT_EQ(runs, 0);
 	EXPECT_EQ(count.get_custom()->get_reference_count(), 1u); // The queued copies are gone.
-}
-
-TEST(MessageQueue, DeferredCallsGoToTheThreadQueueElseTheMainOne) {
-	MessageQueue main_queue;
-	ASSERT_EQ(MessageQueue::main_singleton, &main_queue);
-	{
-		ErrorCapture ec;
-		MessageQueue second;
-		EXPECT_EQ(MessageQueue::main_singleton, &main_queue);
-		ASSERT_EQ(ec.count(), 1u);
-		EXPECT_EQ(ec.last().error, "A MessageQueue singleton already exists.");
-	}
-	EXPECT_EQ(MessageQueue::main_singleton, &main_queue);
-
-	std::vector<int64_t> seen;
-	const Callable record = function_callable([&](const Variant **p_args, int p_count) {
-		seen.push_back(p_count > 0 ? int64_t(*p_args[0]) : -1);
-	});
-	record.call_deferred();
-	record.call_deferred(5);
-	EXPECT_TRUE(seen.empty());
-	EXPECT_TRUE(main_queue.has_messages());
-	main_queue.flush();
-	EXPECT_EQ(seen, (std::vector<int64_t>{ -1, 5 }));
-
-	// Another thread with a queue of its own collects its deferred calls there.
-	CallQueue thread_queue;
-	std::thread worker([&]() {
-		MessageQueue::set_thread_singleton_override(&thread_queue);
-		EXPECT_EQ(MessageQueue::get_singleton(), &thread_queue);
-		const Variant seven = 7;
-		const Variant *args[] = { &seven };
-		record.call_deferredp(args, 1);
-		MessageQueue::set_thread_singleton_override(nullptr);
-		EXPECT_EQ(MessageQueue::get_singleton(), &main_queue);
-	});
-	worker.join();
-	EXPECT_EQ(MessageQueue::get_singleton(), &main_queue);
-	EXPECT_FALSE(main_queue.has_messages());
-	thread_queue.flush();
-	EXPECT_EQ(seen, (std::vector<int64_t>{ -1, 5, 7 }));
 }
 
 TEST(MessageQueue, MainQueueLeavesWithItsDestruction) {

@@ -211,7 +211,7 @@ TEST(ObjectCalls, TextFormAndScriptHook) {
 	instance->destroyed = &destroyed;
 	object->set_script_instance(instance);
 	EXPECT_EQ(object->get_script_instance(), instance);
-	EXPECT_EQ(Script::from_variant(object->get_script()), script);
+	EXPECT_EQ(Script::from_variant(object->get_script()), Ref<Script>(script));
 	bool valid = false;
 	EXPECT_EQ(object->get("script", &valid).get_validated_object(), script.ptr());
 	EXPECT_TRUE(valid);

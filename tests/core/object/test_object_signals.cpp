@@ -9,33 +9,24 @@
 #include "core/variant/variant.h"
 
 #include "tests/core/object/signal_doubles.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-using Journal = std::vector<std::string>;
-
 // The message of a report, or its error text when it carries no message.
-std::string text_of(const ErrorCapture::Report &p_report) {
+std::string report_text(const ErrorCapture::Report &p_report) {
 	return p_report.message.empty() ? p_report.error : p_report.message;
 }
 
 int connection_count(const Object *p_object, const char *p_signal) {
 	List<Object::Connection> connections;
 	p_object->get_signal_connection_list(StringName(p_signal), &connections);
-	return connections.size();
-}
-
-int incoming_count(const Object *p_object) {
-	List<Object::Connection> connections;
-	p_object->get_signals_connected_to_this(&connections);
 	return connections.size();
 }
 
@@ -157,7 +148,7 @@ TEST(ObjectSignals, RepeatedConnectAndReferenceCounting) {
 		ErrorCapture ec;
 		EXPECT_EQ(emitter->connect("pressed", handler), ERR_INVALID_PARAMETER);
 		ASSERT_EQ(ec.count(), 1u);
-		EXPECT_EQ(text_of(ec.last()), "Signal 'pressed' is already connected to given callable 'Object::handle' in that object.");
+		EXPECT_EQ(report_text(ec.last()), "Signal 'pressed' is already connected to given callable 'Object::handle' in that object.");
 	}
 	List<Object::Connection> connections;
 	emitter->get_signal_connection_list("pressed", &connections);
@@ -180,7 +171,7 @@ TEST(ObjectSignals, RepeatedConnectAndReferenceCounting) {
 		ErrorCapture ec;
 		emitter->disconnect("changed", handler);
 		ASSERT_EQ(ec.count(), 1u);
-		EXPECT_EQ(text_of(ec.last()), "Attempt to disconnect a nonexistent connection from '" + std::string(emitter->to_string().utf8().get_data()) + "'. Signal: 'changed', callable: 'Object::handle'.");
+		EXPECT_EQ(report_text(ec.last()), "Attempt to disconnect a nonexistent connection from '" + std::string(emitter->to_string().utf8().get_data()) + "'. Signal: 'changed', callable: 'Object::handle'.");
 	}
 
 	// A forced disconnect removes a counted connection whatever its count.
@@ -216,7 +207,7 @@ TEST(ObjectSignals, RefusedConnectsReportAndChangeNothing) {
 		ErrorCapture ec;
 		EXPECT_EQ(emitter->connect(StringName(c.signal), c.callable), ERR_INVALID_PARAMETER);
 		ASSERT_EQ(ec.count(), 1u);
-		EXPECT_EQ(text_of(ec.last()), c.message);
+		EXPECT_EQ(report_text(ec.last()), c.message);
 	}
 	List<Object::Connection> all;
 	emitter->get_all_signal_connections(&all);
@@ -256,7 +247,7 @@ TEST(ObjectSignals, RefusedDisconnectsAndQueriesReport) {
 			EXPECT_TRUE(ec.empty());
 		} else {
 			ASSERT_EQ(ec.count(), 1u);
-			EXPECT_EQ(text_of(ec.last()), c.message);
+			EXPECT_EQ(report_text(ec.last()), c.message);
 		}
 	}
 	memdelete(receiver);
@@ -310,7 +301,7 @@ TEST(ObjectSignals, FailedHandlerCallsAreReportedAndTheRestStillRun) {
 	ErrorCapture ec;
 	EXPECT_EQ(emitter->emit_signal("changed", 1), ERR_METHOD_NOT_FOUND);
 	ASSERT_EQ(ec.count(), 1u);
-	EXPECT_EQ(text_of(ec.last()), "Error calling from signal 'changed' to callable: 'Object::handle': Method expected 2 argument(s), but called with 1.");
+	EXPECT_EQ(report_text(ec.last()), "Error calling from signal 'changed' to callable: 'Object::handle': Method expected 2 argument(s), but called with 1.");
 	EXPECT_EQ(journal, (Journal{ "after 1" }));
 
 	memdelete(picky);
@@ -377,7 +368,7 @@ TEST(ObjectSignals, EmitterFreedByItsOwnHandler) {
 	ErrorCapture ec;
 	EXPECT_EQ(emitter->emit_signal("pressed"), OK);
 	ASSERT_EQ(ec.count(), 1u);
-	EXPECT_EQ(text_of(ec.last()), "Object '" + text + "' was freed or unreferenced while a signal is being emitted from it. Try connecting to the signal using 'CONNECT_DEFERRED' flag, or use queue_free() to free the object (if this object is a Node) to avoid this error and potential crashes.");
+	EXPECT_EQ(report_text(ec.last()), "Object '" + text + "' was freed or unreferenced while a signal is being emitted from it. Try connecting to the signal using 'CONNECT_DEFERRED' flag, or use queue_free() to free the object (if this object is a Node) to avoid this error and potential crashes.");
 	// The second handler is still called, from the copy taken before the emitter went.
 	EXPECT_EQ(journal, (Journal{ "killer", "after" }));
 	EXPECT_EQ(incoming_count(killer), 0);
@@ -521,7 +512,7 @@ TEST(ObjectUserSignals, AddingRefusesEmptyBuiltInAndRepeatedNames) {
 		ErrorCapture ec;
 		emitter->add_user_signal(c.signal);
 		ASSERT_EQ(ec.count(), 1u);
-		EXPECT_EQ(text_of(ec.last()), c.message);
+		EXPECT_EQ(report_text(ec.last()), c.message);
 	}
 
 	// The first description stays; nothing was added under the refused names.
@@ -615,7 +606,7 @@ TEST(ObjectUserSignals, RemovingOnlyScriptAddedSignals) {
 		ErrorCapture ec;
 		emitter->_remove_user_signal(StringName(c.name));
 		ASSERT_EQ(ec.count(), 1u);
-		EXPECT_EQ(text_of(ec.last()), c.message);
+		EXPECT_EQ(report_text(ec.last()), c.message);
 	}
 	EXPECT_TRUE(emitter->has_signal("fixed"));
 
@@ -702,61 +693,5 @@ TEST(ObjectSignals, DeferredHandlersRunAtTheNextFlushWithCopiedArguments) {
 	EXPECT_EQ(journal, (Journal{ "direct before", "deferred before" }));
 	memdelete(deferred);
 	memdelete(direct);
-	memdelete(emitter);
-}
-
-namespace {
-
-// Counts the calls of its method "handle" from any thread.
-class CountingReceiver : public Object {
-public:
-	std::atomic<int> *calls = nullptr;
-
-protected:
-	bool call_chain(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error, Variant &r_ret) override {
-		if (p_method != StringName("handle")) {
-			return Object::call_chain(p_method, p_args, p_argcount, r_error, r_ret);
-		}
-		(*calls)++;
-		return true;
-	}
-	bool has_method_chain(const StringName &p_method) const override {
-		return p_method == StringName("handle") || Object::has_method_chain(p_method);
-	}
-};
-
-} // namespace
-
-TEST(ObjectSignals, ConnectingAndEmittingFromSeveralThreads) {
-	Emitter *emitter = memnew(Emitter);
-	std::atomic<int> calls = 0;
-	constexpr int THREADS = 4;
-	constexpr int ROUNDS = 200;
-	std::vector<CountingReceiver *> receivers;
-	for (int t = 0; t < THREADS; t++) {
-		receivers.push_back(memnew(CountingReceiver));
-		receivers.back()->calls = &calls;
-	}
-	std::vector<std::thread> threads;
-	for (int t = 0; t < THREADS; t++) {
-		threads.emplace_back([&, t]() {
-			const Callable handler(receivers[t], "handle");
-			for (int i = 0; i < ROUNDS; i++) {
-				EXPECT_EQ(emitter->connect("pressed", handler), OK);
-				emitter->emit_signal("pressed");
-				EXPECT_TRUE(emitter->_disconnect("pressed", handler));
-			}
-		});
-	}
-	for (std::thread &thread : threads) {
-		thread.join();
-	}
-	// Each emission calls at least the handler its own thread connected.
-	EXPECT_GE(calls.load(), THREADS * ROUNDS);
-	EXPECT_EQ(emitter->emit_signal("pressed"), ERR_UNAVAILABLE);
-	for (CountingReceiver *receiver : receivers) {
-		EXPECT_EQ(incoming_count(receiver), 0);
-		memdelete(receiver);
-	}
 	memdelete(emitter);
 }

@@ -21,8 +21,12 @@ uint64_t header_word(void *p_padded, size_t p_offset) {
 // No heap can satisfy this, yet adding the header to it does not overflow.
 constexpr size_t IMPOSSIBLE_SIZE = size_t(1) << 62;
 
+// The largest objects compilers accept are smaller (clang stops below 2^61 bytes), but far
+// beyond any heap all the same.
+constexpr size_t IMPOSSIBLE_OBJECT_SIZE = size_t(1) << 60;
+
 struct Huge {
-	char bytes[IMPOSSIBLE_SIZE];
+	char bytes[IMPOSSIBLE_OBJECT_SIZE];
 };
 
 } // namespace
@@ -158,27 +162,27 @@ TEST(Memory, UsageIsNotTracked) {
 
 namespace {
 
-struct Counted {
+struct LifetimeLogged {
 	static inline std::vector<std::string> log;
 	int index;
-	Counted() :
+	LifetimeLogged() :
 			index(int(log.size())) { log.push_back("ctor " + std::to_string(index)); }
-	~Counted() { log.push_back("dtor " + std::to_string(index)); }
+	~LifetimeLogged() { log.push_back("dtor " + std::to_string(index)); }
 };
 
 } // namespace
 
 TEST(Memory, ArraysKeepCountAndRunElementsInOrder) {
-	Counted::log.clear();
-	EXPECT_EQ(memnew_arr(Counted, 0), nullptr);
-	EXPECT_TRUE(Counted::log.empty());
+	LifetimeLogged::log.clear();
+	EXPECT_EQ(memnew_arr(LifetimeLogged, 0), nullptr);
+	EXPECT_TRUE(LifetimeLogged::log.empty());
 
-	Counted *arr = memnew_arr(Counted, 3);
+	LifetimeLogged *arr = memnew_arr(LifetimeLogged, 3);
 	ASSERT_NE(arr, nullptr);
 	EXPECT_EQ(header_word(arr, Memory::ELEMENT_OFFSET), 3u);
 	EXPECT_EQ(memarr_len(arr), 3u);
 	memdelete_arr(arr);
-	EXPECT_EQ(Counted::log, (std::vector<std::string>{ "ctor 0", "ctor 1", "ctor 2", "dtor 0", "dtor 1", "dtor 2" }));
+	EXPECT_EQ(LifetimeLogged::log, (std::vector<std::string>{ "ctor 0", "ctor 1", "ctor 2", "dtor 0", "dtor 1", "dtor 2" }));
 
 	int *ints = memnew_arr(int, 5);
 	EXPECT_EQ(header_word(ints, Memory::ELEMENT_OFFSET), 5u);
@@ -186,14 +190,14 @@ TEST(Memory, ArraysKeepCountAndRunElementsInOrder) {
 }
 
 TEST(Memory, ArrayWhoseByteSizeOverflowsIsRefused) {
-	Counted::log.clear();
+	LifetimeLogged::log.clear();
 	ErrorCapture ec;
-	EXPECT_EQ(memnew_arr(Counted, SIZE_MAX / 2), nullptr);
+	EXPECT_EQ(memnew_arr(LifetimeLogged, SIZE_MAX / 2), nullptr);
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec.last().error, "Condition \"!checked_size_mul(sizeof(T), p_elements, len)\" is true. Returning: nullptr");
 	EXPECT_EQ(ec.last().function, "memnew_arr_template");
 	EXPECT_EQ(ec.last().file, "./core/os/memory.h");
-	EXPECT_TRUE(Counted::log.empty());
+	EXPECT_TRUE(LifetimeLogged::log.empty());
 
 	ec.clear();
 	EXPECT_EQ(memnew_arr(char, IMPOSSIBLE_SIZE), nullptr);
@@ -208,11 +212,11 @@ struct Base {
 	virtual ~Base() {}
 	int base = 1;
 };
-struct Other {
-	virtual ~Other() {}
+struct SecondBase {
+	virtual ~SecondBase() {}
 	int other = 2;
 };
-struct Both : Base, Other {
+struct Both : Base, SecondBase {
 	static inline int destroyed = 0;
 	~Both() override { destroyed++; }
 };
@@ -235,7 +239,7 @@ protected:
 
 TEST(Memory, DeleteThroughSecondBaseFreesWholeObject) {
 	Both::destroyed = 0;
-	Other *o = memnew(Both);
+	SecondBase *o = memnew(Both);
 	memdelete(o); // Frees the allocation start, not the Other subobject.
 	EXPECT_EQ(Both::destroyed, 1);
 }

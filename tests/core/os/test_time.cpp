@@ -2,6 +2,7 @@
 
 #include "core/os/os.h"
 #include "tests/core/os/os_test_helpers.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #pragma once
 
-// Helpers for the String and printing tests. gtest prints a String as its UTF-8 text.
+// Helpers for the String and printing tests. gtest prints a String as its UTF-8 text
+// (tests/test_printers.h).
 //
 // PrintCapture records every line printed while it lives (it registers a print handler), so
 // tests can compare exact texts of prints and of the Unicode reports that go through
@@ -12,21 +13,19 @@
 //
 // Lines still reach the loggers (or the standard streams while there is no OS).
 //
-// TextCase is a row of a table of text conversions. chars_of, utf8_of and texts_of turn
-// engine strings into standard ones for exact and readable comparisons; vector_of builds a
-// Vector of strings or names from C texts.
+// TextCase is a row of a table of text conversions. chars_of and texts_of (with utf8_of from
+// tests/test_utils.h) turn engine strings into standard ones for exact and readable
+// comparisons; vector_of builds a Vector of strings or names from C texts.
 
 #include "core/string/print_string.h"
 #include "core/templates/vector.h"
+#include "tests/test_printers.h"
+#include "tests/test_utils.h"
 
 #include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
-
-inline void PrintTo(const String &p_string, std::ostream *r_os) {
-	*r_os << '"' << p_string.utf8().get_data() << '"';
-}
 
 class PrintCapture {
 public:
@@ -84,11 +83,6 @@ struct TextCase {
 // The characters of a string as code points.
 inline std::u32string chars_of(const String &p_str) {
 	return std::u32string(p_str.get_data(), size_t(p_str.length()));
-}
-
-// The UTF-8 form of a string.
-inline std::string utf8_of(const String &p_str) {
-	return p_str.utf8().get_data();
 }
 
 // The UTF-8 forms of a Vector of strings or names, in order.

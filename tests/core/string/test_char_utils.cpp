@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string hex(char32_t c) {
+std::string code_point_name(char32_t c) {
 	char buf[16];
 	std::snprintf(buf, sizeof(buf), "U+%04X", static_cast<unsigned>(c));
 	return buf;
@@ -55,7 +55,7 @@ TEST(CharUtils, SimpleCaseMappings) {
 		{ 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF },
 	};
 	for (const CaseMapping &m : cases) {
-		SCOPED_TRACE(hex(m.c));
+		SCOPED_TRACE(code_point_name(m.c));
 		EXPECT_EQ(_find_upper(m.c), m.upper);
 		EXPECT_EQ(_find_lower(m.c), m.lower);
 	}
@@ -84,7 +84,7 @@ TEST(CharUtils, CaseTablesAreSortedAndEveryEntryIsFound) {
 		EXPECT_EQ(t.table[t.len - 1][0], t.last[0]);
 		EXPECT_EQ(t.table[t.len - 1][1], t.last[1]);
 		for (int i = 0; i < t.len; i++) {
-			SCOPED_TRACE(hex(t.table[i][0]));
+			SCOPED_TRACE(code_point_name(t.table[i][0]));
 			EXPECT_NE(t.table[i][0], t.table[i][1]);
 			if (i > 0) {
 				EXPECT_LT(t.table[i - 1][0], t.table[i][0]);
@@ -123,7 +123,7 @@ TEST(CharUtils, RangeTablesAreMergedAndSearchedAtEveryBoundary) {
 		int code_points = 0;
 		for (int i = 0; i < t.count; i++) {
 			const CharRange &r = t.ranges[i];
-			SCOPED_TRACE(hex(r.start));
+			SCOPED_TRACE(code_point_name(r.start));
 			ASSERT_LE(r.start, r.end);
 			if (i > 0) {
 				ASSERT_GT(r.start, t.ranges[i - 1].end + 1);
@@ -210,7 +210,7 @@ TEST(CharUtils, UnicodeLetterAndIdentifierSets) {
 		{ 0x110000, false, false, false, false },
 	};
 	for (const UnicodeClasses &u : cases) {
-		SCOPED_TRACE(hex(u.c));
+		SCOPED_TRACE(code_point_name(u.c));
 		EXPECT_EQ(is_unicode_upper_case(u.c), u.upper);
 		EXPECT_EQ(is_unicode_lower_case(u.c), u.lower);
 		EXPECT_EQ(is_unicode_identifier_start(u.c), u.id_start);
@@ -255,7 +255,7 @@ TEST(CharUtils, AsciiClasses) {
 		{ 0x10041, "" }, // 'A' plus 0x10000 must not alias to 'A'
 	};
 	for (const AsciiClasses &a : cases) {
-		SCOPED_TRACE(hex(a.c));
+		SCOPED_TRACE(code_point_name(a.c));
 		const std::string k = a.classes;
 		const bool upper = k.find('U') != std::string::npos;
 		const bool lower = k.find('L') != std::string::npos;
@@ -295,7 +295,7 @@ TEST(CharUtils, HexDigitValues) {
 		{ 0x10041, -1 }, // 'A' plus 0x10000 must not alias to 'A'
 	};
 	for (const auto &h : cases) {
-		SCOPED_TRACE(hex(h.c));
+		SCOPED_TRACE(code_point_name(h.c));
 		EXPECT_EQ(hex_digit_value(h.c), h.value);
 	}
 }
@@ -335,7 +335,7 @@ TEST(CharUtils, WordSeparatingBlanks) {
 		{ 0x10020, false },
 	};
 	for (const auto &w : cases) {
-		SCOPED_TRACE(hex(w.c));
+		SCOPED_TRACE(code_point_name(w.c));
 		EXPECT_EQ(is_whitespace(w.c), w.blank);
 	}
 }

@@ -1,21 +1,18 @@
 #include "core/string/node_path.h"
 
 #include "core/templates/hash_map.h"
-#include "tests/core/string/name_test_helpers.h"
 #include "tests/core/string/string_test_helpers.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <latch>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-std::string text_of(const NodePath &p_path) {
+std::string node_path_text(const NodePath &p_path) {
 	return String(p_path).utf8().get_data();
 }
 
@@ -56,7 +53,7 @@ TEST(NodePath, ParsesTheTextForm) {
 		EXPECT_EQ(texts_of(path.get_subnames()), c.subnames);
 		EXPECT_EQ(path.get_name_count(), int(c.names.size()));
 		EXPECT_EQ(path.get_subname_count(), int(c.subnames.size()));
-		EXPECT_EQ(text_of(path), c.text_form);
+		EXPECT_EQ(node_path_text(path), c.text_form);
 		// The text form parses back to an equal path.
 		EXPECT_EQ(NodePath(String(path)), path);
 	}
@@ -98,11 +95,11 @@ TEST(NodePath, ConstructsFromNameLists) {
 
 	const NodePath root(Vector<StringName>(), true);
 	EXPECT_FALSE(root.is_empty());
-	EXPECT_EQ(text_of(root), "/");
+	EXPECT_EQ(node_path_text(root), "/");
 	EXPECT_EQ(root, NodePath("/"));
 
 	const NodePath path(vector_of<StringName>({ "a", "b" }), vector_of<StringName>({ "x" }), false);
-	EXPECT_EQ(text_of(path), "a/b:x");
+	EXPECT_EQ(node_path_text(path), "a/b:x");
 	EXPECT_EQ(path, NodePath("a/b:x"));
 	EXPECT_EQ(NodePath(vector_of<StringName>({ "a" }), true), NodePath("/a"));
 }
@@ -212,9 +209,10 @@ TEST(NodePath, CopiesShareAndReleaseTheRecord) {
 	EXPECT_EQ(moved, path);
 	path = NodePath();
 	EXPECT_TRUE(path.is_empty());
-	EXPECT_EQ(text_of(moved), "a/b:c");
-	moved = std::move(moved);
-	EXPECT_EQ(text_of(moved), "a/b:c");
+	EXPECT_EQ(node_path_text(moved), "a/b:c");
+	NodePath &moved_itself = moved; // Named, so that compilers see no mistake in the self-move.
+	moved = std::move(moved_itself);
+	EXPECT_EQ(node_path_text(moved), "a/b:c");
 }
 
 TEST(NodePath, Slices) {
@@ -242,7 +240,7 @@ TEST(NodePath, Slices) {
 		SCOPED_TRACE(std::string(c.text) + " [" + std::to_string(c.begin) + ", " + std::to_string(c.end) + ")");
 		ErrorCapture capture;
 		const NodePath sliced = NodePath(c.text).slice(c.begin, c.end);
-		EXPECT_EQ(text_of(sliced), c.expected);
+		EXPECT_EQ(node_path_text(sliced), c.expected);
 		EXPECT_EQ(sliced, NodePath(c.expected));
 		EXPECT_TRUE(capture.empty());
 	}
@@ -273,7 +271,7 @@ TEST(NodePath, RelativePaths) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
 		const NodePath rel = NodePath(c.from).rel_path_to(NodePath(c.to));
-		EXPECT_EQ(text_of(rel), c.expected);
+		EXPECT_EQ(node_path_text(rel), c.expected);
 		EXPECT_FALSE(rel.is_absolute());
 	}
 
@@ -291,11 +289,11 @@ TEST(NodePath, PropertyPath) {
 	EXPECT_EQ(property.get_name_count(), 0);
 	EXPECT_EQ(texts_of(property.get_subnames()), (std::vector<std::string>{ "Node/Child", "prop" }));
 	EXPECT_FALSE(property.is_absolute());
-	EXPECT_EQ(text_of(property), ":Node/Child:prop");
+	EXPECT_EQ(node_path_text(property), ":Node/Child:prop");
 
-	EXPECT_EQ(text_of(NodePath("/a/b").get_as_property_path()), ":a/b");
-	EXPECT_EQ(text_of(NodePath(":x:y").get_as_property_path()), ":x:y");
-	EXPECT_EQ(text_of(NodePath("/:x").get_as_property_path()), "/:x");
+	EXPECT_EQ(node_path_text(NodePath("/a/b").get_as_property_path()), ":a/b");
+	EXPECT_EQ(node_path_text(NodePath(":x:y").get_as_property_path()), ":x:y");
+	EXPECT_EQ(node_path_text(NodePath("/:x").get_as_property_path()), "/:x");
 	EXPECT_TRUE(NodePath().get_as_property_path().is_empty());
 }
 
@@ -323,7 +321,7 @@ TEST(NodePath, Simplifies) {
 		SCOPED_TRACE(c.text);
 		const NodePath original(c.text);
 		const NodePath simplified = original.simplified();
-		EXPECT_EQ(text_of(simplified), c.expected);
+		EXPECT_EQ(node_path_text(simplified), c.expected);
 		EXPECT_EQ(original, NodePath(c.text)); // Unchanged by the copy.
 		EXPECT_EQ(simplified.hash(), NodePath(c.expected).hash());
 
@@ -337,10 +335,10 @@ TEST(NodePath, SimplifiedCopyLeavesTheOriginal) {
 	const NodePath original("a/./b/../c");
 	const uint32_t hash_before = original.hash();
 	const NodePath simplified = original.simplified();
-	EXPECT_EQ(text_of(original), "a/./b/../c");
+	EXPECT_EQ(node_path_text(original), "a/./b/../c");
 	EXPECT_EQ(original.hash(), hash_before);
 	EXPECT_EQ(original.get_name_count(), 5);
-	EXPECT_EQ(text_of(simplified), "a/c");
+	EXPECT_EQ(node_path_text(simplified), "a/c");
 }
 
 TEST(NodePath, ChangesRefreshTheCaches) {
@@ -375,37 +373,8 @@ TEST(NodePath, PrependsPeriod) {
 		const NodePath original(c.text);
 		NodePath path = original;
 		path.prepend_period();
-		EXPECT_EQ(text_of(path), c.expected);
-		EXPECT_EQ(text_of(original), text_of(NodePath(c.text)));
-	}
-}
-
-TEST(NodePath, SharedRecordIsSafeToReadFromManyThreads) {
-	// Threads copy one path and fill its lazy caches at the same time; every reader must see
-	// complete, equal values. Built with -fsanitize=thread this also checks the publication.
-	constexpr int THREADS = 4;
-	constexpr int ROUNDS = 100;
-	for (int round = 0; round < ROUNDS; round++) {
-		const NodePath shared(String("/root/level_") + String::chr(U'a' + char32_t(round % 26)) + "/child:prop:x");
-		const uint32_t expected_hash = NodePath(String(shared)).hash();
-		const StringName expected_names(String("root/level_") + String::chr(U'a' + char32_t(round % 26)) + "/child");
-		std::latch start(THREADS);
-		std::atomic<int> mismatches{ 0 };
-		std::vector<std::thread> threads;
-		for (int t = 0; t < THREADS; t++) {
-			threads.emplace_back([&]() {
-				start.arrive_and_wait();
-				const NodePath copy = shared;
-				if (copy.hash() != expected_hash || copy.get_concatenated_names() != expected_names ||
-						copy.get_concatenated_subnames() != StringName("prop:x") || shared.hash() != expected_hash) {
-					mismatches++;
-				}
-			});
-		}
-		for (std::thread &thread : threads) {
-			thread.join();
-		}
-		ASSERT_EQ(mismatches.load(), 0);
+		EXPECT_EQ(node_path_text(path), c.expected);
+		EXPECT_EQ(node_path_text(original), node_path_text(NodePath(c.text)));
 	}
 }
 

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
 // Restores the process-wide print switches when a test ends.
 class PrintSwitches : public testing::Test {
 protected:
@@ -17,8 +15,6 @@ protected:
 		CoreGlobals::print_error_enabled = true;
 	}
 };
-
-} // namespace
 
 /*************************************************************************/
 /*  Handlers                                                             */

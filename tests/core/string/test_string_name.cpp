@@ -1,20 +1,17 @@
 #include "core/string/string_name.h"
 
-#include "core/core_globals.h"
 #include "core/os/os.h"
 #include "core/templates/hash_map.h"
 #include "core/templates/vector.h"
-#include "tests/core/string/name_test_helpers.h"
 #include "tests/core/string/string_test_helpers.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -32,7 +29,7 @@ namespace {
 			},                                                                 \
 			testing::ExitedWithCode(0), "child ok")
 
-std::string expect_report(const ErrorCapture &p_capture, const std::string &p_function, const std::string &p_error) {
+std::string report_mismatch(const ErrorCapture &p_capture, const std::string &p_function, const std::string &p_error) {
 	if (p_capture.count() != 1) {
 		return "expected one report '" + p_error + "', got " + std::to_string(p_capture.count());
 	}
@@ -41,17 +38,6 @@ std::string expect_report(const ErrorCapture &p_capture, const std::string &p_fu
 	}
 	return "";
 }
-
-// A switch of CoreGlobals set for one scope.
-class LeakReporting {
-public:
-	explicit LeakReporting(bool p_enabled) :
-			saved(CoreGlobals::leak_reporting_enabled) { CoreGlobals::leak_reporting_enabled = p_enabled; }
-	~LeakReporting() { CoreGlobals::leak_reporting_enabled = saved; }
-
-private:
-	bool saved;
-};
 
 } // namespace
 
@@ -205,7 +191,7 @@ TEST(StringName, CopiesAndAssignmentsKeepCountsRight) {
 }
 
 TEST(StringName, ReleasingAStaticNameIsReported) {
-	LeakReporting on(true);
+	LeakReportingSwitch on(true);
 	ErrorCapture capture;
 	{
 		const StringName name("string_name_test_static", true);
@@ -227,7 +213,7 @@ TEST(StringName, ReleasingAStaticNameIsReported) {
 }
 
 TEST(StringName, StaticMarksAddUpAcrossValues) {
-	LeakReporting on(true);
+	LeakReportingSwitch on(true);
 	ErrorCapture capture;
 	{
 		const StringName plain("string_name_test_static_mix");
@@ -242,7 +228,7 @@ TEST(StringName, StaticMarksAddUpAcrossValues) {
 }
 
 TEST(StringName, ReleasingAStaticNameIsQuietWithoutLeakReporting) {
-	LeakReporting off(false);
+	LeakReportingSwitch off(false);
 	ErrorCapture capture;
 	{
 		const StringName name("string_name_test_static_quiet", true);
@@ -272,7 +258,7 @@ TEST(StringNameDeathTest, NamesOutsideSetupAreEmptyAndReported) {
 		{
 			ErrorCapture capture;
 			const StringName made("text");
-			failures += expect_report(capture, "StringName", "Condition \"!configured\" is true.");
+			failures += report_mismatch(capture, "StringName", "Condition \"!configured\" is true.");
 			if (!made.is_empty()) {
 				failures += " made a name while not configured;";
 			}
@@ -280,12 +266,12 @@ TEST(StringNameDeathTest, NamesOutsideSetupAreEmptyAndReported) {
 		{
 			ErrorCapture capture;
 			const StringName made(String("text"));
-			failures += expect_report(capture, "StringName", "Condition \"!configured\" is true.");
+			failures += report_mismatch(capture, "StringName", "Condition \"!configured\" is true.");
 		}
 		{
 			ErrorCapture capture;
 			const StringName copy = held;
-			failures += expect_report(capture, "StringName", "Condition \"!configured\" is true.");
+			failures += report_mismatch(capture, "StringName", "Condition \"!configured\" is true.");
 			if (!copy.is_empty()) {
 				failures += " copied a name while not configured;";
 			}
@@ -294,7 +280,7 @@ TEST(StringNameDeathTest, NamesOutsideSetupAreEmptyAndReported) {
 			ErrorCapture capture;
 			StringName empty;
 			empty.unref();
-			failures += expect_report(capture, "unref", "Condition \"!configured\" is true.");
+			failures += report_mismatch(capture, "unref", "Condition \"!configured\" is true.");
 		}
 		// `held` now points at a released record; its destructor must not touch it.
 		return failures;
@@ -354,54 +340,6 @@ TEST(StringNameDeathTest, VerboseCleanupListsOrphans) {
 	});
 }
 
-TEST(StringName, ConcurrentInterningMeetsInOneRecord) {
-	constexpr int THREADS = 8;
-	constexpr int ROUNDS = 300;
-	constexpr int TEXTS = 64;
-	std::vector<std::string> texts;
-	for (int i = 0; i < TEXTS; i++) {
-		texts.push_back("string_name_test_threads_" + std::to_string(i));
-	}
-	// The first half is held throughout; the second half is made and dropped concurrently, so
-	// records die while other threads look them up.
-	std::vector<StringName> held;
-	for (int i = 0; i < TEXTS / 2; i++) {
-		held.push_back(StringName(texts[i].c_str()));
-	}
-
-	std::atomic<int> mismatches{ 0 };
-	std::vector<std::thread> threads;
-	for (int t = 0; t < THREADS; t++) {
-		threads.emplace_back([&, t]() {
-			for (int round = 0; round < ROUNDS; round++) {
-				for (int i = 0; i < TEXTS; i++) {
-					const int k = (i + t * 7) % TEXTS;
-					const StringName a(texts[k].c_str());
-					const StringName b(String(texts[k].c_str()));
-					StringName c = a;
-					if (a != b || c != b || a.hash() != String(texts[k].c_str()).hash()) {
-						mismatches++;
-					}
-					if (k < TEXTS / 2 && a != held[k]) {
-						mismatches++;
-					}
-				}
-			}
-		});
-	}
-	for (std::thread &thread : threads) {
-		thread.join();
-	}
-	EXPECT_EQ(mismatches.load(), 0);
-
-	for (int i = 0; i < TEXTS; i++) {
-		const StringName a(texts[i].c_str());
-		const StringName b(String(texts[i].c_str()));
-		EXPECT_EQ(a, b);
-		EXPECT_EQ(a.get_reference_count(), i < TEXTS / 2 ? 3u : 2u) << texts[i];
-	}
-}
-
 TEST(StringName, KeysAHashMapByItsRecord) {
 	EXPECT_EQ(HashMapHasherDefault::hash(StringName("key_a")), String("key_a").hash());
 	EXPECT_EQ(HashMapHasherDefault::hash(StringName()), 5381u);
@@ -419,3 +357,5 @@ TEST(StringName, KeysAHashMapByItsRecord) {
 	EXPECT_TRUE(HashMapComparatorDefault<StringName>::compare(StringName("key_a"), StringName(String("key_a"))));
 	EXPECT_FALSE(HashMapComparatorDefault<StringName>::compare(StringName("key_a"), StringName("key_b")));
 }
+
+#undef EXPECT_IN_CHILD

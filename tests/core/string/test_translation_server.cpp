@@ -1,5 +1,6 @@
 #include "core/string/translation_server.h"
 
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>

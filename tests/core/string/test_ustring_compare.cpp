@@ -35,7 +35,7 @@ struct OrderBy {
 };
 
 template <Compare COMPARE>
-std::vector<std::string> sorted(std::initializer_list<const char *> p_names) {
+std::vector<std::string> sorted_by(std::initializer_list<const char *> p_names) {
 	Vector<String> v;
 	for (const char *n : p_names) {
 		v.push_back(String::utf8(n));
@@ -133,15 +133,15 @@ TEST(StringCompare, FileOrder) {
 }
 
 TEST(StringCompare, SortingWithEachOrder) {
-	EXPECT_EQ(sorted<&String::casecmp_to>({ "b", "a10", "A", "a2", "", "_x", ".x" }),
+	EXPECT_EQ(sorted_by<&String::casecmp_to>({ "b", "a10", "A", "a2", "", "_x", ".x" }),
 			(Names{ "", ".x", "A", "_x", "a10", "a2", "b" }));
-	EXPECT_EQ(sorted<&String::nocasecmp_to>({ "b", "C", "a" }), (Names{ "a", "b", "C" }));
-	EXPECT_EQ(sorted<&String::naturalcasecmp_to>({ "file10", "file2", "File3", "file1", ".cfg", "..up" }),
+	EXPECT_EQ(sorted_by<&String::nocasecmp_to>({ "b", "C", "a" }), (Names{ "a", "b", "C" }));
+	EXPECT_EQ(sorted_by<&String::naturalcasecmp_to>({ "file10", "file2", "File3", "file1", ".cfg", "..up" }),
 			(Names{ "..up", ".cfg", "File3", "file1", "file2", "file10" }));
-	EXPECT_EQ(sorted<&String::naturalnocasecmp_to>({ "file10", "file2", "File3", "file1", ".cfg" }),
+	EXPECT_EQ(sorted_by<&String::naturalnocasecmp_to>({ "file10", "file2", "File3", "file1", ".cfg" }),
 			(Names{ ".cfg", "file1", "file2", "File3", "file10" }));
-	EXPECT_EQ(sorted<&String::filecasecmp_to>({ "b", "_b", "__a", ".a", "A", "a2", "a10" }),
+	EXPECT_EQ(sorted_by<&String::filecasecmp_to>({ "b", "_b", "__a", ".a", "A", "a2", "a10" }),
 			(Names{ ".a", "__a", "_b", "A", "a2", "a10", "b" }));
-	EXPECT_EQ(sorted<&String::filenocasecmp_to>({ "b", "_B", "__a", ".a", "A", "a2", "a10" }),
+	EXPECT_EQ(sorted_by<&String::filenocasecmp_to>({ "b", "_B", "__a", ".a", "A", "a2", "a10" }),
 			(Names{ ".a", "__a", "_B", "A", "a2", "a10", "b" }));
 }

@@ -11,11 +11,7 @@
 
 namespace {
 
-std::vector<uint8_t> bytes_of(const Vector<uint8_t> &p_vec) {
-	return std::vector<uint8_t>(p_vec.ptr(), p_vec.ptr() + p_vec.size());
-}
-
-std::vector<uint8_t> bytes_of(const CharString &p_cs) {
+std::vector<uint8_t> char_string_bytes(const CharString &p_cs) {
 	const uint8_t *data = reinterpret_cast<const uint8_t *>(p_cs.get_data());
 	return std::vector<uint8_t>(data, data + p_cs.length());
 }
@@ -256,12 +252,12 @@ TEST(StringEncoding, AppendAscii) {
 TEST(StringEncoding, AsciiAndLatin1Encoding) {
 	PrintCapture pc;
 	const String e(U"\u00e9");
-	EXPECT_EQ(bytes_of(e.ascii()), std::vector<uint8_t>{ 0x20 });
+	EXPECT_EQ(char_string_bytes(e.ascii()), std::vector<uint8_t>{ 0x20 });
 	EXPECT_EQ(pc.errors(), report_texts({ { "Invalid unicode codepoint (e9), cannot represent as ASCII/Latin-1", false } }));
 	pc.clear();
-	EXPECT_EQ(bytes_of(e.ascii(true)), std::vector<uint8_t>{ 0xe9 });
+	EXPECT_EQ(char_string_bytes(e.ascii(true)), std::vector<uint8_t>{ 0xe9 });
 	EXPECT_TRUE(pc.errors().empty());
-	EXPECT_EQ(bytes_of(String(U"a\u0100").ascii(true)), (std::vector<uint8_t>{ 'a', 0x20 }));
+	EXPECT_EQ(char_string_bytes(String(U"a\u0100").ascii(true)), (std::vector<uint8_t>{ 'a', 0x20 }));
 	EXPECT_EQ(String().ascii().ptr(), nullptr);
 	EXPECT_EQ(String("abc").ascii().size(), 4); // The terminator is counted.
 }
@@ -296,9 +292,9 @@ TEST(StringEncoding, Utf8EncodingCases) {
 		PrintCapture pc;
 		Vector<uint8_t> map;
 		const CharString utf8 = s.utf8(&map);
-		EXPECT_EQ(bytes_of(utf8), c.bytes);
+		EXPECT_EQ(char_string_bytes(utf8), c.bytes);
 		EXPECT_EQ(utf8.size(), int64_t(c.bytes.size()) + 1);
-		EXPECT_EQ(bytes_of(map), std::vector<uint8_t>{ uint8_t(c.bytes.size()) });
+		EXPECT_EQ(to_std_vector(map), std::vector<uint8_t>{ uint8_t(c.bytes.size()) });
 		EXPECT_EQ(pc.errors(), report_texts(c.reports));
 	}
 }
@@ -306,7 +302,7 @@ TEST(StringEncoding, Utf8EncodingCases) {
 TEST(StringEncoding, Utf8LengthMapHasOneEntryPerCharacter) {
 	Vector<uint8_t> map;
 	const CharString utf8 = String(U"a\u00e9\u20ac\U0001F600").utf8(&map);
-	EXPECT_EQ(bytes_of(map), (std::vector<uint8_t>{ 1, 2, 3, 4 }));
+	EXPECT_EQ(to_std_vector(map), (std::vector<uint8_t>{ 1, 2, 3, 4 }));
 	EXPECT_EQ(utf8.length(), 10);
 
 	Vector<uint8_t> untouched;
@@ -345,11 +341,11 @@ TEST(StringEncoding, Utf16EncodingCases) {
 
 TEST(StringEncoding, ByteBuffersHaveNoTerminator) {
 	const String s(U"A\U0001F600");
-	EXPECT_EQ(bytes_of(s.to_utf8_buffer()), (std::vector<uint8_t>{ 0x41, 0xf0, 0x9f, 0x98, 0x80 }));
-	EXPECT_EQ(bytes_of(s.to_utf16_buffer()), (std::vector<uint8_t>{ 0x41, 0x00, 0x3d, 0xd8, 0x00, 0xde }));
-	EXPECT_EQ(bytes_of(s.to_utf32_buffer()), (std::vector<uint8_t>{ 0x41, 0, 0, 0, 0x00, 0xf6, 0x01, 0x00 }));
-	EXPECT_EQ(bytes_of(s.to_wchar_buffer()), bytes_of(s.to_utf32_buffer()));
-	EXPECT_EQ(bytes_of(String("ab").to_ascii_buffer()), (std::vector<uint8_t>{ 'a', 'b' }));
+	EXPECT_EQ(to_std_vector(s.to_utf8_buffer()), (std::vector<uint8_t>{ 0x41, 0xf0, 0x9f, 0x98, 0x80 }));
+	EXPECT_EQ(to_std_vector(s.to_utf16_buffer()), (std::vector<uint8_t>{ 0x41, 0x00, 0x3d, 0xd8, 0x00, 0xde }));
+	EXPECT_EQ(to_std_vector(s.to_utf32_buffer()), (std::vector<uint8_t>{ 0x41, 0, 0, 0, 0x00, 0xf6, 0x01, 0x00 }));
+	EXPECT_EQ(to_std_vector(s.to_wchar_buffer()), to_std_vector(s.to_utf32_buffer()));
+	EXPECT_EQ(to_std_vector(String("ab").to_ascii_buffer()), (std::vector<uint8_t>{ 'a', 'b' }));
 	const String empty;
 	EXPECT_EQ(empty.to_ascii_buffer().size(), 0);
 	EXPECT_EQ(empty.to_utf8_buffer().size(), 0);
@@ -366,8 +362,8 @@ TEST(StringEncoding, HexEncodeAndDecode) {
 	const uint8_t bytes[] = { 0x0f, 0xa0 };
 	EXPECT_EQ(String::hex_encode_buffer(bytes, 2), String("0fa0"));
 	EXPECT_TRUE(String::hex_encode_buffer(bytes, 0).is_empty());
-	EXPECT_EQ(bytes_of(String("0FA0").hex_decode()), (std::vector<uint8_t>{ 0x0f, 0xa0 }));
-	EXPECT_EQ(bytes_of(String("0fa0").hex_decode()), (std::vector<uint8_t>{ 0x0f, 0xa0 }));
+	EXPECT_EQ(to_std_vector(String("0FA0").hex_decode()), (std::vector<uint8_t>{ 0x0f, 0xa0 }));
+	EXPECT_EQ(to_std_vector(String("0fa0").hex_decode()), (std::vector<uint8_t>{ 0x0f, 0xa0 }));
 
 	ErrorCapture ec;
 	EXPECT_EQ(String().hex_decode().size(), 0);
@@ -467,7 +463,7 @@ public:
 TEST(StringEncoding, MultibyteAsksTheOperatingSystem) {
 	CodePageOS os;
 	ErrorCapture ec;
-	EXPECT_EQ(bytes_of(String(U"\u00e9").to_multibyte_char_buffer("CP1252")), (std::vector<uint8_t>{ 'C', 'P', '1', '2', '5', '2', ':', 0xc3, 0xa9 }));
-	EXPECT_EQ(bytes_of(String("x").to_multibyte_char_buffer()), (std::vector<uint8_t>{ ':', 'x' })); // The locale's page.
+	EXPECT_EQ(to_std_vector(String(U"\u00e9").to_multibyte_char_buffer("CP1252")), (std::vector<uint8_t>{ 'C', 'P', '1', '2', '5', '2', ':', 0xc3, 0xa9 }));
+	EXPECT_EQ(to_std_vector(String("x").to_multibyte_char_buffer()), (std::vector<uint8_t>{ ':', 'x' })); // The locale's page.
 	EXPECT_TRUE(ec.empty());
 }

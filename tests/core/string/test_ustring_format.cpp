@@ -6,6 +6,8 @@
 #include "core/templates/list.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
+#include "tests/core/variant/variant_test_helpers.h"
+#include "tests/test_constants.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +16,6 @@
 #include <limits>
 
 namespace {
-
-std::string text(const String &p_string) {
-	return p_string.utf8().get_data();
-}
 
 struct Formatted {
 	std::string text;
@@ -30,12 +28,10 @@ Formatted sprintf_of(const char *p_pattern, const Args &...p_args) {
 	(values.push_back(Variant(p_args)), ...);
 	Formatted result;
 	result.error = false;
-	result.text = text(String::utf8(p_pattern).sprintf(values, &result.error));
+	result.text = utf8_of(String::utf8(p_pattern).sprintf(values, &result.error));
 	return result;
 }
 
-const double INF = std::numeric_limits<double>::infinity();
-const double NaN = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
 
@@ -180,7 +176,7 @@ TEST(StringSprintf, FailuresComeBackAsText) {
 TEST(StringSprintf, ErrorFlagIsOptionalAndResetOnSuccess) {
 	Array values;
 	values.push_back(1);
-	EXPECT_EQ(text(String("%d").sprintf(values)), "1");
+	EXPECT_EQ(utf8_of(String("%d").sprintf(values)), "1");
 	bool error = true;
 	String("%d").sprintf(values, &error);
 	EXPECT_FALSE(error);
@@ -227,52 +223,44 @@ protected:
 	}
 };
 
-Array array_of(std::initializer_list<Variant> p_values) {
-	Array array;
-	for (const Variant &value : p_values) {
-		array.push_back(value);
-	}
-	return array;
-}
-
 } // namespace
 
 TEST(StringFormat, PlaceholdersFromEachKindOfValue) {
 	Dictionary names;
 	names["name"] = "World";
-	EXPECT_EQ(text(String("Hello {name}").format(names)), "Hello World");
+	EXPECT_EQ(utf8_of(String("Hello {name}").format(names)), "Hello World");
 
-	EXPECT_EQ(text(String("{0} {1} {0}").format(array_of({ "a", "b" }))), "a b a");
-	EXPECT_EQ(text(String("%s + %s").format(array_of({ 1, 2 }), "%s")), "1 + 2");
-	EXPECT_EQ(text(String("{x}={y}").format(array_of({ array_of({ "x", 1 }), array_of({ "y", 2.5 }) }))), "1=2.5");
-	EXPECT_EQ(text(String("$a and $b").format(array_of({ array_of({ "a", "A" }), array_of({ "b", "B" }) }), "$_")), "A and B");
+	EXPECT_EQ(utf8_of(String("{0} {1} {0}").format(array_of({ "a", "b" }))), "a b a");
+	EXPECT_EQ(utf8_of(String("%s + %s").format(array_of({ 1, 2 }), "%s")), "1 + 2");
+	EXPECT_EQ(utf8_of(String("{x}={y}").format(array_of({ array_of({ "x", 1 }), array_of({ "y", 2.5 }) }))), "1=2.5");
+	EXPECT_EQ(utf8_of(String("$a and $b").format(array_of({ array_of({ "a", "A" }), array_of({ "b", "B" }) }), "$_")), "A and B");
 
 	Greeting *greeting = memnew(Greeting);
-	EXPECT_EQ(text(String("Hello {name}, {count} times; {script}").format(greeting)), "Hello World, 3 times; <null>");
+	EXPECT_EQ(utf8_of(String("Hello {name}, {count} times; {script}").format(greeting)), "Hello World, 3 times; <null>");
 	memdelete(greeting);
 }
 
 TEST(StringFormat, ReplacementsApplyInOrder) {
 	// A substituted value that holds a later key is replaced again.
-	EXPECT_EQ(text(String("{0}").format(array_of({ "{1}", "x" }))), "x");
+	EXPECT_EQ(utf8_of(String("{0}").format(array_of({ "{1}", "x" }))), "x");
 	// Without "_" each element replaces the first remaining placeholder.
-	EXPECT_EQ(text(String("? ? ?").format(array_of({ 1, 2 }), "?")), "1 2 ?");
+	EXPECT_EQ(utf8_of(String("? ? ?").format(array_of({ 1, 2 }), "?")), "1 2 ?");
 }
 
 TEST(StringFormat, ReportsBadValues) {
 	ErrorCapture ec;
-	EXPECT_EQ(text(String("{0}-{1}").format(array_of({ array_of({ "only one" }), "b" }))), "{0}-b");
+	EXPECT_EQ(utf8_of(String("{0}-{1}").format(array_of({ array_of({ "only one" }), "b" }))), "{0}-b");
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec.last().function, "format");
 	EXPECT_EQ(ec.last().error, "Invalid format: the inner Array at index 0 needs to contain only 2 elements, as a key-value pair.");
 
-	EXPECT_EQ(text(String("{0}").format(5)), "{0}");
+	EXPECT_EQ(utf8_of(String("{0}").format(5)), "{0}");
 	EXPECT_EQ(ec.last().error, "Invalid type: use Array, Dictionary or Object.");
 
 	Object *gone = memnew(Object);
 	const Variant freed = gone;
 	memdelete(gone);
-	EXPECT_EQ(text(String("{0}").format(freed)), "{0}");
+	EXPECT_EQ(utf8_of(String("{0}").format(freed)), "{0}");
 	EXPECT_EQ(ec.last().error, "Parameter \"obj\" is null.");
 	EXPECT_EQ(ec.count(), 3u);
 }
@@ -302,18 +290,18 @@ TEST(StringHumanizeSize, UnitsAndDecimals) {
 		{ std::numeric_limits<uint64_t>::max(), "16.00 EiB" },
 	};
 	for (const auto &c : cases) {
-		EXPECT_EQ(text(String::humanize_size(c.size)), c.expected) << c.size;
+		EXPECT_EQ(utf8_of(String::humanize_size(c.size)), c.expected) << c.size;
 	}
 }
 
 TEST(StringTranslation, RtrWithAndWithoutServer) {
 	ASSERT_EQ(TranslationServer::get_singleton(), nullptr);
-	EXPECT_EQ(text(RTR("Open")), "Open");
-	EXPECT_EQ(text(RTR("Open", "menu")), "Open");
+	EXPECT_EQ(utf8_of(RTR("Open")), "Open");
+	EXPECT_EQ(utf8_of(RTR("Open", "menu")), "Open");
 
 	TranslationServer *server = memnew(TranslationServer);
 	EXPECT_EQ(TranslationServer::get_singleton(), server);
-	EXPECT_EQ(text(RTR("Open")), "Open"); // No catalogue: the text itself.
+	EXPECT_EQ(utf8_of(RTR("Open")), "Open"); // No catalogue: the text itself.
 	memdelete(server);
 	EXPECT_EQ(TranslationServer::get_singleton(), nullptr);
 }

@@ -24,11 +24,6 @@ std::string overflow_message(const char *p_text, bool p_positive) {
 	return std::string("Cannot represent ") + p_text + (p_positive ? TOO_LARGE : TOO_SMALL);
 }
 
-template <typename T>
-std::vector<T> to_std(const Vector<T> &p_vector) {
-	return std::vector<T>(p_vector.begin(), p_vector.end());
-}
-
 } // namespace
 
 /*************************************************************************/
@@ -424,16 +419,16 @@ TEST(StringParse, ValidHexNumber) {
 /*************************************************************************/
 
 TEST(StringParse, SplitFloats) {
-	EXPECT_EQ(to_std(String("1,2,,3").split_floats(",")), (std::vector<double>{ 1, 2, 0, 3 }));
-	EXPECT_EQ(to_std(String("1,2,,3").split_floats(",", false)), (std::vector<double>{ 1, 2, 3 }));
-	EXPECT_EQ(to_std(String("").split_floats(",")), (std::vector<double>{ 0 }));
+	EXPECT_EQ(to_std_vector(String("1,2,,3").split_floats(",")), (std::vector<double>{ 1, 2, 0, 3 }));
+	EXPECT_EQ(to_std_vector(String("1,2,,3").split_floats(",", false)), (std::vector<double>{ 1, 2, 3 }));
+	EXPECT_EQ(to_std_vector(String("").split_floats(",")), (std::vector<double>{ 0 }));
 	EXPECT_TRUE(String("").split_floats(",", false).is_empty());
-	EXPECT_EQ(to_std(String("1,2.5,x").split_floats(",")), (std::vector<double>{ 1, 2.5, 0 }));
-	EXPECT_EQ(to_std(String("1,").split_floats(",")), (std::vector<double>{ 1, 0 }));
+	EXPECT_EQ(to_std_vector(String("1,2.5,x").split_floats(",")), (std::vector<double>{ 1, 2.5, 0 }));
+	EXPECT_EQ(to_std_vector(String("1,").split_floats(",")), (std::vector<double>{ 1, 0 }));
 	// Each piece ends at its separator: "1e" + "5" is not 1e5.
-	EXPECT_EQ(to_std(String("1e::5").split_floats("::")), (std::vector<double>{ 1, 5 }));
-	EXPECT_EQ(to_std(String("12 34").split_floats("")), (std::vector<double>{ 12 }));
-	EXPECT_EQ(to_std(String(" 1.5 ; -2e2 ").split_floats(";")), (std::vector<double>{ 1.5, -200 }));
+	EXPECT_EQ(to_std_vector(String("1e::5").split_floats("::")), (std::vector<double>{ 1, 5 }));
+	EXPECT_EQ(to_std_vector(String("12 34").split_floats("")), (std::vector<double>{ 12 }));
+	EXPECT_EQ(to_std_vector(String(" 1.5 ; -2e2 ").split_floats(";")), (std::vector<double>{ 1.5, -200 }));
 }
 
 TEST(StringParse, SplitFloatsAnySeparator) {
@@ -441,25 +436,25 @@ TEST(StringParse, SplitFloatsAnySeparator) {
 	separators.push_back(",");
 	separators.push_back("; ");
 	// ";" alone is no separator: the third piece is "3;4", read as 3.
-	EXPECT_EQ(to_std(String("1,2; 3;4").split_floats_mk(separators, true)), (std::vector<float>{ 1, 2, 3 }));
-	EXPECT_EQ(to_std(String("1; ,").split_floats_mk(separators, true)), (std::vector<float>{ 1, 0, 0 }));
-	EXPECT_EQ(to_std(String("0.1,,; 2").split_floats_mk(separators, false)), (std::vector<float>{ 0.1f, 2 }));
-	EXPECT_EQ(to_std(String("0.1,,; 2").split_floats_mk(separators, true)), (std::vector<float>{ 0.1f, 0, 0, 2 }));
+	EXPECT_EQ(to_std_vector(String("1,2; 3;4").split_floats_mk(separators, true)), (std::vector<float>{ 1, 2, 3 }));
+	EXPECT_EQ(to_std_vector(String("1; ,").split_floats_mk(separators, true)), (std::vector<float>{ 1, 0, 0 }));
+	EXPECT_EQ(to_std_vector(String("0.1,,; 2").split_floats_mk(separators, false)), (std::vector<float>{ 0.1f, 2 }));
+	EXPECT_EQ(to_std_vector(String("0.1,,; 2").split_floats_mk(separators, true)), (std::vector<float>{ 0.1f, 0, 0, 2 }));
 	// An empty separator is never found, so the loop always advances.
 	separators.push_back("");
-	EXPECT_EQ(to_std(String("7,8").split_floats_mk(separators, true)), (std::vector<float>{ 7, 8 }));
-	EXPECT_EQ(to_std(String("78").split_floats_mk(Vector<String>(), true)), (std::vector<float>{ 78 }));
+	EXPECT_EQ(to_std_vector(String("7,8").split_floats_mk(separators, true)), (std::vector<float>{ 7, 8 }));
+	EXPECT_EQ(to_std_vector(String("78").split_floats_mk(Vector<String>(), true)), (std::vector<float>{ 78 }));
 }
 
 TEST(StringParse, SplitIntsKeepsLow32Bits) {
-	EXPECT_EQ(to_std(String("4294967297").split_ints(",", true)), (std::vector<int>{ 1 }));
-	EXPECT_EQ(to_std(String("1,-2,,x3").split_ints(",", true)), (std::vector<int>{ 1, -2, 0, 3 }));
-	EXPECT_EQ(to_std(String("1,-2,,x3").split_ints(",", false)), (std::vector<int>{ 1, -2, 3 }));
+	EXPECT_EQ(to_std_vector(String("4294967297").split_ints(",", true)), (std::vector<int>{ 1 }));
+	EXPECT_EQ(to_std_vector(String("1,-2,,x3").split_ints(",", true)), (std::vector<int>{ 1, -2, 0, 3 }));
+	EXPECT_EQ(to_std_vector(String("1,-2,,x3").split_ints(",", false)), (std::vector<int>{ 1, -2, 3 }));
 	// The piece length bounds the number: "12" then "34".
-	EXPECT_EQ(to_std(String("12,34").split_ints(",", true)), (std::vector<int>{ 12, 34 }));
+	EXPECT_EQ(to_std_vector(String("12,34").split_ints(",", true)), (std::vector<int>{ 12, 34 }));
 
 	ErrorCapture ec;
-	EXPECT_EQ(to_std(String("1,99999999999999999999").split_ints(",", true)), (std::vector<int>{ 1, -1 }));
+	EXPECT_EQ(to_std_vector(String("1,99999999999999999999").split_ints(",", true)), (std::vector<int>{ 1, -1 }));
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec.last().function, "to_int");
 	EXPECT_EQ(ec.last().message, overflow_message("99999999999999999999", true));
@@ -481,6 +476,6 @@ TEST(StringParse, ParsingIgnoresTheProcessLocale) {
 	EXPECT_EQ(String("-2.25e1").to_float(), -22.5);
 	EXPECT_TRUE(String("1.5").is_valid_float());
 	EXPECT_FALSE(String("1,5").is_valid_float());
-	EXPECT_EQ(to_std(String("1.5,2.5").split_floats(",")), (std::vector<double>{ 1.5, 2.5 }));
+	EXPECT_EQ(to_std_vector(String("1.5,2.5").split_floats(",")), (std::vector<double>{ 1.5, 2.5 }));
 	EXPECT_EQ(String("12.9").to_int(), 12);
 }

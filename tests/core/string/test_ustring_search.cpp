@@ -18,7 +18,7 @@ struct SearchCase {
 	int expected;
 };
 
-std::string trace_of(const SearchCase &p_case) {
+std::string search_trace(const SearchCase &p_case) {
 	return std::string(p_case.text) + " / " + p_case.key + " / " + std::to_string(p_case.from);
 }
 
@@ -48,7 +48,7 @@ TEST(StringSearch, FindTable) {
 		{ "abc", "ABC", 0, -1 },
 	};
 	for (const auto &c : cases) {
-		SCOPED_TRACE(trace_of(c));
+		SCOPED_TRACE(search_trace(c));
 		EXPECT_EQ(String(c.text).find(String(c.key), c.from), c.expected);
 		EXPECT_EQ(String(c.text).find(c.key, c.from), c.expected);
 	}
@@ -143,7 +143,7 @@ TEST(StringSearch, RfindTable) {
 		{ "abcabc", "x", -1, -1 },
 	};
 	for (const auto &c : cases) {
-		SCOPED_TRACE(trace_of(c));
+		SCOPED_TRACE(search_trace(c));
 		EXPECT_EQ(String(c.text).rfind(String(c.key), c.from), c.expected);
 		EXPECT_EQ(String(c.text).rfind(c.key, c.from), c.expected);
 		EXPECT_EQ(String(c.text).to_upper().rfindn(String(c.key), c.from), c.expected);

@@ -23,7 +23,7 @@ struct SplitCase {
 	Pieces expected;
 };
 
-std::string trace_of(const SplitCase &p_case) {
+std::string split_trace(const SplitCase &p_case) {
 	return std::string(p_case.text) + " / " + p_case.separator + " / " + std::to_string(p_case.allow_empty) + " / " + std::to_string(p_case.maxsplit);
 }
 
@@ -54,7 +54,7 @@ TEST(StringSplit, SplitTable) {
 		{ "a,", ",", true, 1, { "a", "" } },
 	};
 	for (const auto &c : cases) {
-		SCOPED_TRACE(trace_of(c));
+		SCOPED_TRACE(split_trace(c));
 		EXPECT_EQ(texts_of(String(c.text).split(String(c.separator), c.allow_empty, c.maxsplit)), c.expected);
 		EXPECT_EQ(texts_of(String(c.text).split(c.separator, c.allow_empty, c.maxsplit)), c.expected);
 	}
@@ -78,7 +78,7 @@ TEST(StringSplit, RsplitTable) {
 		{ "abc", "abcd", true, 0, { "abc" } },
 	};
 	for (const auto &c : cases) {
-		SCOPED_TRACE(trace_of(c));
+		SCOPED_TRACE(split_trace(c));
 		EXPECT_EQ(texts_of(String(c.text).rsplit(String(c.separator), c.allow_empty, c.maxsplit)), c.expected);
 		EXPECT_EQ(texts_of(String(c.text).rsplit(c.separator, c.allow_empty, c.maxsplit)), c.expected);
 	}

@@ -1,11 +1,17 @@
 #pragma once
 
-// Helpers for the container tests: echoing reports inside death tests, and marking memory that
-// a test leaks on purpose (an allocator destroyed with objects in use keeps its pages).
+// Helpers for the container tests: echoing reports inside death tests, marking memory that a
+// test leaks on purpose (an allocator destroyed with objects in use keeps its pages), a pooled
+// element that counts its live instances, and the reference order that sorted containers are
+// compared with.
 
 #include "core/errors/error_macros.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -42,3 +48,22 @@ public:
 	IntentionalLeakScope(const IntentionalLeakScope &) = delete;
 	IntentionalLeakScope &operator=(const IntentionalLeakScope &) = delete;
 };
+
+// An element for the allocator tests: counts its live instances from any thread.
+struct PooledRecord {
+	static inline std::atomic<int> live = 0;
+	int a = 0;
+	std::string name;
+
+	PooledRecord() { live++; }
+	PooledRecord(int p_a, const std::string &p_name) :
+			a(p_a), name(p_name) { live++; }
+	~PooledRecord() { live--; }
+};
+
+// The values in ascending order, as std::sort leaves them.
+inline std::vector<int> sorted_copy(const std::vector<int> &p_values) {
+	std::vector<int> sorted = p_values;
+	std::sort(sorted.begin(), sorted.end());
+	return sorted;
+}

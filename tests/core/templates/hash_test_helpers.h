@@ -1,9 +1,13 @@
 #pragma once
 
 // Helpers shared by the hash container tests: a heap-usage probe, value types that record their
-// destruction, and a hasher that sends every key to one home slot.
+// destruction, a hasher that sends every key to one home slot, and the keys of a container in
+// its iteration order.
 
 #include "core/errors/error_macros.h"
+#include "core/templates/a_hash_map.h"
+#include "core/templates/hash_map.h"
+#include "core/templates/hash_set.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -72,13 +76,13 @@ struct ConstantHasher {
 
 // While alive, writes every report to standard error as "report: <function> | <error> | <message>"
 // so that death tests can match the exact texts of a fatal report.
-class ReportEcho {
+class LabelledReportEcho {
 public:
-	ReportEcho() {
-		node.handler = &ReportEcho::_echo;
+	LabelledReportEcho() {
+		node.handler = &LabelledReportEcho::_echo;
 		add_error_handler(&node);
 	}
-	~ReportEcho() { remove_error_handler(&node); }
+	~LabelledReportEcho() { remove_error_handler(&node); }
 
 private:
 	static void _echo(void *, const char *p_function, const char *, int, const char *p_error, const char *p_message, bool, ErrorHandlerType) {
@@ -139,3 +143,31 @@ struct LiveCounterKey {
 		static uint32_t hash(const LiveCounterKey &p_key) { return uint32_t(p_key.id) * 2654435761u; }
 	};
 };
+
+// The keys in iteration order.
+template <typename K, typename V, typename H, typename C>
+std::vector<K> keys_in_order(const AHashMap<K, V, H, C> &p_map) {
+	std::vector<K> keys;
+	for (const auto &E : p_map) {
+		keys.push_back(E.key);
+	}
+	return keys;
+}
+
+template <typename K, typename V, typename H, typename C, typename A>
+std::vector<K> keys_in_order(const HashMap<K, V, H, C, A> &p_map) {
+	std::vector<K> keys;
+	for (const auto &E : p_map) {
+		keys.push_back(E.key);
+	}
+	return keys;
+}
+
+template <typename K, typename H, typename C>
+std::vector<K> keys_in_order(const HashSet<K, H, C> &p_set) {
+	std::vector<K> keys;
+	for (const K &key : p_set) {
+		keys.push_back(key);
+	}
+	return keys;
+}

@@ -12,19 +12,6 @@
 #include <unordered_map>
 #include <vector>
 
-namespace {
-
-template <typename K, typename V, typename H, typename C>
-std::vector<K> keys_in_order(const AHashMap<K, V, H, C> &p_map) {
-	std::vector<K> keys;
-	for (const auto &E : p_map) {
-		keys.push_back(E.key);
-	}
-	return keys;
-}
-
-} // namespace
-
 TEST(AHashMap, DefaultMapHoldsTwelvePairsBeforeGrowing) {
 	AHashMap<int, int> map;
 	EXPECT_EQ(map.get_capacity(), 16u);
@@ -295,7 +282,7 @@ TEST(AHashMapDeathTest, GetOfMissingKeyIsFatal) {
 	map.insert(1, 1);
 	EXPECT_DEATH(
 			{
-				ReportEcho echo;
+				LabelledReportEcho echo;
 				map.get(2);
 			},
 			"report: get \\| FATAL: Condition \"!exists\" is true\\. \\| AHashMap key not found\\.");
@@ -308,7 +295,7 @@ TEST(AHashMapDeathTest, ReadOnlySubscriptOfMissingKeyIsFatal) {
 	EXPECT_EQ(read_only[1], 1);
 	EXPECT_DEATH(
 			{
-				ReportEcho echo;
+				LabelledReportEcho echo;
 				read_only[2];
 			},
 			"report: operator\\[\\] \\| FATAL: Condition \"!exists\" is true\\. \\|  *\n");
@@ -320,7 +307,7 @@ TEST(AHashMapDeathTest, IndexPastTheEndIsFatal) {
 	EXPECT_EQ(map.get_by_index(0).key, 1);
 	EXPECT_DEATH(
 			{
-				ReportEcho echo;
+				LabelledReportEcho echo;
 				map.get_by_index(1);
 			},
 			"report: get_by_index \\| FATAL: Index p_index = 1 is out of bounds \\(num_elements = 1\\)\\.");

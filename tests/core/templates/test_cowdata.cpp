@@ -11,17 +11,17 @@
 namespace {
 
 // An element with a constructor and destructor that logs what happens to it.
-struct Tracked {
+struct CowTracked {
 	static inline std::vector<std::string> log;
 	int value = -1;
 
-	Tracked() { log.push_back("ctor"); }
-	explicit Tracked(int p_value) :
+	CowTracked() { log.push_back("ctor"); }
+	explicit CowTracked(int p_value) :
 			value(p_value) {}
-	Tracked(const Tracked &p_other) :
+	CowTracked(const CowTracked &p_other) :
 			value(p_other.value) { log.push_back("copy " + std::to_string(value)); }
-	Tracked &operator=(const Tracked &p_other) = default;
-	~Tracked() { log.push_back("dtor " + std::to_string(value)); }
+	CowTracked &operator=(const CowTracked &p_other) = default;
+	~CowTracked() { log.push_back("dtor " + std::to_string(value)); }
 };
 
 // A type whose default value is not all-zero bytes.
@@ -30,21 +30,21 @@ struct Defaulted {
 };
 
 template <typename T>
-CowData<T> make(std::initializer_list<T> p_values) {
+CowData<T> cow_of(std::initializer_list<T> p_values) {
 	return CowData<T>(p_values);
 }
 
-std::vector<int> contents(const CowData<int> &p_data) {
+std::vector<int> cow_values(const CowData<int> &p_data) {
 	return std::vector<int>(p_data.ptr(), p_data.ptr() + p_data.size());
 }
 
+} // namespace
+
 class CowDataTracked : public testing::Test {
 protected:
-	void SetUp() override { Tracked::log.clear(); }
-	void TearDown() override { Tracked::log.clear(); }
+	void SetUp() override { CowTracked::log.clear(); }
+	void TearDown() override { CowTracked::log.clear(); }
 };
-
-} // namespace
 
 TEST(CowData, EmptyHandleOwnsNothing) {
 	CowData<int> d;
@@ -93,7 +93,7 @@ TEST(CowData, GrowingWithinCapacityClassKeepsBlock) {
 TEST(CowData, ResizeInitialisesNewElements) {
 	CowData<int> ints;
 	ASSERT_EQ(ints.resize(3), OK);
-	EXPECT_EQ(contents(ints), (std::vector<int>{ 0, 0, 0 }));
+	EXPECT_EQ(cow_values(ints), (std::vector<int>{ 0, 0, 0 }));
 
 	CowData<Defaulted> defaulted;
 	ASSERT_EQ(defaulted.resize(2), OK);
@@ -102,7 +102,7 @@ TEST(CowData, ResizeInitialisesNewElements) {
 }
 
 TEST(CowData, OversizedResizeIsRefusedBeforeAllocating) {
-	CowData<int> d = make({ 1, 2 });
+	CowData<int> d = cow_of({ 1, 2 });
 	for (int64_t size : { int64_t(1) << 62, int64_t(INT64_MAX), (int64_t(1) << 61) + 1 }) {
 		ErrorCapture ec;
 		EXPECT_EQ(d.resize(size), ERR_OUT_OF_MEMORY) << size;
@@ -110,12 +110,12 @@ TEST(CowData, OversizedResizeIsRefusedBeforeAllocating) {
 		EXPECT_EQ(ec.last().error, "Condition \"!_get_alloc_size_checked(p_size, &alloc_size)\" is true. Returning: ERR_OUT_OF_MEMORY");
 		EXPECT_EQ(ec.last().function, "_fork_allocate");
 		EXPECT_EQ(ec.last().file, "./core/templates/cowdata.h");
-		EXPECT_EQ(contents(d), (std::vector<int>{ 1, 2 }));
+		EXPECT_EQ(cow_values(d), (std::vector<int>{ 1, 2 }));
 	}
 }
 
 TEST(CowData, OversizedResizeOfSharedOrEmptyHandleIsRefusedBeforeForking) {
-	CowData<int> a = make({ 1, 2 });
+	CowData<int> a = cow_of({ 1, 2 });
 	CowData<int> b = a;
 	CowData<int> empty;
 	for (CowData<int> *d : { &b, &empty }) {
@@ -126,7 +126,7 @@ TEST(CowData, OversizedResizeOfSharedOrEmptyHandleIsRefusedBeforeForking) {
 		EXPECT_EQ(ec.last().function, "_fork_allocate");
 	}
 	EXPECT_EQ(b.ptr(), a.ptr()); // Still shared: nothing was forked.
-	EXPECT_EQ(contents(b), (std::vector<int>{ 1, 2 }));
+	EXPECT_EQ(cow_values(b), (std::vector<int>{ 1, 2 }));
 	EXPECT_EQ(empty.ptr(), nullptr);
 }
 
@@ -138,11 +138,11 @@ TEST(CowData, ResizingAcrossCapacityClassesKeepsContents) {
 		d.set(i, i + 1);
 	}
 	ASSERT_EQ(d.resize(8), OK);
-	EXPECT_EQ(contents(d), (std::vector<int>{ 1, 2, 3, 4, 5, 6, 7, 8 }));
+	EXPECT_EQ(cow_values(d), (std::vector<int>{ 1, 2, 3, 4, 5, 6, 7, 8 }));
 	ASSERT_EQ(d.resize(9), OK);
-	EXPECT_EQ(contents(d), (std::vector<int>{ 1, 2, 3, 4, 5, 6, 7, 8, 0 }));
+	EXPECT_EQ(cow_values(d), (std::vector<int>{ 1, 2, 3, 4, 5, 6, 7, 8, 0 }));
 	ASSERT_EQ(d.resize(1), OK);
-	EXPECT_EQ(contents(d), (std::vector<int>{ 1 }));
+	EXPECT_EQ(cow_values(d), (std::vector<int>{ 1 }));
 }
 
 TEST(CowData, ACountThatReachedZeroIsNeverRaisedAgain) {
@@ -157,17 +157,17 @@ TEST(CowData, ACountThatReachedZeroIsNeverRaisedAgain) {
 }
 
 TEST(CowData, NegativeResizeReportsAndKeepsContents) {
-	CowData<int> d = make({ 1, 2 });
+	CowData<int> d = cow_of({ 1, 2 });
 	ErrorCapture ec;
 	EXPECT_EQ(d.resize(-1), ERR_INVALID_PARAMETER);
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec.last().error, "Condition \"p_size < 0\" is true. Returning: ERR_INVALID_PARAMETER");
 	EXPECT_EQ(ec.last().function, "resize");
-	EXPECT_EQ(contents(d), (std::vector<int>{ 1, 2 }));
+	EXPECT_EQ(cow_values(d), (std::vector<int>{ 1, 2 }));
 }
 
 TEST(CowData, CopiesShareUntilWritten) {
-	CowData<int> a = make({ 1, 2, 3 });
+	CowData<int> a = cow_of({ 1, 2, 3 });
 	CowData<int> b = a;
 	EXPECT_EQ(a.ptr(), b.ptr());
 
@@ -177,8 +177,8 @@ TEST(CowData, CopiesShareUntilWritten) {
 
 	b.set(0, 10);
 	EXPECT_NE(a.ptr(), b.ptr());
-	EXPECT_EQ(contents(a), (std::vector<int>{ 1, 2, 3 }));
-	EXPECT_EQ(contents(b), (std::vector<int>{ 10, 2, 3 }));
+	EXPECT_EQ(cow_values(a), (std::vector<int>{ 1, 2, 3 }));
+	EXPECT_EQ(cow_values(b), (std::vector<int>{ 10, 2, 3 }));
 
 	// Writing through the only owner does not move the block.
 	const int *block = b.ptr();
@@ -187,23 +187,24 @@ TEST(CowData, CopiesShareUntilWritten) {
 }
 
 TEST(CowData, ResizeOfSharedBufferForks) {
-	CowData<int> a = make({ 1, 2, 3 });
+	CowData<int> a = cow_of({ 1, 2, 3 });
 	CowData<int> b = a;
 	ASSERT_EQ(b.resize(2), OK);
-	EXPECT_EQ(contents(a), (std::vector<int>{ 1, 2, 3 }));
-	EXPECT_EQ(contents(b), (std::vector<int>{ 1, 2 }));
+	EXPECT_EQ(cow_values(a), (std::vector<int>{ 1, 2, 3 }));
+	EXPECT_EQ(cow_values(b), (std::vector<int>{ 1, 2 }));
 
 	CowData<int> c = a;
 	ASSERT_EQ(c.resize(0), OK);
 	EXPECT_EQ(c.ptr(), nullptr);
-	EXPECT_EQ(contents(a), (std::vector<int>{ 1, 2, 3 }));
+	EXPECT_EQ(cow_values(a), (std::vector<int>{ 1, 2, 3 }));
 }
 
 TEST(CowData, AssignmentToSelfOrSharingHandleKeepsBlock) {
-	CowData<int> a = make({ 1, 2 });
+	CowData<int> a = cow_of({ 1, 2 });
 	CowData<int> b = a;
 	const int *block = a.ptr();
-	a = a;
+	CowData<int> &a_itself = a; // Named, so that compilers see no mistake in the self-assignment.
+	a = a_itself;
 	a = b;
 	b = a;
 	EXPECT_EQ(a.ptr(), block);
@@ -215,7 +216,7 @@ TEST(CowData, AssignmentToSelfOrSharingHandleKeepsBlock) {
 }
 
 TEST(CowData, MoveTakesBlockAndEmptiesSource) {
-	CowData<int> a = make({ 1, 2 });
+	CowData<int> a = cow_of({ 1, 2 });
 	const int *block = a.ptr();
 	CowData<int> b = std::move(a);
 	EXPECT_EQ(b.ptr(), block);
@@ -227,7 +228,7 @@ TEST(CowData, MoveTakesBlockAndEmptiesSource) {
 }
 
 TEST(CowData, SetOutOfRangeReportsAndKeepsSharing) {
-	CowData<int> a = make({ 1, 2, 3 });
+	CowData<int> a = cow_of({ 1, 2, 3 });
 	CowData<int> b = a;
 	ErrorCapture ec;
 	b.set(3, 9);
@@ -241,11 +242,11 @@ TEST(CowData, SetOutOfRangeReportsAndKeepsSharing) {
 TEST(CowData, InsertPlacesBeforePosition) {
 	CowData<int> d;
 	ASSERT_EQ(d.insert(0, 5), OK);
-	EXPECT_EQ(contents(d), (std::vector<int>{ 5 }));
+	EXPECT_EQ(cow_values(d), (std::vector<int>{ 5 }));
 	ASSERT_EQ(d.insert(1, 7), OK); // Position = size appends.
 	ASSERT_EQ(d.insert(0, 1), OK);
 	ASSERT_EQ(d.insert(1, 3), OK);
-	EXPECT_EQ(contents(d), (std::vector<int>{ 1, 3, 5, 7 }));
+	EXPECT_EQ(cow_values(d), (std::vector<int>{ 1, 3, 5, 7 }));
 }
 
 TEST(CowData, InsertOutOfRangeReportsWithPositionNames) {
@@ -261,9 +262,9 @@ TEST(CowData, InsertOutOfRangeReportsWithPositionNames) {
 }
 
 TEST(CowData, RemoveAtShiftsDownAndReleasesLastBlock) {
-	CowData<int> d = make({ 1, 2, 3 });
+	CowData<int> d = cow_of({ 1, 2, 3 });
 	d.remove_at(1);
-	EXPECT_EQ(contents(d), (std::vector<int>{ 1, 3 }));
+	EXPECT_EQ(cow_values(d), (std::vector<int>{ 1, 3 }));
 	d.remove_at(1);
 	d.remove_at(0);
 	EXPECT_EQ(d.size(), 0);
@@ -277,40 +278,40 @@ TEST(CowData, RemoveAtShiftsDownAndReleasesLastBlock) {
 }
 
 TEST(CowData, RemoveAtOnSharedBufferLeavesOtherIntact) {
-	CowData<int> a = make({ 1, 2, 3 });
+	CowData<int> a = cow_of({ 1, 2, 3 });
 	CowData<int> b = a;
 	b.remove_at(0);
-	EXPECT_EQ(contents(a), (std::vector<int>{ 1, 2, 3 }));
-	EXPECT_EQ(contents(b), (std::vector<int>{ 2, 3 }));
+	EXPECT_EQ(cow_values(a), (std::vector<int>{ 1, 2, 3 }));
+	EXPECT_EQ(cow_values(b), (std::vector<int>{ 2, 3 }));
 }
 
 TEST(CowDataDeathTest, GetOutOfRangeStopsProcess) {
-	CowData<int> d = make({ 1, 2 });
+	CowData<int> d = cow_of({ 1, 2 });
 	EXPECT_DEATH(d.get(2), "FATAL: Index p_index = 2 is out of bounds \\(size\\(\\) = 2\\)\\.");
 	EXPECT_DEATH(d.get(-1), "FATAL: Index p_index = -1 is out of bounds");
 }
 
 TEST_F(CowDataTracked, ShrinkDestroysDroppedElementsLastFirst) {
-	CowData<Tracked> d = make({ Tracked(0), Tracked(1), Tracked(2), Tracked(3) });
-	Tracked::log.clear();
+	CowData<CowTracked> d = cow_of({ CowTracked(0), CowTracked(1), CowTracked(2), CowTracked(3) });
+	CowTracked::log.clear();
 	ASSERT_EQ(d.resize(1), OK);
-	EXPECT_EQ(Tracked::log, (std::vector<std::string>{ "dtor 3", "dtor 2", "dtor 1" }));
+	EXPECT_EQ(CowTracked::log, (std::vector<std::string>{ "dtor 3", "dtor 2", "dtor 1" }));
 }
 
 TEST_F(CowDataTracked, ReleaseDestroysInIndexOrder) {
-	CowData<Tracked> d = make({ Tracked(0), Tracked(1), Tracked(2) });
-	Tracked::log.clear();
+	CowData<CowTracked> d = cow_of({ CowTracked(0), CowTracked(1), CowTracked(2) });
+	CowTracked::log.clear();
 	ASSERT_EQ(d.resize(0), OK);
 	EXPECT_EQ(d.ptr(), nullptr);
-	EXPECT_EQ(Tracked::log, (std::vector<std::string>{ "dtor 0", "dtor 1", "dtor 2" }));
+	EXPECT_EQ(CowTracked::log, (std::vector<std::string>{ "dtor 0", "dtor 1", "dtor 2" }));
 }
 
 TEST_F(CowDataTracked, ForkCopyConstructsInIndexOrder) {
-	CowData<Tracked> a = make({ Tracked(0), Tracked(1) });
-	CowData<Tracked> b = a;
-	Tracked::log.clear();
+	CowData<CowTracked> a = cow_of({ CowTracked(0), CowTracked(1) });
+	CowData<CowTracked> b = a;
+	CowTracked::log.clear();
 	ASSERT_EQ(b.resize(3), OK);
-	EXPECT_EQ(Tracked::log, (std::vector<std::string>{ "copy 0", "copy 1", "ctor" }));
+	EXPECT_EQ(CowTracked::log, (std::vector<std::string>{ "copy 0", "copy 1", "ctor" }));
 	EXPECT_EQ(b.get(2).value, -1);
 }
 
@@ -375,9 +376,9 @@ TEST(CowData, GrowthUnderMemoryExhaustionKeepsContents) {
 }
 
 TEST(CowData, InitializerListCopiesElements) {
-	const CowData<int> d = make({ 4, 5, 6 });
-	EXPECT_EQ(contents(d), (std::vector<int>{ 4, 5, 6 }));
-	EXPECT_EQ(make<int>({}).ptr(), nullptr);
+	const CowData<int> d = cow_of({ 4, 5, 6 });
+	EXPECT_EQ(cow_values(d), (std::vector<int>{ 4, 5, 6 }));
+	EXPECT_EQ(cow_of<int>({}).ptr(), nullptr);
 }
 
 namespace {

@@ -18,15 +18,6 @@
 namespace {
 
 template <typename K, typename V, typename H, typename C, typename A>
-std::vector<K> keys_in_order(const HashMap<K, V, H, C, A> &p_map) {
-	std::vector<K> keys;
-	for (const auto &E : p_map) {
-		keys.push_back(E.key);
-	}
-	return keys;
-}
-
-template <typename K, typename V, typename H, typename C, typename A>
 std::vector<K> keys_in_reverse_order(const HashMap<K, V, H, C, A> &p_map) {
 	std::vector<K> keys;
 	for (auto it = p_map.last(); it; --it) {
@@ -571,7 +562,7 @@ TEST(HashMapDeathTest, GetOfMissingKeyIsFatal) {
 	map.insert(1, 1);
 	EXPECT_DEATH(
 		{
-			ReportEcho echo;
+			LabelledReportEcho echo;
 			map.get(2);
 		},
 		"report: get \\| FATAL: Condition \"!exists\" is true\\. \\| HashMap key not found\\.");
@@ -586,7 +577,7 @@ TEST(HashMapDeathTest, ReadOnlySubscriptOfMissingKeyIsFatal) {
 	EXPECT_EQ(read_only[1], 1);
 	EXPECT_DEATH(
 		{
-			ReportEcho echo;
+			LabelledReportEcho echo;
 			read_only[2];
 		},
 		"report: operator\\[\\] \\| FATAL: Condition \"!exists\" is true\\. \\|  *\n");

@@ -12,19 +12,6 @@
 #include <unordered_set>
 #include <vector>
 
-namespace {
-
-template <typename K, typename H, typename C>
-std::vector<K> keys_in_order(const HashSet<K, H, C> &p_set) {
-	std::vector<K> keys;
-	for (const K &key : p_set) {
-		keys.push_back(key);
-	}
-	return keys;
-}
-
-} // namespace
-
 TEST(HashSet, DefaultSetIsEmptyAndAllocatesNothing) {
 	HeapWatch watch;
 	HashSet<int> set;

@@ -41,16 +41,16 @@ void expect_list(const List<T> &p_list, const std::vector<T> &p_expected) {
 	}
 }
 
-struct Tracked {
+struct ListTracked {
 	static inline int live = 0;
 	int value = 0;
 
-	Tracked(int p_value) :
+	ListTracked(int p_value) :
 			value(p_value) { live++; }
-	Tracked(const Tracked &p_other) :
+	ListTracked(const ListTracked &p_other) :
 			value(p_other.value) { live++; }
-	~Tracked() { live--; }
-	bool operator==(const Tracked &p_other) const { return value == p_other.value; }
+	~ListTracked() { live--; }
+	bool operator==(const ListTracked &p_other) const { return value == p_other.value; }
 };
 
 // Orders by the letter only, so that equal letters show whether the sort is stable.
@@ -63,7 +63,7 @@ struct ByLetter {
 	bool operator()(const Tagged &p_a, const Tagged &p_b) const { return p_a.letter < p_b.letter; }
 };
 
-constexpr const char *FILE_NAME = "./core/templates/list.h";
+constexpr const char *LIST_FILE = "./core/templates/list.h";
 
 } // namespace
 
@@ -132,7 +132,7 @@ TEST(List, EraseOfAnotherListsElementIsRefused) {
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec.last().error, "Condition \"p_I->data != this\" is true. Returning: false");
 	EXPECT_EQ(ec.last().function, "erase");
-	EXPECT_EQ(ec.last().file, FILE_NAME);
+	EXPECT_EQ(ec.last().file, LIST_FILE);
 	expect_list<int>(a, { 1 });
 	expect_list<int>(b, { 2 });
 
@@ -254,7 +254,8 @@ TEST(List, CopiesAreDeepAndAssignmentReplaces) {
 	expect_list<std::string>(b, {});
 	b = a;
 	expect_list<std::string>(b, { "x", "y" });
-	b = b;
+	List<std::string> &b_itself = b; // Named, so that compilers see no mistake in the self-assignment.
+	b = b_itself;
 	expect_list<std::string>(b, { "x", "y" });
 
 	List<std::string> moved = std::move(b);
@@ -266,21 +267,21 @@ TEST(List, CopiesAreDeepAndAssignmentReplaces) {
 }
 
 TEST(List, ValuesAreDestroyedWithTheirElements) {
-	Tracked::live = 0;
+	ListTracked::live = 0;
 	{
-		List<Tracked> list;
+		List<ListTracked> list;
 		for (int i = 0; i < 5; i++) {
-			list.push_back(Tracked(i));
+			list.push_back(ListTracked(i));
 		}
-		EXPECT_EQ(Tracked::live, 5);
+		EXPECT_EQ(ListTracked::live, 5);
 		list.erase(list.front());
-		EXPECT_EQ(Tracked::live, 4);
-		List<Tracked> copy = list;
-		EXPECT_EQ(Tracked::live, 8);
+		EXPECT_EQ(ListTracked::live, 4);
+		List<ListTracked> copy = list;
+		EXPECT_EQ(ListTracked::live, 8);
 		copy.clear();
-		EXPECT_EQ(Tracked::live, 4);
+		EXPECT_EQ(ListTracked::live, 4);
 	}
-	EXPECT_EQ(Tracked::live, 0);
+	EXPECT_EQ(ListTracked::live, 0);
 }
 
 TEST(ListDeathTest, InsertBeforeAForeignElementIsFatal) {

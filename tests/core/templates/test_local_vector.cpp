@@ -13,26 +13,26 @@
 namespace {
 
 // Counts live instances, so that every construction is matched by one destruction.
-struct Tracked {
+struct LocalVectorTracked {
 	static inline int live = 0;
 	int value = -1;
 
-	Tracked() { live++; }
-	Tracked(int p_value) :
+	LocalVectorTracked() { live++; }
+	LocalVectorTracked(int p_value) :
 			value(p_value) { live++; }
-	Tracked(const Tracked &p_other) :
+	LocalVectorTracked(const LocalVectorTracked &p_other) :
 			value(p_other.value) { live++; }
-	Tracked(Tracked &&p_other) :
+	LocalVectorTracked(LocalVectorTracked &&p_other) :
 			value(p_other.value) { live++; }
-	Tracked &operator=(const Tracked &) = default;
-	Tracked &operator=(Tracked &&) = default;
-	~Tracked() { live--; }
-	bool operator==(const Tracked &p_other) const { return value == p_other.value; }
-	bool operator<(const Tracked &p_other) const { return value < p_other.value; }
+	LocalVectorTracked &operator=(const LocalVectorTracked &) = default;
+	LocalVectorTracked &operator=(LocalVectorTracked &&) = default;
+	~LocalVectorTracked() { live--; }
+	bool operator==(const LocalVectorTracked &p_other) const { return value == p_other.value; }
+	bool operator<(const LocalVectorTracked &p_other) const { return value < p_other.value; }
 };
 
 template <typename V>
-std::vector<int> values_of(const V &p_vector) {
+std::vector<int> local_vector_values(const V &p_vector) {
 	std::vector<int> out;
 	for (uint32_t i = 0; i < p_vector.size(); i++) {
 		out.push_back(int(p_vector[i]));
@@ -40,15 +40,15 @@ std::vector<int> values_of(const V &p_vector) {
 	return out;
 }
 
-std::vector<int> tracked_values(const LocalVector<Tracked> &p_vector) {
+std::vector<int> tracked_values(const LocalVector<LocalVectorTracked> &p_vector) {
 	std::vector<int> out;
-	for (const Tracked &t : p_vector) {
+	for (const LocalVectorTracked &t : p_vector) {
 		out.push_back(t.value);
 	}
 	return out;
 }
 
-constexpr const char *FILE_NAME = "./core/templates/local_vector.h";
+constexpr const char *LOCAL_VECTOR_FILE = "./core/templates/local_vector.h";
 
 } // namespace
 
@@ -64,7 +64,7 @@ TEST(LocalVector, PushBackGrowsByOneHalfFromTwo) {
 		}
 	}
 	EXPECT_EQ(capacities, (std::vector<uint32_t>{ 2, 3, 5, 8, 12 }));
-	EXPECT_EQ(values_of(v), (std::vector<int>{ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
+	EXPECT_EQ(local_vector_values(v), (std::vector<int>{ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
 
 	for (int i = 10; i < 42; i++) {
 		v.push_back(i);
@@ -128,7 +128,7 @@ TEST(LocalVector, ReserveBelowTheSizeWarnsWithVerbosePrinting) {
 	EXPECT_EQ(ec.last().error, "reserve() called with a capacity smaller than the current size. This is likely a mistake.");
 	EXPECT_EQ(ec.last().type, ERR_HANDLER_WARNING);
 	EXPECT_EQ(ec.last().function, "reserve");
-	EXPECT_EQ(ec.last().file, FILE_NAME);
+	EXPECT_EQ(ec.last().file, LOCAL_VECTOR_FILE);
 	EXPECT_EQ(v.size(), 5u);
 	v.reserve(5);
 	EXPECT_EQ(ec.count(), 1u);
@@ -155,7 +155,7 @@ TEST(LocalVector, RemoveKeepsOrOvertakesTheOrder) {
 		} else {
 			v.remove_at(c.index);
 		}
-		EXPECT_EQ(values_of(v), c.expected) << c.unordered << " " << c.index;
+		EXPECT_EQ(local_vector_values(v), c.expected) << c.unordered << " " << c.index;
 	}
 }
 
@@ -167,7 +167,7 @@ TEST(LocalVector, OutOfRangeWritesReportAndChangeNothing) {
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec.last().error, "Index p_index = 4 is out of bounds (count = 4).");
 	EXPECT_EQ(ec.last().function, "remove_at");
-	EXPECT_EQ(ec.last().file, FILE_NAME);
+	EXPECT_EQ(ec.last().file, LOCAL_VECTOR_FILE);
 
 	v.remove_at_unordered(uint32_t(-1));
 	ASSERT_EQ(ec.count(), 2u);
@@ -178,23 +178,23 @@ TEST(LocalVector, OutOfRangeWritesReportAndChangeNothing) {
 	ASSERT_EQ(ec.count(), 3u);
 	EXPECT_EQ(ec.last().error, "Index p_pos = 5 is out of bounds (count + 1 = 5).");
 	EXPECT_EQ(ec.last().function, "insert");
-	EXPECT_EQ(ec.last().file, FILE_NAME);
+	EXPECT_EQ(ec.last().file, LOCAL_VECTOR_FILE);
 
-	EXPECT_EQ(values_of(v), (std::vector<int>{ 1, 2, 3, 4 }));
+	EXPECT_EQ(local_vector_values(v), (std::vector<int>{ 1, 2, 3, 4 }));
 }
 
 TEST(LocalVector, InsertShiftsTheTailUp) {
 	LocalVector<int> v = { 1, 2, 3, 4 };
 	v.insert(4, 5);
-	EXPECT_EQ(values_of(v), (std::vector<int>{ 1, 2, 3, 4, 5 }));
+	EXPECT_EQ(local_vector_values(v), (std::vector<int>{ 1, 2, 3, 4, 5 }));
 	v.insert(0, 0);
-	EXPECT_EQ(values_of(v), (std::vector<int>{ 0, 1, 2, 3, 4, 5 }));
+	EXPECT_EQ(local_vector_values(v), (std::vector<int>{ 0, 1, 2, 3, 4, 5 }));
 	v.insert(3, 9);
-	EXPECT_EQ(values_of(v), (std::vector<int>{ 0, 1, 2, 9, 3, 4, 5 }));
+	EXPECT_EQ(local_vector_values(v), (std::vector<int>{ 0, 1, 2, 9, 3, 4, 5 }));
 
 	LocalVector<int> empty;
 	empty.insert(0, 7);
-	EXPECT_EQ(values_of(empty), (std::vector<int>{ 7 }));
+	EXPECT_EQ(local_vector_values(empty), (std::vector<int>{ 7 }));
 }
 
 TEST(LocalVector, FindAndEraseUseTheFirstMatch) {
@@ -208,9 +208,9 @@ TEST(LocalVector, FindAndEraseUseTheFirstMatch) {
 
 	ErrorCapture ec;
 	v.erase(5);
-	EXPECT_EQ(values_of(v), (std::vector<int>{ 1, 5, 2 }));
+	EXPECT_EQ(local_vector_values(v), (std::vector<int>{ 1, 5, 2 }));
 	v.erase(9);
-	EXPECT_EQ(values_of(v), (std::vector<int>{ 1, 5, 2 }));
+	EXPECT_EQ(local_vector_values(v), (std::vector<int>{ 1, 5, 2 }));
 	EXPECT_TRUE(ec.empty());
 }
 
@@ -238,38 +238,38 @@ TEST(LocalVector, ResizeInitializedZeroesNewPlainElements) {
 	}
 	v.resize(2);
 	v.resize_initialized(5);
-	EXPECT_EQ(values_of(v), (std::vector<int>{ 7, 7, 0, 0, 0 }));
+	EXPECT_EQ(local_vector_values(v), (std::vector<int>{ 7, 7, 0, 0, 0 }));
 }
 
 TEST(LocalVector, ElementsAreConstructedAndDestroyedOnce) {
-	Tracked::live = 0;
+	LocalVectorTracked::live = 0;
 	{
-		LocalVector<Tracked> v;
+		LocalVector<LocalVectorTracked> v;
 		v.resize(3);
-		EXPECT_EQ(Tracked::live, 3);
+		EXPECT_EQ(LocalVectorTracked::live, 3);
 		EXPECT_EQ(tracked_values(v), (std::vector<int>{ -1, -1, -1 }));
 		for (int i = 0; i < 20; i++) {
-			v.push_back(Tracked(i));
+			v.push_back(LocalVectorTracked(i));
 		}
-		EXPECT_EQ(Tracked::live, 23);
+		EXPECT_EQ(LocalVectorTracked::live, 23);
 		v.remove_at(0);
 		v.remove_at_unordered(0);
-		v.erase(Tracked(5));
-		v.insert(1, Tracked(100));
-		EXPECT_EQ(Tracked::live, 21);
+		v.erase(LocalVectorTracked(5));
+		v.insert(1, LocalVectorTracked(100));
+		EXPECT_EQ(LocalVectorTracked::live, 21);
 		v.resize(4);
-		EXPECT_EQ(Tracked::live, 4);
+		EXPECT_EQ(LocalVectorTracked::live, 4);
 		EXPECT_EQ(tracked_values(v), (std::vector<int>{ 19, 100, -1, 0 }));
 
-		LocalVector<Tracked> copy = v;
-		EXPECT_EQ(Tracked::live, 8);
-		LocalVector<Tracked> moved = std::move(copy);
-		EXPECT_EQ(Tracked::live, 8);
+		LocalVector<LocalVectorTracked> copy = v;
+		EXPECT_EQ(LocalVectorTracked::live, 8);
+		LocalVector<LocalVectorTracked> moved = std::move(copy);
+		EXPECT_EQ(LocalVectorTracked::live, 8);
 		EXPECT_TRUE(copy.is_empty());
 		v.clear();
-		EXPECT_EQ(Tracked::live, 4);
+		EXPECT_EQ(LocalVectorTracked::live, 4);
 	}
-	EXPECT_EQ(Tracked::live, 0);
+	EXPECT_EQ(LocalVectorTracked::live, 0);
 }
 
 TEST(LocalVector, CopiesAreIndependentAndKeepTheTargetCapacity) {
@@ -283,7 +283,8 @@ TEST(LocalVector, CopiesAreIndependentAndKeepTheTargetCapacity) {
 	b[0] = "changed";
 	EXPECT_EQ(a[0], "a");
 	EXPECT_EQ(b[0], "changed");
-	b = b;
+	LocalVector<std::string> &b_itself = b; // Named, so that compilers see no mistake in the self-assignment.
+	b = b_itself;
 	EXPECT_EQ(b[2], "c");
 }
 

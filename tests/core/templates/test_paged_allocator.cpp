@@ -6,38 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <set>
 #include <string>
-#include <thread>
 #include <typeinfo>
 #include <vector>
 
 namespace {
 
-constexpr const char *FILE_NAME = "./core/templates/paged_allocator.h";
-
-struct Record {
-	static inline std::atomic<int> live = 0;
-	int a = 0;
-	std::string name;
-
-	Record() { live++; }
-	Record(int p_a, const std::string &p_name) :
-			a(p_a), name(p_name) { live++; }
-	~Record() { live--; }
-};
-
-// Restores the leak-reporting switch after a test that turns it off.
-class LeakReportingSwitch {
-public:
-	explicit LeakReportingSwitch(bool p_enabled) :
-			old(CoreGlobals::leak_reporting_enabled) { CoreGlobals::leak_reporting_enabled = p_enabled; }
-	~LeakReportingSwitch() { CoreGlobals::leak_reporting_enabled = old; }
-
-private:
-	bool old;
-};
+constexpr const char *PAGED_ALLOCATOR_FILE = "./core/templates/paged_allocator.h";
 
 } // namespace
 
@@ -89,20 +65,20 @@ TEST(PagedAllocator, PagesAreAddedWhenTheFreeStackRunsOut) {
 }
 
 TEST(PagedAllocator, ObjectsAreConstructedAndDestroyed) {
-	Record::live = 0;
+	PooledRecord::live = 0;
 	{
-		PagedAllocator<Record> allocator(8);
-		Record *r = allocator.alloc(5, "five");
-		Record *d = allocator.alloc();
+		PagedAllocator<PooledRecord> allocator(8);
+		PooledRecord *r = allocator.alloc(5, "five");
+		PooledRecord *d = allocator.alloc();
 		EXPECT_EQ(r->a, 5);
 		EXPECT_EQ(r->name, "five");
 		EXPECT_EQ(d->a, 0);
-		EXPECT_EQ(Record::live.load(), 2);
+		EXPECT_EQ(PooledRecord::live.load(), 2);
 		allocator.free(r);
 		allocator.free(d);
-		EXPECT_EQ(Record::live.load(), 0);
+		EXPECT_EQ(PooledRecord::live.load(), 0);
 	}
-	EXPECT_EQ(Record::live.load(), 0);
+	EXPECT_EQ(PooledRecord::live.load(), 0);
 }
 
 TEST(PagedAllocator, ConfigureRoundsUpAndIsRefusedOncePagesExist) {
@@ -128,7 +104,7 @@ TEST(PagedAllocator, ConfigureRoundsUpAndIsRefusedOncePagesExist) {
 	ASSERT_EQ(ec.count(), 2u);
 	EXPECT_EQ(ec.last().error, "Condition \"page_pool != nullptr\" is true.");
 	EXPECT_EQ(ec.last().function, "configure");
-	EXPECT_EQ(ec.last().file, FILE_NAME);
+	EXPECT_EQ(ec.last().file, PAGED_ALLOCATOR_FILE);
 	EXPECT_EQ(allocator.get_page_size(), 16u);
 	// The lock was released on the refused path: the allocator still works.
 	allocator.free(object);
@@ -179,14 +155,14 @@ TEST(PagedAllocator, DestructionWithObjectsInUseReportsTheType) {
 	ErrorCapture ec;
 	{
 		IntentionalLeakScope leak;
-		PagedAllocator<Record> allocator(4);
+		PagedAllocator<PooledRecord> allocator(4);
 		allocator.alloc(1, "kept");
 	}
 	ASSERT_EQ(ec.count(), 1u);
-	EXPECT_EQ(ec.last().error, std::string("Pages in use exist at exit in PagedAllocator: ") + typeid(Record).name());
+	EXPECT_EQ(ec.last().error, std::string("Pages in use exist at exit in PagedAllocator: ") + typeid(PooledRecord).name());
 	EXPECT_EQ(ec.last().function, "~PagedAllocator");
-	EXPECT_EQ(ec.last().file, FILE_NAME);
-	Record::live = 0;
+	EXPECT_EQ(ec.last().file, PAGED_ALLOCATOR_FILE);
+	PooledRecord::live = 0;
 
 	{
 		LeakReportingSwitch off(false);
@@ -202,55 +178,4 @@ TEST(PagedAllocator, DestructionWithObjectsInUseReportsTheType) {
 		allocator.free(allocator.alloc(1));
 	}
 	EXPECT_EQ(ec.count(), 1u);
-}
-
-TEST(PagedAllocator, ThreadSafeAllocatorServesManyThreads) {
-	PagedAllocator<Record, true> allocator(64);
-	Record::live = 0;
-	constexpr int THREADS = 8;
-	constexpr int PER_ROUND = 300;
-	std::atomic<int> failures = 0;
-	std::vector<std::vector<Record *>> survivors(THREADS);
-	std::vector<std::thread> threads;
-	for (int t = 0; t < THREADS; t++) {
-		threads.emplace_back([&, t]() {
-			std::vector<Record *> held;
-			for (int round = 0; round < 40; round++) {
-				for (int i = 0; i < PER_ROUND; i++) {
-					held.push_back(allocator.alloc(t * 1000000 + round * 1000 + i, "r"));
-				}
-				// Every object still holds what this thread stored: no slot was handed out twice.
-				for (int i = 0; i < PER_ROUND; i++) {
-					if (held[size_t(i)]->a != t * 1000000 + round * 1000 + i) {
-						failures++;
-					}
-				}
-				// Free all but a few, in an order unlike the allocation order.
-				for (size_t i = 0; i < held.size(); i += 2) {
-					allocator.free(held[i]);
-				}
-				for (size_t i = 1; i + 1 < held.size(); i += 2) {
-					allocator.free(held[i]);
-				}
-				survivors[size_t(t)].push_back(held.back());
-				held.clear();
-			}
-		});
-	}
-	for (std::thread &thread : threads) {
-		thread.join();
-	}
-	EXPECT_EQ(failures.load(), 0);
-	std::set<Record *> distinct;
-	for (const std::vector<Record *> &list : survivors) {
-		distinct.insert(list.begin(), list.end());
-	}
-	EXPECT_EQ(distinct.size(), size_t(THREADS * 40));
-	EXPECT_EQ(Record::live.load(), THREADS * 40);
-	for (Record *r : distinct) {
-		allocator.free(r);
-	}
-	EXPECT_EQ(Record::live.load(), 0);
-	// At most one page per object ever alive at once.
-	EXPECT_LE(allocator.get_pages_allocated(), uint32_t((THREADS * (PER_ROUND + 40)) / 64 + THREADS + 1));
 }

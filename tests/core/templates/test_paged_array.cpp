@@ -6,24 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 namespace {
 
-constexpr const char *FILE_NAME = "./core/templates/paged_array.h";
+constexpr const char *PAGED_ARRAY_FILE = "./core/templates/paged_array.h";
 
-std::vector<int> values_of(const PagedArray<int> &p_array) {
+std::vector<int> paged_values(const PagedArray<int> &p_array) {
 	std::vector<int> out;
 	for (uint64_t i = 0; i < p_array.size(); i++) {
 		out.push_back(p_array[i]);
 	}
 	return out;
-}
-
-std::vector<int> sorted(std::vector<int> p_values) {
-	std::sort(p_values.begin(), p_values.end());
-	return p_values;
 }
 
 } // namespace
@@ -71,7 +65,7 @@ TEST(PagedArray, ClearReturnsPagesForReuse) {
 		array.push_back(100 + i);
 	}
 	EXPECT_EQ(pool.get_pages_allocated(), 3u);
-	EXPECT_EQ(values_of(array), (std::vector<int>{ 100, 101, 102, 103, 104, 105, 106, 107, 108, 109 }));
+	EXPECT_EQ(paged_values(array), (std::vector<int>{ 100, 101, 102, 103, 104, 105, 106, 107, 108, 109 }));
 	array.reset();
 	EXPECT_EQ(pool.get_pages_available(), 3u);
 	// After reset the array may be configured again.
@@ -96,7 +90,7 @@ TEST(PagedArray, PoolRoundsThePageSizeUpToAPowerOfTwo) {
 		array.push_back(i);
 	}
 	EXPECT_EQ(pool.get_pages_allocated(), 5u);
-	EXPECT_EQ(values_of(array), (std::vector<int>{ 0, 1, 2, 3, 4 }));
+	EXPECT_EQ(paged_values(array), (std::vector<int>{ 0, 1, 2, 3, 4 }));
 }
 
 TEST(PagedArray, PopBackReturnsAnEmptiedPage) {
@@ -114,7 +108,7 @@ TEST(PagedArray, PopBackReturnsAnEmptiedPage) {
 	array.push_back(7);
 	array.push_back(8);
 	EXPECT_EQ(pool.get_pages_allocated(), 2u);
-	EXPECT_EQ(values_of(array), (std::vector<int>{ 0, 7, 8 }));
+	EXPECT_EQ(paged_values(array), (std::vector<int>{ 0, 7, 8 }));
 	array.clear();
 	EXPECT_EQ(pool.get_pages_available(), 2u);
 
@@ -123,7 +117,7 @@ TEST(PagedArray, PopBackReturnsAnEmptiedPage) {
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec.last().error, "Condition \"count == 0\" is true.");
 	EXPECT_EQ(ec.last().function, "pop_back");
-	EXPECT_EQ(ec.last().file, FILE_NAME);
+	EXPECT_EQ(ec.last().file, PAGED_ARRAY_FILE);
 }
 
 TEST(PagedArray, MisuseIsReportedAndChangesNothing) {
@@ -156,8 +150,8 @@ TEST(PagedArray, MisuseIsReportedAndChangesNothing) {
 	ASSERT_EQ(ec.count(), 3u);
 	EXPECT_EQ(ec.last().error, "Condition \"page_pool != p_array.page_pool\" is true.");
 	EXPECT_EQ(ec.last().function, "merge_unordered");
-	EXPECT_EQ(values_of(a), (std::vector<int>{ 1, 2 }));
-	EXPECT_EQ(values_of(b), (std::vector<int>{ 3 }));
+	EXPECT_EQ(paged_values(a), (std::vector<int>{ 1, 2 }));
+	EXPECT_EQ(paged_values(b), (std::vector<int>{ 3 }));
 }
 
 TEST(PagedArray, MergeUnorderedMovesEveryElement) {
@@ -184,7 +178,7 @@ TEST(PagedArray, MergeUnorderedMovesEveryElement) {
 				a.merge_unordered(b);
 				EXPECT_EQ(a.size(), uint64_t(ours + theirs)) << ours << "+" << theirs;
 				EXPECT_EQ(b.size(), 0u);
-				EXPECT_EQ(sorted(values_of(a)), sorted(expected)) << ours << "+" << theirs;
+				EXPECT_EQ(sorted_copy(paged_values(a)), sorted_copy(expected)) << ours << "+" << theirs;
 				// Exactly the pages needed stay in use; the rest went back to the pool.
 				const uint32_t needed = (ours + theirs + 3) / 4;
 				EXPECT_EQ(pool.get_pages_allocated() - pool.get_pages_available(), needed) << ours << "+" << theirs;
@@ -194,45 +188,13 @@ TEST(PagedArray, MergeUnorderedMovesEveryElement) {
 				a.push_back(-1);
 				b.push_back(-2);
 				EXPECT_EQ(a[a.size() - 1], -1);
-				EXPECT_EQ(values_of(b), (std::vector<int>{ -2 }));
+				EXPECT_EQ(paged_values(b), (std::vector<int>{ -2 }));
 				a.merge_unordered(a);
 				EXPECT_EQ(a.size(), uint64_t(ours + theirs + 1));
 			}
 			EXPECT_EQ(pool.get_pages_available(), pool.get_pages_allocated());
 		}
 	}
-}
-
-TEST(PagedArray, ArraysOnSeveralThreadsShareOnePool) {
-	PagedArrayPool<int> pool(16);
-	constexpr int THREADS = 4;
-	std::vector<std::thread> threads;
-	std::vector<char> ok(THREADS, 0);
-	for (int t = 0; t < THREADS; t++) {
-		threads.emplace_back([&pool, &ok, t]() {
-			PagedArray<int> array;
-			array.set_page_pool(&pool);
-			bool good = true;
-			for (int round = 0; round < 50; round++) {
-				for (int i = 0; i < 500; i++) {
-					array.push_back(t * 100000 + i);
-				}
-				for (int i = 0; i < 500; i++) {
-					good = good && array[uint64_t(i)] == t * 100000 + i;
-				}
-				array.clear();
-			}
-			ok[size_t(t)] = good;
-		});
-	}
-	for (std::thread &thread : threads) {
-		thread.join();
-	}
-	for (int t = 0; t < THREADS; t++) {
-		EXPECT_TRUE(ok[size_t(t)]) << t;
-	}
-	EXPECT_EQ(pool.get_pages_available(), pool.get_pages_allocated());
-	EXPECT_LE(pool.get_pages_allocated(), uint32_t(THREADS * 32));
 }
 
 TEST(PagedArray, PoolDestroyedWithPagesInUseReportsAndKeepsThem) {
@@ -247,7 +209,7 @@ TEST(PagedArray, PoolDestroyedWithPagesInUseReportsAndKeepsThem) {
 	EXPECT_EQ(ec.last().error, "Condition \"pages_available < pages_allocated\" is true.");
 	EXPECT_EQ(ec.last().message, "Pages in use exist at exit in PagedArrayPool");
 	EXPECT_EQ(ec.last().function, "~PagedArrayPool");
-	EXPECT_EQ(ec.last().file, FILE_NAME);
+	EXPECT_EQ(ec.last().file, PAGED_ARRAY_FILE);
 }
 
 TEST(PagedArrayDeathTest, IndexOutOfRangeIsFatal) {

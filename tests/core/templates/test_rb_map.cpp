@@ -109,7 +109,7 @@ std::vector<std::pair<K, V>> entries_of(const RBMap<K, V> &p_map) {
 }
 
 template <typename T, typename C>
-std::vector<T> values_of(const RBSet<T, C> &p_set) {
+std::vector<T> set_values(const RBSet<T, C> &p_set) {
 	std::vector<T> out;
 	for (const T &v : p_set) {
 		out.push_back(v);
@@ -117,18 +117,18 @@ std::vector<T> values_of(const RBSet<T, C> &p_set) {
 	return out;
 }
 
-struct Tracked {
+struct RBTracked {
 	static inline int live = 0;
 	int value = 0;
 
-	Tracked() { live++; }
-	Tracked(int p_value) :
+	RBTracked() { live++; }
+	RBTracked(int p_value) :
 			value(p_value) { live++; }
-	Tracked(const Tracked &p_other) :
+	RBTracked(const RBTracked &p_other) :
 			value(p_other.value) { live++; }
-	Tracked &operator=(const Tracked &) = default;
-	~Tracked() { live--; }
-	bool operator<(const Tracked &p_other) const { return value < p_other.value; }
+	RBTracked &operator=(const RBTracked &) = default;
+	~RBTracked() { live--; }
+	bool operator<(const RBTracked &p_other) const { return value < p_other.value; }
 };
 
 } // namespace
@@ -240,29 +240,29 @@ TEST(RBMap, ErasingEverythingLeavesAnEmptyTree) {
 }
 
 TEST(RBMap, ClearReleasesEverythingAndAllowsNewInsertions) {
-	Tracked::live = 0;
+	RBTracked::live = 0;
 	{
-		RBMap<Tracked, Tracked> map;
+		RBMap<RBTracked, RBTracked> map;
 		for (int i = 0; i < 50; i++) {
-			map.insert(Tracked(i), Tracked(-i));
+			map.insert(RBTracked(i), RBTracked(-i));
 		}
-		EXPECT_EQ(Tracked::live, 100);
+		EXPECT_EQ(RBTracked::live, 100);
 		map.clear();
-		EXPECT_EQ(Tracked::live, 0);
+		EXPECT_EQ(RBTracked::live, 0);
 		EXPECT_EQ(map.size(), 0);
 		EXPECT_EQ(map.front(), nullptr);
 		map.clear();
-		map.insert(Tracked(7), Tracked(8));
+		map.insert(RBTracked(7), RBTracked(8));
 		EXPECT_EQ(map.size(), 1);
 		EXPECT_EQ(map.front()->value().value, 8);
 
-		RBSet<Tracked> set;
-		set.insert(Tracked(1));
-		set.insert(Tracked(2));
-		EXPECT_TRUE(set.erase(Tracked(1)));
-		EXPECT_EQ(Tracked::live, 3);
+		RBSet<RBTracked> set;
+		set.insert(RBTracked(1));
+		set.insert(RBTracked(2));
+		EXPECT_TRUE(set.erase(RBTracked(1)));
+		EXPECT_EQ(RBTracked::live, 3);
 	}
-	EXPECT_EQ(Tracked::live, 0);
+	EXPECT_EQ(RBTracked::live, 0);
 }
 
 TEST(RBMap, CopiesAreIndependent) {
@@ -290,8 +290,8 @@ TEST(RBMap, CopiesAreIndependent) {
 	s1.insert(1);
 	RBSet<int> s2 = s1;
 	s2.insert(2);
-	EXPECT_EQ(values_of(s1), (std::vector<int>{ 1 }));
-	EXPECT_EQ(values_of(s2), (std::vector<int>{ 1, 2 }));
+	EXPECT_EQ(set_values(s1), (std::vector<int>{ 1 }));
+	EXPECT_EQ(set_values(s2), (std::vector<int>{ 1, 2 }));
 }
 
 TEST(RBMap, ACustomComparatorOrdersTheIteration) {
@@ -302,7 +302,7 @@ TEST(RBMap, ACustomComparatorOrdersTheIteration) {
 	for (int v : { 3, 1, 4, 1, 5, 9, 2, 6 }) {
 		set.insert(v);
 	}
-	EXPECT_EQ(values_of(set), (std::vector<int>{ 9, 6, 5, 4, 3, 2, 1 }));
+	EXPECT_EQ(set_values(set), (std::vector<int>{ 9, 6, 5, 4, 3, 2, 1 }));
 	expect_valid_tree(set);
 	EXPECT_TRUE(set.has(4));
 	EXPECT_FALSE(set.has(7));
@@ -349,7 +349,7 @@ TEST(RBMap, RandomOperationsMatchStdMapAndKeepTheTreeValid) {
 			expect_valid_tree(map);
 			expect_valid_tree(set);
 			EXPECT_EQ(entries_of(map), (std::vector<std::pair<int, int>>(reference.begin(), reference.end())));
-			EXPECT_EQ(values_of(set), std::vector<int>(reference_set.begin(), reference_set.end()));
+			EXPECT_EQ(set_values(set), std::vector<int>(reference_set.begin(), reference_set.end()));
 			if (::testing::Test::HasFailure()) {
 				FAIL() << "at step " << step;
 			}

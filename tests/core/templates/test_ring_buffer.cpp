@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -124,36 +122,6 @@ TEST(CircularBuffer, RefusesBadPowersAndNegativeCounts) {
 	EXPECT_EQ(ring.read(bytes, -5), 0);
 	EXPECT_EQ(ec.count(), 4u);
 	EXPECT_EQ(ec.last().error, "Condition \"p_count < 0\" is true. Returning: 0");
-	EXPECT_EQ(ring.data_left(), 0);
-}
-
-TEST(CircularBuffer, OneWriterAndOneReaderShareTheRing) {
-	CircularBuffer<uint32_t> ring(4);
-	constexpr uint32_t TOTAL = 200000;
-	std::atomic<bool> ok = true;
-	std::thread reader([&]() {
-		uint32_t expected = 0;
-		uint32_t chunk[7];
-		while (expected < TOTAL) {
-			const int n = ring.read(chunk, 7);
-			for (int i = 0; i < n; i++) {
-				if (chunk[i] != expected++) {
-					ok = false;
-				}
-			}
-		}
-	});
-	uint32_t next = 0;
-	while (next < TOTAL) {
-		uint32_t chunk[5];
-		const int want = int(MIN<uint32_t>(5, TOTAL - next));
-		for (int i = 0; i < want; i++) {
-			chunk[i] = next + uint32_t(i);
-		}
-		next += uint32_t(ring.write(chunk, want));
-	}
-	reader.join();
-	EXPECT_TRUE(ok);
 	EXPECT_EQ(ring.data_left(), 0);
 }
 

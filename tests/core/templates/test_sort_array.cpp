@@ -2,6 +2,7 @@
 #include "core/templates/sort_array.h"
 #include "core/templates/sort_list.h"
 
+#include "tests/core/templates/container_test_utils.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<int> sorted_copy(std::vector<int> p_values) {
-	std::sort(p_values.begin(), p_values.end());
-	return p_values;
-}
 
 std::vector<int> intro_sorted(std::vector<int> p_values) {
 	IntroSorter<int>().sort(p_values.data(), int64_t(p_values.size()));
@@ -228,29 +224,29 @@ TEST(SortedSearch, InsertPositionBeforeAndAfterEqualElements) {
 
 namespace {
 
-struct Node {
+struct ChainNode {
 	char letter = 0;
 	int order = 0;
-	Node *prev = nullptr;
-	Node *next = nullptr;
-	bool operator<(const Node &p_other) const { return letter < p_other.letter; }
+	ChainNode *prev = nullptr;
+	ChainNode *next = nullptr;
+	bool operator<(const ChainNode &p_other) const { return letter < p_other.letter; }
 };
 
 // Links nodes into a chain; returns them in chain order afterwards.
-void link(std::vector<Node> &r_nodes) {
+void link(std::vector<ChainNode> &r_nodes) {
 	for (size_t i = 0; i < r_nodes.size(); i++) {
 		r_nodes[i].prev = i > 0 ? &r_nodes[i - 1] : nullptr;
 		r_nodes[i].next = i + 1 < r_nodes.size() ? &r_nodes[i + 1] : nullptr;
 	}
 }
 
-using NodeSorter = ListMergeSorter<Node, char, &Node::letter, &Node::prev, &Node::next>;
+using NodeSorter = ListMergeSorter<ChainNode, char, &ChainNode::letter, &ChainNode::prev, &ChainNode::next>;
 
 // Walks the chain both ways and returns "letter+order" items, checking the back links.
-std::string walk(const Node *p_head) {
+std::string walk(const ChainNode *p_head) {
 	std::string out;
-	const Node *prev = p_head ? p_head->prev : nullptr;
-	for (const Node *n = p_head; n; n = n->next) {
+	const ChainNode *prev = p_head ? p_head->prev : nullptr;
+	for (const ChainNode *n = p_head; n; n = n->next) {
 		EXPECT_EQ(n->prev, prev);
 		out += n->letter;
 		out += char('0' + n->order);
@@ -263,10 +259,10 @@ std::string walk(const Node *p_head) {
 
 TEST(ListMergeSorter, SortsChainStablyAndRelinksNeighbours) {
 	// Outer neighbours 'x' and 'y' around the chain b1 a0 b2 c0 a1.
-	std::vector<Node> nodes = { { 'x', 0 }, { 'b', 1 }, { 'a', 0 }, { 'b', 2 }, { 'c', 0 }, { 'a', 1 }, { 'y', 0 } };
+	std::vector<ChainNode> nodes = { { 'x', 0 }, { 'b', 1 }, { 'a', 0 }, { 'b', 2 }, { 'c', 0 }, { 'a', 1 }, { 'y', 0 } };
 	link(nodes);
-	Node *head = &nodes[1];
-	Node *tail = &nodes[5];
+	ChainNode *head = &nodes[1];
+	ChainNode *tail = &nodes[5];
 	NodeSorter().sort(head, tail);
 	EXPECT_EQ(head->letter, 'a');
 	EXPECT_EQ(tail->letter, 'c');
@@ -276,16 +272,16 @@ TEST(ListMergeSorter, SortsChainStablyAndRelinksNeighbours) {
 }
 
 TEST(ListMergeSorter, SortedChainIsUntouched) {
-	std::vector<Node> nodes = { { 'a', 0 }, { 'b', 0 }, { 'c', 0 } };
+	std::vector<ChainNode> nodes = { { 'a', 0 }, { 'b', 0 }, { 'c', 0 } };
 	link(nodes);
-	Node *head = &nodes[0];
-	Node *tail = &nodes[2];
+	ChainNode *head = &nodes[0];
+	ChainNode *tail = &nodes[2];
 	NodeSorter().sort(head, tail);
 	EXPECT_EQ(head, &nodes[0]);
 	EXPECT_EQ(tail, &nodes[2]);
 	EXPECT_EQ(walk(head), "a0b0c0");
 
-	std::vector<Node> three = { { 'b', 0 }, { 'a', 0 }, { 'c', 0 } };
+	std::vector<ChainNode> three = { { 'b', 0 }, { 'a', 0 }, { 'c', 0 } };
 	link(three);
 	head = &three[0];
 	tail = &three[2];
@@ -297,19 +293,19 @@ TEST(ListMergeSorter, SortedChainIsUntouched) {
 TEST(ListMergeSorter, MatchesStableSortOnRandomChains) {
 	std::mt19937 rng(5);
 	for (int n : { 1, 2, 5, 31, 200 }) {
-		std::vector<Node> nodes(n);
+		std::vector<ChainNode> nodes(n);
 		for (int i = 0; i < n; i++) {
 			nodes[i].letter = char('a' + rng() % 5);
 			nodes[i].order = i % 10;
 		}
-		std::vector<Node> expected = nodes;
+		std::vector<ChainNode> expected = nodes;
 		std::stable_sort(expected.begin(), expected.end());
 		link(nodes);
-		Node *head = &nodes[0];
-		Node *tail = &nodes[n - 1];
+		ChainNode *head = &nodes[0];
+		ChainNode *tail = &nodes[n - 1];
 		NodeSorter().sort(head, tail);
 		std::string want;
-		for (const Node &e : expected) {
+		for (const ChainNode &e : expected) {
 			want += e.letter;
 			want += char('0' + e.order);
 		}

@@ -8,15 +8,6 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-
-template <typename T>
-std::vector<T> contents(const Vector<T> &p_vector) {
-	return std::vector<T>(p_vector.begin(), p_vector.end());
-}
-
-} // namespace
-
 TEST(Vector, EmptyVectorIsOnePointerAndOwnsNothing) {
 	Vector<int> v;
 	EXPECT_EQ(sizeof(v), sizeof(void *));
@@ -38,7 +29,7 @@ TEST(Vector, PushBackOfOwnElementSurvivesBlockMove) {
 TEST(Vector, AppendArrayToItselfDoubles) {
 	Vector<int> v = { 1, 2 };
 	v.append_array(v);
-	EXPECT_EQ(contents(v), (std::vector<int>{ 1, 2, 1, 2 }));
+	EXPECT_EQ(to_std_vector(v), (std::vector<int>{ 1, 2, 1, 2 }));
 	v.append_array(Vector<int>());
 	EXPECT_EQ(v.size(), 4);
 }
@@ -87,7 +78,7 @@ TEST(Vector, SliceClampsRange) {
 	for (const Case &c : cases) {
 		ErrorCapture ec;
 		const Vector<char> s = v.slice(c.begin, c.end);
-		EXPECT_EQ(contents(s), c.expected) << c.begin << ".." << c.end;
+		EXPECT_EQ(to_std_vector(s), c.expected) << c.begin << ".." << c.end;
 		EXPECT_TRUE(ec.empty());
 	}
 	// A non-empty slice owns its block, even when it covers everything.
@@ -118,9 +109,9 @@ TEST(Vector, BsearchFindsInsertionPoints) {
 TEST(Vector, EraseRemovesFirstMatchOnly) {
 	Vector<int> v = { 2, 5, 2 };
 	EXPECT_TRUE(v.erase(2));
-	EXPECT_EQ(contents(v), (std::vector<int>{ 5, 2 }));
+	EXPECT_EQ(to_std_vector(v), (std::vector<int>{ 5, 2 }));
 	EXPECT_FALSE(v.erase(7));
-	EXPECT_EQ(contents(v), (std::vector<int>{ 5, 2 }));
+	EXPECT_EQ(to_std_vector(v), (std::vector<int>{ 5, 2 }));
 }
 
 TEST(Vector, NanIsNeverFoundNorEqual) {
@@ -159,16 +150,16 @@ TEST(Vector, PushBackOnSharedBlockForksFirst) {
 	Vector<int> v = { 1, 2 };
 	Vector<int> other = v;
 	ASSERT_FALSE(v.push_back(3));
-	EXPECT_EQ(contents(v), (std::vector<int>{ 1, 2, 3 }));
-	EXPECT_EQ(contents(other), (std::vector<int>{ 1, 2 }));
+	EXPECT_EQ(to_std_vector(v), (std::vector<int>{ 1, 2, 3 }));
+	EXPECT_EQ(to_std_vector(other), (std::vector<int>{ 1, 2 }));
 	ASSERT_FALSE(other.push_back(other[1]));
-	EXPECT_EQ(contents(other), (std::vector<int>{ 1, 2, 2 }));
-	EXPECT_EQ(contents(v), (std::vector<int>{ 1, 2, 3 }));
+	EXPECT_EQ(to_std_vector(other), (std::vector<int>{ 1, 2, 2 }));
+	EXPECT_EQ(to_std_vector(v), (std::vector<int>{ 1, 2, 3 }));
 }
 
 TEST(Vector, ToByteArrayIsHostMemory) {
 	const Vector<int32_t> v = { 1 };
-	EXPECT_EQ(contents(v.to_byte_array()), (std::vector<uint8_t>{ 1, 0, 0, 0 }));
+	EXPECT_EQ(to_std_vector(v.to_byte_array()), (std::vector<uint8_t>{ 1, 0, 0, 0 }));
 	EXPECT_TRUE(Vector<int32_t>().to_byte_array().is_empty());
 }
 
@@ -185,7 +176,7 @@ TEST(Vector, ResizeInitializedToCurrentSizeDoesNotFork) {
 	EXPECT_EQ(ec.last().function, "resize");
 
 	ASSERT_EQ(v.resize_initialized(4), OK);
-	EXPECT_EQ(contents(v), (std::vector<int>{ 1, 2, 0, 0 }));
+	EXPECT_EQ(to_std_vector(v), (std::vector<int>{ 1, 2, 0, 0 }));
 }
 
 TEST(Vector, ResizeDefaultConstructsRecordsWithDefaults) {
@@ -243,8 +234,8 @@ TEST(Vector, SortOnEmptyDoesNothingAndForksSharedBlock) {
 	Vector<int> v = { 3, 1, 2 };
 	Vector<int> other = v;
 	v.sort();
-	EXPECT_EQ(contents(v), (std::vector<int>{ 1, 2, 3 }));
-	EXPECT_EQ(contents(other), (std::vector<int>{ 3, 1, 2 }));
+	EXPECT_EQ(to_std_vector(v), (std::vector<int>{ 1, 2, 3 }));
+	EXPECT_EQ(to_std_vector(other), (std::vector<int>{ 3, 1, 2 }));
 }
 
 TEST(Vector, SortCustomUsesComparator) {
@@ -253,27 +244,27 @@ TEST(Vector, SortCustomUsesComparator) {
 	};
 	Vector<int> v = { 3, 1, 2 };
 	v.sort_custom<Greater>();
-	EXPECT_EQ(contents(v), (std::vector<int>{ 3, 2, 1 }));
+	EXPECT_EQ(to_std_vector(v), (std::vector<int>{ 3, 2, 1 }));
 }
 
 TEST(Vector, ReverseAndFill) {
 	Vector<int> odd = { 1, 2, 3 };
 	odd.reverse();
-	EXPECT_EQ(contents(odd), (std::vector<int>{ 3, 2, 1 }));
+	EXPECT_EQ(to_std_vector(odd), (std::vector<int>{ 3, 2, 1 }));
 	Vector<int> even = { 1, 2, 3, 4 };
 	even.reverse();
-	EXPECT_EQ(contents(even), (std::vector<int>{ 4, 3, 2, 1 }));
+	EXPECT_EQ(to_std_vector(even), (std::vector<int>{ 4, 3, 2, 1 }));
 	even.fill(even[0]);
-	EXPECT_EQ(contents(even), (std::vector<int>{ 4, 4, 4, 4 }));
+	EXPECT_EQ(to_std_vector(even), (std::vector<int>{ 4, 4, 4, 4 }));
 }
 
 TEST(Vector, InsertAndRemoveAt) {
 	Vector<int> v = { 1, 3 };
 	EXPECT_EQ(v.insert(1, 2), OK);
 	EXPECT_EQ(v.insert(3, v[0]), OK);
-	EXPECT_EQ(contents(v), (std::vector<int>{ 1, 2, 3, 1 }));
+	EXPECT_EQ(to_std_vector(v), (std::vector<int>{ 1, 2, 3, 1 }));
 	v.remove_at(0);
-	EXPECT_EQ(contents(v), (std::vector<int>{ 2, 3, 1 }));
+	EXPECT_EQ(to_std_vector(v), (std::vector<int>{ 2, 3, 1 }));
 
 	ErrorCapture ec;
 	EXPECT_EQ(v.insert(5, 0), ERR_INVALID_PARAMETER);
@@ -281,7 +272,7 @@ TEST(Vector, InsertAndRemoveAt) {
 	v.remove_at(3);
 	EXPECT_EQ(ec.last().error, "Index p_index = 3 is out of bounds (size() = 3).");
 	EXPECT_EQ(ec.last().function, "remove_at");
-	EXPECT_EQ(contents(v), (std::vector<int>{ 2, 3, 1 }));
+	EXPECT_EQ(to_std_vector(v), (std::vector<int>{ 2, 3, 1 }));
 }
 
 TEST(Vector, SetOutOfRangeOnlyReports) {
@@ -290,7 +281,7 @@ TEST(Vector, SetOutOfRangeOnlyReports) {
 	v.set(3, 0);
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec.last().error, "Index p_index = 3 is out of bounds (size() = 3).");
-	EXPECT_EQ(contents(v), (std::vector<int>{ 1, 2, 3 }));
+	EXPECT_EQ(to_std_vector(v), (std::vector<int>{ 1, 2, 3 }));
 }
 
 TEST(VectorDeathTest, WriteOutOfRangeStopsProcess) {
@@ -310,7 +301,7 @@ TEST(Vector, ResizeBeyondAddressSpaceIsRefused) {
 	EXPECT_EQ(w.resize(INT64_MAX), ERR_OUT_OF_MEMORY); // Byte size overflows 64 bits.
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec.last().function, "_fork_allocate");
-	EXPECT_EQ(contents(w), (std::vector<int64_t>{ 1 }));
+	EXPECT_EQ(to_std_vector(w), (std::vector<int64_t>{ 1 }));
 }
 
 TEST(Vector, PushBackThatCannotGrowReportsAndKeepsContents) {

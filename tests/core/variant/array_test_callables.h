@@ -82,7 +82,7 @@ inline void identity(const Variant **p_args, int, Variant &r_ret, Callable::Call
 }
 
 /// Fails as a callable that takes no argument does.
-inline void fail_always(const Variant **, int, Variant &r_ret, Callable::CallError &r_error) {
+inline void fail_like_argumentless_call(const Variant **, int, Variant &r_ret, Callable::CallError &r_error) {
 	r_ret = Variant();
 	r_error.error = Callable::CallError::CALL_TOO_MANY_ARGUMENTS;
 	r_error.argument = 0;
@@ -105,7 +105,7 @@ inline TestCallFunction fail_from_call(int p_failing_call, Variant p_answer) {
 	auto calls = std::make_shared<int>(0);
 	return [calls, p_failing_call, p_answer](const Variant **p_args, int p_argcount, Variant &r_ret, Callable::CallError &r_error) {
 		if (++*calls >= p_failing_call) {
-			fail_always(p_args, p_argcount, r_ret, r_error);
+			fail_like_argumentless_call(p_args, p_argcount, r_ret, r_error);
 		} else {
 			r_ret = p_answer;
 		}

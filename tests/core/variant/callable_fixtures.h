@@ -1,14 +1,19 @@
 #pragma once
 
-// Test doubles for callables: an object whose methods record what they receive, and a custom
-// callable of a chosen kind.
+// Test doubles for callables: an object whose methods record what they receive, a custom
+// callable of a chosen kind, and one that runs a function; CE names the call error type.
 
 #include "core/object/object.h"
 #include "core/variant/array.h"
 #include "core/variant/callable.h"
 #include "core/variant/variant.h"
 
+#include <functional>
+#include <utility>
 #include <vector>
+
+// The call error type the callable tests check, by a short name.
+using CE = Callable::CallError;
 
 namespace callable_test {
 
@@ -122,6 +127,29 @@ inline std::vector<int64_t> as_ints(const std::vector<Variant> &p_args) {
 		out.push_back(int64_t(v));
 	}
 	return out;
+}
+
+// A callable with no object that runs a function: valid, so a queue runs it without a
+// target (as a static method).
+class FunctionCustom : public CallableCustom {
+public:
+	std::function<void(const Variant **, int)> function;
+
+	static bool same(const CallableCustom *p_a, const CallableCustom *p_b) { return p_a == p_b; }
+	uint32_t hash() const override { return 0; }
+	String get_as_text() const override { return "function"; }
+	CompareEqualFunc get_compare_equal_func() const override { return same; }
+	CompareLessFunc get_compare_less_func() const override { return same; }
+	bool is_valid() const override { return true; }
+	ObjectID get_object() const override { return ObjectID(); }
+	void call(const Variant **p_arguments, int p_argcount, Variant &, Callable::CallError &) const override { function(p_arguments, p_argcount); }
+
+	explicit FunctionCustom(std::function<void(const Variant **, int)> p_function) :
+		function(std::move(p_function)) {}
+};
+
+inline Callable function_callable(std::function<void(const Variant **, int)> p_function) {
+	return Callable(memnew(FunctionCustom(std::move(p_function))));
 }
 
 } // namespace callable_test

@@ -6,6 +6,8 @@
 #include "core/variant/dictionary.h"
 #include "tests/core/variant/container_fixtures.h"
 #include "tests/core/variant/typed_element_doubles.h"
+#include "tests/core/variant/variant_test_helpers.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -14,18 +16,6 @@
 #include <functional>
 
 namespace {
-
-std::string text(const Variant &p_variant) {
-	return String(p_variant).utf8().get_data();
-}
-
-Array make(std::initializer_list<Variant> p_values) {
-	Array array;
-	for (const Variant &value : p_values) {
-		array.push_back(value);
-	}
-	return array;
-}
 
 } // namespace
 
@@ -43,7 +33,7 @@ TEST(Array, CopiesShareOneBody) {
 	c = a;
 	c[0] = 10; // Writable access writes the shared element.
 	EXPECT_EQ(int(a[0]), 10);
-	EXPECT_EQ(text(a), "[10, \"two\"]");
+	EXPECT_EQ(variant_text(a), "[10, \"two\"]");
 }
 
 TEST(Array, ResizeFillsWithNilAndRefusesNegativeSizes) {
@@ -55,7 +45,7 @@ TEST(Array, ResizeFillsWithNilAndRefusesNegativeSizes) {
 	}
 	a.set(1, 5);
 	EXPECT_EQ(a.resize(2), OK);
-	EXPECT_EQ(text(a), "[<null>, 5]");
+	EXPECT_EQ(variant_text(a), "[<null>, 5]");
 
 	ErrorCapture ec;
 	EXPECT_EQ(a.resize(-1), ERR_INVALID_PARAMETER);
@@ -67,7 +57,7 @@ TEST(Array, ResizeFillsWithNilAndRefusesNegativeSizes) {
 }
 
 TEST(Array, IterationVisitsElementsInOrder) {
-	Array a = make({ 1, 2, 3 });
+	Array a = array_of({ 1, 2, 3 });
 	int64_t sum = 0;
 	for (Variant &element : a) {
 		element = int64_t(element) * 10;
@@ -80,7 +70,7 @@ TEST(Array, IterationVisitsElementsInOrder) {
 }
 
 TEST(Array, OutOfRangeAccessIsReportedAndTouchesNothing) {
-	Array a = make({ 1 });
+	Array a = array_of({ 1 });
 	ErrorCapture ec;
 	EXPECT_EQ(a.get(1).get_type(), Variant::NIL);
 	EXPECT_EQ(ec.count(), 1u);
@@ -88,12 +78,12 @@ TEST(Array, OutOfRangeAccessIsReportedAndTouchesNothing) {
 	a[-1] = 99; // Lands in a scratch slot.
 	a.set(5, 99);
 	EXPECT_EQ(ec.count(), 3u);
-	EXPECT_EQ(text(a), "[1]");
+	EXPECT_EQ(variant_text(a), "[1]");
 	EXPECT_EQ(a.get(1).get_type(), Variant::NIL); // The scratch slot does not leak the write.
 }
 
 TEST(Array, ReadOnlyRefusesChangesForEveryHandle) {
-	Array a = make({ 1, 2 });
+	Array a = array_of({ 1, 2 });
 	Array b = a;
 	b.make_read_only();
 	EXPECT_TRUE(a.is_read_only());
@@ -105,37 +95,37 @@ TEST(Array, ReadOnlyRefusesChangesForEveryHandle) {
 	a.set(0, 7);
 	a.clear();
 	EXPECT_EQ(ec.count(), 4u);
-	EXPECT_EQ(text(a), "[1, 2]");
+	EXPECT_EQ(variant_text(a), "[1, 2]");
 
 	// Writes through element access land in the scratch slot.
 	a[0] = 100;
 	for (Variant &element : a) {
 		element = -1;
 	}
-	EXPECT_EQ(text(a), "[1, 2]");
+	EXPECT_EQ(variant_text(a), "[1, 2]");
 }
 
 TEST(Array, EqualityComparesElementsStrictly) {
 	EXPECT_TRUE(Array() == Array());
-	EXPECT_TRUE(make({ 1, "a" }) == make({ 1, "a" }));
-	EXPECT_FALSE(make({ 1 }) == make({ 1, 2 }));
-	EXPECT_FALSE(make({ 1 }) == make({ 1.0 })); // No conversion between types.
-	EXPECT_TRUE(make({ 1 }) != make({ 1.0 }));
+	EXPECT_TRUE(array_of({ 1, "a" }) == array_of({ 1, "a" }));
+	EXPECT_FALSE(array_of({ 1 }) == array_of({ 1, 2 }));
+	EXPECT_FALSE(array_of({ 1 }) == array_of({ 1.0 })); // No conversion between types.
+	EXPECT_TRUE(array_of({ 1 }) != array_of({ 1.0 }));
 
 	// Elements compare without the semantic NaN rule; the same body is always equal.
-	const Array nan = make({ NAN });
-	EXPECT_FALSE(nan == make({ NAN }));
+	const Array nan = array_of({ NAN });
+	EXPECT_FALSE(nan == array_of({ NAN }));
 	EXPECT_TRUE(nan == nan);
 
 	// Nested arrays compare by contents.
-	EXPECT_TRUE(make({ make({ 1, 2 }) }) == make({ make({ 1, 2 }) }));
+	EXPECT_TRUE(array_of({ array_of({ 1, 2 }) }) == array_of({ array_of({ 1, 2 }) }));
 }
 
 TEST(Array, HashFollowsElements) {
 	EXPECT_EQ(Array().hash(), 0xF4627479u);
-	EXPECT_EQ(make({ 1, 2 }).hash(), make({ 1, 2 }).hash());
-	EXPECT_NE(make({ 1, 2 }).hash(), make({ 2, 1 }).hash());
-	EXPECT_EQ(make({ 0.0 }).hash(), make({ -0.0 }).hash());
+	EXPECT_EQ(array_of({ 1, 2 }).hash(), array_of({ 1, 2 }).hash());
+	EXPECT_NE(array_of({ 1, 2 }).hash(), array_of({ 2, 1 }).hash());
+	EXPECT_EQ(array_of({ 0.0 }).hash(), array_of({ -0.0 }).hash());
 }
 
 TEST(Array, NestingDepthLimitOfComparisonAndHashing) {
@@ -184,7 +174,7 @@ const Variant *buffer_of(const Array &p_array) {
 
 TEST(Array, ConstructionFromListAndCreateReadOnly) {
 	const Array a = { 1, "two", 3.0 };
-	EXPECT_EQ(text(a), "[1, \"two\", 3.0]");
+	EXPECT_EQ(variant_text(a), "[1, \"two\", 3.0]");
 	EXPECT_FALSE(a.is_typed());
 	EXPECT_FALSE(a.is_read_only());
 
@@ -233,7 +223,7 @@ TEST(Array, ReadOnlyFamiliesReportTheirOwnResults) {
 		EXPECT_NE(ec.last().file.find("core/variant/array"), std::string::npos);
 		EXPECT_EQ(ec.last().error, c.error) << c.name;
 		EXPECT_EQ(ec.last().message, READ_ONLY) << c.name;
-		EXPECT_EQ(text(a), "[1, 2, 3]") << c.name;
+		EXPECT_EQ(variant_text(a), "[1, 2, 3]") << c.name;
 	}
 
 	// Reads, and assign, still work.
@@ -241,7 +231,7 @@ TEST(Array, ReadOnlyFamiliesReportTheirOwnResults) {
 	EXPECT_EQ(int(a.front()), 1);
 	EXPECT_EQ(int(a.back()), 3);
 	a.assign(Array{ "x" });
-	EXPECT_EQ(text(other), "[\"x\"]");
+	EXPECT_EQ(variant_text(other), "[\"x\"]");
 	EXPECT_TRUE(a.is_read_only());
 	EXPECT_TRUE(ec.empty());
 }
@@ -265,7 +255,7 @@ TEST(Array, PositionsCountFromTheEndOnce) {
 		Array a = { 1, 2, 3 };
 		ErrorCapture ec;
 		EXPECT_EQ(a.insert(c.position, 9), c.result) << c.position;
-		EXPECT_EQ(text(a), c.after) << c.position;
+		EXPECT_EQ(variant_text(a), c.after) << c.position;
 		if (c.message[0] == '\0') {
 			EXPECT_TRUE(ec.empty());
 			continue;
@@ -278,9 +268,9 @@ TEST(Array, PositionsCountFromTheEndOnce) {
 
 	Array a = { 1, 2, 3, 4 };
 	a.remove_at(-1);
-	EXPECT_EQ(text(a), "[1, 2, 3]");
+	EXPECT_EQ(variant_text(a), "[1, 2, 3]");
 	EXPECT_EQ(int(a.pop_at(-1)), 3);
-	EXPECT_EQ(text(a), "[1, 2]");
+	EXPECT_EQ(variant_text(a), "[1, 2]");
 
 	ErrorCapture ec;
 	a.remove_at(-3);
@@ -292,7 +282,7 @@ TEST(Array, PositionsCountFromTheEndOnce) {
 	EXPECT_EQ(ec.last().function, "pop_at");
 	EXPECT_EQ(ec.last().error, "Index p_pos = 2 is out of bounds (_p->array.size() = 2).");
 	EXPECT_EQ(ec.last().message, "The calculated index 2 is out of bounds (the array has 2 elements). Leaving the array untouched and returning `null`.");
-	EXPECT_EQ(text(a), "[1, 2]");
+	EXPECT_EQ(variant_text(a), "[1, 2]");
 }
 
 TEST(Array, EmptyArrayRemovalsAndEnds) {
@@ -317,7 +307,7 @@ TEST(Array, EmptyArrayRemovalsAndEnds) {
 	EXPECT_EQ(int(b.pop_front()), 1);
 	EXPECT_EQ(int(b.pop_back()), 3);
 	b.push_front(0);
-	EXPECT_EQ(text(b), "[0, 2]");
+	EXPECT_EQ(variant_text(b), "[0, 2]");
 }
 
 TEST(Array, TypedResizeFillsWithTheTypeDefault) {
@@ -359,7 +349,7 @@ TEST(Array, TypedResizeFillsWithTheTypeDefault) {
 	}
 	Array ints = typed_array(Variant::INT);
 	ints.resize(3);
-	EXPECT_EQ(text(ints), "[0, 0, 0]");
+	EXPECT_EQ(variant_text(ints), "[0, 0, 0]");
 
 	// New container elements are new bodies, untyped and writable.
 	Array arrays = typed_array(Variant::ARRAY);
@@ -427,7 +417,7 @@ TEST(Array, TypingIsReadBack) {
 	const ContainerType element = nodes.get_element_type();
 	EXPECT_EQ(element.builtin_type, Variant::OBJECT);
 	EXPECT_EQ(element.class_name, StringName("Node"));
-	EXPECT_EQ(element.script, script);
+	EXPECT_EQ(element.script, Ref<Script>(script));
 
 	Array same;
 	same.set_typed(element);
@@ -470,7 +460,7 @@ TEST(Array, StoredValuesPassTheValidator) {
 		a.push_back(2.0);
 		ErrorCapture ec;
 		c.call(a);
-		EXPECT_EQ(text(a), c.after) << c.name << " " << c.condition;
+		EXPECT_EQ(variant_text(a), c.after) << c.name << " " << c.condition;
 		if (c.condition[0] == '\0') {
 			EXPECT_TRUE(ec.empty()) << c.name;
 			continue;
@@ -488,8 +478,8 @@ TEST(Array, StoredValuesPassTheValidator) {
 	floats.append_array(source);
 	Variant value = 5;
 	floats.push_back(value);
-	EXPECT_EQ(text(floats), "[3.0, 4.0, 5.0]");
-	EXPECT_EQ(text(source), "[3, 4]");
+	EXPECT_EQ(variant_text(floats), "[3.0, 4.0, 5.0]");
+	EXPECT_EQ(variant_text(source), "[3, 4]");
 	EXPECT_EQ(value.get_type(), Variant::INT);
 
 	// Nil into an int Array: the validator's message first.
@@ -578,7 +568,7 @@ TEST(Array, AssignConvertsChecksOrSharesByTyping) {
 TEST(Array, TypedConstructionKeepsTypingWhenElementsDoNotFit) {
 	ErrorCapture ec;
 	const Array converted(Array{ 1, 2 }, Variant::FLOAT, StringName(), Variant());
-	EXPECT_EQ(text(converted), "[1.0, 2.0]");
+	EXPECT_EQ(variant_text(converted), "[1.0, 2.0]");
 	EXPECT_TRUE(ec.empty());
 
 	const Array refused(Array{ 1, "x", Vector2() }, Variant::INT, StringName(), Variant());
@@ -662,7 +652,7 @@ TEST(Array, OrderingComparesElementsThenSizes) {
 		{ { Array{ 1 } }, { Array{ 2 } }, true, false },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text(c.a) + " vs " + text(c.b));
+		SCOPED_TRACE(variant_text(c.a) + " vs " + variant_text(c.b));
 		EXPECT_EQ(c.a < c.b, c.less);
 		EXPECT_EQ(c.a > c.b, c.greater);
 		EXPECT_EQ(c.a <= c.b, !c.greater);
@@ -746,7 +736,7 @@ TEST(Array, HashOfNestedArraysStopsAtTheLimit) {
 
 TEST(Array, DuplicationSharesOrCopiesNestedArrays) {
 	const Array inner = { 1 };
-	const Array outer = { inner };
+	const Array outer = array_of({ inner }); // Not `{ inner }`, which clang reads as a copy.
 
 	const Array shallow = outer.duplicate(false);
 	EXPECT_FALSE(shallow.is_same_instance(outer));
@@ -773,9 +763,9 @@ TEST(Array, DuplicationSharesOrCopiesNestedArrays) {
 		ASSERT_EQ(ec.count(), 2u);
 		EXPECT_EQ(ec[0].message, "Attempted to push_back a variable of type 'String' into a TypedArray of type 'float'.");
 		writable_copy.push_back(2);
-		EXPECT_EQ(text(writable_copy), "[1.5, 2.0]");
+		EXPECT_EQ(variant_text(writable_copy), "[1.5, 2.0]");
 	}
-	EXPECT_EQ(text(floats), "[1.5]");
+	EXPECT_EQ(variant_text(floats), "[1.5]");
 }
 
 TEST(Array, DeepDuplicateOfSelfHoldingArrayStopsAtTheLimit) {
@@ -831,7 +821,7 @@ TEST(Array, DeepDuplicationCopiesResourcesAsTheModeSays) {
 }
 
 TEST(Variant, DuplicateCopiesContainersPackedArraysAndTopLevelResources) {
-	const Variant array = Array{ Array{ 1 } };
+	const Variant array = array_of({ array_of({ 1 }) }); // Not `Array{ Array{ 1 } }`: clang reads it as a copy.
 	const Variant shallow = array.duplicate();
 	EXPECT_FALSE(shallow.identity_compare(array));
 	EXPECT_TRUE(Array(Array(shallow)[0]).is_same_instance(Array(Array(array)[0])));

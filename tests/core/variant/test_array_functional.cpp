@@ -1,6 +1,7 @@
 #include "core/math/math_funcs.h"
 #include "core/variant/array.h"
 #include "tests/core/variant/array_test_callables.h"
+#include "tests/core/variant/variant_test_helpers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +12,6 @@
 #include <vector>
 
 namespace {
-
-Array make(std::initializer_list<Variant> p_values) {
-	Array array;
-	for (const Variant &value : p_values) {
-		array.push_back(value);
-	}
-	return array;
-}
 
 Array make_ints(int p_count, int (*p_value)(int)) {
 	Array array;
@@ -37,15 +30,11 @@ Array make_typed_ints() {
 	return array;
 }
 
-std::string text(const Variant &p_variant) {
-	return String(p_variant).utf8().get_data();
-}
-
 // The elements' texts in sorted order: equal for two permutations of the same elements.
 std::vector<std::string> sorted_texts(const Array &p_array) {
 	std::vector<std::string> texts;
 	for (const Variant &element : p_array) {
-		texts.push_back(text(element));
+		texts.push_back(variant_text(element));
 	}
 	std::sort(texts.begin(), texts.end());
 	return texts;
@@ -76,15 +65,15 @@ TEST(ArrayOrdering, SortComparesNumbersByValueAndTextsByText) {
 		const char *sorted;
 	};
 	const Case cases[] = {
-		{ make({ 2, 1.5, 1 }), "[1, 1.5, 2]" },
-		{ make({ "b", "a" }), "[\"a\", \"b\"]" },
-		{ make({ 3 }), "[3]" },
+		{ array_of({ 2, 1.5, 1 }), "[1, 1.5, 2]" },
+		{ array_of({ "b", "a" }), "[\"a\", \"b\"]" },
+		{ array_of({ 3 }), "[3]" },
 		{ Array(), "[]" },
 	};
 	for (const Case &c : cases) {
 		Array a = c.array;
 		a.sort();
-		EXPECT_EQ(text(a), c.sorted);
+		EXPECT_EQ(variant_text(a), c.sorted);
 	}
 }
 
@@ -132,9 +121,9 @@ TEST(ArrayOrdering, SortOfUnorderedTypesKeepsEveryElement) {
 }
 
 TEST(ArrayOrdering, SortCustomFollowsTheCallable) {
-	Array a = make({ 1, 5, 3, 5, 2 });
+	Array a = array_of({ 1, 5, 3, 5, 2 });
 	a.sort_custom(test_callable(compare_greater));
-	EXPECT_EQ(text(a), "[5, 5, 3, 2, 1]");
+	EXPECT_EQ(variant_text(a), "[5, 5, 3, 2, 1]");
 
 	Array many = make_ints(50, [](int i) { return (i * 31) % 50; });
 	CallLog log;
@@ -171,13 +160,13 @@ TEST(ArrayOrdering, SortCustomWithABrokenComparatorKeepsAPermutation) {
 }
 
 TEST(ArrayOrdering, SortCustomWithAFailingComparatorReportsAndGoesOn) {
-	Array a = make({ 3, 1, 2 });
+	Array a = array_of({ 3, 1, 2 });
 	ErrorCapture ec;
-	a.sort_custom(test_callable(fail_always));
+	a.sort_custom(test_callable(fail_like_argumentless_call));
 	ASSERT_FALSE(ec.empty());
 	EXPECT_EQ(ec.last().function, "operator()");
 	EXPECT_EQ(ec.last().error, "Condition \"err.error != Callable::CallError::CALL_OK\" is true. Returning: false");
-	EXPECT_EQ(sorted_texts(a), sorted_texts(make({ 1, 2, 3 })));
+	EXPECT_EQ(sorted_texts(a), sorted_texts(array_of({ 1, 2, 3 })));
 }
 
 TEST(ArrayOrdering, SortCustomComparatorMayChangeTheArray) {
@@ -210,24 +199,24 @@ TEST(ArrayOrdering, ReorderingsRefuseAReadOnlyArray) {
 	for (const Case &c : cases) {
 		for (bool empty : { false, true }) {
 			SCOPED_TRACE(std::string(c.function) + (empty ? " empty" : ""));
-			Array a = empty ? Array() : make({ 3, 1, 2 });
+			Array a = empty ? Array() : array_of({ 3, 1, 2 });
 			a.make_read_only();
 			ErrorCapture ec;
 			c.run(a);
 			expect_read_only_report(ec, c.function);
-			EXPECT_EQ(text(a), empty ? "[]" : "[3, 1, 2]");
+			EXPECT_EQ(variant_text(a), empty ? "[]" : "[3, 1, 2]");
 		}
 	}
 }
 
 TEST(ArrayOrdering, ReorderingLeavesAnArraySharingTheBufferAlone) {
-	Array a = make({ 3, 1, 2 });
+	Array a = array_of({ 3, 1, 2 });
 	const Array copy = a.duplicate(false);
 	a.sort();
-	EXPECT_EQ(text(a), "[1, 2, 3]");
-	EXPECT_EQ(text(copy), "[3, 1, 2]");
+	EXPECT_EQ(variant_text(a), "[1, 2, 3]");
+	EXPECT_EQ(variant_text(copy), "[3, 1, 2]");
 	a.reverse();
-	EXPECT_EQ(text(copy), "[3, 1, 2]");
+	EXPECT_EQ(variant_text(copy), "[3, 1, 2]");
 }
 
 TEST(ArrayOrdering, ShuffleDrawsOncePerElementButOne) {
@@ -238,7 +227,7 @@ TEST(ArrayOrdering, ShuffleDrawsOncePerElementButOne) {
 	}
 
 	Math::seed(99);
-	Array one = make({ "x" });
+	Array one = array_of({ "x" });
 	one.shuffle();
 	EXPECT_EQ(Math::rand(), draws[0]);
 
@@ -263,22 +252,22 @@ TEST(ArrayOrdering, ReverseSwapsAroundTheMiddle) {
 		const char *reversed;
 	};
 	const Case cases[] = {
-		{ make({ 1, 2, 3 }), "[3, 2, 1]" },
-		{ make({ 1, 2, 3, 4 }), "[4, 3, 2, 1]" },
-		{ make({ 1 }), "[1]" },
+		{ array_of({ 1, 2, 3 }), "[3, 2, 1]" },
+		{ array_of({ 1, 2, 3, 4 }), "[4, 3, 2, 1]" },
+		{ array_of({ 1 }), "[1]" },
 		{ Array(), "[]" },
 	};
 	for (const Case &c : cases) {
 		Array a = c.array;
 		a.reverse();
-		EXPECT_EQ(text(a), c.reversed);
+		EXPECT_EQ(variant_text(a), c.reversed);
 	}
 }
 
 // ---- Slicing ----
 
 TEST(ArraySlice, TakesEveryStepFromBeginToEnd) {
-	const Array a = make({ 0, 1, 2, 3, 4, 5 });
+	const Array a = array_of({ 0, 1, 2, 3, 4, 5 });
 	struct Case {
 		int begin, end, step;
 		const char *sliced;
@@ -302,10 +291,10 @@ TEST(ArraySlice, TakesEveryStepFromBeginToEnd) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(std::to_string(c.begin) + ", " + std::to_string(c.end) + ", " + std::to_string(c.step));
 		ErrorCapture ec;
-		EXPECT_EQ(text(a.slice(c.begin, c.end, c.step)), c.sliced);
+		EXPECT_EQ(variant_text(a.slice(c.begin, c.end, c.step)), c.sliced);
 		EXPECT_TRUE(ec.empty());
 	}
-	EXPECT_EQ(text(Array().slice(0)), "[]");
+	EXPECT_EQ(variant_text(Array().slice(0)), "[]");
 }
 
 TEST(ArraySlice, RefusesZeroStepsAndBoundsAgainstTheStep) {
@@ -337,10 +326,10 @@ TEST(ArraySlice, KeepsTheTypingAndDuplicatesOnlyWhenDeep) {
 	const Array ints = make_typed_ints();
 	const Array sliced = ints.slice(1, 3);
 	EXPECT_EQ(sliced.get_typed_builtin(), uint32_t(Variant::INT));
-	EXPECT_EQ(text(sliced), "[1, 2]");
+	EXPECT_EQ(variant_text(sliced), "[1, 2]");
 
-	const Array inner = make({ 1 });
-	const Array nested = make({ inner, make({ inner }) });
+	const Array inner = array_of({ 1 });
+	const Array nested = array_of({ inner, array_of({ inner }) });
 
 	const Array shallow = nested.slice(0);
 	EXPECT_TRUE(Array(shallow[0]).is_same_instance(inner));
@@ -350,9 +339,9 @@ TEST(ArraySlice, KeepsTheTypingAndDuplicatesOnlyWhenDeep) {
 	EXPECT_FALSE(Array(deep[0]).is_same_instance(inner));
 	EXPECT_FALSE(Array(deep[1]).is_same_instance(Array(nested[1])));
 	EXPECT_FALSE(Array(Array(deep[1])[0]).is_same_instance(inner));
-	EXPECT_EQ(text(deep), text(nested));
+	EXPECT_EQ(variant_text(deep), variant_text(nested));
 
-	Array read_only = make({ 1, 2 });
+	Array read_only = array_of({ 1, 2 });
 	read_only.make_read_only();
 	EXPECT_FALSE(read_only.slice(0).is_read_only());
 }
@@ -362,14 +351,14 @@ TEST(ArraySlice, KeepsTheTypingAndDuplicatesOnlyWhenDeep) {
 TEST(ArrayFunctional, FilterKeepsTruthyAnswersAndTheTyping) {
 	const Array ints = make_typed_ints();
 	const Array kept = ints.filter(test_callable(is_two));
-	EXPECT_EQ(text(kept), "[2]");
+	EXPECT_EQ(variant_text(kept), "[2]");
 	EXPECT_EQ(kept.get_typed_builtin(), uint32_t(Variant::INT));
 
 	// Any truthy answer keeps the element: 1, a non-empty String.
-	const Array mixed = make({ 0, "", "x", 3 });
-	EXPECT_EQ(text(mixed.filter(test_callable(identity))), "[\"x\", 3]");
-	EXPECT_EQ(text(mixed.filter(test_callable(answer_one))), text(mixed));
-	EXPECT_EQ(text(Array().filter(test_callable(answer_one))), "[]");
+	const Array mixed = array_of({ 0, "", "x", 3 });
+	EXPECT_EQ(variant_text(mixed.filter(test_callable(identity))), "[\"x\", 3]");
+	EXPECT_EQ(variant_text(mixed.filter(test_callable(answer_one))), variant_text(mixed));
+	EXPECT_EQ(variant_text(Array().filter(test_callable(answer_one))), "[]");
 }
 
 TEST(ArrayFunctional, MapGivesAnUntypedArrayOfAnswers) {
@@ -378,7 +367,7 @@ TEST(ArrayFunctional, MapGivesAnUntypedArrayOfAnswers) {
 		r_ret = String(*p_args[0]) + "!";
 	}));
 	EXPECT_EQ(texts.get_typed_builtin(), uint32_t(Variant::NIL));
-	EXPECT_EQ(text(texts), "[\"0!\", \"1!\", \"2!\", \"3!\"]");
+	EXPECT_EQ(variant_text(texts), "[\"0!\", \"1!\", \"2!\", \"3!\"]");
 }
 
 TEST(ArrayFunctional, ReduceStartsFromTheFirstElementWithoutAnAccumulator) {
@@ -392,15 +381,15 @@ TEST(ArrayFunctional, ReduceStartsFromTheFirstElementWithoutAnAccumulator) {
 		int calls;
 	};
 	const Case cases[] = {
-		{ make({ 1, 2, 3 }), Variant(), 6, 2 },
-		{ make({ 5 }), Variant(), 5, 0 },
+		{ array_of({ 1, 2, 3 }), Variant(), 6, 2 },
+		{ array_of({ 5 }), Variant(), 5, 0 },
 		{ Array(), Variant(), Variant(), 0 },
-		{ make({ 1, 2, 3 }), 0, 6, 3 },
-		{ make({ 1, 2, 3 }), 10, 16, 3 },
+		{ array_of({ 1, 2, 3 }), 0, 6, 3 },
+		{ array_of({ 1, 2, 3 }), 10, 16, 3 },
 		{ Array(), 7, 7, 0 },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text(c.array) + " from " + text(c.accumulator));
+		SCOPED_TRACE(variant_text(c.array) + " from " + variant_text(c.accumulator));
 		CallLog log;
 		const Variant result = c.array.reduce(test_callable(add, &log), c.accumulator);
 		EXPECT_EQ(result.get_type(), c.result.get_type());
@@ -419,12 +408,12 @@ TEST(ArrayFunctional, AnyAndAllStopAtTheFirstDecidingElement) {
 	};
 	const Case cases[] = {
 		{ Array(), false, 0, true, 0 },
-		{ make({ 0, 1, 1 }), true, 2, false, 1 },
-		{ make({ 1, "x", 2.0 }), true, 1, true, 3 },
-		{ make({ 0, "", Variant() }), false, 3, false, 1 },
+		{ array_of({ 0, 1, 1 }), true, 2, false, 1 },
+		{ array_of({ 1, "x", 2.0 }), true, 1, true, 3 },
+		{ array_of({ 0, "", Variant() }), false, 3, false, 1 },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text(c.array));
+		SCOPED_TRACE(variant_text(c.array));
 		CallLog any_log;
 		EXPECT_EQ(c.array.any(test_callable(identity, &any_log)), c.any);
 		EXPECT_EQ(any_log.calls, c.any_calls);
@@ -435,7 +424,7 @@ TEST(ArrayFunctional, AnyAndAllStopAtTheFirstDecidingElement) {
 }
 
 TEST(ArrayFunctional, AFailedCallReportsOnceAndStops) {
-	const Array a = make({ 1, 2, 3, 4, 5 });
+	const Array a = array_of({ 1, 2, 3, 4, 5 });
 	struct Case {
 		const char *function;
 		const char *returning;
@@ -456,7 +445,7 @@ TEST(ArrayFunctional, AFailedCallReportsOnceAndStops) {
 		ErrorCapture ec;
 		const Variant result = c.run(a, test_callable(fail_from_call(3, c.answer), &log));
 		EXPECT_EQ(log.calls, 3);
-		EXPECT_EQ(text(result), c.result);
+		EXPECT_EQ(variant_text(result), c.result);
 		if (result.get_type() == Variant::ARRAY) {
 			EXPECT_EQ(Array(result).get_typed_builtin(), uint32_t(Variant::NIL));
 		}
@@ -464,7 +453,7 @@ TEST(ArrayFunctional, AFailedCallReportsOnceAndStops) {
 	}
 	// A typed source still gives the untyped empty array.
 	ErrorCapture ec;
-	EXPECT_EQ(make_typed_ints().filter(test_callable(fail_always)).get_typed_builtin(), uint32_t(Variant::NIL));
+	EXPECT_EQ(make_typed_ints().filter(test_callable(fail_like_argumentless_call)).get_typed_builtin(), uint32_t(Variant::NIL));
 }
 
 TEST(ArrayFunctional, CallablesThatChangeTheArrayStayInside) {
@@ -486,7 +475,7 @@ TEST(ArrayFunctional, CallablesThatChangeTheArrayStayInside) {
 		const TestCallFunction answer = c.answer ? TestCallFunction(answer_true) : TestCallFunction(answer_false);
 
 		// Each call rebuilds the array one shorter before it reads its argument.
-		Array shrinking = make({ 1, 2, 3, 4, 5, 6 });
+		Array shrinking = array_of({ 1, 2, 3, 4, 5, 6 });
 		CallLog shrink_log;
 		c.run(shrinking, test_callable(shrink_then(shrinking, [answer](const Variant **p_args, int p_argcount, Variant &r_ret, Callable::CallError &r_error) {
 			const Variant argument_copy = *p_args[p_argcount - 1];
@@ -499,7 +488,7 @@ TEST(ArrayFunctional, CallablesThatChangeTheArrayStayInside) {
 
 		// Growing: filter and map walk the elements they sized their result for, the others
 		// follow the array to its new end.
-		Array growing = make({ 0, 1 });
+		Array growing = array_of({ 0, 1 });
 		CallLog grow_log;
 		c.run(growing, test_callable(grow_then(growing, answer), &grow_log));
 		EXPECT_EQ(grow_log.calls, c.grown_calls);
@@ -507,25 +496,25 @@ TEST(ArrayFunctional, CallablesThatChangeTheArrayStayInside) {
 }
 
 TEST(ArrayFunctional, FilterAndMapWalkOnlyTheElementsTheyStartedWith) {
-	Array a = make({ 0, 1 });
+	Array a = array_of({ 0, 1 });
 	CallLog log;
 	const Array mapped = a.map(test_callable(grow_until_ten(a), &log));
 	EXPECT_EQ(log.calls, 2);
-	EXPECT_EQ(text(mapped), "[false, false]");
+	EXPECT_EQ(variant_text(mapped), "[false, false]");
 	EXPECT_EQ(a.size(), 4);
 
-	Array b = make({ 0, 1 });
+	Array b = array_of({ 0, 1 });
 	const Array filtered = b.filter(test_callable([b](const Variant **p_args, int, Variant &r_ret, Callable::CallError &) mutable {
 		b.push_back(*p_args[0]);
 		r_ret = true;
 	}));
-	EXPECT_EQ(text(filtered), "[0, 1]");
-	EXPECT_EQ(text(b), "[0, 1, 0, 1]");
+	EXPECT_EQ(variant_text(filtered), "[0, 1]");
+	EXPECT_EQ(variant_text(b), "[0, 1, 0, 1]");
 }
 
 TEST(ArrayFunctional, AWalkOutlivesTheHandleItWasCalledOn) {
 	// The callable drops the last other handle's hold by reassigning the very handle walked.
-	Array a = make({ 1, 2, 3 });
+	Array a = array_of({ 1, 2, 3 });
 	CallLog log;
 	const Array kept = a.filter(test_callable([&a](const Variant **, int, Variant &r_ret, Callable::CallError &) {
 		a = Array();
@@ -533,6 +522,6 @@ TEST(ArrayFunctional, AWalkOutlivesTheHandleItWasCalledOn) {
 	},
 		&log));
 	EXPECT_EQ(log.calls, 3);
-	EXPECT_EQ(text(kept), "[1, 2, 3]");
+	EXPECT_EQ(variant_text(kept), "[1, 2, 3]");
 	EXPECT_TRUE(a.is_empty());
 }

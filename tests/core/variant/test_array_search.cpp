@@ -1,6 +1,7 @@
 #include "core/math/math_funcs.h"
 #include "core/variant/array.h"
 #include "tests/core/variant/array_test_callables.h"
+#include "tests/core/variant/variant_test_helpers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -11,23 +12,6 @@
 
 namespace {
 
-Array make(std::initializer_list<Variant> p_values) {
-	Array array;
-	for (const Variant &value : p_values) {
-		array.push_back(value);
-	}
-	return array;
-}
-
-Array make_typed(Variant::Type p_type, std::initializer_list<Variant> p_values) {
-	Array array;
-	array.set_typed(p_type, StringName(), Variant());
-	for (const Variant &value : p_values) {
-		array.push_back(value);
-	}
-	return array;
-}
-
 std::string validate_condition(const char *p_word, const char *p_returning) {
 	return std::string("Condition \"!_p->typed.validate(value, \"") + p_word + "\")\" is true. Returning: " + p_returning;
 }
@@ -35,7 +19,7 @@ std::string validate_condition(const char *p_word, const char *p_returning) {
 } // namespace
 
 TEST(ArraySearch, FindStartsAtFromAndNeverCountsFromTheEnd) {
-	const Array a = make({ 1, 2, 3, 2 });
+	const Array a = array_of({ 1, 2, 3, 2 });
 	struct Case {
 		int from;
 		int found;
@@ -49,7 +33,7 @@ TEST(ArraySearch, FindStartsAtFromAndNeverCountsFromTheEnd) {
 }
 
 TEST(ArraySearch, RfindStartsInsideTheArrayWhateverFromSays) {
-	const Array a = make({ 7, 7, 7 });
+	const Array a = array_of({ 7, 7, 7 });
 	struct Case {
 		int from;
 		int found;
@@ -60,11 +44,11 @@ TEST(ArraySearch, RfindStartsInsideTheArrayWhateverFromSays) {
 		SCOPED_TRACE(c.from);
 		EXPECT_EQ(a.rfind(7, c.from), c.found);
 	}
-	EXPECT_EQ(make({ 1, 2, 3 }).rfind(3, 1), -1);
+	EXPECT_EQ(array_of({ 1, 2, 3 }).rfind(3, 1), -1);
 }
 
 TEST(ArraySearch, ProbeIsConvertedByTheTypingBeforeComparing) {
-	const Array floats = make_typed(Variant::FLOAT, { 0.5, 1.0, 1.0 });
+	const Array floats = typed_array_of(Variant::FLOAT, { 0.5, 1.0, 1.0 });
 	EXPECT_EQ(floats.find(1), 1);
 	EXPECT_EQ(floats.rfind(1), 2);
 	EXPECT_EQ(floats.count(1), 2);
@@ -72,28 +56,28 @@ TEST(ArraySearch, ProbeIsConvertedByTheTypingBeforeComparing) {
 	EXPECT_EQ(floats.bsearch(1), 1);
 
 	// Untyped: equality needs equal types.
-	const Array ints = make({ 1 });
+	const Array ints = array_of({ 1 });
 	EXPECT_EQ(ints.find(1.0), -1);
 	EXPECT_EQ(ints.count(1.0), 0);
 
 	// String and StringName of one text match, typed or not.
-	EXPECT_EQ(make({ 0, "a" }).find(StringName("a")), 1);
-	EXPECT_EQ(make({ StringName("a") }).count("a"), 1);
-	const Array names = make_typed(Variant::STRING_NAME, { StringName("x"), StringName("y") });
+	EXPECT_EQ(array_of({ 0, "a" }).find(StringName("a")), 1);
+	EXPECT_EQ(array_of({ StringName("a") }).count("a"), 1);
+	const Array names = typed_array_of(Variant::STRING_NAME, { StringName("x"), StringName("y") });
 	EXPECT_EQ(names.find("y"), 1);
-	const Array strings = make_typed(Variant::STRING, { "x", "y" });
+	const Array strings = typed_array_of(Variant::STRING, { "x", "y" });
 	EXPECT_TRUE(strings.has(StringName("x")));
 }
 
 TEST(ArraySearch, NanFindsNan) {
-	const Array a = make({ 1.0, NAN });
+	const Array a = array_of({ 1.0, NAN });
 	EXPECT_EQ(a.find(NAN), 1);
 	EXPECT_EQ(a.rfind(NAN), 1);
 	EXPECT_EQ(a.count(NAN), 1);
 }
 
 TEST(ArraySearch, RefusedProbeReportsTwice) {
-	const Array empty_strings = make_typed(Variant::STRING, {});
+	const Array empty_strings = typed_array_of(Variant::STRING, {});
 	{
 		// An empty array answers find and rfind before looking at the probe.
 		ErrorCapture ec;
@@ -101,7 +85,7 @@ TEST(ArraySearch, RefusedProbeReportsTwice) {
 		EXPECT_EQ(empty_strings.rfind(5), -1);
 		EXPECT_TRUE(ec.empty());
 	}
-	const Array strings = make_typed(Variant::STRING, { "a" });
+	const Array strings = typed_array_of(Variant::STRING, { "a" });
 	struct Case {
 		const char *function;
 		const char *word;
@@ -135,7 +119,7 @@ TEST(ArraySearch, RefusedProbeReportsTwice) {
 }
 
 TEST(ArraySearch, BsearchFindsBothEndsOfARun) {
-	const Array a = make({ 1, 2, 2, 3 });
+	const Array a = array_of({ 1, 2, 2, 3 });
 	struct Case {
 		Variant value;
 		bool before;
@@ -159,13 +143,13 @@ TEST(ArraySearch, BsearchFindsBothEndsOfARun) {
 	EXPECT_EQ(Array().bsearch(5), 0);
 	EXPECT_EQ(Array().bsearch_custom(5, test_callable(compare_less)), 0);
 	// Descending order through the callable.
-	EXPECT_EQ(make({ 9, 5, 5, 1 }).bsearch_custom(5, test_callable(compare_greater), true), 1);
-	EXPECT_EQ(make({ 9, 5, 5, 1 }).bsearch_custom(5, test_callable(compare_greater), false), 3);
+	EXPECT_EQ(array_of({ 9, 5, 5, 1 }).bsearch_custom(5, test_callable(compare_greater), true), 1);
+	EXPECT_EQ(array_of({ 9, 5, 5, 1 }).bsearch_custom(5, test_callable(compare_greater), false), 3);
 }
 
 TEST(ArraySearch, BsearchCustomCountsAFailedComparisonAsNotLess) {
 	ErrorCapture ec;
-	EXPECT_EQ(make({ 1, 2, 3 }).bsearch_custom(2, test_callable(fail_always), true), 0);
+	EXPECT_EQ(array_of({ 1, 2, 3 }).bsearch_custom(2, test_callable(fail_like_argumentless_call), true), 0);
 	ASSERT_FALSE(ec.empty());
 	EXPECT_EQ(ec.last().error, "Condition \"err.error != Callable::CallError::CALL_OK\" is true. Returning: false");
 }
@@ -177,13 +161,13 @@ TEST(ArraySearch, MinAndMaxKeepTheEarliestOfTies) {
 		Variant max;
 	};
 	const Case cases[] = {
-		{ make({ 3, 1, 1 }), 1, 3 },
-		{ make({ 1, 2.5 }), 1, 2.5 },
-		{ make({ "b", "a", "c" }), "a", "c" },
-		{ make({ 4 }), 4, 4 },
+		{ array_of({ 3, 1, 1 }), 1, 3 },
+		{ array_of({ 1, 2.5 }), 1, 2.5 },
+		{ array_of({ "b", "a", "c" }), "a", "c" },
+		{ array_of({ 4 }), 4, 4 },
 		{ Array(), Variant(), Variant() },
 		// No "<" between an int and a String: NIL, silently.
-		{ make({ 3, "a" }), Variant(), Variant() },
+		{ array_of({ 3, "a" }), Variant(), Variant() },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(String(Variant(c.array)).utf8().get_data());
@@ -197,8 +181,8 @@ TEST(ArraySearch, MinAndMaxKeepTheEarliestOfTies) {
 		EXPECT_TRUE(ec.empty());
 	}
 	// Ties keep the earliest index: the two equal values are told apart by type.
-	EXPECT_EQ(make({ 2, 1, 1.0 }).min().get_type(), Variant::INT);
-	EXPECT_EQ(make({ 1.0, 2, 2.0 }).max().get_type(), Variant::INT);
+	EXPECT_EQ(array_of({ 2, 1, 1.0 }).min().get_type(), Variant::INT);
+	EXPECT_EQ(array_of({ 1.0, 2, 2.0 }).max().get_type(), Variant::INT);
 }
 
 TEST(ArraySearch, PickRandomDrawsOnceFromTheGlobalGenerator) {
@@ -207,11 +191,11 @@ TEST(ArraySearch, PickRandomDrawsOnceFromTheGlobalGenerator) {
 	const uint32_t second = Math::rand();
 
 	Math::seed(1234);
-	EXPECT_EQ(int(make({ "only" }).pick_random() == Variant("only")), 1);
+	EXPECT_EQ(int(array_of({ "only" }).pick_random() == Variant("only")), 1);
 	EXPECT_EQ(Math::rand(), second);
 
 	Math::seed(1234);
-	const Array a = make({ 10, 11, 12, 13, 14 });
+	const Array a = array_of({ 10, 11, 12, 13, 14 });
 	EXPECT_EQ(int(a.pick_random()), 10 + int(first % 5));
 
 	ErrorCapture ec;
@@ -223,7 +207,7 @@ TEST(ArraySearch, PickRandomDrawsOnceFromTheGlobalGenerator) {
 }
 
 TEST(ArraySearch, FindCustomNeedsABoolAnswer) {
-	const Array a = make({ 1, 2, 3, 2 });
+	const Array a = array_of({ 1, 2, 3, 2 });
 	EXPECT_EQ(a.find_custom(test_callable(is_two)), 1);
 	EXPECT_EQ(a.find_custom(test_callable(is_two), 2), 3);
 	EXPECT_EQ(a.find_custom(test_callable(is_two), 4), -1);
@@ -258,15 +242,15 @@ TEST(ArraySearch, FindCustomNeedsABoolAnswer) {
 }
 
 TEST(ArraySearch, FindCustomReportsAFailedCall) {
-	const Array a = make({ 1, 2 });
+	const Array a = array_of({ 1, 2 });
 	struct Case {
 		const char *function;
 		const char *returning;
 		int (*run)(const Array &, CallLog *);
 	};
 	const Case cases[] = {
-		{ "find_custom", "ret", [](const Array &p_a, CallLog *p_log) { return p_a.find_custom(test_callable(fail_always, p_log)); } },
-		{ "rfind_custom", "-1", [](const Array &p_a, CallLog *p_log) { return p_a.rfind_custom(test_callable(fail_always, p_log)); } },
+		{ "find_custom", "ret", [](const Array &p_a, CallLog *p_log) { return p_a.find_custom(test_callable(fail_like_argumentless_call, p_log)); } },
+		{ "rfind_custom", "-1", [](const Array &p_a, CallLog *p_log) { return p_a.rfind_custom(test_callable(fail_like_argumentless_call, p_log)); } },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.function);
@@ -299,7 +283,7 @@ TEST(ArraySearch, PredicateThatChangesTheArrayStaysInside) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(std::string(c.backward ? "rfind_custom " : "find_custom ") + std::to_string(c.target));
-		Array a = make({ 1, 2, 3, 4, 5, 6 });
+		Array a = array_of({ 1, 2, 3, 4, 5, 6 });
 		CallLog log;
 		const Callable predicate = test_callable(shrink_then_equals(a, c.target), &log);
 		EXPECT_EQ(c.backward ? a.rfind_custom(predicate) : a.find_custom(predicate), c.found);
@@ -308,13 +292,13 @@ TEST(ArraySearch, PredicateThatChangesTheArrayStaysInside) {
 	}
 
 	// A growing array is followed to its new end.
-	Array grown = make({ 0 });
+	Array grown = array_of({ 0 });
 	CallLog grow_log;
 	EXPECT_EQ(grown.find_custom(test_callable(grow_until_ten(grown), &grow_log)), 10);
 	EXPECT_EQ(grow_log.calls, 11);
 
 	// The binary search keeps reading the elements it started with.
-	Array cleared = make({ 3, 1, 2 });
+	Array cleared = array_of({ 3, 1, 2 });
 	EXPECT_EQ(cleared.bsearch_custom(2, test_callable(clear_then_less(cleared))), 2);
 	EXPECT_TRUE(cleared.is_empty());
 }

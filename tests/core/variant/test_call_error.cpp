@@ -1,6 +1,7 @@
 #include "core/object/object.h"
 #include "core/variant/callable.h"
 #include "core/variant/variant.h"
+#include "tests/core/variant/callable_fixtures.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 #include <string>
 
 namespace {
-
-using CE = Callable::CallError;
 
 class Greeter : public Object {
 protected:
@@ -51,13 +50,9 @@ CE make_error(CE::Error p_kind, int32_t p_argument = 0, int32_t p_expected = 0) 
 	return e;
 }
 
-std::string utf8(const String &p_text) {
-	return std::string(p_text.utf8().get_data());
-}
-
 // The failure's text alone, without the quoted class and method part.
 std::string kind_part(const String &p_text) {
-	const std::string text = utf8(p_text);
+	const std::string text = utf8_of(p_text);
 	const size_t at = text.find("': ");
 	return at == std::string::npos ? text : text.substr(at + 3);
 }
@@ -121,9 +116,9 @@ TEST(CallError, TextsWithoutObject) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		ErrorCapture ec;
-		EXPECT_EQ(utf8(Variant::get_call_error_text(method, c.args, c.count, c.error)), c.text);
+		EXPECT_EQ(utf8_of(Variant::get_call_error_text(method, c.args, c.count, c.error)), c.text);
 		// The form without an object is the form with a null object.
-		EXPECT_EQ(utf8(Variant::get_call_error_text(nullptr, method, c.args, c.count, c.error)), c.text);
+		EXPECT_EQ(utf8_of(Variant::get_call_error_text(nullptr, method, c.args, c.count, c.error)), c.text);
 		EXPECT_TRUE(ec.empty());
 	}
 }
@@ -135,10 +130,10 @@ TEST(CallError, ObjectClassNameBeforeMethod) {
 	const Variant an_int = 1;
 	const Variant *args[] = { &an_int };
 
-	EXPECT_EQ(utf8(Variant::get_call_error_text(greeter, method, nullptr, 0, make_error(CE::CALL_METHOD_NOT_FOUND))), "'Greeter::greet': Method not found");
-	EXPECT_EQ(utf8(Variant::get_call_error_text(plain, method, nullptr, 0, make_error(CE::CALL_METHOD_NOT_FOUND))), "'Object::greet': Method not found");
-	EXPECT_EQ(utf8(Variant::get_call_error_text(greeter, method, args, 1, make_error(CE::CALL_INVALID_ARGUMENT, 0, Variant::ARRAY))), "'Greeter::greet': Cannot convert argument 1 from int to Array");
-	EXPECT_EQ(utf8(Variant::get_call_error_text(greeter, method, args, 1, make_error(CE::CALL_OK))), "Call OK");
+	EXPECT_EQ(utf8_of(Variant::get_call_error_text(greeter, method, nullptr, 0, make_error(CE::CALL_METHOD_NOT_FOUND))), "'Greeter::greet': Method not found");
+	EXPECT_EQ(utf8_of(Variant::get_call_error_text(plain, method, nullptr, 0, make_error(CE::CALL_METHOD_NOT_FOUND))), "'Object::greet': Method not found");
+	EXPECT_EQ(utf8_of(Variant::get_call_error_text(greeter, method, args, 1, make_error(CE::CALL_INVALID_ARGUMENT, 0, Variant::ARRAY))), "'Greeter::greet': Cannot convert argument 1 from int to Array");
+	EXPECT_EQ(utf8_of(Variant::get_call_error_text(greeter, method, args, 1, make_error(CE::CALL_OK))), "Call OK");
 	memdelete(plain);
 	memdelete(greeter);
 }
@@ -150,13 +145,13 @@ TEST(CallError, MethodCallableShowsLiveObjectOnly) {
 	const Variant *args[] = { &a_float };
 	const CE error = make_error(CE::CALL_INVALID_ARGUMENT, 0, Variant::INT);
 
-	EXPECT_EQ(utf8(Variant::get_callable_error_text(callable, args, 1, error)), "'Greeter::greet': Cannot convert argument 1 from float to int");
-	EXPECT_EQ(utf8(Variant::get_callable_error_text(callable, args, 1, make_error(CE::CALL_OK))), "Call OK");
+	EXPECT_EQ(utf8_of(Variant::get_callable_error_text(callable, args, 1, error)), "'Greeter::greet': Cannot convert argument 1 from float to int");
+	EXPECT_EQ(utf8_of(Variant::get_callable_error_text(callable, args, 1, make_error(CE::CALL_OK))), "Call OK");
 	memdelete(greeter);
 	// Freed: no class part.
-	EXPECT_EQ(utf8(Variant::get_callable_error_text(callable, args, 1, make_error(CE::CALL_INSTANCE_IS_NULL))), "'greet': Instance is null");
+	EXPECT_EQ(utf8_of(Variant::get_callable_error_text(callable, args, 1, make_error(CE::CALL_INSTANCE_IS_NULL))), "'greet': Instance is null");
 	// The null callable has neither part.
-	EXPECT_EQ(utf8(Variant::get_callable_error_text(Callable(), nullptr, 0, make_error(CE::CALL_INSTANCE_IS_NULL))), "'': Instance is null");
+	EXPECT_EQ(utf8_of(Variant::get_callable_error_text(Callable(), nullptr, 0, make_error(CE::CALL_INSTANCE_IS_NULL))), "'': Instance is null");
 }
 
 TEST(CallError, CallableTextUndoesBoundAndUnboundLayers) {
@@ -169,8 +164,8 @@ TEST(CallError, CallableTextUndoesBoundAndUnboundLayers) {
 		LayeredCustom *custom = memnew(LayeredCustom);
 		custom->unbound = 2;
 		const Callable callable(custom);
-		EXPECT_EQ(utf8(Variant::get_callable_error_text(callable, caller_args, 1, make_error(CE::CALL_TOO_FEW_ARGUMENTS, 0, 2))), "Callable unbinds 2 arguments, but called with 1");
-		EXPECT_EQ(utf8(Variant::get_callable_error_text(callable, nullptr, 0, make_error(CE::CALL_METHOD_NOT_FOUND))), "Callable unbinds 2 arguments, but called with 0");
+		EXPECT_EQ(utf8_of(Variant::get_callable_error_text(callable, caller_args, 1, make_error(CE::CALL_TOO_FEW_ARGUMENTS, 0, 2))), "Callable unbinds 2 arguments, but called with 1");
+		EXPECT_EQ(utf8_of(Variant::get_callable_error_text(callable, nullptr, 0, make_error(CE::CALL_METHOD_NOT_FOUND))), "Callable unbinds 2 arguments, but called with 0");
 	}
 	{
 		// Bound values follow the caller's arguments: index 1 is the bound string.

@@ -7,12 +7,12 @@
 #include "core/variant/array.h"
 #include "core/variant/variant.h"
 #include "tests/core/variant/callable_fixtures.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -32,15 +32,10 @@ public:
 	ObjectID get_object() const override { return target; }
 };
 
-using CE = Callable::CallError;
 using callable_test::as_ints;
 using callable_test::keyed;
 using callable_test::KeyedCustom;
 using callable_test::Recorder;
-
-std::string utf8(const String &p_text) {
-	return std::string(p_text.utf8().get_data());
-}
 
 // A record with every field set, to see which ones a call writes.
 CE dirty_error() {
@@ -112,30 +107,6 @@ TEST(Callable, CustomIsSharedAndDestroyedOnce) {
 	EXPECT_EQ(CountingCustom::alive, 0);
 }
 
-TEST(Callable, CopiesOnManyThreadsShareOneCount) {
-	KeyedCustom<1>::alive = 0;
-	{
-		const Callable original = keyed(5);
-		std::vector<std::thread> threads;
-		for (int t = 0; t < 4; t++) {
-			threads.emplace_back([&original]() {
-				for (int i = 0; i < 10000; i++) {
-					Callable copy(original);
-					Callable assigned;
-					assigned = copy;
-					assigned = Callable();
-				}
-			});
-		}
-		for (std::thread &thread : threads) {
-			thread.join();
-		}
-		EXPECT_EQ(original.get_custom()->get_reference_count(), 1u);
-		EXPECT_EQ(KeyedCustom<1>::alive, 1);
-	}
-	EXPECT_EQ(KeyedCustom<1>::alive, 0);
-}
-
 TEST(Callable, AssignmentBetweenForms) {
 	CountingCustom::alive = 0;
 	Callable custom(memnew(CountingCustom));
@@ -152,7 +123,8 @@ TEST(Callable, AssignmentBetweenForms) {
 		EXPECT_EQ(ec.last().function, "get_method");
 	}
 	EXPECT_EQ(target.get_custom()->get_reference_count(), 2u);
-	target = target; // Self-assignment leaves it as it is.
+	Callable &target_itself = target; // Named, so that compilers see no mistake in the self-assignment.
+	target = target_itself; // Self-assignment leaves it as it is.
 	EXPECT_EQ(custom.get_custom()->get_reference_count(), 2u);
 
 	custom = Callable(ObjectID(uint64_t(8)), StringName("n"));
@@ -173,7 +145,7 @@ TEST(Callable, NullCallableAnswersInstanceIsNull) {
 	EXPECT_EQ(null_callable.get_object(), nullptr);
 	EXPECT_EQ(null_callable.get_object_id(), ObjectID());
 	EXPECT_TRUE(null_callable.get_method().is_empty());
-	EXPECT_EQ(utf8(null_callable), "null::null");
+	EXPECT_EQ(utf8_of(null_callable), "null::null");
 	bool valid = true;
 	EXPECT_EQ(null_callable.get_argument_count(&valid), 0);
 	EXPECT_FALSE(valid);
@@ -200,7 +172,7 @@ TEST(Callable, MethodCallableFollowsItsObject) {
 	const Callable add(recorder, StringName("add"));
 	EXPECT_TRUE(add.is_valid());
 	EXPECT_EQ(add.get_object(), recorder);
-	EXPECT_EQ(utf8(add), "Recorder::add");
+	EXPECT_EQ(utf8_of(add), "Recorder::add");
 
 	const Variant two = 2;
 	const Variant three = 3;
@@ -229,7 +201,7 @@ TEST(Callable, MethodCallableFollowsItsObject) {
 	EXPECT_FALSE(add.is_valid());
 	EXPECT_EQ(add.get_object(), nullptr);
 	EXPECT_EQ(add.get_object_id(), id);
-	EXPECT_EQ(utf8(add), "null::add");
+	EXPECT_EQ(utf8_of(add), "null::add");
 	ret = "previous";
 	e = dirty_error();
 	add.callp(args, 2, ret, e);
@@ -289,10 +261,10 @@ TEST(Callable, TextNamesTheScriptAfterTheClass) {
 		script->set_path(c.path);
 		recorder->set_script_instance(memnew(SilentInstance(recorder, script)));
 		const Callable add(recorder, StringName("add"));
-		EXPECT_EQ(utf8(add), c.text) << c.path;
+		EXPECT_EQ(utf8_of(add), c.text) << c.path;
 		CE e;
 		e.error = CE::CALL_METHOD_NOT_FOUND;
-		EXPECT_EQ(utf8(Variant::get_callable_error_text(add, nullptr, 0, e)), c.call_error) << c.path;
+		EXPECT_EQ(utf8_of(Variant::get_callable_error_text(add, nullptr, 0, e)), c.call_error) << c.path;
 		memdelete(recorder);
 	}
 }
@@ -344,7 +316,7 @@ TEST(Callable, CreateByValueType) {
 	EXPECT_FALSE(on_nil.is_null());
 	EXPECT_FALSE(on_nil.is_valid());
 	EXPECT_EQ(on_nil.get_object_id(), ObjectID());
-	EXPECT_EQ(utf8(on_nil), "null::run");
+	EXPECT_EQ(utf8_of(on_nil), "null::run");
 
 	const Variant held(object);
 	const Callable on_object = Callable::create(held, StringName("run"));
@@ -361,7 +333,7 @@ TEST(Callable, CreateByValueType) {
 	// the signature lookup reports the missing method.
 	const Callable on_string = Callable::create(Variant("text"), StringName("length"));
 	EXPECT_TRUE(on_string.is_custom());
-	EXPECT_EQ(utf8(on_string), "String::length");
+	EXPECT_EQ(utf8_of(on_string), "String::length");
 	EXPECT_EQ(on_string.get_object_id(), ObjectID());
 	EXPECT_EQ(ec.count(), 1u);
 }
@@ -656,7 +628,7 @@ TEST(Callable, ComparatorTakesTheTruthOfTheResult) {
 		custom->answer = c.answer;
 		const Callable func(custom);
 		const CallableComparator less{ func };
-		EXPECT_EQ(less(Variant(1), Variant(2)), c.less) << utf8(c.answer.stringify());
+		EXPECT_EQ(less(Variant(1), Variant(2)), c.less) << utf8_of(c.answer.stringify());
 	}
 	EXPECT_TRUE(ec.empty());
 

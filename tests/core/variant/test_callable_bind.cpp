@@ -13,19 +13,14 @@
 
 namespace {
 
-using CE = Callable::CallError;
 using callable_test::KeyedCustom;
 using callable_test::Recorder;
-
-std::string utf8(const String &p_text) {
-	return std::string(p_text.utf8().get_data());
-}
 
 // The values by their text form: the tables name arguments and bound values by letters.
 std::vector<std::string> as_texts(const std::vector<Variant> &p_args) {
 	std::vector<std::string> out;
 	for (const Variant &v : p_args) {
-		out.push_back(utf8(v.stringify()));
+		out.push_back(utf8_of(v.stringify()));
 	}
 	return out;
 }
@@ -33,7 +28,7 @@ std::vector<std::string> as_texts(const std::vector<Variant> &p_args) {
 std::vector<std::string> as_texts(const Array &p_args) {
 	std::vector<std::string> out;
 	for (int i = 0; i < p_args.size(); i++) {
-		out.push_back(utf8(p_args[i].stringify()));
+		out.push_back(utf8_of(p_args[i].stringify()));
 	}
 	return out;
 }
@@ -113,7 +108,7 @@ TEST(CallableBind, NestingPassesWhatTheInnermostCallReceives) {
 		EXPECT_EQ(c.callable.get_object(), target) << c.name;
 		EXPECT_EQ(*c.callable.get_base_comparator(), f) << c.name;
 		EXPECT_EQ(c.callable.hash(), f.hash()) << c.name;
-		EXPECT_EQ(utf8(c.callable), "Recorder::echo") << c.name;
+		EXPECT_EQ(utf8_of(c.callable), "Recorder::echo") << c.name;
 	}
 	memdelete(target);
 }
@@ -141,7 +136,7 @@ TEST(CallableBind, UnboundCallWithTooFewArgumentsIsNotMade) {
 	EXPECT_EQ(e.argument, 9); // Not written.
 	EXPECT_EQ(String(ret), String("previous")); // Not written.
 	EXPECT_EQ(target->received.size(), 1u);
-	EXPECT_EQ(utf8(Variant::get_callable_error_text(unbound, args, 1, e)), "Callable unbinds 2 arguments, but called with 1");
+	EXPECT_EQ(utf8_of(Variant::get_callable_error_text(unbound, args, 1, e)), "Callable unbinds 2 arguments, but called with 1");
 
 	// The remote form refuses the same way.
 	e = CE();
@@ -178,7 +173,7 @@ TEST(CallableBind, EmptyBindings) {
 	const Callable bound = f.bindp(nullptr, 0);
 	EXPECT_TRUE(bound.is_custom());
 	EXPECT_NE(bound, f);
-	EXPECT_EQ(utf8(bound), utf8(f));
+	EXPECT_EQ(utf8_of(bound), utf8_of(f));
 	EXPECT_EQ(Array(bound.call(1, 2)), Array(f.call(1, 2)));
 	EXPECT_EQ(target->received[0], target->received[1]);
 
@@ -237,8 +232,8 @@ TEST(CallableBind, WrappedNullAndFreedTargets) {
 	const Variant one = 1;
 	const Variant *values[] = { &one };
 	const Callable bound_null = Callable().bindp(values, 1);
-	EXPECT_EQ(utf8(bound_null), "null::null");
-	EXPECT_EQ(utf8(Callable().unbind(1)), "null::null");
+	EXPECT_EQ(utf8_of(bound_null), "null::null");
+	EXPECT_EQ(utf8_of(Callable().unbind(1)), "null::null");
 	EXPECT_FALSE(bound_null.is_valid());
 
 	Recorder *target = memnew(Recorder);

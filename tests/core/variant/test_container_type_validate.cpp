@@ -12,7 +12,7 @@ namespace {
 constexpr const char *VALIDATE_FILE = "core/variant/container_type_validate";
 constexpr const char *REFUSED = "Method/function failed. Returning: false";
 
-ContainerTypeValidator typed(Variant::Type p_type, const StringName &p_class = StringName(), const Ref<Script> &p_script = Ref<Script>()) {
+ContainerTypeValidator typed_validator(Variant::Type p_type, const StringName &p_class = StringName(), const Ref<Script> &p_script = Ref<Script>()) {
 	ContainerTypeValidator validator;
 	validator.type = p_type;
 	validator.class_name = p_class;
@@ -30,12 +30,12 @@ void expect_refusal(const ErrorCapture &p_ec, const char *p_function, const std:
 	EXPECT_EQ(p_ec.last().message, p_message);
 }
 
+} // namespace
+
 class ContainerTypeValidatorTest : public ::testing::Test {
 protected:
 	void SetUp() override { register_classes(); }
 };
-
-} // namespace
 
 TEST_F(ContainerTypeValidatorTest, UntypedAcceptsEverythingUnchanged) {
 	const ContainerTypeValidator untyped;
@@ -76,7 +76,7 @@ TEST_F(ContainerTypeValidatorTest, BuiltinTypesConvertOnlyTheThreeNarrowPairs) {
 		SCOPED_TRACE(std::string(Variant::get_type_name(c.type).utf8().get_data()) + " <- " + String(c.value).utf8().get_data());
 		ErrorCapture ec;
 		Variant value = c.value;
-		EXPECT_EQ(typed(c.type).validate(value, "push_back"), !c.refused);
+		EXPECT_EQ(typed_validator(c.type).validate(value, "push_back"), !c.refused);
 		EXPECT_EQ(value.get_type(), c.expected.get_type());
 		EXPECT_TRUE(value.hash_compare(c.expected));
 		if (c.refused) {
@@ -99,16 +99,16 @@ TEST_F(ContainerTypeValidatorTest, ObjectsMustInheritTheRequiredClass) {
 		const char *message; // Empty: accepted.
 	};
 	const Case cases[] = {
-		{ typed(Variant::OBJECT), plain, "" },
-		{ typed(Variant::OBJECT, "Node"), node, "" },
-		{ typed(Variant::OBJECT, "Node"), node_2d, "" },
-		{ typed(Variant::OBJECT, "Node2D"), node, "Attempted to set an object of type 'Node' into a TypedArray, which does not inherit from 'Node2D'." },
-		{ typed(Variant::OBJECT, "Node"), plain, "Attempted to set an object of type 'Object' into a TypedArray, which does not inherit from 'Node'." },
+		{ typed_validator(Variant::OBJECT), plain, "" },
+		{ typed_validator(Variant::OBJECT, "Node"), node, "" },
+		{ typed_validator(Variant::OBJECT, "Node"), node_2d, "" },
+		{ typed_validator(Variant::OBJECT, "Node2D"), node, "Attempted to set an object of type 'Node' into a TypedArray, which does not inherit from 'Node2D'." },
+		{ typed_validator(Variant::OBJECT, "Node"), plain, "Attempted to set an object of type 'Object' into a TypedArray, which does not inherit from 'Node'." },
 		// A null object fits every object container, whatever it requires.
-		{ typed(Variant::OBJECT, "Node2D", script), nullptr, "" },
+		{ typed_validator(Variant::OBJECT, "Node2D", script), nullptr, "" },
 		// With a script requirement, an object without a script is refused; the message names
 		// the script object's own class.
-		{ typed(Variant::OBJECT, "Node", script), node, "Attempted to set an object into a TypedArray, that does not inherit from 'TestScript'." },
+		{ typed_validator(Variant::OBJECT, "Node", script), node, "Attempted to set an object into a TypedArray, that does not inherit from 'TestScript'." },
 	};
 	for (const Case &c : cases) {
 		ErrorCapture ec;
@@ -148,14 +148,14 @@ TEST_F(ContainerTypeValidatorTest, ObjectScriptsMustExtendTheRequiredScript) {
 		bool accepted;
 	};
 	const Case cases[] = {
-		{ typed(Variant::OBJECT, "Node", base), with_derived, true },
-		{ typed(Variant::OBJECT, "Node", base), with_base, true },
-		{ typed(Variant::OBJECT, "Node", derived), with_base, false },
-		{ typed(Variant::OBJECT, "Node", base), with_other, false },
+		{ typed_validator(Variant::OBJECT, "Node", base), with_derived, true },
+		{ typed_validator(Variant::OBJECT, "Node", base), with_base, true },
+		{ typed_validator(Variant::OBJECT, "Node", derived), with_base, false },
+		{ typed_validator(Variant::OBJECT, "Node", base), with_other, false },
 		// The class still comes first.
-		{ typed(Variant::OBJECT, "Node2D", base), with_base, false },
+		{ typed_validator(Variant::OBJECT, "Node2D", base), with_base, false },
 		// No script requirement: the script is not looked at.
-		{ typed(Variant::OBJECT, "Node"), with_other, true },
+		{ typed_validator(Variant::OBJECT, "Node"), with_other, true },
 	};
 	for (size_t i = 0; i < std::size(cases); i++) {
 		const Case &c = cases[i];
@@ -168,7 +168,7 @@ TEST_F(ContainerTypeValidatorTest, ObjectScriptsMustExtendTheRequiredScript) {
 	// The message names the required script object's own class.
 	ErrorCapture ec;
 	Variant value(with_other);
-	typed(Variant::OBJECT, "Node", base).validate(value, "insert");
+	typed_validator(Variant::OBJECT, "Node", base).validate(value, "insert");
 	expect_refusal(ec, "_internal_validate_object", "Attempted to insert an object into a TypedArray, that does not inherit from 'TestScript'.");
 
 	memdelete(with_derived);
@@ -182,9 +182,9 @@ TEST_F(ContainerTypeValidatorTest, FreedObjectIsRefusedWithoutBeingTouched) {
 	memdelete(node);
 
 	// No class requirement: the pointer is never followed.
-	EXPECT_TRUE(typed(Variant::OBJECT).validate(value, "push_back"));
+	EXPECT_TRUE(typed_validator(Variant::OBJECT).validate(value, "push_back"));
 	ErrorCapture ec;
-	EXPECT_FALSE(typed(Variant::OBJECT, "Node").validate(value, "push_back"));
+	EXPECT_FALSE(typed_validator(Variant::OBJECT, "Node").validate(value, "push_back"));
 	expect_refusal(ec, "_internal_validate_object", "Attempted to push_back a previously freed object into a TypedArray.");
 }
 
@@ -197,21 +197,21 @@ TEST_F(ContainerTypeValidatorTest, CanReferenceWhenEverySourceValueFits) {
 		bool expected;
 	};
 	const Case cases[] = {
-		{ ContainerTypeValidator(), typed(Variant::INT), true },
-		{ ContainerTypeValidator(), typed(Variant::OBJECT, "Node", base), true },
-		{ typed(Variant::INT), typed(Variant::INT), true },
-		{ typed(Variant::INT), ContainerTypeValidator(), false },
-		{ typed(Variant::FLOAT), typed(Variant::INT), false },
-		{ typed(Variant::OBJECT, "Node"), typed(Variant::OBJECT, "Node2D"), true },
-		{ typed(Variant::OBJECT, "Node2D"), typed(Variant::OBJECT, "Node"), false },
-		{ typed(Variant::OBJECT), typed(Variant::OBJECT, "Node"), true },
-		{ typed(Variant::OBJECT, "Node"), typed(Variant::OBJECT), false },
-		{ typed(Variant::OBJECT, "Node"), typed(Variant::OBJECT, "Texture"), false },
-		{ typed(Variant::OBJECT, "Node", base), typed(Variant::OBJECT, "Node", base), true },
-		{ typed(Variant::OBJECT, "Node", base), typed(Variant::OBJECT, "Node2D", derived), true },
-		{ typed(Variant::OBJECT, "Node", derived), typed(Variant::OBJECT, "Node", base), false },
-		{ typed(Variant::OBJECT, "Node", base), typed(Variant::OBJECT, "Node"), false },
-		{ typed(Variant::OBJECT, "Node"), typed(Variant::OBJECT, "Node", base), true },
+		{ ContainerTypeValidator(), typed_validator(Variant::INT), true },
+		{ ContainerTypeValidator(), typed_validator(Variant::OBJECT, "Node", base), true },
+		{ typed_validator(Variant::INT), typed_validator(Variant::INT), true },
+		{ typed_validator(Variant::INT), ContainerTypeValidator(), false },
+		{ typed_validator(Variant::FLOAT), typed_validator(Variant::INT), false },
+		{ typed_validator(Variant::OBJECT, "Node"), typed_validator(Variant::OBJECT, "Node2D"), true },
+		{ typed_validator(Variant::OBJECT, "Node2D"), typed_validator(Variant::OBJECT, "Node"), false },
+		{ typed_validator(Variant::OBJECT), typed_validator(Variant::OBJECT, "Node"), true },
+		{ typed_validator(Variant::OBJECT, "Node"), typed_validator(Variant::OBJECT), false },
+		{ typed_validator(Variant::OBJECT, "Node"), typed_validator(Variant::OBJECT, "Texture"), false },
+		{ typed_validator(Variant::OBJECT, "Node", base), typed_validator(Variant::OBJECT, "Node", base), true },
+		{ typed_validator(Variant::OBJECT, "Node", base), typed_validator(Variant::OBJECT, "Node2D", derived), true },
+		{ typed_validator(Variant::OBJECT, "Node", derived), typed_validator(Variant::OBJECT, "Node", base), false },
+		{ typed_validator(Variant::OBJECT, "Node", base), typed_validator(Variant::OBJECT, "Node"), false },
+		{ typed_validator(Variant::OBJECT, "Node"), typed_validator(Variant::OBJECT, "Node", base), true },
 	};
 	ErrorCapture ec;
 	for (size_t i = 0; i < std::size(cases); i++) {
@@ -222,13 +222,13 @@ TEST_F(ContainerTypeValidatorTest, CanReferenceWhenEverySourceValueFits) {
 
 TEST_F(ContainerTypeValidatorTest, SameTypingIgnoresWhere) {
 	const Ref<TestScript> script = make_script();
-	ContainerTypeValidator a = typed(Variant::OBJECT, "Node", script);
+	ContainerTypeValidator a = typed_validator(Variant::OBJECT, "Node", script);
 	ContainerTypeValidator b = a;
 	b.where = "TypedDictionary.Key";
 	EXPECT_TRUE(a == b);
 	EXPECT_EQ(script->get_reference_count(), 3); // Copies share the script.
 	b.script = make_script();
 	EXPECT_TRUE(a != b);
-	EXPECT_TRUE(typed(Variant::INT) != typed(Variant::FLOAT));
-	EXPECT_TRUE(typed(Variant::OBJECT, "Node") != typed(Variant::OBJECT, "Node2D"));
+	EXPECT_TRUE(typed_validator(Variant::INT) != typed_validator(Variant::FLOAT));
+	EXPECT_TRUE(typed_validator(Variant::OBJECT, "Node") != typed_validator(Variant::OBJECT, "Node2D"));
 }

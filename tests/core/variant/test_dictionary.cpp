@@ -3,6 +3,8 @@
 #include "core/io/resource.h"
 #include "core/variant/container_type_validate.h"
 #include "tests/core/variant/typed_element_doubles.h"
+#include "tests/core/variant/variant_test_helpers.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +16,10 @@
 
 namespace {
 
-std::string text(const Variant &p_variant) {
-	return String(p_variant).utf8().get_data();
-}
-
 std::vector<std::string> keys_of(const Dictionary &p_dictionary) {
 	std::vector<std::string> keys;
 	for (const auto &entry : p_dictionary) {
-		keys.push_back(text(entry.key));
+		keys.push_back(variant_text(entry.key));
 	}
 	return keys;
 }
@@ -31,14 +29,14 @@ constexpr const char *READ_ONLY_CONDITION = "Condition \"_p->read_only\" is true
 constexpr const char *READ_ONLY_MESSAGE = "Dictionary is in read-only state.";
 
 // A dictionary typed on one or both sides (NIL: that side untyped).
-Dictionary typed(Variant::Type p_key_type, Variant::Type p_value_type) {
+Dictionary typed_dictionary(Variant::Type p_key_type, Variant::Type p_value_type) {
 	Dictionary d;
 	d.set_typed(p_key_type, StringName(), Variant(), p_value_type, StringName(), Variant());
 	return d;
 }
 
 // The report the operation itself writes: its function, this file, its condition, no message.
-void expect_report(const ErrorCapture::Report &p_report, const char *p_function, const std::string &p_error, const std::string &p_message = std::string()) {
+void expect_dictionary_report(const ErrorCapture::Report &p_report, const char *p_function, const std::string &p_error, const std::string &p_message = std::string()) {
 	EXPECT_EQ(p_report.function, p_function);
 	EXPECT_NE(p_report.file.find(DICTIONARY_FILE), std::string::npos) << p_report.file;
 	EXPECT_EQ(p_report.error, p_error);
@@ -55,8 +53,8 @@ TEST(Dictionary, SetGetHasAndSize) {
 	EXPECT_EQ(d.size(), 2);
 	EXPECT_TRUE(d.has("name"));
 	EXPECT_FALSE(d.has("other"));
-	EXPECT_EQ(text(d.get("name", Variant())), "World");
-	EXPECT_EQ(text(d.get("missing", "fallback")), "fallback");
+	EXPECT_EQ(variant_text(d.get("name", Variant())), "World");
+	EXPECT_EQ(variant_text(d.get("missing", "fallback")), "fallback");
 	EXPECT_EQ(d.get_valid("missing").get_type(), Variant::NIL);
 	EXPECT_EQ(double(d.get_valid(1)), 2.5);
 	ASSERT_NE(d.getptr(1), nullptr);
@@ -78,7 +76,7 @@ TEST(Dictionary, KeepsInsertionOrder) {
 	EXPECT_TRUE(d.erase("a"));
 	EXPECT_FALSE(d.erase("a"));
 	EXPECT_EQ(keys_of(d), (std::vector<std::string>{ "b", "c" }));
-	EXPECT_EQ(text(d), "{ \"b\": 4, \"c\": 3 }");
+	EXPECT_EQ(variant_text(d), "{ \"b\": 4, \"c\": 3 }");
 }
 
 TEST(Dictionary, ElementAccessForms) {
@@ -97,9 +95,9 @@ TEST(Dictionary, ElementAccessForms) {
 TEST(Dictionary, KeysCompareSemantically) {
 	Dictionary d;
 	d[NAN] = "nan";
-	EXPECT_EQ(text(d[-NAN]), "nan");
+	EXPECT_EQ(variant_text(d[-NAN]), "nan");
 	d[0.0] = "zero";
-	EXPECT_EQ(text(d[-0.0]), "zero");
+	EXPECT_EQ(variant_text(d[-0.0]), "zero");
 	EXPECT_EQ(d.size(), 2);
 
 	// A String key and a StringName key of the same text are one key; the stored key keeps its
@@ -142,7 +140,7 @@ TEST(Dictionary, ReadOnlyRefusesChanges) {
 
 	d["k"] = 100; // A copy in the scratch value.
 	d["new"] = 1; // Nothing inserted.
-	EXPECT_EQ(text(d), "{ \"k\": 1 }");
+	EXPECT_EQ(variant_text(d), "{ \"k\": 1 }");
 }
 
 TEST(Dictionary, EqualityIgnoresOrderAndHashFollowsIt) {
@@ -193,7 +191,7 @@ TEST(Dictionary, SelfContainingDictionaryStops) {
 	for (int i = 0; i <= 100; i++) {
 		nested += " }";
 	}
-	EXPECT_EQ(text(a), nested);
+	EXPECT_EQ(variant_text(a), nested);
 	EXPECT_EQ(ec.count(), 1u);
 
 	a.clear();
@@ -218,7 +216,7 @@ TEST(Dictionary, NewEntriesStartWithTheValueTypesInitialValue) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(Variant::get_type_name(c.value_type).utf8().get_data());
-		Dictionary d = typed(Variant::NIL, c.value_type);
+		Dictionary d = typed_dictionary(Variant::NIL, c.value_type);
 		const Variant &made = d["x"];
 		EXPECT_EQ(made.get_type(), c.expected.get_type());
 		EXPECT_TRUE(made.hash_compare(c.expected));
@@ -226,7 +224,7 @@ TEST(Dictionary, NewEntriesStartWithTheValueTypesInitialValue) {
 	}
 
 	// A new container each time, never one shared between entries.
-	Dictionary arrays = typed(Variant::NIL, Variant::ARRAY);
+	Dictionary arrays = typed_dictionary(Variant::NIL, Variant::ARRAY);
 	Array first = arrays["a"];
 	first.push_back(1);
 	EXPECT_EQ(Array(arrays["b"]).size(), 0);
@@ -234,7 +232,7 @@ TEST(Dictionary, NewEntriesStartWithTheValueTypesInitialValue) {
 }
 
 TEST(Dictionary, TypedKeysAreConvertedOnTheWayIn) {
-	Dictionary d = typed(Variant::FLOAT, Variant::NIL);
+	Dictionary d = typed_dictionary(Variant::FLOAT, Variant::NIL);
 	EXPECT_TRUE(d.set(1, "one"));
 	EXPECT_TRUE(d.has(1));
 	EXPECT_TRUE(d.has(1.0));
@@ -242,9 +240,9 @@ TEST(Dictionary, TypedKeysAreConvertedOnTheWayIn) {
 	// Through a 32-bit float: 16777217 becomes 16777216.0.
 	EXPECT_TRUE(d.set(16777217, "big"));
 	EXPECT_TRUE(d.has(16777216.0));
-	EXPECT_EQ(text(d.get(16777216, Variant())), "big");
+	EXPECT_EQ(variant_text(d.get(16777216, Variant())), "big");
 
-	Dictionary names = typed(Variant::STRING_NAME, Variant::NIL);
+	Dictionary names = typed_dictionary(Variant::STRING_NAME, Variant::NIL);
 	names[String("a")] = 1;
 	EXPECT_EQ(names.begin()->key.get_type(), Variant::STRING_NAME);
 
@@ -287,7 +285,7 @@ TEST(Dictionary, RefusedKeysAndValuesReportTwiceAndChangeNothing) {
 			[&](Dictionary &d) { EXPECT_EQ(d.get_valid(bad_key).get_type(), Variant::NIL); } },
 		{ "get", "Condition \"!_p->typed_key.validate(key, \"get\")\" is true. Returning: p_default",
 			"Attempted to get a variable of type 'String' into a TypedDictionary.Key of type 'int'.",
-			[&](Dictionary &d) { EXPECT_EQ(text(d.get(bad_key, "fallback")), "fallback"); } },
+			[&](Dictionary &d) { EXPECT_EQ(variant_text(d.get(bad_key, "fallback")), "fallback"); } },
 		{ "get_or_add", "Condition \"!_p->typed_key.validate(key, \"get\")\" is true. Returning: p_default",
 			"Attempted to get a variable of type 'String' into a TypedDictionary.Key of type 'int'.",
 			[&](Dictionary &d) { EXPECT_EQ(double(d.get_or_add(bad_key, 7.5)), 7.5); } },
@@ -314,20 +312,20 @@ TEST(Dictionary, RefusedKeysAndValuesReportTwiceAndChangeNothing) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.condition);
-		Dictionary d = typed(Variant::INT, Variant::FLOAT);
+		Dictionary d = typed_dictionary(Variant::INT, Variant::FLOAT);
 		d[5] = 0.5;
 		ErrorCapture ec;
 		c.call(d);
 		ASSERT_EQ(ec.count(), 2u);
 		EXPECT_EQ(ec[0].function, "_internal_validate"); // The typing's report comes first.
 		EXPECT_EQ(ec[0].message, c.validator_message);
-		expect_report(ec[1], c.function, c.condition);
-		EXPECT_EQ(text(d), "{ 5: 0.5 }");
+		expect_dictionary_report(ec[1], c.function, c.condition);
+		EXPECT_EQ(variant_text(d), "{ 5: 0.5 }");
 	}
 }
 
 TEST(Dictionary, ElementAccessWithARefusedKeyUsesAScratchValue) {
-	Dictionary d = typed(Variant::INT, Variant::INT);
+	Dictionary d = typed_dictionary(Variant::INT, Variant::INT);
 	d[1] = 10;
 	ErrorCapture ec;
 	Variant &scratch = d["x"];
@@ -335,7 +333,7 @@ TEST(Dictionary, ElementAccessWithARefusedKeyUsesAScratchValue) {
 	EXPECT_EQ(scratch.get_type(), Variant::INT);
 	EXPECT_EQ(int(scratch), 0);
 	scratch = 99; // Reaches no entry.
-	EXPECT_EQ(text(d), "{ 1: 10 }");
+	EXPECT_EQ(variant_text(d), "{ 1: 10 }");
 	// The next refused access finds it reset; the reading form shares it.
 	const Dictionary &reader = d;
 	EXPECT_EQ(int(reader["y"]), 0);
@@ -347,7 +345,7 @@ TEST(Dictionary, ElementAccessWithARefusedKeyUsesAScratchValue) {
 }
 
 TEST(Dictionary, ReadOnlyHandsOutCopiesAndInsertsNothing) {
-	Dictionary d = typed(Variant::NIL, Variant::INT);
+	Dictionary d = typed_dictionary(Variant::NIL, Variant::INT);
 	d["k"] = 1;
 	d["m"] = 2;
 	d.make_read_only();
@@ -377,31 +375,31 @@ TEST(Dictionary, ReadOnlyHandsOutCopiesAndInsertsNothing) {
 	EXPECT_TRUE(ec.empty());
 
 	d.sort();
-	expect_report(ec.last(), "sort", READ_ONLY_CONDITION, READ_ONLY_MESSAGE);
+	expect_dictionary_report(ec.last(), "sort", READ_ONLY_CONDITION, READ_ONLY_MESSAGE);
 	d.clear();
-	expect_report(ec.last(), "clear", READ_ONLY_CONDITION, READ_ONLY_MESSAGE);
-	d.merge(typed(Variant::NIL, Variant::NIL));
-	expect_report(ec.last(), "merge", READ_ONLY_CONDITION, READ_ONLY_MESSAGE);
+	expect_dictionary_report(ec.last(), "clear", READ_ONLY_CONDITION, READ_ONLY_MESSAGE);
+	d.merge(typed_dictionary(Variant::NIL, Variant::NIL));
+	expect_dictionary_report(ec.last(), "merge", READ_ONLY_CONDITION, READ_ONLY_MESSAGE);
 	EXPECT_EQ(ec.count(), 3u);
-	EXPECT_EQ(text(d), "{ \"k\": 1, \"m\": 2 }");
+	EXPECT_EQ(variant_text(d), "{ \"k\": 1, \"m\": 2 }");
 }
 
 TEST(Dictionary, ReadOnlyAndRefusedKeyReportInTheirOrder) {
-	Dictionary d = typed(Variant::INT, Variant::NIL);
+	Dictionary d = typed_dictionary(Variant::INT, Variant::NIL);
 	d[1] = 1;
 	d.make_read_only();
 	ErrorCapture ec;
 	// erase looks at the key first, set at the read-only state first.
 	EXPECT_FALSE(d.erase("x"));
 	ASSERT_EQ(ec.count(), 2u);
-	expect_report(ec[1], "erase", "Condition \"!_p->typed_key.validate(key, \"erase\")\" is true. Returning: false");
+	expect_dictionary_report(ec[1], "erase", "Condition \"!_p->typed_key.validate(key, \"erase\")\" is true. Returning: false");
 	ec.clear();
 	EXPECT_FALSE(d.set("x", 1));
 	ASSERT_EQ(ec.count(), 1u);
-	expect_report(ec[0], "set", "Condition \"_p->read_only\" is true. Returning: false", READ_ONLY_MESSAGE);
+	expect_dictionary_report(ec[0], "set", "Condition \"_p->read_only\" is true. Returning: false", READ_ONLY_MESSAGE);
 	ec.clear();
 	EXPECT_FALSE(d.erase(1));
-	expect_report(ec.last(), "erase", "Condition \"_p->read_only\" is true. Returning: false", READ_ONLY_MESSAGE);
+	expect_dictionary_report(ec.last(), "erase", "Condition \"_p->read_only\" is true. Returning: false", READ_ONLY_MESSAGE);
 }
 
 TEST(Dictionary, LookupsByValueAndPosition) {
@@ -409,7 +407,7 @@ TEST(Dictionary, LookupsByValueAndPosition) {
 	d["a"] = 1;
 	d["b"] = 2;
 	d["c"] = 2;
-	EXPECT_EQ(text(d.find_key(2)), "b"); // The first in order.
+	EXPECT_EQ(variant_text(d.find_key(2)), "b"); // The first in order.
 	EXPECT_EQ(d.find_key(2.0).get_type(), Variant::NIL); // Values of other types never match.
 	EXPECT_EQ(d.find_key(3).get_type(), Variant::NIL);
 
@@ -420,7 +418,7 @@ TEST(Dictionary, LookupsByValueAndPosition) {
 
 	const LocalVector<Variant> keys = d.get_key_list();
 	ASSERT_EQ(keys.size(), 3u);
-	EXPECT_EQ(text(keys[0]) + text(keys[1]) + text(keys[2]), "abc");
+	EXPECT_EQ(variant_text(keys[0]) + variant_text(keys[1]) + variant_text(keys[2]), "abc");
 
 	Array wanted;
 	EXPECT_TRUE(d.has_all(wanted)); // An empty Array.
@@ -432,7 +430,7 @@ TEST(Dictionary, LookupsByValueAndPosition) {
 }
 
 TEST(Dictionary, GetOrAddStoresTheConvertedDefaultOnce) {
-	Dictionary d = typed(Variant::NIL, Variant::FLOAT);
+	Dictionary d = typed_dictionary(Variant::NIL, Variant::FLOAT);
 	const Variant first = d.get_or_add("k", 3);
 	EXPECT_EQ(first.get_type(), Variant::FLOAT); // Converted by the value typing.
 	EXPECT_EQ(double(first), 3.0);
@@ -442,7 +440,7 @@ TEST(Dictionary, GetOrAddStoresTheConvertedDefaultOnce) {
 }
 
 TEST(Dictionary, ClearKeepsTypingAndReadOnlyState) {
-	Dictionary d = typed(Variant::INT, Variant::NIL);
+	Dictionary d = typed_dictionary(Variant::INT, Variant::NIL);
 	d[1] = 1;
 	d.clear();
 	EXPECT_TRUE(d.is_empty());
@@ -469,18 +467,18 @@ TEST(Dictionary, MergeAddsInTheSourceOrder) {
 
 	Dictionary kept = make_target();
 	kept.merge(source);
-	EXPECT_EQ(text(kept), "{ \"a\": 1, \"b\": 2, \"c\": 30, \"d\": 40 }");
+	EXPECT_EQ(variant_text(kept), "{ \"a\": 1, \"b\": 2, \"c\": 30, \"d\": 40 }");
 	Dictionary replaced = make_target();
 	replaced.merge(source, true);
-	EXPECT_EQ(text(replaced), "{ \"a\": 10, \"b\": 2, \"c\": 30, \"d\": 40 }");
+	EXPECT_EQ(variant_text(replaced), "{ \"a\": 10, \"b\": 2, \"c\": 30, \"d\": 40 }");
 
 	for (bool overwrite : { false, true }) {
 		Dictionary self = make_target();
 		self.merge(self, overwrite);
-		EXPECT_EQ(text(self), "{ \"a\": 1, \"b\": 2 }");
+		EXPECT_EQ(variant_text(self), "{ \"a\": 1, \"b\": 2 }");
 	}
 
-	Dictionary floats = typed(Variant::FLOAT, Variant::NIL);
+	Dictionary floats = typed_dictionary(Variant::FLOAT, Variant::NIL);
 	Dictionary ints;
 	ints[1] = "one";
 	floats.merge(ints);
@@ -489,7 +487,7 @@ TEST(Dictionary, MergeAddsInTheSourceOrder) {
 }
 
 TEST(Dictionary, MergeStopsAtTheFirstRefusedEntry) {
-	Dictionary target = typed(Variant::STRING, Variant::INT);
+	Dictionary target = typed_dictionary(Variant::STRING, Variant::INT);
 	Dictionary source;
 	source["a"] = 1;
 	source["b"] = 2;
@@ -499,14 +497,14 @@ TEST(Dictionary, MergeStopsAtTheFirstRefusedEntry) {
 	target.merge(source);
 	ASSERT_EQ(ec.count(), 2u);
 	EXPECT_EQ(ec[0].message, "Attempted to merge a variable of type 'String' into a TypedDictionary.Value of type 'int'.");
-	expect_report(ec[1], "merge", "Condition \"!_p->typed_value.validate(value, \"merge\")\" is true.");
-	EXPECT_EQ(text(target), "{ \"a\": 1, \"b\": 2 }");
+	expect_dictionary_report(ec[1], "merge", "Condition \"!_p->typed_value.validate(value, \"merge\")\" is true.");
+	EXPECT_EQ(variant_text(target), "{ \"a\": 1, \"b\": 2 }");
 
-	Dictionary int_keys = typed(Variant::INT, Variant::NIL);
+	Dictionary int_keys = typed_dictionary(Variant::INT, Variant::NIL);
 	ec.clear();
 	int_keys.merge(source);
 	ASSERT_EQ(ec.count(), 2u);
-	expect_report(ec[1], "merge", "Condition \"!_p->typed_key.validate(key, \"merge\")\" is true.");
+	expect_dictionary_report(ec[1], "merge", "Condition \"!_p->typed_key.validate(key, \"merge\")\" is true.");
 	EXPECT_TRUE(int_keys.is_empty());
 }
 
@@ -517,11 +515,11 @@ TEST(Dictionary, NextWalksTheKeysInOrder) {
 	d["b"] = 2;
 	const Variant *key = d.next(nullptr);
 	ASSERT_NE(key, nullptr);
-	EXPECT_EQ(text(*key), "a");
+	EXPECT_EQ(variant_text(*key), "a");
 	EXPECT_EQ(key, &d.begin()->key); // The key stored in the entry.
 	key = d.next(key);
 	ASSERT_NE(key, nullptr);
-	EXPECT_EQ(text(*key), "b");
+	EXPECT_EQ(variant_text(*key), "b");
 	EXPECT_EQ(d.next(key), nullptr);
 
 	ErrorCapture ec;
@@ -529,14 +527,14 @@ TEST(Dictionary, NextWalksTheKeysInOrder) {
 	EXPECT_EQ(d.next(&missing), nullptr);
 	EXPECT_TRUE(ec.empty());
 
-	Dictionary names = typed(Variant::STRING_NAME, Variant::NIL);
+	Dictionary names = typed_dictionary(Variant::STRING_NAME, Variant::NIL);
 	names[StringName("a")] = 1;
 	names[StringName("b")] = 2;
 	const Variant a = String("a");
 	key = names.next(&a);
 	ASSERT_NE(key, nullptr);
 	EXPECT_EQ(key->get_type(), Variant::STRING_NAME);
-	EXPECT_EQ(text(*key), "b");
+	EXPECT_EQ(variant_text(*key), "b");
 }
 
 TEST(Dictionary, HandlesShareOneCountedBody) {
@@ -554,7 +552,7 @@ TEST(Dictionary, HandlesShareOneCountedBody) {
 	a.clear();
 	ErrorCapture ec;
 	a.set_typed(Variant::INT, StringName(), Variant(), Variant::NIL, StringName(), Variant());
-	expect_report(ec.last(), "set_typed", "Condition \"_p->refcount.get() > 1\" is true.", "Type can only be set when dictionary has no more than one user.");
+	expect_dictionary_report(ec.last(), "set_typed", "Condition \"_p->refcount.get() > 1\" is true.", "Type can only be set when dictionary has no more than one user.");
 	b = Dictionary();
 	ec.clear();
 	a.set_typed(Variant::INT, StringName(), Variant(), Variant::NIL, StringName(), Variant());
@@ -568,7 +566,7 @@ TEST(Dictionary, UnrefOfAHandleWithoutBodyReports) {
 	ErrorCapture ec;
 	d._unref();
 	ASSERT_EQ(ec.count(), 1u);
-	expect_report(ec[0], "_unref", "Parameter \"_p\" is null.");
+	expect_dictionary_report(ec[0], "_unref", "Parameter \"_p\" is null.");
 	d = Dictionary(); // A body again, so that the handle goes quietly.
 }
 
@@ -613,7 +611,7 @@ TEST(Dictionary, SetTypedRefusesInOrder) {
 		ErrorCapture ec;
 		c.call(d);
 		ASSERT_EQ(ec.count(), 1u);
-		expect_report(ec[0], "set_typed", c.condition, c.message);
+		expect_dictionary_report(ec[0], "set_typed", c.condition, c.message);
 		EXPECT_EQ(d.get_typed_key_builtin(), key_type);
 		EXPECT_EQ(d.get_typed_value_builtin(), value_type);
 		EXPECT_TRUE(d.get_typed_key_class_name().is_empty());
@@ -731,7 +729,7 @@ TEST(Dictionary, EqualityCountsTwoLevelsPerNestingAndStopsAbove100) {
 	EXPECT_TRUE(ec.empty());
 	EXPECT_TRUE(nested_chain(51, 1) == nested_chain(51, 2));
 	ASSERT_EQ(ec.count(), 1u);
-	expect_report(ec[0], "recursive_equal", "Max recursion reached");
+	expect_dictionary_report(ec[0], "recursive_equal", "Max recursion reached");
 }
 
 TEST(Dictionary, HashingCountsOneLevelPerNestingAndStopsAbove100) {
@@ -741,7 +739,7 @@ TEST(Dictionary, HashingCountsOneLevelPerNestingAndStopsAbove100) {
 	// Level 101 hashes to 0 whatever it holds.
 	EXPECT_EQ(nested_chain(101, 1).hash(), nested_chain(101, 2).hash());
 	ASSERT_EQ(ec.count(), 2u);
-	expect_report(ec[0], "recursive_hash", "Max recursion reached");
+	expect_dictionary_report(ec[0], "recursive_hash", "Max recursion reached");
 }
 
 TEST(Dictionary, SelfReferenceUnderManyKeysStaysFast) {
@@ -779,7 +777,7 @@ TEST(Dictionary, SortOrdersKeysAndLeavesLookupsAlone) {
 			d[key] = 0;
 		}
 		d.sort();
-		EXPECT_EQ(text(d), c.sorted);
+		EXPECT_EQ(variant_text(d), c.sorted);
 		for (const Variant &key : c.keys) {
 			EXPECT_TRUE(d.has(key));
 		}
@@ -791,17 +789,17 @@ TEST(Dictionary, SortOrdersKeysAndLeavesLookupsAlone) {
 	d[2] = "b";
 	d.sort();
 	d[0] = "new"; // Appended after the sorted entries.
-	EXPECT_EQ(text(d), "{ 1: \"a\", 2: \"b\", 3: \"c\", 0: \"new\" }");
+	EXPECT_EQ(variant_text(d), "{ 1: \"a\", 2: \"b\", 3: \"c\", 0: \"new\" }");
 }
 
 TEST(Dictionary, AssignBetweenCompatibleTypingsCopiesTheEntries) {
-	Dictionary source = typed(Variant::INT, Variant::STRING);
+	Dictionary source = typed_dictionary(Variant::INT, Variant::STRING);
 	source[2] = "two";
 	source[1] = "one";
-	for (Dictionary target : { typed(Variant::INT, Variant::STRING), typed(Variant::NIL, Variant::NIL) }) {
+	for (Dictionary target : { typed_dictionary(Variant::INT, Variant::STRING), typed_dictionary(Variant::NIL, Variant::NIL) }) {
 		target["old"] = "gone";
 		target.assign(source);
-		EXPECT_EQ(text(target), "{ 2: \"two\", 1: \"one\" }");
+		EXPECT_EQ(variant_text(target), "{ 2: \"two\", 1: \"one\" }");
 		target.erase(2);
 		EXPECT_EQ(source.size(), 2); // Each keeps its own entries.
 	}
@@ -813,14 +811,14 @@ TEST(Dictionary, AssignBetweenCompatibleTypingsCopiesTheEntries) {
 	ErrorCapture ec;
 	read_only.assign(source);
 	EXPECT_TRUE(ec.empty());
-	EXPECT_EQ(text(read_only), "{ 2: \"two\", 1: \"one\" }");
+	EXPECT_EQ(variant_text(read_only), "{ 2: \"two\", 1: \"one\" }");
 	EXPECT_TRUE(read_only.is_read_only());
 
 	// Onto itself, or another handle of its body: nothing changes.
 	const Dictionary same = source;
 	source.assign(same);
 	source.assign(source);
-	EXPECT_EQ(text(source), "{ 2: \"two\", 1: \"one\" }");
+	EXPECT_EQ(variant_text(source), "{ 2: \"two\", 1: \"one\" }");
 }
 
 TEST(Dictionary, AssignConvertsToTheTargetTyping) {
@@ -828,27 +826,27 @@ TEST(Dictionary, AssignConvertsToTheTargetTyping) {
 	Dictionary float_first;
 	float_first[1.0] = "a";
 	float_first[1] = "b";
-	Dictionary ints = typed(Variant::INT, Variant::NIL);
+	Dictionary ints = typed_dictionary(Variant::INT, Variant::NIL);
 	ints.assign(float_first);
-	EXPECT_EQ(text(ints), "{ 1: \"b\" }");
+	EXPECT_EQ(variant_text(ints), "{ 1: \"b\" }");
 	EXPECT_EQ(ints.begin()->key.get_type(), Variant::INT);
 
 	Dictionary int_first;
 	int_first[1] = "b";
 	int_first[1.0] = "a";
 	ints.assign(int_first);
-	EXPECT_EQ(text(ints), "{ 1: \"a\" }");
+	EXPECT_EQ(variant_text(ints), "{ 1: \"a\" }");
 
 	// A typed source converted strictly.
-	Dictionary float_values = typed(Variant::NIL, Variant::FLOAT);
-	Dictionary int_values = typed(Variant::NIL, Variant::INT);
+	Dictionary float_values = typed_dictionary(Variant::NIL, Variant::FLOAT);
+	Dictionary int_values = typed_dictionary(Variant::NIL, Variant::INT);
 	int_values["k"] = 7;
 	float_values.assign(int_values);
 	EXPECT_EQ(float_values.begin()->value.get_type(), Variant::FLOAT);
 	EXPECT_EQ(double(float_values["k"]), 7.0);
 
 	// Null objects go into object values.
-	Dictionary objects = typed(Variant::NIL, Variant::OBJECT);
+	Dictionary objects = typed_dictionary(Variant::NIL, Variant::OBJECT);
 	Dictionary nulls;
 	nulls["a"] = Variant();
 	nulls["b"] = static_cast<const Object *>(nullptr);
@@ -872,32 +870,32 @@ TEST(Dictionary, AssignRefusalsLeaveTheTargetAsItWas) {
 		std::string message;
 	};
 	const Case cases[] = {
-		{ typed(Variant::INT, Variant::NIL), typed(Variant::OBJECT, Variant::NIL), "Method/function failed.",
+		{ typed_dictionary(Variant::INT, Variant::NIL), typed_dictionary(Variant::OBJECT, Variant::NIL), "Method/function failed.",
 			"Cannot assign contents of \"Dictionary[Object, Nil]\" to \"Dictionary[int, Nil]\"." }, // Even empty.
-		{ typed(Variant::NIL, Variant::INT), typed(Variant::STRING, Variant::VECTOR2), "Method/function failed.",
+		{ typed_dictionary(Variant::NIL, Variant::INT), typed_dictionary(Variant::STRING, Variant::VECTOR2), "Method/function failed.",
 			"Cannot assign contents of \"Dictionary[String, Vector2]\" to \"Dictionary[Nil, int]\"." },
-		{ typed(Variant::INT, Variant::OBJECT), with(1, 5), "Method/function failed.",
+		{ typed_dictionary(Variant::INT, Variant::OBJECT), with(1, 5), "Method/function failed.",
 			"Unable to convert value at key \"1\" from \"int\" to \"Object\"." },
-		{ typed(Variant::INT, Variant::NIL), with(Vector2(1, 2), 5), "Method/function failed.",
+		{ typed_dictionary(Variant::INT, Variant::NIL), with(Vector2(1, 2), 5), "Method/function failed.",
 			"Unable to convert key from \"Vector2\" to \"int\"." },
 		// The key side fails first, whatever the values.
-		{ typed(Variant::INT, Variant::OBJECT), with(Vector2(1, 2), 5), "Method/function failed.",
+		{ typed_dictionary(Variant::INT, Variant::OBJECT), with(Vector2(1, 2), 5), "Method/function failed.",
 			"Unable to convert key from \"Vector2\" to \"int\"." },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.message);
 		Dictionary target = c.target;
 		target[target.is_typed_key() ? Variant(9) : Variant("kept")] = target.is_typed_value() ? Variant() : Variant(1);
-		const std::string before = text(target);
+		const std::string before = variant_text(target);
 		ErrorCapture ec;
 		target.assign(c.source);
 		ASSERT_EQ(ec.count(), 1u);
-		expect_report(ec[0], "assign", c.error, c.message);
-		EXPECT_EQ(text(target), before);
+		expect_dictionary_report(ec[0], "assign", c.error, c.message);
+		EXPECT_EQ(variant_text(target), before);
 	}
 
 	// A failed object check: the typing's report, then the assignment's.
-	Dictionary nodes = typed(Variant::NIL, Variant::OBJECT);
+	Dictionary nodes = typed_dictionary(Variant::NIL, Variant::OBJECT);
 	Dictionary node_typed;
 	node_typed.set_typed(Variant::NIL, StringName(), Variant(), Variant::OBJECT, StringName("Node"), Variant());
 	Ref<typed_doubles::Texture> texture;
@@ -907,7 +905,7 @@ TEST(Dictionary, AssignRefusalsLeaveTheTargetAsItWas) {
 	node_typed.assign(nodes);
 	ASSERT_EQ(ec.count(), 2u);
 	EXPECT_EQ(ec[0].function, "_internal_validate_object");
-	expect_report(ec[1], "assign", "Method/function failed.", "Unable to convert value at key \"t\" from \"Object\" to \"Object\".");
+	expect_dictionary_report(ec[1], "assign", "Method/function failed.", "Unable to convert value at key \"t\" from \"Object\" to \"Object\".");
 	EXPECT_TRUE(node_typed.is_empty());
 	nodes.clear();
 }
@@ -924,12 +922,12 @@ TEST(Dictionary, TypedConstructionConvertsTheBase) {
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec[0].message, "Class names can only be set for type OBJECT.");
 	EXPECT_FALSE(refused.is_typed());
-	EXPECT_EQ(text(refused), "{ 1: 2 }");
+	EXPECT_EQ(variant_text(refused), "{ 1: 2 }");
 	EXPECT_FALSE(refused.is_same_instance(base));
 }
 
 TEST(Dictionary, KeysAndValuesAreTypedLikeTheirSide) {
-	Dictionary d = typed(Variant::STRING, Variant::NIL);
+	Dictionary d = typed_dictionary(Variant::STRING, Variant::NIL);
 	EXPECT_EQ(d.keys().size(), 0);
 	EXPECT_EQ(d.keys().get_typed_builtin(), uint32_t(Variant::STRING));
 	EXPECT_FALSE(d.values().is_typed());
@@ -937,14 +935,14 @@ TEST(Dictionary, KeysAndValuesAreTypedLikeTheirSide) {
 	d["a"] = 2.5;
 	const Array keys = d.keys();
 	const Array values = d.values();
-	EXPECT_EQ(text(keys), "[\"b\", \"a\"]");
-	EXPECT_EQ(text(values), "[1, 2.5]");
+	EXPECT_EQ(variant_text(keys), "[\"b\", \"a\"]");
+	EXPECT_EQ(variant_text(values), "[1, 2.5]");
 	EXPECT_EQ(keys.get_typed_builtin(), uint32_t(Variant::STRING));
 	EXPECT_FALSE(Dictionary().keys().is_typed());
 }
 
 TEST(Dictionary, DuplicatesAreWritableAndKeepTheTyping) {
-	Dictionary source = typed(Variant::STRING, Variant::NIL);
+	Dictionary source = typed_dictionary(Variant::STRING, Variant::NIL);
 	Array inner;
 	inner.push_back(1);
 	source["list"] = inner;
@@ -968,7 +966,7 @@ TEST(Dictionary, DuplicatesAreWritableAndKeepTheTyping) {
 	extra["more"] = 1;
 	const Dictionary merged = source.merged(extra);
 	EXPECT_FALSE(merged.is_read_only());
-	EXPECT_EQ(text(merged), "{ \"list\": [1], \"more\": 1 }");
+	EXPECT_EQ(variant_text(merged), "{ \"list\": [1], \"more\": 1 }");
 	EXPECT_EQ(source.size(), 1);
 }
 
@@ -1034,13 +1032,13 @@ TEST(Dictionary, DeepDuplicationStopsAbove100Levels) {
 	EXPECT_EQ(int(level(whole, 100).get_valid("leaf")), 1);
 	EXPECT_FALSE(level(whole, 100).is_same_instance(level(at_limit, 100)));
 
-	Dictionary innermost = typed(Variant::INT, Variant::NIL);
+	Dictionary innermost = typed_dictionary(Variant::INT, Variant::NIL);
 	innermost[5] = 5;
 	const Dictionary over = nested_chain(100, 1);
 	level(over, 100)["x"] = innermost; // Level 101.
 	const Dictionary copy = over.duplicate(true);
 	ASSERT_EQ(ec.count(), 1u);
-	expect_report(ec[0], "recursive_duplicate", "Max recursion reached");
+	expect_dictionary_report(ec[0], "recursive_duplicate", "Max recursion reached");
 	const Dictionary cut = level(copy, 101);
 	EXPECT_TRUE(cut.is_empty()); // Empty, with the source's typing.
 	EXPECT_TRUE(cut.is_same_typed(innermost));

@@ -7,6 +7,7 @@
 
 #include "tests/core/object/script_doubles.h"
 #include "tests/core/object/signal_doubles.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace {
-
-using Journal = std::vector<std::string>;
 
 constexpr const char *OBJECT_IS_NULL = "Parameter \"obj\" is null.";
 

@@ -4,38 +4,29 @@
 #include "core/object/ref_counted.h"
 #include "core/variant/callable.h"
 #include "core/variant/dictionary.h"
+#include "tests/core/variant/variant_test_helpers.h"
+#include "tests/test_constants.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <typeinfo>
 #include <vector>
 
 namespace {
 
-std::string text(const String &p_string) {
-	return p_string.utf8().get_data();
-}
-
-std::string text(const Variant &p_variant) {
-	return text(p_variant.stringify());
-}
-
-class Counted : public RefCounted {
+class AliveCountedRef : public RefCounted {
 public:
 	static inline int alive = 0;
-	Counted() { alive++; }
-	~Counted() override { alive--; }
+	AliveCountedRef() { alive++; }
+	~AliveCountedRef() override { alive--; }
 };
 
-const double NaN = std::numeric_limits<double>::quiet_NaN();
-const double INF = std::numeric_limits<double>::infinity();
 
 } // namespace
 
@@ -74,11 +65,11 @@ TEST(Variant, TypeNumbersAndNames) {
 	EXPECT_EQ(Variant::ARRAY, 28);
 	EXPECT_EQ(Variant::PACKED_VECTOR4_ARRAY, 38);
 	for (int i = 0; i < Variant::VARIANT_MAX; i++) {
-		EXPECT_EQ(text(Variant::get_type_name(Variant::Type(i))), names[i]);
+		EXPECT_EQ(utf8_of(Variant::get_type_name(Variant::Type(i))), names[i]);
 		EXPECT_EQ(Variant::get_type_by_name(names[i]), Variant::Type(i));
 	}
-	EXPECT_EQ(text(Variant::get_type_name(Variant::VARIANT_MAX)), "");
-	EXPECT_EQ(text(Variant::get_type_name(Variant::Type(-1))), "");
+	EXPECT_EQ(utf8_of(Variant::get_type_name(Variant::VARIANT_MAX)), "");
+	EXPECT_EQ(utf8_of(Variant::get_type_name(Variant::Type(-1))), "");
 	EXPECT_EQ(Variant::get_type_by_name("Int"), Variant::VARIANT_MAX);
 	EXPECT_EQ(Variant::get_type_by_name(""), Variant::VARIANT_MAX);
 
@@ -121,7 +112,7 @@ TEST(Variant, ConstructionGivesTypeAndValue) {
 	list.push_back("a");
 	const Variant from_list(list);
 	ASSERT_EQ(from_list.get_type(), Variant::ARRAY);
-	EXPECT_EQ(text(from_list), "[1, \"a\"]");
+	EXPECT_EQ(variant_text(from_list), "[1, \"a\"]");
 }
 
 /*************************************************************************/
@@ -156,13 +147,13 @@ TEST(Variant, AssignmentAndMove) {
 	Variant v = String("keep me");
 	const Variant &same = v;
 	v = same;
-	EXPECT_EQ(text(v), "keep me");
+	EXPECT_EQ(variant_text(v), "keep me");
 
 	// Moving a Variant into itself keeps its value.
 	Variant &alias = v;
 	v = std::move(alias);
 	EXPECT_EQ(v.get_type(), Variant::STRING);
-	EXPECT_EQ(text(v), "keep me");
+	EXPECT_EQ(variant_text(v), "keep me");
 
 	// Every type change releases the old payload first.
 	v = 5;
@@ -181,8 +172,8 @@ TEST(Variant, AssignmentAndMove) {
 }
 
 TEST(Variant, CountedObjectsLiveWhileHeld) {
-	Counted::alive = 0;
-	Counted *object = memnew(Counted);
+	AliveCountedRef::alive = 0;
+	AliveCountedRef *object = memnew(AliveCountedRef);
 	{
 		Variant v1 = object;
 		EXPECT_TRUE(v1.is_ref_counted());
@@ -190,10 +181,10 @@ TEST(Variant, CountedObjectsLiveWhileHeld) {
 		Variant v2 = v1;
 		EXPECT_EQ(object->get_reference_count(), 2);
 		v1 = Variant();
-		EXPECT_EQ(Counted::alive, 1);
+		EXPECT_EQ(AliveCountedRef::alive, 1);
 		EXPECT_EQ(v2.get_validated_object(), object);
 	}
-	EXPECT_EQ(Counted::alive, 0);
+	EXPECT_EQ(AliveCountedRef::alive, 0);
 }
 
 TEST(Variant, FreedObjectIsDetectedThroughObjectDB) {
@@ -206,21 +197,21 @@ TEST(Variant, FreedObjectIsDetectedThroughObjectDB) {
 	EXPECT_EQ(v.get_validated_object_with_check(freed), object);
 	EXPECT_FALSE(freed);
 	const std::string expected = "<Object#" + std::to_string(int64_t(uint64_t(object->get_instance_id()))) + ">";
-	EXPECT_EQ(text(v), expected);
+	EXPECT_EQ(variant_text(v), expected);
 
 	memdelete(object);
 	EXPECT_EQ(v.get_validated_object(), nullptr);
 	EXPECT_EQ(v.get_validated_object_with_check(freed), nullptr);
 	EXPECT_TRUE(freed);
 	EXPECT_TRUE(v.is_zero());
-	EXPECT_EQ(text(v), "<Freed Object>");
+	EXPECT_EQ(variant_text(v), "<Freed Object>");
 
 	const Variant null_object = (Object *)nullptr;
 	EXPECT_EQ(null_object.get_type(), Variant::OBJECT);
 	EXPECT_TRUE(null_object.is_null());
 	EXPECT_EQ(null_object.get_validated_object_with_check(freed), nullptr);
 	EXPECT_FALSE(freed);
-	EXPECT_EQ(text(null_object), "<Object#null>");
+	EXPECT_EQ(variant_text(null_object), "<Object#null>");
 
 	EXPECT_TRUE(Variant(5).is_null());
 	EXPECT_TRUE(Variant("text").is_null());
@@ -275,7 +266,7 @@ TEST(Variant, IntegerAndFloatConversions) {
 		{ Variant(), 0, 0, 0, 0, 0.0 },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text(c.value));
+		SCOPED_TRACE(variant_text(c.value));
 		EXPECT_EQ((long long)c.value, c.as_int64);
 		EXPECT_EQ((int)c.value, c.as_int);
 		EXPECT_EQ((char32_t)c.value, c.as_char);
@@ -430,7 +421,7 @@ TEST(Variant, SelfContainingArrayStopsEveryWalk) {
 	EXPECT_EQ(ec.last().error, "Max recursion reached");
 
 	ec.clear();
-	EXPECT_EQ(text(v), std::string(101, '[') + "[...]" + std::string(101, ']'));
+	EXPECT_EQ(variant_text(v), std::string(101, '[') + "[...]" + std::string(101, ']'));
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec.last().function, "stringify");
 	EXPECT_EQ(ec.last().message, "Maximum array recursion reached!");
@@ -480,11 +471,11 @@ TEST(Variant, NestingDepthLimitOfTheTextForm) {
 		return inner;
 	};
 	ErrorCapture ec;
-	const std::string full = text(Variant(nest(101)));
+	const std::string full = variant_text(Variant(nest(101)));
 	EXPECT_EQ(ec.count(), 0u);
 	EXPECT_EQ(full, std::string(101, '[') + std::string(101, ']'));
 
-	const std::string cut = text(Variant(nest(102)));
+	const std::string cut = variant_text(Variant(nest(102)));
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec.last().error, "Condition \"recursion_count > 100\" is true. Returning: \"[...]\"");
 	EXPECT_EQ(ec.last().message, "Maximum array recursion reached!");
@@ -500,7 +491,7 @@ TEST(Variant, NestingDepthLimitOfTheTextForm) {
 		outer.push_back(deep);
 		deep = outer;
 	}
-	EXPECT_NE(text(Variant(deep)).find("[\"s\"]"), std::string::npos);
+	EXPECT_NE(variant_text(Variant(deep)).find("[\"s\"]"), std::string::npos);
 	EXPECT_EQ(ec.count(), 0u);
 }
 
@@ -552,7 +543,7 @@ TEST(Variant, TextForms) {
 		{ PackedColorArray(), "[]" },
 	};
 	for (const auto &c : cases) {
-		EXPECT_EQ(text(c.value), c.text);
+		EXPECT_EQ(variant_text(c.value), c.text);
 	}
 }
 
@@ -561,21 +552,21 @@ TEST(Variant, TextForms) {
 /*************************************************************************/
 
 TEST(Variant, VformatFormatsAndReportsBadPatterns) {
-	EXPECT_EQ(text(vformat("%d items", 3)), "3 items");
-	EXPECT_EQ(text(vformat("no directives")), "no directives");
-	EXPECT_EQ(text(vformat("%s and %s", "const char", String("String"))), "const char and String");
-	EXPECT_EQ(text(vformat("%c", U'Z')), "Z");
-	EXPECT_EQ(text(vformat("%d/%d", uint64_t(7), int64_t(-8))), "7/-8");
-	EXPECT_EQ(text(vformat("%.1f", 2.25f)), "2.2");
+	EXPECT_EQ(utf8_of(vformat("%d items", 3)), "3 items");
+	EXPECT_EQ(utf8_of(vformat("no directives")), "no directives");
+	EXPECT_EQ(utf8_of(vformat("%s and %s", "const char", String("String"))), "const char and String");
+	EXPECT_EQ(utf8_of(vformat("%c", U'Z')), "Z");
+	EXPECT_EQ(utf8_of(vformat("%d/%d", uint64_t(7), int64_t(-8))), "7/-8");
+	EXPECT_EQ(utf8_of(vformat("%.1f", 2.25f)), "2.2");
 
 	ErrorCapture ec;
-	EXPECT_EQ(text(vformat("%s")), "");
+	EXPECT_EQ(utf8_of(vformat("%s")), "");
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec.last().function, "vformat");
 	EXPECT_EQ(ec.last().error, "Condition \"error\" is true. Returning: String()");
 	EXPECT_EQ(ec.last().message, "Formatting error in string \"%s\": not enough arguments for format string.");
 
-	EXPECT_EQ(text(vformat("%s", String("a"), String("b"))), "");
+	EXPECT_EQ(utf8_of(vformat("%s", String("a"), String("b"))), "");
 	EXPECT_EQ(ec.last().message, "Formatting error in string \"%s\": not all arguments converted during string formatting.");
 
 	const Vector<Variant> made = make_variant_array(7);
@@ -932,7 +923,7 @@ TEST(Variant, MathValuesRoundTrip) {
 		{ t3d, Variant::TRANSFORM3D },
 	};
 	for (const Case &c : cases) {
-		EXPECT_EQ(c.value.get_type(), c.type) << text(Variant::get_type_name(c.type));
+		EXPECT_EQ(c.value.get_type(), c.type) << utf8_of(Variant::get_type_name(c.type));
 	}
 	EXPECT_EQ(Rect2(cases[0].value), rect);
 	EXPECT_EQ(Rect2i(cases[1].value), recti);
@@ -1031,7 +1022,7 @@ TEST(Variant, MovingIntoItselfKeepsEveryKindOfValue) {
 		Variant &alias = value;
 		value = std::move(alias);
 		EXPECT_EQ(value.get_type(), before.get_type());
-		EXPECT_TRUE(value == before) << text(before);
+		EXPECT_TRUE(value == before) << variant_text(before);
 	}
 }
 
@@ -1053,7 +1044,7 @@ TEST(Variant, ZeroAndIsZeroOfTheMathTypes) {
 		{ Transform3D(), Transform3D(Basis(), Vector3(0, 0, 1)) },
 	};
 	for (const Case &c : cases) {
-		const std::string name = text(Variant::get_type_name(c.zero.get_type()));
+		const std::string name = utf8_of(Variant::get_type_name(c.zero.get_type()));
 		EXPECT_TRUE(c.zero.is_zero()) << name;
 		EXPECT_FALSE(c.nonzero.is_zero()) << name;
 		EXPECT_TRUE(c.nonzero) << name;
@@ -1130,25 +1121,6 @@ TEST(Variant, RegistrationFillsTheTypeNameLookup) {
 	EXPECT_EQ(Variant::get_type_by_name("Int"), Variant::VARIANT_MAX);
 	EXPECT_EQ(Variant::get_type_by_name("int "), Variant::VARIANT_MAX);
 	EXPECT_EQ(Variant::get_type_by_name(""), Variant::VARIANT_MAX);
-}
-
-TEST(Variant, TypeNameLookupFromManyThreads) {
-	std::vector<std::thread> threads;
-	std::atomic<int> wrong = 0;
-	for (int t = 0; t < 4; t++) {
-		threads.emplace_back([&wrong] {
-			for (int i = 0; i < 2000; i++) {
-				const Variant::Type type = Variant::Type(i % Variant::VARIANT_MAX);
-				if (Variant::get_type_by_name(Variant::get_type_name(type)) != type) {
-					wrong++;
-				}
-			}
-		});
-	}
-	for (std::thread &thread : threads) {
-		thread.join();
-	}
-	EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(Variant, ProjectionTakesALargeBlock) {

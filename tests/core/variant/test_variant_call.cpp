@@ -5,12 +5,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-using CE = Callable::CallError;
-
-} // namespace
-
 TEST(VariantCall, ObjectsAnswerThroughTheirMethods) {
 	callable_test::Recorder *target = memnew(callable_test::Recorder);
 	Variant held(target);

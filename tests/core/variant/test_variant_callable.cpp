@@ -3,6 +3,7 @@
 #include "core/object/object.h"
 #include "core/templates/hashfuncs.h"
 #include "core/variant/variant.h"
+#include "tests/core/variant/callable_fixtures.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,6 @@
 #include <string>
 
 namespace {
-
-using CE = Callable::CallError;
-
-std::string utf8(const String &p_text) {
-	return std::string(p_text.utf8().get_data());
-}
 
 // A callable of the value's built-in method; no built-in method exists yet, so making one
 // reports the missing method's signature once.
@@ -35,7 +30,7 @@ Callable callable_of(const Variant &p_value, const char *p_method) {
 TEST(VariantCallable, CallableOfAMissingBuiltInMethod) {
 	const Callable callable = callable_of(Variant("text"), "no_such_method");
 	ASSERT_TRUE(callable.is_custom());
-	EXPECT_EQ(utf8(callable), "String::no_such_method");
+	EXPECT_EQ(utf8_of(callable), "String::no_such_method");
 	EXPECT_FALSE(callable.is_valid());
 	EXPECT_EQ(callable.get_method(), StringName("no_such_method"));
 	EXPECT_EQ(callable.get_object_id(), ObjectID());

@@ -2,20 +2,13 @@
 
 #include "core/variant/callable.h"
 #include "core/variant/dictionary.h"
+#include "tests/core/variant/variant_test_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-std::string type_name(Variant::Type p_type) {
-	return Variant::get_type_name(p_type).utf8().get_data();
-}
-
-std::string text(const Variant &p_variant) {
-	return p_variant.stringify().utf8().get_data();
-}
 
 Variant construct(Variant::Type p_type, std::initializer_list<Variant> p_args, Callable::CallError &r_error) {
 	const Variant *pointers[4] = {};
@@ -33,7 +26,7 @@ Variant construct(Variant::Type p_type, std::initializer_list<Variant> p_args, C
 TEST(VariantConstruct, NoArgumentGivesTheDefaultValue) {
 	for (int t = 0; t < Variant::VARIANT_MAX; t++) {
 		const Variant::Type type = Variant::Type(t);
-		SCOPED_TRACE(type_name(type));
+		SCOPED_TRACE(variant_type_name(type));
 		Callable::CallError error;
 		Variant result = Variant("left over");
 		Variant::construct(type, result, nullptr, 0, error);
@@ -41,7 +34,7 @@ TEST(VariantConstruct, NoArgumentGivesTheDefaultValue) {
 		EXPECT_EQ(result.get_type(), type);
 		// The default of every type but the three identities and the colour is a zero value.
 		if (type != Variant::TRANSFORM2D && type != Variant::BASIS && type != Variant::TRANSFORM3D && type != Variant::PROJECTION && type != Variant::QUATERNION && type != Variant::COLOR) {
-			EXPECT_TRUE(result.is_zero()) << text(result);
+			EXPECT_TRUE(result.is_zero()) << variant_text(result);
 		}
 	}
 
@@ -62,10 +55,10 @@ TEST(VariantConstruct, NoArgumentGivesTheDefaultValue) {
 		{ Variant::OBJECT, static_cast<Object *>(nullptr) },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(type_name(c.type));
+		SCOPED_TRACE(variant_type_name(c.type));
 		Callable::CallError error;
 		const Variant result = construct(c.type, {}, error);
-		EXPECT_TRUE(result.hash_compare(c.expected)) << text(result);
+		EXPECT_TRUE(result.hash_compare(c.expected)) << variant_text(result);
 	}
 }
 
@@ -113,7 +106,7 @@ TEST(VariantConstruct, OneArgumentCopiesOrConverts) {
 		const Variant result = construct(c.type, { c.argument }, error);
 		ASSERT_EQ(error.error, Callable::CallError::CALL_OK);
 		EXPECT_EQ(result.get_type(), c.type);
-		EXPECT_TRUE(result.hash_compare(c.expected)) << text(result) << " against " << text(c.expected);
+		EXPECT_TRUE(result.hash_compare(c.expected)) << variant_text(result) << " against " << variant_text(c.expected);
 	}
 
 	// An Array argument of the type is shared, like the Array copy constructor.

@@ -4,6 +4,8 @@
 #include "core/object/object.h"
 #include "core/object/ref_counted.h"
 #include "core/variant/dictionary.h"
+#include "tests/core/variant/variant_test_helpers.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +15,6 @@
 #include <string>
 
 namespace {
-
-std::string text(const Variant &p_variant) {
-	return p_variant.stringify().utf8().get_data();
-}
-
-std::string type_name(Variant::Type p_type) {
-	return Variant::get_type_name(p_type).utf8().get_data();
-}
 
 Array make_array(std::initializer_list<Variant> p_values) {
 	Array array;
@@ -98,7 +92,7 @@ TEST(VariantConvert, ConvertibilityPolicies) {
 		{ Variant::INT, Variant::Type(1000), false, false },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(type_name(c.from) + " to " + type_name(c.to) + " (" + std::to_string(int(c.from)) + ", " + std::to_string(int(c.to)) + ")");
+		SCOPED_TRACE(variant_type_name(c.from) + " to " + variant_type_name(c.to) + " (" + std::to_string(int(c.from)) + ", " + std::to_string(int(c.to)) + ")");
 		EXPECT_EQ(Variant::can_convert(c.from, c.to), c.loose);
 		EXPECT_EQ(Variant::can_convert_strict(c.from, c.to), c.strict);
 	}
@@ -109,7 +103,7 @@ TEST(VariantConvert, PoliciesAgreeExceptOnNumbersAndText) {
 		for (int to = 0; to < Variant::VARIANT_MAX; to++) {
 			const Variant::Type f = Variant::Type(from);
 			const Variant::Type t = Variant::Type(to);
-			SCOPED_TRACE(type_name(f) + " to " + type_name(t));
+			SCOPED_TRACE(variant_type_name(f) + " to " + variant_type_name(t));
 			const bool numbers_and_text = (t == Variant::STRING && f != Variant::STRING_NAME && f != Variant::NODE_PATH) || (f == Variant::STRING && (t == Variant::BOOL || t == Variant::INT || t == Variant::FLOAT));
 			if (!numbers_and_text) {
 				EXPECT_EQ(Variant::can_convert(f, t), Variant::can_convert_strict(f, t));
@@ -146,7 +140,7 @@ TEST(VariantConvert, IntegerWidthsWrap) {
 		{ Color(1, 1, 1), 0, 0, 0, 0, 0 },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text(c.value));
+		SCOPED_TRACE(variant_text(c.value));
 		EXPECT_EQ((unsigned long long)c.value, c.as_uint64);
 		EXPECT_EQ((unsigned int)c.value, c.as_uint32);
 		EXPECT_EQ((short)c.value, c.as_int16);
@@ -356,7 +350,7 @@ TEST(VariantConvert, AddressesFromFourNumbersOrText) {
 	// Three numbers, four strings or an Array are read from their text, which is no address.
 	const Variant not_addresses[] = { PackedByteArray({ 127, 0, 0 }), PackedStringArray({ "1", "2", "3", "4" }), make_array({ 1, 2, 3, 4 }), PackedByteArray() };
 	for (const Variant &source : not_addresses) {
-		SCOPED_TRACE(text(source));
+		SCOPED_TRACE(variant_text(source));
 		ErrorCapture ec;
 		const IPAddress address = source;
 		EXPECT_FALSE(address.is_valid());
@@ -368,7 +362,7 @@ TEST(VariantConvert, AddressesFromFourNumbersOrText) {
 TEST(VariantConvert, OtherTypesGiveEmptyValues) {
 	const Variant sources[] = { Variant(), Variant(5), Variant("text"), Variant(Vector3(1, 2, 3)) };
 	for (const Variant &source : sources) {
-		SCOPED_TRACE(text(source));
+		SCOPED_TRACE(variant_text(source));
 		EXPECT_TRUE(Dictionary(source).is_empty());
 		EXPECT_TRUE(Callable(source).is_null());
 		EXPECT_EQ(Signal(source).get_object_id(), ObjectID());
@@ -407,7 +401,7 @@ TEST(VariantConvert, OtherTypesGiveEmptyArrays) {
 	dictionary[1] = 2;
 	const Variant sources[] = { Variant(), Variant(5), Variant("12"), Variant(dictionary), Variant(Vector2(1, 2)) };
 	for (const Variant &source : sources) {
-		SCOPED_TRACE(text(source));
+		SCOPED_TRACE(variant_text(source));
 		ErrorCapture ec;
 		EXPECT_TRUE(Array(source).is_empty());
 		EXPECT_TRUE(PackedByteArray(source).is_empty());
@@ -431,7 +425,7 @@ TEST(VariantConvert, OtherTypesGiveEmptyArrays) {
 TEST(VariantConvert, EmptySourcesGiveEmptyResults) {
 	const Variant sources[] = { Variant(Array()), Variant(PackedByteArray()), Variant(PackedStringArray()), Variant(PackedColorArray()) };
 	for (const Variant &source : sources) {
-		SCOPED_TRACE(type_name(source.get_type()));
+		SCOPED_TRACE(variant_type_name(source.get_type()));
 		EXPECT_TRUE(PackedFloat64Array(source).is_empty());
 		EXPECT_TRUE(PackedVector3Array(source).is_empty());
 		EXPECT_TRUE(Vector<StringName>(source).is_empty());
@@ -459,14 +453,14 @@ TEST(VariantConvert, PackedElementsReadAsTheirVariantType) {
 		{ PackedVector4Array({ Vector4(1, 2, 3, 4) }), make_array({ Vector4(1, 2, 3, 4) }) },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(type_name(c.source.get_type()));
+		SCOPED_TRACE(variant_type_name(c.source.get_type()));
 		const Array array = c.source;
 		ASSERT_EQ(array.size(), c.expected.size());
 		EXPECT_FALSE(array.is_read_only());
 		for (int i = 0; i < array.size(); i++) {
 			// Same type and same value: INT stays INT and a 32-bit float is widened exactly.
 			EXPECT_EQ(array[i].get_type(), c.expected[i].get_type());
-			EXPECT_TRUE(array[i].hash_compare(c.expected[i])) << text(array[i]);
+			EXPECT_TRUE(array[i].hash_compare(c.expected[i])) << variant_text(array[i]);
 		}
 	}
 }
@@ -540,7 +534,7 @@ TEST(VariantConvert, PackedToPackedFollowsTheElementRules) {
 			default:
 				FAIL();
 		}
-		EXPECT_TRUE(result.hash_compare(c.expected)) << text(result) << " against " << text(c.expected);
+		EXPECT_TRUE(result.hash_compare(c.expected)) << variant_text(result) << " against " << variant_text(c.expected);
 	}
 }
 

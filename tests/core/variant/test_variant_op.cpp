@@ -3,6 +3,9 @@
 #include "core/object/object.h"
 #include "core/variant/callable.h"
 #include "tests/core/variant/variant_op_test_helpers.h"
+#include "tests/core/variant/variant_test_helpers.h"
+#include "tests/test_constants.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +19,11 @@
 
 namespace {
 
-const double NaN = std::numeric_limits<double>::quiet_NaN();
-const float NaNf = std::numeric_limits<float>::quiet_NaN();
-
-std::string describe(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
-	return std::string(Variant::get_type_name(p_a.get_type()).utf8().get_data()) + " " + Variant::get_operator_name(p_op).utf8().get_data() + " " + Variant::get_type_name(p_b.get_type()).utf8().get_data();
-}
 
 // Evaluates a bool-valued cell in its checked, validated and raw forms; all three must give
 // the expected answer.
 void expect_answer(Variant::Operator p_op, const Variant &p_a, const Variant &p_b, bool p_expected, const std::string &p_case) {
-	SCOPED_TRACE(p_case + " (" + describe(p_op, p_a, p_b) + ")");
+	SCOPED_TRACE(p_case + " (" + describe_operation(p_op, p_a, p_b) + ")");
 	EXPECT_EQ(Variant::get_operator_return_type(p_op, p_a.get_type(), p_b.get_type()), Variant::BOOL);
 
 	bool valid = false;
@@ -54,21 +51,6 @@ void expect_answer(Variant::Operator p_op, const Variant &p_a, const Variant &p_
 void expect_equal(const Variant &p_a, const Variant &p_b, bool p_expected, const std::string &p_case) {
 	expect_answer(Variant::OP_EQUAL, p_a, p_b, p_expected, p_case);
 	expect_answer(Variant::OP_NOT_EQUAL, p_a, p_b, !p_expected, p_case);
-}
-
-// No cell: the pair is an invalid operation, not false.
-void expect_invalid(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
-	SCOPED_TRACE(describe(p_op, p_a, p_b));
-	ErrorCapture ec;
-	bool valid = true;
-	Variant result = "left over";
-	Variant::evaluate(p_op, p_a, p_b, result, valid);
-	EXPECT_FALSE(valid);
-	EXPECT_EQ(result.get_type(), Variant::NIL);
-	EXPECT_EQ(Variant::get_operator_return_type(p_op, p_a.get_type(), p_b.get_type()), Variant::NIL);
-	EXPECT_EQ(Variant::get_validated_operator_evaluator(p_op, p_a.get_type(), p_b.get_type()), nullptr);
-	EXPECT_EQ(Variant::get_ptr_operator_evaluator(p_op, p_a.get_type(), p_b.get_type()), nullptr);
-	EXPECT_TRUE(ec.empty());
 }
 
 struct OrderCase {
@@ -158,10 +140,10 @@ TEST(VariantOperators, PairsWithoutACellAreInvalidOperations) {
 		{ Variant::OP_GREATER, PackedFloat64Array(), PackedFloat64Array() },
 	};
 	for (const auto &pair : invalid_pairs) {
-		expect_invalid(pair.op, pair.a, pair.b);
+		expect_invalid_operation(pair.op, pair.a, pair.b);
 		if (pair.op == Variant::OP_EQUAL) {
-			expect_invalid(Variant::OP_NOT_EQUAL, pair.a, pair.b);
-			expect_invalid(Variant::OP_EQUAL, pair.b, pair.a);
+			expect_invalid_operation(Variant::OP_NOT_EQUAL, pair.a, pair.b);
+			expect_invalid_operation(Variant::OP_EQUAL, pair.b, pair.a);
 		}
 	}
 	memdelete(object);
@@ -676,9 +658,9 @@ TEST(VariantOperators, NilAgainstEveryOtherType) {
 
 	expect_answer(Variant::OP_NOT, Variant(), Variant(), true, "not nil");
 	expect_answer(Variant::OP_OR, Variant(), Variant(), false, "nil or nil");
-	expect_invalid(Variant::OP_AND, Variant(), Variant());
-	expect_invalid(Variant::OP_XOR, Variant(), Variant());
-	expect_invalid(Variant::OP_NOT, Variant(), Variant(1)); // Unary: the right type is NIL.
+	expect_invalid_operation(Variant::OP_AND, Variant(), Variant());
+	expect_invalid_operation(Variant::OP_XOR, Variant(), Variant());
+	expect_invalid_operation(Variant::OP_NOT, Variant(), Variant(1)); // Unary: the right type is NIL.
 
 	// The constant cells read no operand.
 	const Variant::PTROperatorEvaluator raw = Variant::get_ptr_operator_evaluator(Variant::OP_NOT_EQUAL, Variant::NIL, Variant::STRING);
@@ -823,15 +805,6 @@ TEST(VariantOperators, OrderingOfValues) {
 	expect_answer(Variant::OP_GREATER, true, false, true, "true after false");
 	expect_answer(Variant::OP_LESS, true, true, false, "truth values");
 	expect_answer(Variant::OP_GREATER, false, true, false, "truth values");
-}
-
-// An Array of the given elements.
-static Array array_of(std::initializer_list<Variant> p_elements) {
-	Array array;
-	for (const Variant &element : p_elements) {
-		array.push_back(element);
-	}
-	return array;
 }
 
 TEST(VariantOperators, ArraysOrderElementByElement) {

@@ -3,6 +3,8 @@
 #include "core/variant/callable.h"
 
 #include "tests/core/variant/variant_op_test_helpers.h"
+#include "tests/core/variant/variant_test_helpers.h"
+#include "tests/test_constants.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +15,7 @@
 
 namespace {
 
-const double inf = std::numeric_limits<double>::infinity();
-const double NaN = std::numeric_limits<double>::quiet_NaN();
-const int64_t int_max = std::numeric_limits<int64_t>::max();
-const int64_t int_min = std::numeric_limits<int64_t>::min();
-
-Variant default_of(Variant::Type p_type) {
+Variant default_value_of(Variant::Type p_type) {
 	Variant value;
 	Callable::CallError error;
 	Variant::construct(p_type, value, nullptr, 0, error);
@@ -26,7 +23,7 @@ Variant default_of(Variant::Type p_type) {
 }
 
 // Same type and value; a float also keeps its sign of zero and NaN stays NaN.
-void expect_same(const Variant &p_actual, const Variant &p_expected, const std::string &p_case) {
+void expect_same_sum(const Variant &p_actual, const Variant &p_expected, const std::string &p_case) {
 	ASSERT_EQ(p_actual.get_type(), p_expected.get_type()) << p_case;
 	if (p_expected.get_type() == Variant::FLOAT) {
 		const double actual = p_actual;
@@ -51,17 +48,17 @@ void expect_all_forms(Variant::Operator p_op, const Variant &p_a, const Variant 
 	bool valid = false;
 	Variant::evaluate(p_op, p_a, p_b, checked, valid);
 	EXPECT_TRUE(valid) << p_case;
-	expect_same(checked, p_expected, p_case + " (checked)");
+	expect_same_sum(checked, p_expected, p_case + " (checked)");
 
-	Variant validated = default_of(return_type);
+	Variant validated = default_value_of(return_type);
 	Variant::get_validated_operator_evaluator(p_op, p_a.get_type(), p_b.get_type())(&p_a, &p_b, &validated);
-	expect_same(validated, p_expected, p_case + " (validated)");
+	expect_same_sum(validated, p_expected, p_case + " (validated)");
 
 	Variant a = p_a;
 	Variant b = p_b;
-	Variant raw = default_of(return_type);
+	Variant raw = default_value_of(return_type);
 	Variant::get_ptr_operator_evaluator(p_op, p_a.get_type(), p_b.get_type())(payload(a), payload(b), payload(raw));
-	expect_same(raw, p_expected, p_case + " (raw)");
+	expect_same_sum(raw, p_expected, p_case + " (raw)");
 }
 
 struct ArithmeticCase {
@@ -83,19 +80,19 @@ TEST(VariantOperatorsAdd, NumbersWrapOrFollowIEEE) {
 	const ArithmeticCase cases[] = {
 		{ Variant::OP_ADD, 2, 3, 5 },
 		{ Variant::OP_SUBTRACT, 2, 3, -1 },
-		{ Variant::OP_ADD, int_max, 1, int_min },
-		{ Variant::OP_SUBTRACT, int_min, 1, int_max },
-		{ Variant::OP_ADD, int_min, int_min, 0 },
-		{ Variant::OP_SUBTRACT, 0, int_min, int_min },
+		{ Variant::OP_ADD, INT64_HIGHEST, 1, INT64_LOWEST },
+		{ Variant::OP_SUBTRACT, INT64_LOWEST, 1, INT64_HIGHEST },
+		{ Variant::OP_ADD, INT64_LOWEST, INT64_LOWEST, 0 },
+		{ Variant::OP_SUBTRACT, 0, INT64_LOWEST, INT64_LOWEST },
 		{ Variant::OP_ADD, 2, 0.5, 2.5 },
 		{ Variant::OP_ADD, int64_t(9007199254740993), 0.0, 9007199254740992.0 },
 		{ Variant::OP_SUBTRACT, 5, 0.5, 4.5 },
 		{ Variant::OP_SUBTRACT, 0.5, 5, -4.5 },
 		{ Variant::OP_ADD, 0.25, 1, 1.25 },
 		{ Variant::OP_ADD, 0.1, 0.2, 0.1 + 0.2 },
-		{ Variant::OP_ADD, inf, 1, inf },
-		{ Variant::OP_ADD, inf, -inf, NaN },
-		{ Variant::OP_SUBTRACT, inf, inf, NaN },
+		{ Variant::OP_ADD, INF, 1, INF },
+		{ Variant::OP_ADD, INF, -INF, NaN },
+		{ Variant::OP_SUBTRACT, INF, INF, NaN },
 		{ Variant::OP_ADD, NaN, 1.0, NaN },
 		{ Variant::OP_SUBTRACT, 1, NaN, NaN },
 		{ Variant::OP_ADD, -0.0, -0.0, -0.0 },
@@ -103,7 +100,7 @@ TEST(VariantOperatorsAdd, NumbersWrapOrFollowIEEE) {
 		{ Variant::OP_SUBTRACT, -0.0, 0.0, -0.0 },
 		{ Variant::OP_SUBTRACT, 0.0, 0.0, 0.0 },
 		{ Variant::OP_SUBTRACT, 0, 0.0, 0.0 },
-		{ Variant::OP_ADD, 1.7976931348623157e308, 1.7976931348623157e308, inf },
+		{ Variant::OP_ADD, 1.7976931348623157e308, 1.7976931348623157e308, INF },
 	};
 	run_cases(cases, std::size(cases));
 }
@@ -152,15 +149,6 @@ TEST(VariantOperatorsAdd, TextsConcatenateToAString) {
 
 namespace {
 
-Array typed_array(Variant::Type p_type, std::initializer_list<Variant> p_values) {
-	Array array;
-	array.set_typed(p_type, StringName(), Variant());
-	for (const Variant &value : p_values) {
-		array.push_back(value);
-	}
-	return array;
-}
-
 } // namespace
 
 TEST(VariantOperatorsAdd, ArraysKeepTheTypingOnlyBothShare) {
@@ -169,13 +157,13 @@ TEST(VariantOperatorsAdd, ArraysKeepTheTypingOnlyBothShare) {
 		Array expected;
 		Variant::Type typed_as; // NIL: untyped.
 	} cases[] = {
-		{ typed_array(Variant::INT, { 1 }), typed_array(Variant::INT, { 2 }), Array{ 1, 2 }, Variant::INT },
-		{ typed_array(Variant::INT, { 1 }), Array{ "x" }, Array{ 1, "x" }, Variant::NIL },
-		{ Array(), typed_array(Variant::INT, { 2 }), Array{ 2 }, Variant::NIL },
-		{ typed_array(Variant::INT, { 1 }), typed_array(Variant::FLOAT, { 2.5 }), Array{ 1, 2.5 }, Variant::NIL },
+		{ typed_array_of(Variant::INT, { 1 }), typed_array_of(Variant::INT, { 2 }), Array{ 1, 2 }, Variant::INT },
+		{ typed_array_of(Variant::INT, { 1 }), Array{ "x" }, Array{ 1, "x" }, Variant::NIL },
+		{ Array(), typed_array_of(Variant::INT, { 2 }), Array{ 2 }, Variant::NIL },
+		{ typed_array_of(Variant::INT, { 1 }), typed_array_of(Variant::FLOAT, { 2.5 }), Array{ 1, 2.5 }, Variant::NIL },
 		{ Array{ 1, "a" }, Array{ Vector2(), Variant() }, Array{ 1, "a", Vector2(), Variant() }, Variant::NIL },
 		{ Array(), Array(), Array(), Variant::NIL },
-		{ typed_array(Variant::STRING, {}), typed_array(Variant::STRING, {}), Array(), Variant::STRING },
+		{ typed_array_of(Variant::STRING, {}), typed_array_of(Variant::STRING, {}), Array(), Variant::STRING },
 	};
 	for (size_t i = 0; i < std::size(cases); i++) {
 		const auto &c = cases[i];
@@ -257,9 +245,9 @@ TEST(VariantOperatorsAdd, PackedArraysAppendOfOneKind) {
 		{ Variant::OP_ADD, PackedInt32Array({ 1, 2 }), PackedInt32Array(), PackedInt32Array({ 1, 2 }) },
 		{ Variant::OP_ADD, PackedInt32Array(), PackedInt32Array(), PackedInt32Array() },
 		{ Variant::OP_ADD, PackedInt32Array(), PackedInt32Array({ 3 }), PackedInt32Array({ 3 }) },
-		{ Variant::OP_ADD, PackedInt64Array({ int_max }), PackedInt64Array({ int_min }), PackedInt64Array({ int_max, int_min }) },
+		{ Variant::OP_ADD, PackedInt64Array({ INT64_HIGHEST }), PackedInt64Array({ INT64_LOWEST }), PackedInt64Array({ INT64_HIGHEST, INT64_LOWEST }) },
 		{ Variant::OP_ADD, PackedFloat32Array({ 0.5f }), PackedFloat32Array({ -1.0f }), PackedFloat32Array({ 0.5f, -1.0f }) },
-		{ Variant::OP_ADD, PackedFloat64Array({ 0.5 }), PackedFloat64Array({ inf }), PackedFloat64Array({ 0.5, inf }) },
+		{ Variant::OP_ADD, PackedFloat64Array({ 0.5 }), PackedFloat64Array({ INF }), PackedFloat64Array({ 0.5, INF }) },
 		{ Variant::OP_ADD, PackedStringArray({ "a" }), PackedStringArray({ "b", "" }), PackedStringArray({ "a", "b", "" }) },
 		{ Variant::OP_ADD, PackedVector2Array({ Vector2(1, 2) }), PackedVector2Array({ Vector2(3, 4) }), PackedVector2Array({ Vector2(1, 2), Vector2(3, 4) }) },
 		{ Variant::OP_ADD, PackedVector3Array({ Vector3(1, 2, 3) }), PackedVector3Array(), PackedVector3Array({ Vector3(1, 2, 3) }) },

@@ -1,5 +1,6 @@
 #include "core/variant/variant_op.h"
 
+#include "tests/test_constants.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,7 @@
 
 namespace {
 
-const int64_t INT_MIN64 = std::numeric_limits<int64_t>::min();
-const int32_t INT_MIN32 = std::numeric_limits<int32_t>::min();
-
-std::string describe(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
+std::string describe_bitwise(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
 	return std::string(Variant::get_operator_name(p_op).utf8().get_data()) + " " + Variant::get_type_name(p_a.get_type()).utf8().get_data() + " " + Variant::get_type_name(p_b.get_type()).utf8().get_data();
 }
 
@@ -39,11 +37,11 @@ std::string bits_text(const T &p_value) {
 
 // All three forms give `p_expected` (of type T), bit for bit; the cell's type is T's.
 template <typename T, typename A, typename B = int64_t>
-void expect_result(Variant::Operator p_op, const A &p_a, const T &p_expected, const std::type_identity_t<B> *p_b = nullptr, const char *p_what = "") {
+void expect_bitwise_result(Variant::Operator p_op, const A &p_a, const T &p_expected, const std::type_identity_t<B> *p_b = nullptr, const char *p_what = "") {
 	const Variant a = p_a;
 	const Variant b = p_b ? Variant(*p_b) : Variant();
 	const Variant expected_variant = p_expected;
-	SCOPED_TRACE(std::string(p_what) + " (" + describe(p_op, a, b) + ")");
+	SCOPED_TRACE(std::string(p_what) + " (" + describe_bitwise(p_op, a, b) + ")");
 	ASSERT_EQ(Variant::get_operator_return_type(p_op, a.get_type(), b.get_type()), expected_variant.get_type());
 
 	bool valid = false;
@@ -64,17 +62,17 @@ void expect_result(Variant::Operator p_op, const A &p_a, const T &p_expected, co
 
 template <typename T>
 void expect_negate(const T &p_value, const T &p_expected, const char *p_what) {
-	expect_result<T, T>(Variant::OP_NEGATE, p_value, p_expected, nullptr, p_what);
+	expect_bitwise_result<T, T>(Variant::OP_NEGATE, p_value, p_expected, nullptr, p_what);
 	// "unary+" hands the operand back untouched.
-	expect_result<T, T>(Variant::OP_POSITIVE, p_value, p_value, nullptr, p_what);
+	expect_bitwise_result<T, T>(Variant::OP_POSITIVE, p_value, p_value, nullptr, p_what);
 }
 
 void expect_int(Variant::Operator p_op, int64_t p_a, int64_t p_b, int64_t p_expected, const char *p_what) {
-	expect_result<int64_t, int64_t, int64_t>(p_op, p_a, p_expected, &p_b, p_what);
+	expect_bitwise_result<int64_t, int64_t, int64_t>(p_op, p_a, p_expected, &p_b, p_what);
 }
 
-void expect_invalid(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
-	SCOPED_TRACE(describe(p_op, p_a, p_b));
+void expect_invalid_bitwise(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
+	SCOPED_TRACE(describe_bitwise(p_op, p_a, p_b));
 	ErrorCapture ec;
 	bool valid = true;
 	Variant result = "left over";
@@ -93,8 +91,8 @@ TEST(VariantSignOperators, NegationOfNumbersWrapsOrFlipsTheSignBit) {
 	const double inf = std::numeric_limits<double>::infinity();
 	expect_negate<int64_t>(5, -5, "five");
 	expect_negate<int64_t>(0, 0, "zero");
-	expect_negate<int64_t>(INT_MIN64, INT_MIN64, "minimum wraps to itself");
-	expect_negate<int64_t>(std::numeric_limits<int64_t>::max(), INT_MIN64 + 1, "maximum");
+	expect_negate<int64_t>(INT64_LOWEST, INT64_LOWEST, "minimum wraps to itself");
+	expect_negate<int64_t>(std::numeric_limits<int64_t>::max(), INT64_LOWEST + 1, "maximum");
 	expect_negate(0.0, -0.0, "zero");
 	expect_negate(-0.0, 0.0, "minus zero");
 	expect_negate(1.5, -1.5, "one and a half");
@@ -109,9 +107,9 @@ TEST(VariantSignOperators, NegationOfMathTypes) {
 	expect_negate(Vector2(nan, 0), Vector2(-nan, -0.0f), "Vector2 with a NaN");
 	expect_negate(Vector3(0, 0, 0), Vector3(-0.0f, -0.0f, -0.0f), "zero Vector3");
 	expect_negate(Vector4(1, -0.0f, 3, -4), Vector4(-1, 0.0f, -3, 4), "Vector4");
-	expect_negate(Vector2i(INT_MIN32, 5), Vector2i(INT_MIN32, -5), "Vector2i wraps");
+	expect_negate(Vector2i(INT32_LOWEST, 5), Vector2i(INT32_LOWEST, -5), "Vector2i wraps");
 	expect_negate(Vector3i(1, 0, -7), Vector3i(-1, 0, 7), "Vector3i");
-	expect_negate(Vector4i(INT_MIN32, std::numeric_limits<int32_t>::max(), 0, 2), Vector4i(INT_MIN32, INT_MIN32 + 1, 0, -2), "Vector4i");
+	expect_negate(Vector4i(INT32_LOWEST, std::numeric_limits<int32_t>::max(), 0, 2), Vector4i(INT32_LOWEST, INT32_LOWEST + 1, 0, -2), "Vector4i");
 	expect_negate(Plane(Vector3(0, 1, 0), 2), Plane(Vector3(-0.0f, -1, -0.0f), -2), "Plane faces the other way");
 	expect_negate(Quaternion(0, 0, 0, 1), Quaternion(-0.0f, -0.0f, -0.0f, -1), "identity Quaternion");
 	expect_negate(Color(1, 0.25f, 0, 1), Color(0, 0.75f, 1, 0), "Color");
@@ -121,12 +119,12 @@ TEST(VariantSignOperators, NegationOfMathTypes) {
 TEST(VariantSignOperators, OnlyNumbersAndVectorLikeTypesHaveASign) {
 	const Variant no_sign[] = { Variant(), true, "1", Rect2(), Rect2i(), ::AABB(), Transform2D(), Basis(), Transform3D(), Projection(), StringName("a"), Array(), Dictionary(), PackedInt32Array(), PackedFloat64Array() };
 	for (const Variant &value : no_sign) {
-		expect_invalid(Variant::OP_NEGATE, value, Variant());
-		expect_invalid(Variant::OP_POSITIVE, value, Variant());
+		expect_invalid_bitwise(Variant::OP_NEGATE, value, Variant());
+		expect_invalid_bitwise(Variant::OP_POSITIVE, value, Variant());
 	}
 	// Unary: the right type must be NIL.
-	expect_invalid(Variant::OP_NEGATE, 1, 1);
-	expect_invalid(Variant::OP_POSITIVE, 1.0, 1.0);
+	expect_invalid_bitwise(Variant::OP_NEGATE, 1, 1);
+	expect_invalid_bitwise(Variant::OP_POSITIVE, 1.0, 1.0);
 }
 
 TEST(VariantBitOperators, ShiftsTakeTheCountModulo64) {
@@ -136,17 +134,17 @@ TEST(VariantBitOperators, ShiftsTakeTheCountModulo64) {
 		const char *what;
 	} cases[] = {
 		{ Variant::OP_SHIFT_LEFT, 1, 0, 1, "by zero" },
-		{ Variant::OP_SHIFT_LEFT, 1, 63, INT_MIN64, "into the sign bit" },
+		{ Variant::OP_SHIFT_LEFT, 1, 63, INT64_LOWEST, "into the sign bit" },
 		{ Variant::OP_SHIFT_LEFT, 1, 64, 1, "64 is 0" },
 		{ Variant::OP_SHIFT_LEFT, 1, 65, 2, "65 is 1" },
-		{ Variant::OP_SHIFT_LEFT, 1, -1, INT_MIN64, "-1 is 63" },
-		{ Variant::OP_SHIFT_LEFT, INT_MIN64, 1, 0, "bits shifted out are lost" },
+		{ Variant::OP_SHIFT_LEFT, 1, -1, INT64_LOWEST, "-1 is 63" },
+		{ Variant::OP_SHIFT_LEFT, INT64_LOWEST, 1, 0, "bits shifted out are lost" },
 		{ Variant::OP_SHIFT_LEFT, -1, 4, -16, "negative value" },
-		{ Variant::OP_SHIFT_LEFT, 3, INT_MIN64, 3, "minimum count is 0" },
+		{ Variant::OP_SHIFT_LEFT, 3, INT64_LOWEST, 3, "minimum count is 0" },
 		{ Variant::OP_SHIFT_RIGHT, -8, 1, -4, "negative stays negative" },
 		{ Variant::OP_SHIFT_RIGHT, -1, 5, -1, "-1 by 5" },
 		{ Variant::OP_SHIFT_RIGHT, -1, 63, -1, "-1 by 63" },
-		{ Variant::OP_SHIFT_RIGHT, INT_MIN64, 63, -1, "minimum by 63" },
+		{ Variant::OP_SHIFT_RIGHT, INT64_LOWEST, 63, -1, "minimum by 63" },
 		{ Variant::OP_SHIFT_RIGHT, 8, 64, 8, "64 is 0" },
 		{ Variant::OP_SHIFT_RIGHT, -7, 1, -4, "rounds toward minus infinity" },
 		{ Variant::OP_SHIFT_RIGHT, 256, -60, 16, "-60 is 4" },
@@ -164,20 +162,20 @@ TEST(VariantBitOperators, BitwiseCombinationsAndComplement) {
 	} cases[] = {
 		{ Variant::OP_BIT_AND, -1, 255, 255, "and with all ones" },
 		{ Variant::OP_BIT_AND, 12, 10, 8, "and" },
-		{ Variant::OP_BIT_OR, INT_MIN64, 1, -9223372036854775807, "or into the minimum" },
+		{ Variant::OP_BIT_OR, INT64_LOWEST, 1, -9223372036854775807, "or into the minimum" },
 		{ Variant::OP_BIT_OR, 12, 10, 14, "or" },
 		{ Variant::OP_BIT_XOR, 0x5A5A, 0x5A5A, 0, "xor with itself" },
 		{ Variant::OP_BIT_XOR, 12, 10, 6, "xor" },
-		{ Variant::OP_BIT_XOR, -1, INT_MIN64, std::numeric_limits<int64_t>::max(), "xor of the sign bit" },
+		{ Variant::OP_BIT_XOR, -1, INT64_LOWEST, std::numeric_limits<int64_t>::max(), "xor of the sign bit" },
 	};
 	for (const auto &c : cases) {
 		expect_int(c.op, c.a, c.b, c.expected, c.what);
 	}
 	const struct {
 		int64_t value, expected;
-	} complements[] = { { 0, -1 }, { -1, 0 }, { 5, -6 }, { INT_MIN64, std::numeric_limits<int64_t>::max() } };
+	} complements[] = { { 0, -1 }, { -1, 0 }, { 5, -6 }, { INT64_LOWEST, std::numeric_limits<int64_t>::max() } };
 	for (const auto &c : complements) {
-		expect_result<int64_t, int64_t>(Variant::OP_BIT_NEGATE, c.value, c.expected, nullptr, "complement");
+		expect_bitwise_result<int64_t, int64_t>(Variant::OP_BIT_NEGATE, c.value, c.expected, nullptr, "complement");
 	}
 }
 
@@ -198,11 +196,11 @@ TEST(VariantBitOperators, OnlyIntWithIntHasBits) {
 	};
 	for (const auto &pair : pairs) {
 		for (const Variant::Operator op : binary) {
-			expect_invalid(op, pair.a, pair.b);
+			expect_invalid_bitwise(op, pair.a, pair.b);
 		}
 	}
 	const Variant no_complement[] = { true, 1.0, Vector2i(), Vector3i(), PackedByteArray() };
 	for (const Variant &value : no_complement) {
-		expect_invalid(Variant::OP_BIT_NEGATE, value, Variant());
+		expect_invalid_bitwise(Variant::OP_BIT_NEGATE, value, Variant());
 	}
 }

@@ -10,7 +10,7 @@
 namespace {
 
 // The default value of a type, built by its constructor without arguments.
-Variant default_of(Variant::Type p_type) {
+Variant checked_default_of(Variant::Type p_type) {
 	Variant value;
 	Callable::CallError error;
 	Variant::construct(p_type, value, nullptr, 0, error);
@@ -56,7 +56,7 @@ TEST(VariantConstantOperators, NilAgainstEveryTypeButObject) {
 		if (t == Variant::OBJECT) {
 			continue;
 		}
-		const Variant value = default_of(Variant::Type(t));
+		const Variant value = checked_default_of(Variant::Type(t));
 		expect_constant(Variant::OP_EQUAL, Variant(), value, false);
 		expect_constant(Variant::OP_EQUAL, value, Variant(), false);
 		expect_constant(Variant::OP_NOT_EQUAL, Variant(), value, true);

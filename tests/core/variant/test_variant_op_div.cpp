@@ -2,6 +2,7 @@
 
 #include "core/variant/variant_construct.h"
 #include "tests/core/variant/variant_op_test_helpers.h"
+#include "tests/test_constants.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,14 @@
 
 namespace {
 
-const double inf = std::numeric_limits<double>::infinity();
-const double NaN = std::numeric_limits<double>::quiet_NaN();
 const float inff = std::numeric_limits<float>::infinity();
-const float NaNf = std::numeric_limits<float>::quiet_NaN();
 
-std::string describe(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
+std::string describe_with_values(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
 	return std::string(p_a.stringify().utf8().get_data()) + " " + Variant::get_operator_name(p_op).utf8().get_data() + " " + p_b.stringify().utf8().get_data() + " (" + Variant::get_type_name(p_a.get_type()).utf8().get_data() + ", " + Variant::get_type_name(p_b.get_type()).utf8().get_data() + ")";
 }
 
 // Same type and value, a NaN matching a NaN; the sign of a float zero must match too.
-void expect_same(const Variant &p_actual, const Variant &p_expected, const char *p_form) {
+void expect_same_quotient(const Variant &p_actual, const Variant &p_expected, const char *p_form) {
 	SCOPED_TRACE(p_form);
 	ASSERT_EQ(p_actual.get_type(), p_expected.get_type());
 	EXPECT_TRUE(p_actual.hash_compare(p_expected)) << p_actual.stringify().utf8().get_data() << " instead of " << p_expected.stringify().utf8().get_data();
@@ -33,8 +31,8 @@ void expect_same(const Variant &p_actual, const Variant &p_expected, const char 
 }
 
 // The checked, validated and raw forms all give `p_expected`, of the cell's return type.
-void expect_result(Variant::Operator p_op, const Variant &p_a, const Variant &p_b, const Variant &p_expected) {
-	SCOPED_TRACE(describe(p_op, p_a, p_b));
+void expect_division_result(Variant::Operator p_op, const Variant &p_a, const Variant &p_b, const Variant &p_expected) {
+	SCOPED_TRACE(describe_with_values(p_op, p_a, p_b));
 	const Variant::Type type = p_expected.get_type();
 	EXPECT_EQ(Variant::get_operator_return_type(p_op, p_a.get_type(), p_b.get_type()), type);
 
@@ -43,19 +41,19 @@ void expect_result(Variant::Operator p_op, const Variant &p_a, const Variant &p_
 	Variant result = "left over";
 	Variant::evaluate(p_op, p_a, p_b, result, valid);
 	EXPECT_TRUE(valid);
-	expect_same(result, p_expected, "checked");
+	expect_same_quotient(result, p_expected, "checked");
 
 	const Variant::ValidatedOperatorEvaluator validated = Variant::get_validated_operator_evaluator(p_op, p_a.get_type(), p_b.get_type());
 	ASSERT_NE(validated, nullptr);
 	Variant validated_result = variant_default_value(type);
 	validated(&p_a, &p_b, &validated_result);
-	expect_same(validated_result, p_expected, "validated");
+	expect_same_quotient(validated_result, p_expected, "validated");
 
 	const Variant::PTROperatorEvaluator raw = Variant::get_ptr_operator_evaluator(p_op, p_a.get_type(), p_b.get_type());
 	ASSERT_NE(raw, nullptr);
 	Variant raw_result = variant_default_value(type);
 	raw(payload(p_a), payload(p_b), payload(raw_result));
-	expect_same(raw_result, p_expected, "raw");
+	expect_same_quotient(raw_result, p_expected, "raw");
 	EXPECT_TRUE(ec.empty());
 }
 
@@ -67,7 +65,7 @@ struct ResultCase {
 
 void expect_results(const std::initializer_list<ResultCase> &p_cases) {
 	for (const ResultCase &c : p_cases) {
-		expect_result(c.op, c.a, c.b, c.expected);
+		expect_division_result(c.op, c.a, c.b, c.expected);
 	}
 }
 
@@ -75,9 +73,6 @@ constexpr Variant::Operator DIV = Variant::OP_DIVIDE;
 constexpr Variant::Operator MOD = Variant::OP_MODULE;
 constexpr Variant::Operator POW = Variant::OP_POWER;
 
-constexpr int64_t INT64_LOWEST = std::numeric_limits<int64_t>::min();
-constexpr int64_t INT64_HIGHEST = std::numeric_limits<int64_t>::max();
-constexpr int32_t INT32_LOWEST = std::numeric_limits<int32_t>::min();
 
 } // namespace
 
@@ -146,7 +141,7 @@ TEST(VariantDivision, CheckedFormRefusesZeroDivisors) {
 		{ DIV, Vector4i(3, 4, 5, 6), -0.0, "Division by zero error" },
 	};
 	for (const auto &c : cases) {
-		SCOPED_TRACE(describe(c.op, c.a, c.b));
+		SCOPED_TRACE(describe_with_values(c.op, c.a, c.b));
 		ErrorCapture ec;
 		Array held;
 		held.push_back(1);
@@ -177,15 +172,15 @@ TEST(VariantDivision, UncheckedFormsNeverTrap) {
 		{ DIV, Vector4i(0, 2, 0, 0), 0.0, Vector4(NaNf, inff, NaNf, NaNf) },
 	};
 	for (const ResultCase &c : cases) {
-		SCOPED_TRACE(describe(c.op, c.a, c.b));
+		SCOPED_TRACE(describe_with_values(c.op, c.a, c.b));
 		ErrorCapture ec;
 		const Variant::Type type = c.expected.get_type();
 		Variant validated_result = variant_default_value(type);
 		Variant::get_validated_operator_evaluator(c.op, c.a.get_type(), c.b.get_type())(&c.a, &c.b, &validated_result);
-		expect_same(validated_result, c.expected, "validated");
+		expect_same_quotient(validated_result, c.expected, "validated");
 		Variant raw_result = variant_default_value(type);
 		Variant::get_ptr_operator_evaluator(c.op, c.a.get_type(), c.b.get_type())(payload(c.a), payload(c.b), payload(raw_result));
-		expect_same(raw_result, c.expected, "raw");
+		expect_same_quotient(raw_result, c.expected, "raw");
 		EXPECT_TRUE(ec.empty());
 	}
 }
@@ -221,7 +216,7 @@ TEST(VariantDivision, IntegerVectors) {
 		{ DIV, Vector2i(3, 4), NaN, Vector2(NaNf, NaNf) },
 		{ DIV, Vector3i(9, 9, 9), 10.0, Vector3(0.9f, 0.9f, 0.9f) },
 		{ DIV, Vector4i(9, 9, 9, 9), 10.0, Vector4(0.90000004f, 0.90000004f, 0.90000004f, 0.90000004f) },
-		{ DIV, Vector2i(1, -1), -inf, Vector2(-0.0f, 0.0f) },
+		{ DIV, Vector2i(1, -1), -INF, Vector2(-0.0f, 0.0f) },
 	});
 }
 
@@ -237,10 +232,10 @@ TEST(VariantDivision, ValidatedIntegerVectorByItsKindSetsTheResultType) {
 	const Variant previous[] = { Variant(), Variant("text"), Variant(Array()), Variant(Transform3D()), Variant(1.5) };
 	for (const ResultCase &c : cases) {
 		for (const Variant &held : previous) {
-			SCOPED_TRACE(describe(c.op, c.a, c.b) + " over " + Variant::get_type_name(held.get_type()).utf8().get_data());
+			SCOPED_TRACE(describe_with_values(c.op, c.a, c.b) + " over " + Variant::get_type_name(held.get_type()).utf8().get_data());
 			Variant result = held;
 			Variant::get_validated_operator_evaluator(c.op, c.a.get_type(), c.b.get_type())(&c.a, &c.b, &result);
-			expect_same(result, c.expected, "validated");
+			expect_same_quotient(result, c.expected, "validated");
 		}
 	}
 }
@@ -250,15 +245,15 @@ TEST(VariantDivision, FloatsFollowIeee) {
 		{ DIV, 7.0, 2.0, 3.5 },
 		{ DIV, 7, 2.0, 3.5 },
 		{ DIV, 7.0, 2, 3.5 },
-		{ DIV, 1, 0.0, inf },
-		{ DIV, -1, 0.0, -inf },
-		{ DIV, 1, -0.0, -inf },
+		{ DIV, 1, 0.0, INF },
+		{ DIV, -1, 0.0, -INF },
+		{ DIV, 1, -0.0, -INF },
 		{ DIV, 0, 0.0, NaN },
-		{ DIV, 1.0, 0, inf },
-		{ DIV, -1.0, 0, -inf },
+		{ DIV, 1.0, 0, INF },
+		{ DIV, -1.0, 0, -INF },
 		{ DIV, 0.0, 0.0, NaN },
 		{ DIV, -0.0, 5, -0.0 },
-		{ DIV, 1.0, inf, 0.0 },
+		{ DIV, 1.0, INF, 0.0 },
 		{ DIV, NaN, 1.0, NaN },
 		// The int operand becomes the nearest double.
 		{ DIV, INT64_HIGHEST, 1.0, 9223372036854775808.0 },
@@ -321,9 +316,9 @@ TEST(VariantPower, Floats) {
 		{ POW, 2.0, 3, 8.0 },
 		{ POW, 2.0, 0.5, 1.4142135623730951 },
 		{ POW, 2.0, -1, 0.5 },
-		{ POW, 0.0, -1, inf },
-		{ POW, -0.0, -1, -inf },
-		{ POW, 10, 400.0, inf },
+		{ POW, 0.0, -1, INF },
+		{ POW, -0.0, -1, -INF },
+		{ POW, 10, 400.0, INF },
 		{ POW, NaN, 0, 1.0 },
 		{ POW, 2, NaN, NaN },
 	});
@@ -364,7 +359,7 @@ TEST(VariantDivision, AbsentPairsAreInvalid) {
 		{ DIV, "4", 2 },
 	};
 	for (const auto &c : cases) {
-		SCOPED_TRACE(describe(c.op, c.a, c.b));
+		SCOPED_TRACE(describe_with_values(c.op, c.a, c.b));
 		ErrorCapture ec;
 		bool valid = true;
 		Variant result = 1;

@@ -2,6 +2,7 @@
 
 #include "core/object/object.h"
 #include "core/variant/callable.h"
+#include "tests/core/variant/variant_test_helpers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +13,6 @@ namespace {
 
 const char *const NOT_ALL_CONVERTED = "not all arguments converted during string formatting";
 const char *const NOT_ENOUGH = "not enough arguments for format string";
-
-Array array_of(std::initializer_list<Variant> p_elements) {
-	Array array;
-	for (const Variant &element : p_elements) {
-		array.push_back(element);
-	}
-	return array;
-}
-
-std::string text(const String &p_string) {
-	return p_string.utf8().get_data();
-}
 
 struct FormatCase {
 	Variant format;
@@ -49,17 +38,17 @@ void expect_format(const FormatCase &p_case) {
 	Variant::evaluate(Variant::OP_MODULE, p_case.format, p_case.values, result, valid);
 	EXPECT_EQ(valid, p_case.ok);
 	ASSERT_EQ(result.get_type(), Variant::STRING);
-	EXPECT_EQ(text(result), p_case.expected);
+	EXPECT_EQ(utf8_of(result), p_case.expected);
 	EXPECT_TRUE(ec.empty());
 
 	Variant validated = "left over";
 	Variant::get_validated_operator_evaluator(Variant::OP_MODULE, left, right)(&p_case.format, &p_case.values, &validated);
 	ASSERT_EQ(validated.get_type(), Variant::STRING);
 	if (p_case.ok) {
-		EXPECT_EQ(text(validated), p_case.expected);
+		EXPECT_EQ(utf8_of(validated), p_case.expected);
 		EXPECT_TRUE(ec.empty());
 	} else {
-		EXPECT_EQ(text(validated), text(p_case.format));
+		EXPECT_EQ(utf8_of(validated), utf8_of(p_case.format));
 		ASSERT_EQ(ec.count(), 1u);
 		EXPECT_EQ(ec.last().function, "validated_evaluate");
 		EXPECT_EQ(ec.last().error, "Method/function failed.");
@@ -133,7 +122,7 @@ TEST(VariantOperatorFormat, ObjectsAreOneValue) {
 	Variant::evaluate(Variant::OP_MODULE, "%s", held, result, valid);
 	EXPECT_TRUE(valid);
 	const String live = result;
-	EXPECT_NE(text(live), "<null>");
+	EXPECT_NE(utf8_of(live), "<null>");
 
 	memdelete(object);
 	// Freed: formatted as a null object.
@@ -143,8 +132,8 @@ TEST(VariantOperatorFormat, ObjectsAreOneValue) {
 	// The raw form: a null slot, or a null pointer, is a null object.
 	const String format = "%s";
 	const Object *none = nullptr;
-	EXPECT_EQ(text(raw_format(Variant::STRING, Variant::OBJECT, &format, nullptr)), "<Object#null>");
-	EXPECT_EQ(text(raw_format(Variant::STRING, Variant::OBJECT, &format, &none)), "<Object#null>");
+	EXPECT_EQ(utf8_of(raw_format(Variant::STRING, Variant::OBJECT, &format, nullptr)), "<Object#null>");
+	EXPECT_EQ(utf8_of(raw_format(Variant::STRING, Variant::OBJECT, &format, &none)), "<Object#null>");
 }
 
 TEST(VariantOperatorFormat, RawFormsTakeBareValues) {
@@ -157,15 +146,15 @@ TEST(VariantOperatorFormat, RawFormsTakeBareValues) {
 	const Array values = array_of({ "x" });
 	const uint8_t odd_true = 2; // Any non-zero byte is true.
 
-	EXPECT_EQ(text(raw_format(Variant::STRING, Variant::BOOL, &format, &yes)), "true");
-	EXPECT_EQ(text(raw_format(Variant::STRING, Variant::BOOL, &format, &odd_true)), "true");
-	EXPECT_EQ(text(raw_format(Variant::STRING, Variant::INT, &format, &number)), "-7");
-	EXPECT_EQ(text(raw_format(Variant::STRING, Variant::FLOAT, &format, &half)), "0.5");
-	EXPECT_EQ(text(raw_format(Variant::STRING_NAME, Variant::ARRAY, &name_format, &values)), "x");
-	EXPECT_EQ(text(raw_format(Variant::STRING, Variant::NIL, &format, nullptr)), "<null>");
+	EXPECT_EQ(utf8_of(raw_format(Variant::STRING, Variant::BOOL, &format, &yes)), "true");
+	EXPECT_EQ(utf8_of(raw_format(Variant::STRING, Variant::BOOL, &format, &odd_true)), "true");
+	EXPECT_EQ(utf8_of(raw_format(Variant::STRING, Variant::INT, &format, &number)), "-7");
+	EXPECT_EQ(utf8_of(raw_format(Variant::STRING, Variant::FLOAT, &format, &half)), "0.5");
+	EXPECT_EQ(utf8_of(raw_format(Variant::STRING_NAME, Variant::ARRAY, &name_format, &values)), "x");
+	EXPECT_EQ(utf8_of(raw_format(Variant::STRING, Variant::NIL, &format, nullptr)), "<null>");
 	// A failure leaves the formatter's message, unflagged and unreported.
 	ErrorCapture ec;
-	EXPECT_EQ(text(raw_format(Variant::STRING, Variant::NIL, &plain, nullptr)), NOT_ALL_CONVERTED);
+	EXPECT_EQ(utf8_of(raw_format(Variant::STRING, Variant::NIL, &plain, nullptr)), NOT_ALL_CONVERTED);
 	EXPECT_TRUE(ec.empty());
 }
 
@@ -174,10 +163,10 @@ TEST(VariantOperatorFormat, ResultMayBeAnOperand) {
 	bool valid = false;
 	Variant::evaluate(Variant::OP_MODULE, format, array_of({ 1, 2 }), format, valid);
 	EXPECT_TRUE(valid);
-	EXPECT_EQ(text(format), "1+2");
+	EXPECT_EQ(utf8_of(format), "1+2");
 
 	Variant values = array_of({ 3 });
 	Variant::evaluate(Variant::OP_MODULE, Variant("%d"), values, values, valid);
 	EXPECT_TRUE(valid);
-	EXPECT_EQ(text(values), "3");
+	EXPECT_EQ(utf8_of(values), "3");
 }

@@ -3,6 +3,8 @@
 #include "core/object/object.h"
 #include "core/variant/callable.h"
 #include "tests/core/variant/variant_op_test_helpers.h"
+#include "tests/core/variant/variant_test_helpers.h"
+#include "tests/test_constants.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,6 @@
 
 namespace {
 
-const double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // "in" answers the same in its checked, validated and raw forms, with validity true.
 void expect_in(const Variant &p_value, const Variant &p_container, bool p_expected, const std::string &p_case) {
@@ -50,14 +51,6 @@ struct InCase {
 	bool expected;
 	const char *what;
 };
-
-Array array_of(std::initializer_list<Variant> p_elements) {
-	Array array;
-	for (const Variant &element : p_elements) {
-		array.push_back(element);
-	}
-	return array;
-}
 
 template <typename T, typename E>
 Vector<T> packed_of(std::initializer_list<E> p_elements) {

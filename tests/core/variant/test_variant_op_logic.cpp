@@ -2,6 +2,8 @@
 
 #include "core/object/object.h"
 #include "core/variant/callable.h"
+#include "tests/core/variant/variant_op_test_helpers.h"
+#include "tests/test_constants.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +14,6 @@
 
 namespace {
 
-const double NaN = std::numeric_limits<double>::quiet_NaN();
-const float NaNf = std::numeric_limits<float>::quiet_NaN();
 
 // The bare value a raw form takes for a Variant. An OBJECT operand is a pointer to an object
 // pointer, kept in `r_object`; NIL has none.
@@ -71,10 +71,6 @@ const void *raw_operand(const Variant &p_value, Object *&r_object) {
 	}
 }
 
-std::string describe(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
-	return std::string(Variant::get_type_name(p_a.get_type()).utf8().get_data()) + " " + Variant::get_operator_name(p_op).utf8().get_data() + " " + Variant::get_type_name(p_b.get_type()).utf8().get_data();
-}
-
 // The checked form, which must report the operation valid.
 bool checked_answer(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
 	bool valid = false;
@@ -100,7 +96,7 @@ bool validated_answer(Variant::Operator p_op, const Variant &p_a, const Variant 
 // All three forms give the expected answer, and the cell's type is bool. A NIL operand of the
 // raw form gets a pointer that must not be read.
 void expect_logic(Variant::Operator p_op, const Variant &p_a, const Variant &p_b, bool p_expected, const std::string &p_case) {
-	SCOPED_TRACE(p_case + " (" + describe(p_op, p_a, p_b) + ")");
+	SCOPED_TRACE(p_case + " (" + describe_operation(p_op, p_a, p_b) + ")");
 	EXPECT_EQ(Variant::get_operator_return_type(p_op, p_a.get_type(), p_b.get_type()), Variant::BOOL);
 	EXPECT_EQ(checked_answer(p_op, p_a, p_b), p_expected);
 	EXPECT_EQ(validated_answer(p_op, p_a, p_b, !p_expected), p_expected);
@@ -116,20 +112,6 @@ void expect_logic(Variant::Operator p_op, const Variant &p_a, const Variant &p_b
 	raw(left, right, raw_result);
 	EXPECT_EQ(raw_result[0], p_expected ? 1 : 0);
 	EXPECT_EQ(raw_result[1], 0x55);
-}
-
-void expect_invalid(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
-	SCOPED_TRACE(describe(p_op, p_a, p_b));
-	ErrorCapture ec;
-	bool valid = true;
-	Variant result = "left over";
-	Variant::evaluate(p_op, p_a, p_b, result, valid);
-	EXPECT_FALSE(valid);
-	EXPECT_EQ(result.get_type(), Variant::NIL);
-	EXPECT_EQ(Variant::get_operator_return_type(p_op, p_a.get_type(), p_b.get_type()), Variant::NIL);
-	EXPECT_EQ(Variant::get_validated_operator_evaluator(p_op, p_a.get_type(), p_b.get_type()), nullptr);
-	EXPECT_EQ(Variant::get_ptr_operator_evaluator(p_op, p_a.get_type(), p_b.get_type()), nullptr);
-	EXPECT_TRUE(ec.empty());
 }
 
 bool combine(Variant::Operator p_op, bool p_a, bool p_b) {
@@ -211,8 +193,8 @@ TEST(VariantLogicOperators, NamedCases) {
 }
 
 TEST(VariantLogicOperators, NilWithNil) {
-	expect_invalid(Variant::OP_AND, Variant(), Variant());
-	expect_invalid(Variant::OP_XOR, Variant(), Variant());
+	expect_invalid_operation(Variant::OP_AND, Variant(), Variant());
+	expect_invalid_operation(Variant::OP_XOR, Variant(), Variant());
 	expect_logic(Variant::OP_OR, Variant(), Variant(), false, "nil or nil");
 	expect_logic(Variant::OP_NOT, Variant(), Variant(), true, "not nil");
 }
@@ -233,7 +215,7 @@ TEST(VariantLogicOperators, OtherTypesHaveNoBinaryCells) {
 	};
 	for (const auto &pair : pairs) {
 		for (const Variant::Operator op : binary_logic) {
-			expect_invalid(op, pair.a, pair.b);
+			expect_invalid_operation(op, pair.a, pair.b);
 		}
 	}
 }
@@ -249,7 +231,7 @@ TEST(VariantLogicOperators, FreedObjectIsFalseInCheckedAndValidatedForms) {
 	} others[] = { { Variant(), false }, { true, true }, { 0, false }, { 2.0, true }, { freed, false } };
 	for (const auto &other : others) {
 		for (const Variant::Operator op : binary_logic) {
-			SCOPED_TRACE(describe(op, freed, other.other));
+			SCOPED_TRACE(describe_operation(op, freed, other.other));
 			const bool expected = combine(op, false, other.truth);
 			EXPECT_EQ(checked_answer(op, freed, other.other), expected);
 			EXPECT_EQ(validated_answer(op, freed, other.other, !expected), expected);

@@ -1,5 +1,7 @@
 #include "core/variant/variant_op.h"
 
+#include "tests/test_constants.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +14,6 @@
 
 namespace {
 
-const double NaN = std::numeric_limits<double>::quiet_NaN();
-const float NaNf = std::numeric_limits<float>::quiet_NaN();
 
 // The bare value of a Variant of a type "*" works with, and its size in bytes (0 for the packed
 // arrays, whose elements are compared apart).
@@ -55,7 +55,7 @@ void *bare(Variant &p_value, size_t &r_size) {
 }
 
 // The bytes of a value, the elements for a packed array.
-std::string bytes(const Variant &p_value) {
+std::string payload_bytes(const Variant &p_value) {
 	Variant copy = p_value;
 	size_t size = 0;
 	const void *value = bare(copy, size);
@@ -75,8 +75,8 @@ bool same_values(const Variant &p_a, const Variant &p_b) {
 	if (p_a.get_type() != p_b.get_type()) {
 		return false;
 	}
-	const std::string a = bytes(p_a);
-	const std::string b = bytes(p_b);
+	const std::string a = payload_bytes(p_a);
+	const std::string b = payload_bytes(p_b);
 	if (a.size() != b.size()) {
 		return false;
 	}
@@ -124,14 +124,14 @@ Variant garbage_like(const Variant &p_value) {
 	return result;
 }
 
-std::string describe(const Variant &p_a, const Variant &p_b) {
+std::string describe_product(const Variant &p_a, const Variant &p_b) {
 	return std::string(Variant::get_type_name(p_a.get_type()).utf8().get_data()) + " * " + Variant::get_type_name(p_b.get_type()).utf8().get_data() + ": " + p_a.stringify().utf8().get_data() + " * " + p_b.stringify().utf8().get_data();
 }
 
 // "*" of the two values gives the expected value in all three forms, which agree bit for bit,
 // reporting nothing.
 void expect_product(const Variant &p_a, const Variant &p_b, const Variant &p_expected) {
-	SCOPED_TRACE(describe(p_a, p_b));
+	SCOPED_TRACE(describe_product(p_a, p_b));
 	ErrorCapture ec;
 	const Variant::Type type_a = p_a.get_type();
 	const Variant::Type type_b = p_b.get_type();
@@ -149,7 +149,7 @@ void expect_product(const Variant &p_a, const Variant &p_b, const Variant &p_exp
 	Variant validated_result = garbage_like(p_expected);
 	validated(&p_a, &p_b, &validated_result);
 	ASSERT_EQ(validated_result.get_type(), p_expected.get_type());
-	EXPECT_EQ(bytes(validated_result), bytes(checked)) << "validated form";
+	EXPECT_EQ(payload_bytes(validated_result), payload_bytes(checked)) << "validated form";
 
 	const Variant::PTROperatorEvaluator raw = Variant::get_ptr_operator_evaluator(Variant::OP_MULTIPLY, type_a, type_b);
 	ASSERT_NE(raw, nullptr);
@@ -158,13 +158,13 @@ void expect_product(const Variant &p_a, const Variant &p_b, const Variant &p_exp
 	Variant raw_result = garbage_like(p_expected);
 	size_t size = 0;
 	raw(bare(left, size), bare(right, size), bare(raw_result, size));
-	EXPECT_EQ(bytes(raw_result), bytes(checked)) << "raw form";
+	EXPECT_EQ(payload_bytes(raw_result), payload_bytes(checked)) << "raw form";
 
 	EXPECT_TRUE(ec.empty());
 }
 
 void expect_no_product(const Variant &p_a, const Variant &p_b) {
-	SCOPED_TRACE(describe(p_a, p_b));
+	SCOPED_TRACE(describe_product(p_a, p_b));
 	ErrorCapture ec;
 	bool valid = true;
 	Variant result = "left over";
@@ -188,8 +188,6 @@ void expect_products(const ProductCase *p_cases, size_t p_count) {
 
 #define EXPECT_PRODUCTS(m_cases) expect_products(m_cases, sizeof(m_cases) / sizeof(m_cases[0]))
 
-const int64_t INT64_LOWEST = std::numeric_limits<int64_t>::min();
-const int64_t INT64_HIGHEST = std::numeric_limits<int64_t>::max();
 
 // Scale 2 with origin (1, 2, 3).
 const Transform3D scaled_3d(Basis(2, 0, 0, 0, 2, 0, 0, 0, 2), Vector3(1, 2, 3));
@@ -456,3 +454,5 @@ TEST(VariantMultiply, PairsThatLookNaturalButHaveNoProduct) {
 		expect_no_product(pair.a, pair.b);
 	}
 }
+
+#undef EXPECT_PRODUCTS

@@ -6,7 +6,9 @@
 #include "core/templates/list.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
+#include "tests/core/object/script_doubles.h"
 #include "tests/core/variant/container_fixtures.h"
+#include "tests/test_constants.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -19,19 +21,15 @@
 
 namespace {
 
-std::string text(const String &p_string) {
-	return p_string.utf8().get_data();
-}
-
 std::string written(const Variant &p_value, bool p_compat = true) {
 	String out = "previous content";
 	EXPECT_EQ(VariantWriter::write_to_string(p_value, out, nullptr, nullptr, p_compat), OK);
-	return text(out);
+	return utf8_of(out);
 }
 
 // Records every piece, and answers an error for each to show that it is not looked at.
 Error record_piece(void *p_ud, const String &p_piece) {
-	static_cast<std::vector<std::string> *>(p_ud)->push_back(text(p_piece));
+	static_cast<std::vector<std::string> *>(p_ud)->push_back(utf8_of(p_piece));
 	return FAILED;
 }
 
@@ -64,7 +62,6 @@ String encode_as_reference(void *p_ud, const Ref<Resource> &p_resource) {
 	return *static_cast<String *>(p_ud);
 }
 
-const double INF = std::numeric_limits<double>::infinity();
 
 } // namespace
 
@@ -232,7 +229,7 @@ TEST(VariantWriter, ResourcesByEncoderOrPath) {
 	String reference = "SubResource(\"x\")";
 	String out;
 	VariantWriter::write_to_string(Variant(resource.ptr()), out, encode_as_reference, &reference);
-	EXPECT_EQ(text(out), "SubResource(\"x\")");
+	EXPECT_EQ(utf8_of(out), "SubResource(\"x\")");
 
 	// A resource file path is referenced; a built-in path or none writes the object inline.
 	const struct {
@@ -250,7 +247,7 @@ TEST(VariantWriter, ResourcesByEncoderOrPath) {
 		// An encoder with nothing to say leaves the decision to the writer.
 		reference = String();
 		VariantWriter::write_to_string(Variant(resource.ptr()), out, encode_as_reference, &reference);
-		EXPECT_EQ(text(out), c.text);
+		EXPECT_EQ(utf8_of(out), c.text);
 	}
 }
 
@@ -306,9 +303,9 @@ TEST(VariantWriter, UnknownTypeWritesNothing) {
 }
 
 TEST(VariantWriter, ConstructStringOfAValue) {
-	EXPECT_EQ(text(Variant(Vector2(1, 2.5f)).get_construct_string()), "Vector2(1, 2.5)");
-	EXPECT_EQ(text(Variant(PackedByteArray({ 1 })).get_construct_string()), "PackedByteArray(1)");
-	EXPECT_EQ(text(Variant("a\"b").get_construct_string()), "\"a\\\"b\"");
+	EXPECT_EQ(utf8_of(Variant(Vector2(1, 2.5f)).get_construct_string()), "Vector2(1, 2.5)");
+	EXPECT_EQ(utf8_of(Variant(PackedByteArray({ 1 })).get_construct_string()), "PackedByteArray(1)");
+	EXPECT_EQ(utf8_of(Variant("a\"b").get_construct_string()), "\"a\\\"b\"");
 }
 
 TEST(VariantWriter, SharedAndSelfContainingContainersStayLinear) {
@@ -343,16 +340,6 @@ TEST(VariantWriter, SharedAndSelfContainingContainersStayLinear) {
 	EXPECT_TRUE(ec.empty());
 }
 
-namespace {
-
-class TestScript : public Script {
-public:
-	StringName get_global_name() const override { return StringName(); }
-	bool inherits_script(const Ref<Script> &p_script) const override { return p_script.ptr() == this; }
-};
-
-} // namespace
-
 TEST(VariantWriter, TypedDictionariesNameTheirTypes) {
 	using Pieces = std::vector<std::string>;
 	Dictionary typed;
@@ -367,7 +354,7 @@ TEST(VariantWriter, TypedDictionariesNameTheirTypes) {
 	EXPECT_EQ(written(values_only), "Dictionary[Variant, RefCounted]({})");
 
 	// A script the writer can reference, and one it cannot.
-	Ref<TestScript> script;
+	Ref<PathScript> script;
 	script.instantiate();
 	script->set_path("res://thing.gd");
 	Dictionary scripted;
@@ -412,7 +399,7 @@ TEST(VariantWriter, TypedArraysNameTheirElementType) {
 	EXPECT_EQ(recorded, (Pieces{ "Array[", "int", "](", "[]", ")" }));
 	EXPECT_EQ(ec.count(), 1u);
 
-	Ref<TestScript> script;
+	Ref<PathScript> script;
 	script.instantiate();
 	Array scripted;
 	scripted.set_typed(Variant::OBJECT, StringName("RefCounted"), Variant(script.ptr()));
@@ -426,6 +413,6 @@ TEST(VariantWriter, TypedArraysNameTheirElementType) {
 	String out;
 	ec.clear();
 	VariantWriter::write_to_string(scripted, out, encode_as_reference, &reference);
-	EXPECT_EQ(text(out), "Array[ExtResource(\"1\")]([])");
+	EXPECT_EQ(utf8_of(out), "Array[ExtResource(\"1\")]([])");
 	EXPECT_TRUE(ec.empty());
 }

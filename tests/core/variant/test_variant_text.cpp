@@ -3,6 +3,8 @@
 #include "core/object/ref_counted.h"
 #include "core/variant/dictionary.h"
 #include "tests/core/variant/container_fixtures.h"
+#include "tests/core/variant/variant_test_helpers.h"
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +14,6 @@
 #include <string>
 
 namespace {
-
-std::string text(const String &p_string) {
-	return p_string.utf8().get_data();
-}
-
-std::string text(const Variant &p_variant) {
-	return text(String(p_variant));
-}
 
 // Counts the opening brackets before the first character that is not one.
 size_t leading(const std::string &p_text, char p_bracket) {
@@ -68,7 +62,7 @@ TEST(VariantText, MathTypes) {
 		{ PackedInt64Array({ int64_t(1) << 40 }), "[1099511627776]" },
 	};
 	for (const auto &c : cases) {
-		EXPECT_EQ(text(c.value), c.text);
+		EXPECT_EQ(variant_text(c.value), c.text);
 	}
 }
 
@@ -86,11 +80,11 @@ TEST(VariantText, StringsNamesAndPathsAreQuotedOnlyInsideContainers) {
 		{ String("it's \a\b\f\r\v"), "it's \a\b\f\r\v", "\"it\\'s \\a\\b\\f\\r\\v\"" },
 	};
 	for (const auto &c : cases) {
-		EXPECT_EQ(text(c.value), c.alone);
-		EXPECT_EQ(text(stringify_variant_clean(c.value, 0)), c.inside);
+		EXPECT_EQ(variant_text(c.value), c.alone);
+		EXPECT_EQ(utf8_of(stringify_variant_clean(c.value, 0)), c.inside);
 		Array holder;
 		holder.push_back(c.value);
-		EXPECT_EQ(text(holder), std::string("[") + c.inside + "]");
+		EXPECT_EQ(variant_text(holder), std::string("[") + c.inside + "]");
 	}
 
 	Array mixed;
@@ -98,34 +92,34 @@ TEST(VariantText, StringsNamesAndPathsAreQuotedOnlyInsideContainers) {
 	mixed.push_back("a");
 	mixed.push_back(StringName("b"));
 	mixed.push_back(NodePath("c"));
-	EXPECT_EQ(text(mixed), "[1, \"a\", &\"b\", ^\"c\"]");
+	EXPECT_EQ(variant_text(mixed), "[1, \"a\", &\"b\", ^\"c\"]");
 
 	Dictionary named;
 	named["a"] = StringName("b");
-	EXPECT_EQ(text(named), "{ \"a\": &\"b\" }");
+	EXPECT_EQ(variant_text(named), "{ \"a\": &\"b\" }");
 
 	// Packed strings are quoted as elements; a packed array inside an array as well.
 	Array nested;
 	nested.push_back(PackedStringArray({ "x\"y" }));
-	EXPECT_EQ(text(nested), "[[\"x\\\"y\"]]");
+	EXPECT_EQ(variant_text(nested), "[[\"x\\\"y\"]]");
 }
 
 TEST(VariantText, Objects) {
-	EXPECT_EQ(text(Variant(static_cast<Object *>(nullptr))), "<Object#null>");
+	EXPECT_EQ(variant_text(Variant(static_cast<Object *>(nullptr))), "<Object#null>");
 
 	Object *object = memnew(Object);
 	const Variant held = object;
 	const std::string live = "<Object#" + std::to_string(int64_t(uint64_t(object->get_instance_id()))) + ">";
-	EXPECT_EQ(text(held), live);
+	EXPECT_EQ(variant_text(held), live);
 	memdelete(object);
 	ErrorCapture ec;
-	EXPECT_EQ(text(held), "<Freed Object>");
+	EXPECT_EQ(variant_text(held), "<Freed Object>");
 	EXPECT_TRUE(ec.empty());
 
 	// A counted object is kept alive by the value and printed directly.
 	const Variant counted = memnew(RefCounted);
-	const std::string counted_text = text(counted);
-	EXPECT_EQ(counted_text, text(counted.operator Object *()->to_string()));
+	const std::string counted_text = variant_text(counted);
+	EXPECT_EQ(counted_text, utf8_of(counted.operator Object *()->to_string()));
 	EXPECT_EQ(counted_text.rfind("<RefCounted#", 0), 0u);
 }
 
@@ -141,10 +135,10 @@ TEST(VariantText, SharedContainerIsWrittenAtEachPlace) {
 	outer.push_back(entry);
 
 	ErrorCapture ec;
-	EXPECT_EQ(text(outer), "[[1], [1], { \"k\": [1] }, { \"k\": [1] }]");
+	EXPECT_EQ(variant_text(outer), "[[1], [1], { \"k\": [1] }, { \"k\": [1] }]");
 	EXPECT_TRUE(ec.empty());
 	// The same container printed again in a later call is not cut either.
-	EXPECT_EQ(text(outer), "[[1], [1], { \"k\": [1] }, { \"k\": [1] }]");
+	EXPECT_EQ(variant_text(outer), "[[1], [1], { \"k\": [1] }, { \"k\": [1] }]");
 	EXPECT_TRUE(ec.empty());
 }
 
@@ -161,7 +155,7 @@ TEST(VariantText, ContainersHoldingThemselvesStayLinear) {
 	for (int i = 0; i <= 100; i++) {
 		expected += " }";
 	}
-	EXPECT_EQ(text(mapping), expected);
+	EXPECT_EQ(variant_text(mapping), expected);
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec.last().function, "stringify");
 	EXPECT_EQ(ec.last().error, "Condition \"recursion_count > 100\" is true. Returning: \"{ ... }\"");
@@ -180,7 +174,7 @@ TEST(VariantText, ContainersHoldingThemselvesStayLinear) {
 	b.push_back(a);
 	for (const Array &cyclic : { twice, a }) {
 		ec.clear();
-		const std::string printed = text(cyclic);
+		const std::string printed = variant_text(cyclic);
 		EXPECT_EQ(leading(printed, '['), 102u);
 		EXPECT_TRUE(balanced(printed));
 		EXPECT_LT(printed.size(), 2000u);
@@ -200,7 +194,7 @@ TEST(VariantText, TowerOfSharedArraysIsCutOff) {
 	Array level = doubling_tower_over_zero(100);
 	const auto start = std::chrono::steady_clock::now();
 	ErrorCapture ec;
-	const std::string printed = text(level);
+	const std::string printed = variant_text(level);
 	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec.last().function, "stringify");
@@ -213,7 +207,7 @@ TEST(VariantText, TowerOfSharedArraysIsCutOff) {
 	ec.clear();
 	Array small;
 	small.push_back(level[0].operator Array().size());
-	EXPECT_EQ(text(small), "[2]");
+	EXPECT_EQ(variant_text(small), "[2]");
 	EXPECT_TRUE(ec.empty());
 }
 
@@ -222,7 +216,7 @@ TEST(VariantText, DictionaryEntriesInInsertionOrder) {
 	entries["z"] = 1;
 	entries[Vector2i(1, 2)] = Variant();
 	entries[0.5] = PackedByteArray({ 7 });
-	EXPECT_EQ(text(entries), "{ \"z\": 1, (1, 2): <null>, 0.5: [7] }");
+	EXPECT_EQ(variant_text(entries), "{ \"z\": 1, (1, 2): <null>, 0.5: [7] }");
 }
 
 TEST(VariantText, TypeNumberBeyondTheLastPrintsEmptyName) {
@@ -230,24 +224,24 @@ TEST(VariantText, TypeNumberBeyondTheLastPrintsEmptyName) {
 	const int32_t beyond = Variant::VARIANT_MAX;
 	memcpy(bytes, &beyond, sizeof(beyond));
 	const Variant &unknown = *reinterpret_cast<const Variant *>(bytes);
-	EXPECT_EQ(text(unknown.stringify()), "<>");
+	EXPECT_EQ(utf8_of(unknown.stringify()), "<>");
 }
 
 TEST(VariantText, VformatTakesEveryArgumentKind) {
 	const String same_text = "same";
 	EXPECT_EQ(vformat("%s", "same"), vformat("%s", same_text));
-	EXPECT_EQ(text(vformat("%s|%s|%s", StringName("name"), NodePath("a/b"), String("s"))), "name|a/b|s");
-	EXPECT_EQ(text(vformat("%d %d %d %d", int8_t(-1), uint8_t(255), uint32_t(4000000000u), int64_t(-5))), "-1 255 4000000000 -5");
-	EXPECT_EQ(text(vformat("%d:%s", 3, StringName("x"))), "3:x");
-	EXPECT_EQ(text(vformat("%s%s%s%s", "a", String("b"), "c", String("d"))), "abcd");
-	EXPECT_EQ(text(vformat("%.2f %.2f", 0.5f, 1.25f)), "0.50 1.25");
+	EXPECT_EQ(utf8_of(vformat("%s|%s|%s", StringName("name"), NodePath("a/b"), String("s"))), "name|a/b|s");
+	EXPECT_EQ(utf8_of(vformat("%d %d %d %d", int8_t(-1), uint8_t(255), uint32_t(4000000000u), int64_t(-5))), "-1 255 4000000000 -5");
+	EXPECT_EQ(utf8_of(vformat("%d:%s", 3, StringName("x"))), "3:x");
+	EXPECT_EQ(utf8_of(vformat("%s%s%s%s", "a", String("b"), "c", String("d"))), "abcd");
+	EXPECT_EQ(utf8_of(vformat("%.2f %.2f", 0.5f, 1.25f)), "0.50 1.25");
 	// %s of a container uses the text form.
 	Array list;
 	list.push_back("q");
-	EXPECT_EQ(text(vformat("list %s", list)), "list [\"q\"]");
+	EXPECT_EQ(utf8_of(vformat("list %s", list)), "list [\"q\"]");
 
 	ErrorCapture ec;
-	EXPECT_EQ(text(vformat("%d", "not a number")), "");
+	EXPECT_EQ(utf8_of(vformat("%d", "not a number")), "");
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec.last().message, "Formatting error in string \"%d\": a number is required.");
 }
@@ -257,14 +251,14 @@ TEST(VariantText, CallablesAndSignalsPrintTheirOwnText) {
 	Array holder;
 	holder.push_back(Callable());
 	holder.push_back(Callable(object, "method"));
-	EXPECT_EQ(text(Variant(Callable())), "null::null");
-	EXPECT_EQ(text(Variant(Callable(object, "method"))), "Object::method");
-	EXPECT_EQ(text(holder), "[null::null, Object::method]");
+	EXPECT_EQ(variant_text(Variant(Callable())), "null::null");
+	EXPECT_EQ(variant_text(Variant(Callable(object, "method"))), "Object::method");
+	EXPECT_EQ(variant_text(holder), "[null::null, Object::method]");
 	holder.push_back(Signal(object, "changed"));
-	EXPECT_EQ(text(Variant(Signal(object, "changed"))), "Object::[signal]changed");
-	EXPECT_EQ(text(holder), "[null::null, Object::method, Object::[signal]changed]");
+	EXPECT_EQ(variant_text(Variant(Signal(object, "changed"))), "Object::[signal]changed");
+	EXPECT_EQ(variant_text(holder), "[null::null, Object::method, Object::[signal]changed]");
 	memdelete(object);
-	EXPECT_EQ(text(holder), "[null::null, null::method, null::[signal]changed]");
+	EXPECT_EQ(variant_text(holder), "[null::null, null::method, null::[signal]changed]");
 }
 
 namespace {
@@ -289,11 +283,11 @@ TEST(VariantText, ContainersEmptiedWhileBeingWritten) {
 	emptier->array.push_back(emptier);
 	emptier->array.push_back("after");
 	emptier->array.push_back("more");
-	EXPECT_EQ(text(Variant(emptier->array)), "[emptied]");
+	EXPECT_EQ(variant_text(Variant(emptier->array)), "[emptied]");
 
 	emptier->dictionary[1] = emptier;
 	emptier->dictionary[2] = "after";
 	emptier->dictionary[3] = "more";
-	EXPECT_EQ(text(Variant(emptier->dictionary)), "{ 1: emptied, 2: \"after\", 3: \"more\" }");
+	EXPECT_EQ(variant_text(Variant(emptier->dictionary)), "{ 1: emptied, 2: \"after\", 3: \"more\" }");
 	memdelete(emptier);
 }

@@ -1,14 +1,17 @@
 #pragma once
 
-// Helpers of the operator tests.
+// Helpers of the operator tests: the bare value a raw form takes, the trace text of a case,
+// and the check that an operation is invalid in every form.
 
 #include "core/variant/callable.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
 #include "core/variant/variant_payload.h"
+#include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 
 // The bare value a raw form takes for a Variant (OBJECT excepted: see the object tests).
@@ -98,4 +101,25 @@ inline const void *payload(const Variant &p_value) {
 
 inline void *payload(Variant &p_value) {
 	return const_cast<void *>(payload(std::as_const(p_value)));
+}
+
+// "<left type> <operator> <right type>", the trace of an operator case.
+inline std::string describe_operation(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
+	return std::string(Variant::get_type_name(p_a.get_type()).utf8().get_data()) + " " + Variant::get_operator_name(p_op).utf8().get_data() + " " + Variant::get_type_name(p_b.get_type()).utf8().get_data();
+}
+
+// No cell: the pair is an invalid operation, not false. Every form says so, and nothing is
+// reported.
+inline void expect_invalid_operation(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
+	SCOPED_TRACE(describe_operation(p_op, p_a, p_b));
+	ErrorCapture ec;
+	bool valid = true;
+	Variant result = "left over";
+	Variant::evaluate(p_op, p_a, p_b, result, valid);
+	EXPECT_FALSE(valid);
+	EXPECT_EQ(result.get_type(), Variant::NIL);
+	EXPECT_EQ(Variant::get_operator_return_type(p_op, p_a.get_type(), p_b.get_type()), Variant::NIL);
+	EXPECT_EQ(Variant::get_validated_operator_evaluator(p_op, p_a.get_type(), p_b.get_type()), nullptr);
+	EXPECT_EQ(Variant::get_ptr_operator_evaluator(p_op, p_a.get_type(), p_b.get_type()), nullptr);
+	EXPECT_TRUE(ec.empty());
 }

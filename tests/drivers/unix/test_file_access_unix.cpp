@@ -11,17 +11,6 @@
 
 namespace {
 
-class FileAccessUnixTest : public testing::Test {
-protected:
-	TestOS os;
-	TempDir dir;
-
-	void SetUp() override {
-		register_unix_file_access();
-		os.user_data_dir = dir.str();
-	}
-};
-
 std::vector<std::string> list_with(const Ref<DirAccess> &p_da, std::vector<bool> *r_is_dir = nullptr) {
 	std::vector<std::pair<std::string, bool>> entries;
 	EXPECT_EQ(p_da->list_dir_begin(), OK);
@@ -41,6 +30,17 @@ std::vector<std::string> list_with(const Ref<DirAccess> &p_da, std::vector<bool>
 }
 
 } // namespace
+
+class FileAccessUnixTest : public testing::Test {
+protected:
+	TestOS os;
+	TempDir dir;
+
+	void SetUp() override {
+		register_unix_file_access();
+		os.user_data_dir = dir.str();
+	}
+};
 
 TEST_F(FileAccessUnixTest, WriteReadExistsRemove) {
 	const String path = dir.str("a.txt");

@@ -20,17 +20,6 @@
 
 namespace {
 
-std::vector<uint8_t> bytes_of(const Vector<uint8_t> &p_bytes) {
-	return std::vector<uint8_t>(p_bytes.ptr(), p_bytes.ptr() + p_bytes.size());
-}
-
-// Each test owns the OS object; it is the singleton while the test runs and gone after it.
-class OSUnixTest : public testing::Test {
-protected:
-	void SetUp() override { ASSERT_EQ(OS::get_singleton(), nullptr); }
-	void TearDown() override { EXPECT_EQ(OS::get_singleton(), nullptr); }
-};
-
 // An OS whose converter comes from the given library, or from nowhere.
 class OSUnixWithConverter : public OS_Unix {
 public:
@@ -43,6 +32,13 @@ constexpr const char *UNAVAILABLE_ERROR = "Condition \"!_iconv_ok\" is true. Ret
 constexpr const char *UNAVAILABLE_MESSAGE = "Conversion failed: Unable to load libiconv";
 
 } // namespace
+
+// Each test owns the OS object; it is the singleton while the test runs and gone after it.
+class OSUnixTest : public testing::Test {
+protected:
+	void SetUp() override { ASSERT_EQ(OS::get_singleton(), nullptr); }
+	void TearDown() override { EXPECT_EQ(OS::get_singleton(), nullptr); }
+};
 
 TEST_F(OSUnixTest, SingletonLivesWithTheObject) {
 	{
@@ -100,7 +96,7 @@ TEST_F(OSUnixTest, ConvertsToCodePages) {
 	OS_Unix os;
 	ErrorCapture ec;
 	for (const Case &c : cases) {
-		EXPECT_EQ(bytes_of(os.string_to_multibyte(c.encoding, String(c.text))), c.bytes) << c.encoding;
+		EXPECT_EQ(to_std_vector(os.string_to_multibyte(c.encoding, String(c.text))), c.bytes) << c.encoding;
 	}
 	EXPECT_TRUE(ec.empty());
 }
@@ -117,7 +113,7 @@ TEST_F(OSUnixTest, LongTextGrowsTheOutputAsNeeded) {
 	}
 	OS_Unix os;
 	ErrorCapture ec;
-	EXPECT_EQ(bytes_of(os.string_to_multibyte("UTF-32LE", String(text.c_str()))), expected);
+	EXPECT_EQ(to_std_vector(os.string_to_multibyte("UTF-32LE", String(text.c_str()))), expected);
 	EXPECT_TRUE(ec.empty());
 }
 
@@ -125,8 +121,8 @@ TEST_F(OSUnixTest, EmptyCodePageNameMeansTheLocales) {
 	OS_Unix os;
 	ErrorCapture ec;
 	const String text("plain ascii");
-	EXPECT_EQ(bytes_of(os.string_to_multibyte("", text)), bytes_of(os.string_to_multibyte(nl_langinfo(CODESET), text)));
-	EXPECT_EQ(bytes_of(os.string_to_multibyte("", text)), bytes_of(text.to_ascii_buffer()));
+	EXPECT_EQ(to_std_vector(os.string_to_multibyte("", text)), to_std_vector(os.string_to_multibyte(nl_langinfo(CODESET), text)));
+	EXPECT_EQ(to_std_vector(os.string_to_multibyte("", text)), to_std_vector(text.to_ascii_buffer()));
 	EXPECT_TRUE(ec.empty());
 }
 
@@ -149,7 +145,7 @@ TEST_F(OSUnixTest, CharacterMissingFromTheCodePageIsReportedWithTheSystemError) 
 	EXPECT_EQ(ec.last().message, "Conversion failed: " + std::to_string(EILSEQ) + " - " + std::strerror(EILSEQ));
 	// The converter was closed and the next conversion starts afresh.
 	ec.clear();
-	EXPECT_EQ(bytes_of(os.string_to_multibyte("ISO-8859-1", String(U"caf\u00e9"))), (std::vector<uint8_t>{ 'c', 'a', 'f', 0xe9 }));
+	EXPECT_EQ(to_std_vector(os.string_to_multibyte("ISO-8859-1", String(U"caf\u00e9"))), (std::vector<uint8_t>{ 'c', 'a', 'f', 0xe9 }));
 	EXPECT_TRUE(ec.empty());
 }
 
@@ -176,9 +172,9 @@ TEST_F(OSUnixTest, MissingConverterIsReportedOnEachConversion) {
 TEST_F(OSUnixTest, StringToMultibyteCharBufferConvertsThroughTheOS) {
 	OS_Unix os;
 	ErrorCapture ec;
-	EXPECT_EQ(bytes_of(String(U"\u00e9t\u00e9").to_multibyte_char_buffer("LATIN1")), (std::vector<uint8_t>{ 0xe9, 't', 0xe9 }));
-	EXPECT_EQ(bytes_of(String(U"\u00e9").to_multibyte_char_buffer("UTF-16LE")), (std::vector<uint8_t>{ 0xe9, 0x00 }));
-	EXPECT_EQ(bytes_of(String("abc").to_multibyte_char_buffer()), (std::vector<uint8_t>{ 'a', 'b', 'c' }));
+	EXPECT_EQ(to_std_vector(String(U"\u00e9t\u00e9").to_multibyte_char_buffer("LATIN1")), (std::vector<uint8_t>{ 0xe9, 't', 0xe9 }));
+	EXPECT_EQ(to_std_vector(String(U"\u00e9").to_multibyte_char_buffer("UTF-16LE")), (std::vector<uint8_t>{ 0xe9, 0x00 }));
+	EXPECT_EQ(to_std_vector(String("abc").to_multibyte_char_buffer()), (std::vector<uint8_t>{ 'a', 'b', 'c' }));
 	EXPECT_TRUE(ec.empty());
 	EXPECT_EQ(String(U"\u20ac").to_multibyte_char_buffer("LATIN1").size(), 0);
 	ASSERT_EQ(ec.count(), 1u);

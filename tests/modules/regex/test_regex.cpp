@@ -1,18 +1,11 @@
 #include "modules/regex/regex.h"
 
+#include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-
-namespace {
-
-std::string s(const String &p_string) {
-	return std::string(p_string.utf8().get_data());
-}
-
-} // namespace
 
 TEST(RegEx, CompileAndSearch) {
 	Ref<RegEx> re = RegEx::create_from_string("(?<word>[a-z]+)(\\d)?");
@@ -46,7 +39,7 @@ TEST(RegEx, OffsetsCountCodePoints) {
 	ASSERT_TRUE(m.is_valid());
 	EXPECT_EQ(m->get_start(), 2);
 	EXPECT_EQ(m->get_end(), 4);
-	EXPECT_EQ(s(re->sub(subject, "_")), "\xc3\xa9\xf0\x9f\x98\x80_");
+	EXPECT_EQ(utf8_of(re->sub(subject, "_")), "\xc3\xa9\xf0\x9f\x98\x80_");
 }
 
 TEST(RegEx, SubWithAllOffsetAndEnd) {
@@ -68,7 +61,7 @@ TEST(RegEx, SubWithAllOffsetAndEnd) {
 		{ false, 9, -1, "a1b22c333" },
 	};
 	for (const Case &c : cases) {
-		EXPECT_EQ(s(re->sub("a1b22c333", "<$1>", c.all, c.offset, c.end)), c.expected) << c.all << " " << c.offset << " " << c.end;
+		EXPECT_EQ(utf8_of(re->sub("a1b22c333", "<$1>", c.all, c.offset, c.end)), c.expected) << c.all << " " << c.offset << " " << c.end;
 	}
 	EXPECT_EQ(re->sub("", "x", true), "");
 	EXPECT_EQ(re->sub("no digits", "x", true), "no digits");
@@ -82,7 +75,7 @@ TEST(RegEx, SubWithAllOffsetAndEnd) {
 TEST(RegEx, SubGrowsTheOutputWhenTheResultIsLonger) {
 	Ref<RegEx> re = RegEx::create_from_string("a");
 	const std::string expected(400, 'x');
-	EXPECT_EQ(s(re->sub(std::string(100, 'a').c_str(), "xxxx", true)), expected);
+	EXPECT_EQ(utf8_of(re->sub(std::string(100, 'a').c_str(), "xxxx", true)), expected);
 }
 
 TEST(RegEx, InvalidPatternReports) {
