@@ -1,5 +1,6 @@
 #include "core/errors/error_list.h"
 #include "core/errors/error_macros.h"
+#include "core/string/print_string.h"
 
 #include "tests/test_utils.h"
 
@@ -339,6 +340,64 @@ TEST(ErrorReporting, FallbackWritesTwoLinesToStderr) {
 		ASSERT_EQ(ec.count(), 1u); // Handlers are still called.
 		EXPECT_EQ(ec.last().type, c.type);
 	}
+}
+
+namespace {
+
+// An installed printer that records the report and answers as told.
+struct RecordingPrinter {
+	static inline std::string seen;
+	static inline bool handles = true;
+	static bool print(const char *p_function, const char *, int p_line, const char *p_error, const char *p_message, bool, ErrorHandlerType) {
+		seen += std::string(p_function) + ":" + std::to_string(p_line) + " " + p_error + " | " + p_message + "\n";
+		return handles;
+	}
+};
+
+} // namespace
+
+TEST(ErrorReporting, InstalledPrinterComesFirstAndFallsBackWhenItDeclines) {
+	struct Case {
+		bool handles;
+		const char *expected_stderr;
+	};
+	const Case cases[] = {
+		{ true, "" },
+		{ false, "ERROR: why\n   at: f (g.cpp:5)\n" },
+	};
+	for (const Case &c : cases) {
+		RecordingPrinter::seen.clear();
+		RecordingPrinter::handles = c.handles;
+		set_error_printer(&RecordingPrinter::print);
+		ErrorCapture ec;
+		testing::internal::CaptureStderr();
+		_err_print_error("f", "g.cpp", 5, "cond", "why");
+		const std::string err = testing::internal::GetCapturedStderr();
+		set_error_printer(nullptr);
+		EXPECT_EQ(RecordingPrinter::seen, "f:5 cond | why\n");
+		EXPECT_EQ(err, c.expected_stderr);
+		EXPECT_EQ(ec.count(), 1u); // Handlers run either way.
+	}
+	// Taken out again: reports fall back to standard error.
+	RecordingPrinter::seen.clear();
+	testing::internal::CaptureStderr();
+	_err_print_error("f", "g.cpp", 6, "again");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: again\n   at: f (g.cpp:6)\n");
+	EXPECT_EQ(RecordingPrinter::seen, "");
+}
+
+TEST(ErrorReporting, ErrorLinesGoToTheInstalledLinePrinterElseStandardError) {
+	static std::string lines;
+	lines.clear();
+	set_error_line_printer([](const char *p_text) { lines += std::string(p_text) + "\n"; });
+	_err_print_line("first");
+	set_error_line_printer(nullptr);
+	testing::internal::CaptureStderr();
+	_err_print_line("second");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "second\n");
+	EXPECT_EQ(lines, "first\n");
+	// Printing installs itself when it is linked in, as it is in the tests: put it back.
+	set_error_line_printer([](const char *p_text) { print_error(String(p_text)); });
 }
 
 namespace {
