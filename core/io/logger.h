@@ -26,7 +26,7 @@ protected:
 
 public:
 	/// The kind of an error report; the values of ErrorHandlerType.
-	enum ErrorType {
+	enum ErrorType : int {
 		ERR_ERROR,
 		ERR_WARNING,
 		ERR_SCRIPT,

@@ -14,7 +14,7 @@
 #include <string>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(NEMRA_SANITIZE_ADDRESS)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -85,12 +85,12 @@ private:
 				const char *old_path = getenv("LOCPATH");
 				const std::string saved = old_path ? old_path : "";
 				setenv("LOCPATH", dir, 1);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(NEMRA_SANITIZE_ADDRESS)
 				// The C library keeps the search path it built from LOCPATH for good.
 				__lsan_disable();
 #endif
 				_try("xx_XX");
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(NEMRA_SANITIZE_ADDRESS)
 				__lsan_enable();
 #endif
 				if (old_path) {

@@ -16,7 +16,7 @@ public:
 	static constexpr rlim_t MARGIN = rlim_t(16) << 20;
 
 	AddressSpaceCap() {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(NEMRA_SANITIZE_ADDRESS)
 		unsigned long pages = 0;
 		FILE *statm = fopen("/proc/self/statm", "r");
 		if (!statm) {

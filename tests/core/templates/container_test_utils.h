@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(NEMRA_SANITIZE_ADDRESS)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -38,7 +38,7 @@ private:
 // While alive, heap blocks allocated on this thread are not reported as leaks.
 class IntentionalLeakScope {
 public:
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(NEMRA_SANITIZE_ADDRESS)
 	IntentionalLeakScope() { __lsan_disable(); }
 	~IntentionalLeakScope() { __lsan_enable(); }
 #else

@@ -331,7 +331,7 @@ TEST(Vector, PushBackThatCannotGrowReportsAndKeepsContents) {
 	EXPECT_EQ(v[0], 7);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(NEMRA_SANITIZE_ADDRESS)
 
 TEST(VectorDeathTest, WriteThatCannotForkStopsProcess) {
 	// Forking a shared 64 MiB block needs another 64 MiB, which the child cannot get.
