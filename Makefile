@@ -1,9 +1,14 @@
 # Entry points for developers and CI. Each target installs what is missing first.
 JOBS ?= $(shell nproc)
-FUZZ_SECONDS ?= 60
+# Wall-clock seconds for all fuzz targets together; they share the cores (scripts/run-fuzz).
+FUZZ_SECONDS ?= 120
 BENCH_FILTER ?= .
 
-.PHONY: deps run test asan bench fuzz format clean
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp
+
+.PHONY: deps run test asan fuzz tsan bench format clean
 
 deps:
 	@scripts/install-deps
@@ -20,24 +25,30 @@ test: deps
 	@cmake --build --preset default
 	@ctest --preset default -j $(JOBS)
 
-# The tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The tests again under AddressSanitizer and UndefinedBehaviorSanitizer (clang). The same build
+# makes the fuzz targets.
 asan: deps
-	@cmake --preset asan >/dev/null
-	@cmake --build --preset asan
-	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --preset asan -j $(JOBS)
+	@cmake --preset sanitize >/dev/null
+	@cmake --build --preset sanitize
+	@$(SANITIZER_ENV) ctest --preset sanitize -j $(JOBS)
+
+# Run every libFuzzer target over its corpus, FUZZ_SECONDS of wall time for all of them.
+fuzz: deps
+	@cmake --preset sanitize >/dev/null
+	@cmake --build --preset sanitize
+	@scripts/run-fuzz build/sanitize/fuzz $(FUZZ_SECONDS) $(JOBS)
+
+# The tests that start threads, under ThreadSanitizer.
+tsan: deps
+	@cmake --preset tsan >/dev/null
+	@cmake --build --preset tsan
+	@$(TSAN_ENV) ctest --preset tsan -j $(JOBS)
 
 # Build and run the benchmarks (BENCH_FILTER narrows them).
 bench: deps
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench
 	@scripts/run-bench build/bench/bench "$(BENCH_FILTER)"
-
-# Build the libFuzzer targets with clang and run each for FUZZ_SECONDS over its corpus.
-fuzz: deps
-	@cmake --preset fuzz >/dev/null
-	@cmake --build --preset fuzz
-	@scripts/run-fuzz build/fuzz/fuzz $(FUZZ_SECONDS)
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
