@@ -1,5 +1,6 @@
 #include "core/variant/variant_op.h"
 
+#include "tests/core/variant/variant_op_test_helpers.h"
 #include "tests/test_constants.h"
 #include "tests/test_utils.h"
 
@@ -12,10 +13,6 @@
 #include <type_traits>
 
 namespace {
-
-std::string describe_bitwise(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
-	return std::string(Variant::get_operator_name(p_op).utf8().get_data()) + " " + Variant::get_type_name(p_a.get_type()).utf8().get_data() + " " + Variant::get_type_name(p_b.get_type()).utf8().get_data();
-}
 
 // Bit-for-bit equality, so that -0.0 and 0.0 differ and a NaN's sign counts.
 template <typename T>
@@ -41,7 +38,7 @@ void expect_bitwise_result(Variant::Operator p_op, const A &p_a, const T &p_expe
 	const Variant a = p_a;
 	const Variant b = p_b ? Variant(*p_b) : Variant();
 	const Variant expected_variant = p_expected;
-	SCOPED_TRACE(std::string(p_what) + " (" + describe_bitwise(p_op, a, b) + ")");
+	SCOPED_TRACE(std::string(p_what) + " (" + describe_operation(p_op, a, b) + ")");
 	ASSERT_EQ(Variant::get_operator_return_type(p_op, a.get_type(), b.get_type()), expected_variant.get_type());
 
 	bool valid = false;
@@ -69,19 +66,6 @@ void expect_negate(const T &p_value, const T &p_expected, const char *p_what) {
 
 void expect_int(Variant::Operator p_op, int64_t p_a, int64_t p_b, int64_t p_expected, const char *p_what) {
 	expect_bitwise_result<int64_t, int64_t, int64_t>(p_op, p_a, p_expected, &p_b, p_what);
-}
-
-void expect_invalid_bitwise(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
-	SCOPED_TRACE(describe_bitwise(p_op, p_a, p_b));
-	ErrorCapture ec;
-	bool valid = true;
-	Variant result = "left over";
-	Variant::evaluate(p_op, p_a, p_b, result, valid);
-	EXPECT_FALSE(valid);
-	EXPECT_EQ(result.get_type(), Variant::NIL);
-	EXPECT_EQ(Variant::get_validated_operator_evaluator(p_op, p_a.get_type(), p_b.get_type()), nullptr);
-	EXPECT_EQ(Variant::get_ptr_operator_evaluator(p_op, p_a.get_type(), p_b.get_type()), nullptr);
-	EXPECT_TRUE(ec.empty());
 }
 
 } // namespace
@@ -119,12 +103,12 @@ TEST(VariantSignOperators, NegationOfMathTypes) {
 TEST(VariantSignOperators, OnlyNumbersAndVectorLikeTypesHaveASign) {
 	const Variant no_sign[] = { Variant(), true, "1", Rect2(), Rect2i(), ::AABB(), Transform2D(), Basis(), Transform3D(), Projection(), StringName("a"), Array(), Dictionary(), PackedInt32Array(), PackedFloat64Array() };
 	for (const Variant &value : no_sign) {
-		expect_invalid_bitwise(Variant::OP_NEGATE, value, Variant());
-		expect_invalid_bitwise(Variant::OP_POSITIVE, value, Variant());
+		expect_invalid_operation(Variant::OP_NEGATE, value, Variant());
+		expect_invalid_operation(Variant::OP_POSITIVE, value, Variant());
 	}
 	// Unary: the right type must be NIL.
-	expect_invalid_bitwise(Variant::OP_NEGATE, 1, 1);
-	expect_invalid_bitwise(Variant::OP_POSITIVE, 1.0, 1.0);
+	expect_invalid_operation(Variant::OP_NEGATE, 1, 1);
+	expect_invalid_operation(Variant::OP_POSITIVE, 1.0, 1.0);
 }
 
 TEST(VariantBitOperators, ShiftsTakeTheCountModulo64) {
@@ -196,11 +180,11 @@ TEST(VariantBitOperators, OnlyIntWithIntHasBits) {
 	};
 	for (const auto &pair : pairs) {
 		for (const Variant::Operator op : binary) {
-			expect_invalid_bitwise(op, pair.a, pair.b);
+			expect_invalid_operation(op, pair.a, pair.b);
 		}
 	}
 	const Variant no_complement[] = { true, 1.0, Vector2i(), Vector3i(), PackedByteArray() };
 	for (const Variant &value : no_complement) {
-		expect_invalid_bitwise(Variant::OP_BIT_NEGATE, value, Variant());
+		expect_invalid_operation(Variant::OP_BIT_NEGATE, value, Variant());
 	}
 }
