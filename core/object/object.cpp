@@ -441,7 +441,7 @@ bool Object::has_connections(const StringName &p_signal) const {
 }
 
 Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int p_argcount) {
-	if (signals_blocked) {
+	if (signals_blocked.is_set()) {
 		return ERR_CANT_ACQUIRE_RESOURCE;
 	}
 
@@ -497,14 +497,14 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 		}
 
 		if (alive) {
-			emitting_signal = true;
+			emitting_handlers.increment();
 		}
 		Callable::CallError error;
 		Variant ignored;
 		callable.callp(p_args, p_argcount, ignored, error);
 		alive = alive && (held || ObjectDB::get_instance(self_id) == this);
 		if (alive) {
-			emitting_signal = false;
+			emitting_handlers.decrement();
 		}
 
 		if (error.error != Callable::CallError::CALL_OK && !_is_silent_call_failure(callable, error)) {
@@ -569,7 +569,7 @@ void Object::get_signals_connected_to_this(List<Connection> *p_connections) cons
 }
 
 void Object::_clear_connections() {
-	if (emitting_signal) {
+	if (emitting_handlers.get() > 0) {
 		PRINT_ERROR("Object '" + to_string() + "' was freed or unreferenced while a signal is being emitted from it. Try connecting to the signal using 'CONNECT_DEFERRED' flag, or use queue_free() to free the object (if this object is a Node) to avoid this error and potential crashes.");
 	}
 

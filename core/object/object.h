@@ -18,6 +18,7 @@
 #include "core/object/object_id.h"
 #include "core/os/memory.h"
 #include "core/os/spin_lock.h"
+#include "core/templates/safe_refcount.h"
 #include "core/variant/callable.h"
 
 class String;
@@ -124,8 +125,9 @@ public:
 	void get_all_signal_connections(List<Connection, DefaultAllocator> *p_connections) const;
 	/// Appends the connections (of any object) whose callable targets this object.
 	void get_signals_connected_to_this(List<Connection, DefaultAllocator> *p_connections) const;
-	void set_block_signals(bool p_block) { signals_blocked = p_block; }
-	bool is_blocking_signals() const { return signals_blocked; }
+	/// May be changed while other threads emit: each emission sees it set or clear.
+	void set_block_signals(bool p_block) { signals_blocked.set_to(p_block); }
+	bool is_blocking_signals() const { return signals_blocked.is_set(); }
 
 	/// Gives this object a signal of its own. Reports an empty name, a name the class chain
 	/// declares already, or one added before.
@@ -218,9 +220,10 @@ private:
 	int32_t predelete_state = 0;
 	ObjectID instance_id;
 	bool reference_counted = false;
-	bool signals_blocked = false;
-	// Set only while a handler is called directly by an emission of this object.
-	bool emitting_signal = false;
+	SafeFlag signals_blocked;
+	// How many handlers emissions of this object are calling directly right now, on any
+	// thread: freeing the object while it is not 0 is reported.
+	SafeNumeric<uint32_t> emitting_handlers;
 	ScriptInstance *script_instance = nullptr;
 	// The attached script; null while there is none.
 	Variant *script = nullptr;
