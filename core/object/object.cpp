@@ -695,24 +695,26 @@ void Object::detach_from_objectdb() {
 
 ObjectID ObjectDB::add_instance(Object *p_object) {
 	spin_lock.lock();
-	if (unlikely(slot_count == slot_max)) {
-		CRASH_IF(slot_count == (1 << 24));
+	const uint32_t count = slot_count.load(std::memory_order_relaxed);
+	const uint32_t old_max = slot_max.load(std::memory_order_relaxed);
+	if (unlikely(count == old_max)) {
+		CRASH_IF(count == (1 << 24));
 
-		const uint32_t new_slot_max = slot_max > 0 ? slot_max * 2 : 1;
+		const uint32_t new_slot_max = old_max > 0 ? old_max * 2 : 1;
 		ObjectDBEntry *new_slots = static_cast<ObjectDBEntry *>(Memory::realloc_static(object_slots, sizeof(ObjectDBEntry) * new_slot_max));
 		if (new_slots == nullptr) {
 			spin_lock.unlock();
 			return ObjectID();
 		}
 		object_slots = new_slots;
-		for (uint32_t i = slot_max; i < new_slot_max; i++) {
+		for (uint32_t i = old_max; i < new_slot_max; i++) {
 			new (static_cast<void *>(&object_slots[i])) ObjectDBEntry;
 			object_slots[i].free_slot = i;
 		}
-		slot_max = new_slot_max;
+		slot_max.store(new_slot_max, std::memory_order_relaxed);
 	}
 
-	const uint32_t slot = object_slots[slot_count].free_slot;
+	const uint32_t slot = object_slots[count].free_slot;
 	if (unlikely(object_slots[slot].object != nullptr)) {
 		spin_lock.unlock();
 		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"object_slots[slot].object != nullptr\" is true. Returning: ObjectID()");
@@ -733,7 +735,7 @@ ObjectID ObjectDB::add_instance(Object *p_object) {
 	if (p_object->is_ref_counted()) {
 		id |= REF_COUNTED_BIT;
 	}
-	slot_count++;
+	slot_count.store(count + 1, std::memory_order_relaxed);
 	spin_lock.unlock();
 	return ObjectID(id);
 }
@@ -745,20 +747,35 @@ Object *ObjectDB::get_instance(ObjectID p_instance_id) {
 		return nullptr;
 	}
 	const uint32_t slot = uint32_t(id & SLOT_MASK);
-	FAIL_IF_V(slot >= slot_max, nullptr); // Read without the lock: the table never shrinks.
+	{
+		// Read without the lock, for the report: the table only shrinks at clean-up, which the
+		// check under the lock below sees.
+		const uint32_t slot_max = ObjectDB::slot_max.load(std::memory_order_relaxed);
+		FAIL_IF_V(slot >= slot_max, nullptr);
+	}
 
 	const uint64_t validator = (id >> SLOT_BITS) & VALIDATOR_MASK;
 	spin_lock.lock();
-	Object *object = object_slots[slot].validator == validator ? object_slots[slot].object : nullptr;
+	Object *object = nullptr;
+	if (likely(slot < slot_max.load(std::memory_order_relaxed)) && object_slots[slot].validator == validator) {
+		object = object_slots[slot].object;
+	}
 	spin_lock.unlock();
 	return object;
 }
 
 void ObjectDB::release_slot(ObjectID p_instance_id) {
 	const uint32_t slot = uint32_t(uint64_t(p_instance_id) & SLOT_MASK);
+	const uint64_t validator = (uint64_t(p_instance_id) >> SLOT_BITS) & VALIDATOR_MASK;
 	spin_lock.lock();
-	slot_count--;
-	object_slots[slot_count].free_slot = slot;
+	if (unlikely(slot >= slot_max.load(std::memory_order_relaxed) || object_slots[slot].validator != validator)) {
+		// The table was cleaned up after the object was registered: its slot is gone.
+		spin_lock.unlock();
+		return;
+	}
+	const uint32_t count = slot_count.load(std::memory_order_relaxed) - 1;
+	slot_count.store(count, std::memory_order_relaxed);
+	object_slots[count].free_slot = slot;
 	object_slots[slot].validator = 0;
 	object_slots[slot].ref_counted_flag = 0;
 	object_slots[slot].object = nullptr;
@@ -766,21 +783,23 @@ void ObjectDB::release_slot(ObjectID p_instance_id) {
 }
 
 int ObjectDB::get_object_count() {
-	return int(slot_count);
+	return int(slot_count.load(std::memory_order_relaxed));
 }
 
 void ObjectDB::setup() {
 }
 
 void ObjectDB::cleanup() {
+	// Lookups read the table under the lock and check its size there, so none is inside it
+	// when it is freed here.
 	spin_lock.lock();
-	const uint32_t leaked = slot_count;
+	const uint32_t leaked = slot_count.load(std::memory_order_relaxed);
 	if (object_slots) {
 		Memory::free_static(object_slots);
 	}
 	object_slots = nullptr;
-	slot_count = 0;
-	slot_max = 0;
+	slot_count.store(0, std::memory_order_relaxed);
+	slot_max.store(0, std::memory_order_relaxed);
 	spin_lock.unlock();
 
 	// Reported after the lock is released: an error handler may look objects up.

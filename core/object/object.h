@@ -252,12 +252,15 @@ public:
 	static T *get_instance(ObjectID p_instance_id) {
 		return cast_to<T>(get_instance(p_instance_id));
 	}
+	// Gives the object's slot back; nothing when the id's slot is not the object's (the table
+	// was cleaned up since).
 	static void release_slot(ObjectID p_instance_id);
 	// Number of live objects (read without the lock).
 	static int get_object_count();
 
 	static void setup();
-	// At shutdown: reports leaked objects and frees the table.
+	// At shutdown: reports leaked objects and frees the table. Lookups on other threads may
+	// run meanwhile: they find no object from then on.
 	static void cleanup();
 
 private:
@@ -278,9 +281,11 @@ private:
 	static constexpr uint64_t VALIDATOR_MASK = (uint64_t(1) << VALIDATOR_BITS) - 1;
 	static constexpr uint64_t REF_COUNTED_BIT = uint64_t(1) << 63;
 
+	// The table (`object_slots`) is read and written only under the lock. The two counts are
+	// also read without it (relaxed: a hint, checked again under the lock).
 	static inline SpinLock spin_lock;
-	static inline uint32_t slot_count = 0;
-	static inline uint32_t slot_max = 0;
+	static inline std::atomic<uint32_t> slot_count = 0;
+	static inline std::atomic<uint32_t> slot_max = 0;
 	static inline ObjectDBEntry *object_slots = nullptr;
 	static inline uint64_t validator_counter = 0;
 };
