@@ -13,17 +13,17 @@
 #include <functional>
 #include <pthread.h>
 
+inline void *run_thread_function(void *p_function) {
+	(*static_cast<const std::function<void()> *>(p_function))();
+	return nullptr;
+}
+
 inline void run_on_thread_with_stack(size_t p_stack_bytes, const std::function<void()> &p_function) {
 	pthread_attr_t attributes;
 	ASSERT_EQ(pthread_attr_init(&attributes), 0);
 	ASSERT_EQ(pthread_attr_setstacksize(&attributes, p_stack_bytes), 0);
 	pthread_t thread;
-	const int created = pthread_create(
-			&thread, &attributes, [](void *p_function) -> void * {
-				(*static_cast<const std::function<void()> *>(p_function))();
-				return nullptr;
-			},
-			const_cast<std::function<void()> *>(&p_function));
+	const int created = pthread_create(&thread, &attributes, run_thread_function, const_cast<std::function<void()> *>(&p_function));
 	pthread_attr_destroy(&attributes);
 	ASSERT_EQ(created, 0);
 	ASSERT_EQ(pthread_join(thread, nullptr), 0);

@@ -40,7 +40,6 @@ TEST(ObjectDB, ConcurrentRegistrationGivesDistinctIds) {
 	}
 }
 
-
 TEST(ObjectDB, LookupsWhileOtherThreadsRegister) {
 	// Readers look an object up while other threads register thousands more, growing (and
 	// moving) the table under them.
