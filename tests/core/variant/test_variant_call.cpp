@@ -1,9 +1,35 @@
+// The built-in method registry: calls by name, the queries, method descriptions, signature
+// hashes, the method lists and the registration rules. The String and StringName tables
+// themselves are tested in test_variant_call_string.cpp.
+
 #include "core/object/object.h"
+#include "core/object/property_info.h"
+#include "core/templates/list.h"
 #include "core/variant/variant.h"
+#include "core/variant/variant_call_registry.h"
 #include "tests/core/variant/callable_fixtures.h"
+#include "tests/core/variant/variant_test_helpers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The names of a type's method list, in order.
+std::vector<std::string> method_names_of(const Variant &p_value) {
+	List<MethodInfo> list;
+	p_value.get_method_list(&list);
+	std::vector<std::string> names;
+	for (const MethodInfo &info : list) {
+		names.push_back(utf8_of(info.name));
+	}
+	return names;
+}
+
+} // namespace
 
 TEST(VariantCall, ObjectsAnswerThroughTheirMethods) {
 	callable_test::Recorder *target = memnew(callable_test::Recorder);
@@ -15,50 +41,279 @@ TEST(VariantCall, ObjectsAnswerThroughTheirMethods) {
 	held.callp(StringName("add"), args, 2, ret, e);
 	EXPECT_EQ(e.error, CE::CALL_OK);
 	EXPECT_EQ(int64_t(ret), 4);
+	EXPECT_TRUE(held.has_method(StringName("add")));
+
+	// No method of the object is marked const yet: the read-only path refuses it unrun.
+	e = CE();
+	ret = "previous";
+	held.call_const(StringName("add"), args, 2, ret, e);
+	EXPECT_EQ(e.error, CE::CALL_METHOD_NOT_CONST);
+	EXPECT_EQ(target->received.size(), 1u);
+	e = CE();
+	held.call_const(StringName("free"), nullptr, 0, ret, e);
+	EXPECT_EQ(e.error, CE::CALL_METHOD_NOT_CONST);
+	e = CE();
+	held.call_const(StringName("no_such_method"), nullptr, 0, ret, e);
+	EXPECT_EQ(e.error, CE::CALL_METHOD_NOT_FOUND);
 
 	memdelete(target);
-	e = CE();
-	held.callp(StringName("add"), args, 2, ret, e);
-	EXPECT_EQ(e.error, CE::CALL_INSTANCE_IS_NULL);
+	// A freed object answers nothing.
+	for (const bool read_only : { false, true }) {
+		e = CE();
+		ret = "previous";
+		if (read_only) {
+			held.call_const(StringName("add"), args, 2, ret, e);
+		} else {
+			held.callp(StringName("add"), args, 2, ret, e);
+		}
+		EXPECT_EQ(e.error, CE::CALL_INSTANCE_IS_NULL);
+		EXPECT_EQ(String(ret), String("previous"));
+	}
+	EXPECT_FALSE(held.has_method(StringName("add")));
+	List<MethodInfo> list;
+	list.push_back(MethodInfo("kept"));
+	held.get_method_list(&list);
+	EXPECT_EQ(list.size(), 1);
 }
 
-TEST(VariantCall, OtherValuesHaveNoBuiltInMethodYet) {
-	const struct {
-		Variant value;
-		const char *method;
-	} cases[] = {
-		{ Variant(), "is_empty" },
-		{ Variant("text"), "length" },
-		{ Variant(Vector3(1, 2, 3)), "length" },
-	};
-	for (const auto &c : cases) {
-		Variant value = c.value;
-		Variant ret = "previous";
-		CE e;
-		e.argument = 3;
-		value.callp(StringName(c.method), nullptr, 0, ret, e);
-		EXPECT_EQ(e.error, CE::CALL_METHOD_NOT_FOUND) << c.method;
-		EXPECT_EQ(e.argument, 3) << c.method; // Not written.
-		EXPECT_EQ(String(ret), String("previous")) << c.method; // Left untouched.
-		EXPECT_FALSE(Variant::has_builtin_method(c.value.get_type(), StringName(c.method))) << c.method;
+TEST(VariantCall, ValuesWithoutMethodsFindNone) {
+	const Variant values[] = { Variant(), Variant(true), Variant(7), Variant(1.5), Variant(static_cast<Object *>(nullptr)) };
+	for (const Variant &value : values) {
+		Variant base = value;
+		for (const bool read_only : { false, true }) {
+			Variant ret = "previous";
+			CE e;
+			e.argument = 3;
+			if (read_only) {
+				base.call_const(StringName("length"), nullptr, 0, ret, e);
+			} else {
+				base.callp(StringName("length"), nullptr, 0, ret, e);
+			}
+			const CE::Error expected = value.get_type() == Variant::OBJECT ? CE::CALL_INSTANCE_IS_NULL : CE::CALL_METHOD_NOT_FOUND;
+			EXPECT_EQ(e.error, expected) << variant_type_name(value.get_type());
+			EXPECT_EQ(e.argument, 3); // Not written.
+			EXPECT_EQ(String(ret), String("previous")) << variant_type_name(value.get_type());
+		}
+		EXPECT_FALSE(value.has_method(StringName("length")));
+		EXPECT_TRUE(method_names_of(value).empty());
+		if (value.get_type() != Variant::OBJECT) {
+			EXPECT_FALSE(Variant::has_builtin_method(value.get_type(), StringName("length")));
+		}
 	}
 }
 
-TEST(VariantCall, BuiltInMethodLookupsReportBadTypesAndMissingMethods) {
+TEST(VariantCall, DispatchChecksConstAndStatic) {
+	Variant text = "abc";
+	const Variant other = "abd";
+	const Variant pi = 3.5;
+	const Variant *compare_args[] = { &other };
+	const Variant *num_args[] = { &pi };
+
+	const struct {
+		const char *label;
+		int form; // 0 callp on the value, 1 call_const on the value, 2 call_static
+		Variant::Type type;
+		const char *method;
+		const Variant **args;
+		int argcount;
+		CE::Error error;
+		Variant result;
+	} cases[] = {
+		{ "instance method by name", 0, Variant::STRING, "casecmp_to", compare_args, 1, CE::CALL_OK, -1 },
+		{ "const instance method, read-only", 1, Variant::STRING, "casecmp_to", compare_args, 1, CE::CALL_OK, -1 },
+		{ "static method through a value", 0, Variant::STRING, "num", num_args, 1, CE::CALL_OK, "3.5" },
+		{ "static method is not const", 1, Variant::STRING, "num", num_args, 1, CE::CALL_METHOD_NOT_CONST, "previous" },
+		{ "static call", 2, Variant::STRING, "num", num_args, 1, CE::CALL_OK, "3.5" },
+		{ "static call of an instance method", 2, Variant::STRING, "length", nullptr, 0, CE::CALL_INSTANCE_IS_NULL, "previous" },
+		{ "StringName has no static methods", 2, Variant::STRING_NAME, "num", num_args, 1, CE::CALL_METHOD_NOT_FOUND, "previous" },
+		{ "Object has no built-in methods", 2, Variant::OBJECT, "free", nullptr, 0, CE::CALL_METHOD_NOT_FOUND, "previous" },
+		{ "unknown name", 0, Variant::STRING, "no_such_method", nullptr, 0, CE::CALL_METHOD_NOT_FOUND, "previous" },
+	};
+	for (const auto &c : cases) {
+		Variant ret = "previous";
+		CE e;
+		if (c.form == 0) {
+			text.callp(StringName(c.method), c.args, c.argcount, ret, e);
+		} else if (c.form == 1) {
+			text.call_const(StringName(c.method), c.args, c.argcount, ret, e);
+		} else {
+			Variant::call_static(c.type, StringName(c.method), c.args, c.argcount, ret, e);
+		}
+		EXPECT_EQ(e.error, c.error) << c.label;
+		EXPECT_EQ(ret, c.result) << c.label;
+	}
+	EXPECT_EQ(text, Variant("abc"));
+}
+
+// A type number outside 0 .. 38 would index past the tables.
+TEST(VariantCall, StaticCallOfATypeOutOfRangeFails) {
+	for (const int type : { int(Variant::VARIANT_MAX), -1, 1000 }) {
+		ErrorCapture ec;
+		Variant ret = "previous";
+		CE e;
+		Variant::call_static(Variant::Type(type), StringName("num"), nullptr, 0, ret, e);
+		EXPECT_EQ(e.error, CE::CALL_METHOD_NOT_FOUND);
+		EXPECT_EQ(String(ret), String("previous"));
+		ASSERT_EQ(ec.count(), 1u);
+		EXPECT_EQ(ec.last().error, "Index p_type = " + std::to_string(type) + " is out of bounds (Variant::VARIANT_MAX = 39).");
+		EXPECT_EQ(ec.last().function, "call_static");
+	}
+}
+
+TEST(VariantCall, QueriesReportTypesOutOfRangeAndMissingNames) {
+	const struct {
+		const char *function;
+		std::string (*query)(Variant::Type p_type, const StringName &p_name);
+		std::string failure; // What the query answers when it fails.
+	} queries[] = {
+		{ "get_validated_builtin_method", [](Variant::Type t, const StringName &n) { return std::string(Variant::get_validated_builtin_method(t, n) ? "set" : "null"); }, "null" },
+		{ "get_ptr_builtin_method", [](Variant::Type t, const StringName &n) { return std::string(Variant::get_ptr_builtin_method(t, n) ? "set" : "null"); }, "null" },
+		{ "get_builtin_method_info", [](Variant::Type t, const StringName &n) {
+			 const MethodInfo info = Variant::get_builtin_method_info(t, n);
+			 return utf8_of(info.name) + "/" + std::to_string(info.flags) + "/" + std::to_string(info.arguments.size()); },
+				"/1/0" },
+		{ "get_builtin_method_argument_count", [](Variant::Type t, const StringName &n) { return std::to_string(Variant::get_builtin_method_argument_count(t, n)); }, "0" },
+		{ "get_builtin_method_argument_type", [](Variant::Type t, const StringName &n) { return std::to_string(Variant::get_builtin_method_argument_type(t, n, 0)); }, "0" },
+		{ "get_builtin_method_return_type", [](Variant::Type t, const StringName &n) { return std::to_string(Variant::get_builtin_method_return_type(t, n)); }, "0" },
+		{ "is_builtin_method_vararg", [](Variant::Type t, const StringName &n) { return std::to_string(Variant::is_builtin_method_vararg(t, n)); }, "0" },
+		{ "get_builtin_method_hash", [](Variant::Type t, const StringName &n) { return std::to_string(Variant::get_builtin_method_hash(t, n)); }, "0" },
+	};
+	for (const auto &q : queries) {
+		for (const int type : { int(Variant::VARIANT_MAX), -1 }) {
+			ErrorCapture ec;
+			EXPECT_EQ(q.query(Variant::Type(type), StringName("length")), q.failure) << q.function;
+			ASSERT_EQ(ec.count(), 1u) << q.function;
+			EXPECT_EQ(ec.last().error, "Index p_type = " + std::to_string(type) + " is out of bounds (Variant::VARIANT_MAX = 39).");
+			EXPECT_EQ(ec.last().function, q.function);
+		}
+		ErrorCapture ec;
+		EXPECT_EQ(q.query(Variant::STRING, StringName("no_such_method")), q.failure) << q.function;
+		ASSERT_EQ(ec.count(), 1u) << q.function;
+		EXPECT_EQ(ec.last().error, "Parameter \"method\" is null.");
+		EXPECT_EQ(ec.last().function, q.function);
+	}
+
 	ErrorCapture ec;
 	EXPECT_FALSE(Variant::has_builtin_method(Variant::VARIANT_MAX, StringName("length")));
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec.last().error, "Index p_type = 39 is out of bounds (Variant::VARIANT_MAX = 39).");
 	EXPECT_EQ(ec.last().function, "has_builtin_method");
 	ec.clear();
-	EXPECT_FALSE(Variant::has_builtin_method(Variant::STRING, StringName("length")));
+	// A missing name is no failure for the existence tests, nor is the empty name.
+	EXPECT_FALSE(Variant::has_builtin_method(Variant::STRING, StringName("no_such_method")));
+	EXPECT_FALSE(Variant::has_builtin_method(Variant::STRING, StringName()));
+	EXPECT_FALSE(Variant("abc").has_method(StringName("no_such_method")));
+	EXPECT_TRUE(Variant("abc").has_method(StringName("length")));
+	EXPECT_TRUE(Variant::has_builtin_method(Variant::STRING, StringName("length")));
 	EXPECT_TRUE(ec.empty());
+}
+
+TEST(VariantCall, ArgumentTypeQueryChecksTheIndex) {
+	EXPECT_EQ(Variant::get_builtin_method_argument_type(Variant::STRING, StringName("substr"), 0), Variant::INT);
+	EXPECT_EQ(Variant::get_builtin_method_argument_type(Variant::STRING, StringName("substr"), 1), Variant::INT);
+	for (const int index : { 2, -1 }) {
+		ErrorCapture ec;
+		EXPECT_EQ(Variant::get_builtin_method_argument_type(Variant::STRING, StringName("substr"), index), Variant::NIL);
+		ASSERT_EQ(ec.count(), 1u);
+		EXPECT_EQ(ec.last().error, "Index p_argument = " + std::to_string(index) + " is out of bounds (method->argument_count = 2).");
+		EXPECT_EQ(ec.last().function, "get_builtin_method_argument_type");
+	}
+}
+
+TEST(VariantCall, MethodDescriptions) {
+	const MethodInfo substr = Variant::get_builtin_method_info(Variant::STRING, StringName("substr"));
+	EXPECT_EQ(utf8_of(substr.name), "substr");
+	EXPECT_EQ(substr.flags, uint32_t(METHOD_FLAG_NORMAL | METHOD_FLAG_CONST));
+	EXPECT_EQ(substr.return_value.type, Variant::STRING);
+	EXPECT_EQ(substr.return_value.usage, uint32_t(PROPERTY_USAGE_DEFAULT));
+	ASSERT_EQ(substr.arguments.size(), 2);
+	for (int i = 0; i < 2; i++) {
+		EXPECT_EQ(utf8_of(substr.arguments[i].name), "arg" + std::to_string(i + 1));
+		EXPECT_EQ(substr.arguments[i].type, Variant::INT);
+		EXPECT_EQ(substr.arguments[i].usage, uint32_t(PROPERTY_USAGE_DEFAULT));
+		EXPECT_TRUE(substr.arguments[i].class_name.is_empty());
+	}
+	ASSERT_EQ(substr.default_arguments.size(), 1);
+	EXPECT_EQ(substr.default_arguments[0], Variant(-1));
+	EXPECT_EQ(substr.id, 0);
+
+	// An argument of any type is marked as such.
+	const MethodInfo format = Variant::get_builtin_method_info(Variant::STRING_NAME, StringName("format"));
+	ASSERT_EQ(format.arguments.size(), 2);
+	EXPECT_EQ(format.arguments[0].type, Variant::NIL);
+	EXPECT_EQ(format.arguments[0].usage, uint32_t(PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_NIL_IS_VARIANT));
+	EXPECT_EQ(format.arguments[1].type, Variant::STRING);
+	EXPECT_EQ(format.default_arguments[0], Variant("{_}"));
+
+	// Static methods are flagged and never const.
+	const MethodInfo num = Variant::get_builtin_method_info(Variant::STRING, StringName("num"));
+	EXPECT_EQ(num.flags, uint32_t(METHOD_FLAG_NORMAL | METHOD_FLAG_STATIC));
+	EXPECT_EQ(num.return_value.type, Variant::STRING);
+}
+
+TEST(VariantCall, SignatureHashes) {
+	const struct {
+		Variant::Type type;
+		const char *method;
+		uint32_t hash;
+	} cases[] = {
+		{ Variant::STRING, "casecmp_to", 2920860731u },
+		// The name and the type do not enter the hash.
+		{ Variant::STRING_NAME, "casecmp_to", 2920860731u },
+		{ Variant::STRING, "substr", 787537301u },
+		{ Variant::STRING_NAME, "substr", 787537301u },
+		// const, a float result, no argument: the signature of Vector2's `length` too.
+		{ Variant::STRING, "to_float", 466405837u },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(Variant::get_builtin_method_hash(c.type, StringName(c.method)), c.hash) << c.method;
+	}
+	// Static, const and the defaults' absence are all part of it.
+	EXPECT_NE(Variant::get_builtin_method_hash(Variant::STRING, StringName("num")), Variant::get_builtin_method_hash(Variant::STRING, StringName("pad_decimals")));
+}
+
+TEST(VariantCall, MethodListsKeepRegistrationOrderAfterWhatTheListHeld) {
+	List<MethodInfo> list;
+	list.push_back(MethodInfo("kept"));
+	Variant("text").get_method_list(&list);
+	ASSERT_EQ(list.size(), 117);
+	EXPECT_EQ(utf8_of(list.front()->get().name), "kept");
+	EXPECT_EQ(utf8_of(list.front()->next()->get().name), "casecmp_to");
+	EXPECT_EQ(method_names_of(Variant(StringName("name"))).size(), 110u);
+}
+
+// Registration of a name the type has already is refused; the first record stays in force.
+TEST(VariantCall, DuplicateRegistrationKeepsTheFirstRecord) {
+	struct StringBase {
+		static constexpr Variant::Type get_base_type() { return Variant::STRING; }
+	};
+	const std::vector<std::string> names_before = method_names_of(Variant("x"));
+	BuiltinMethodRecord impostor;
+	impostor.is_static = true;
+	impostor.argument_count = 5;
+
+	ErrorCapture ec;
+	register_builtin_method<StringBase>(StringName("length"), impostor);
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().error, "Condition \"builtin_method_info[T::get_base_type()].has(name)\" is true.");
+	EXPECT_EQ(ec.last().function, "register_builtin_method");
 
 	EXPECT_EQ(Variant::get_builtin_method_argument_count(Variant::STRING, StringName("length")), 0);
-	EXPECT_EQ(Variant::get_builtin_method_hash(Variant::STRING, StringName("length")), 0u);
-	ASSERT_EQ(ec.count(), 2u);
-	EXPECT_EQ(ec[0].error, "Parameter \"method\" is null.");
-	EXPECT_EQ(ec[0].function, "get_builtin_method_argument_count");
-	EXPECT_EQ(ec[1].error, "Parameter \"method\" is null.");
-	EXPECT_EQ(ec[1].function, "get_builtin_method_hash");
+	EXPECT_EQ(method_names_of(Variant("x")), names_before);
+	Variant ret;
+	CE e;
+	Variant("four").callp(StringName("length"), nullptr, 0, ret, e);
+	EXPECT_EQ(ret, Variant(4));
+}
+
+// The map of a type grows while the order list keeps the registration order: String holds 116
+// methods, past several doublings of its first 16 slots.
+TEST(VariantCall, EveryRegisteredNameIsFoundAgain) {
+	for (const Variant &value : { Variant("x"), Variant(StringName("x")) }) {
+		const std::vector<std::string> names = method_names_of(value);
+		for (const std::string &name : names) {
+			EXPECT_TRUE(Variant::has_builtin_method(value.get_type(), StringName(name.c_str()))) << name;
+		}
+	}
+	EXPECT_EQ(builtin_method_info[Variant::STRING].get_capacity(), 256u);
 }

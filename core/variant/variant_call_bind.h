@@ -1,0 +1,279 @@
+#pragma once
+
+// The generated call forms of built-in methods and the registration of one method. Internal to
+// the registration sources of core/variant (variant_call_<group>.cpp): never include it from a
+// header.
+//
+// A method is bound by its operation, given as a template argument, and by how the base value
+// is reached:
+//
+//   bind_builtin_method<&String::to_upper, BuiltinBase<String>>("to_upper");
+//   bind_builtin_method<&String::to_upper, StringNameAsString>("to_upper");     // on StringName
+//   bind_builtin_static<&String::humanize_size, BuiltinBase<String>>("humanize_size");
+//
+// The operation of an instance method is a member of the base's value type (const, or changing
+// the value in place) or a function whose first parameter points at the base value; a static
+// method binds any function. Each binding instantiates its own three call forms, which call the
+// operation directly; the by-name form of a method with parameters hands them to the shared
+// steps of variant_call_args.h (one instance per signature). Defaults are Variants made from
+// literals, in argument order: `make_variant_array(-1)`.
+
+#include "core/variant/variant_call_args.h"
+#include "core/variant/variant_call_registry.h"
+
+#include <type_traits>
+#include <utility>
+
+/// The base value of type `T`, held by the base Variant or behind the base pointer.
+template <typename T>
+struct BuiltinBase {
+	static constexpr Variant::Type get_base_type() { return variant_type_of<T>(); }
+	static _FORCE_INLINE_ T &from_variant(Variant *p_base) { return *VariantPayload::get<T>(p_base); }
+	static _FORCE_INLINE_ T &from_ptr(void *p_base) { return *static_cast<T *>(p_base); }
+};
+
+/// A String method registered on StringName: the base is the name's text, a String that shares
+/// the interned buffer (one counted reference, no characters copied), released after the call.
+struct StringNameAsString {
+	static constexpr Variant::Type get_base_type() { return Variant::STRING_NAME; }
+	static _FORCE_INLINE_ String from_variant(Variant *p_base) { return *VariantPayload::get<StringName>(p_base); }
+	static _FORCE_INLINE_ String from_ptr(void *p_base) { return *static_cast<const StringName *>(p_base); }
+};
+
+// The shape of a bound instance operation: its result, its parameters, whether it leaves the
+// base alone, and how it is called on the base value.
+template <typename F>
+struct BuiltinOperationShape;
+
+template <typename T, typename R, typename... P>
+struct BuiltinOperationShape<R (T::*)(P...) const> {
+	using Result = R;
+	using Parameters = VariantParameterList<P...>;
+	static constexpr int ARGUMENT_COUNT = sizeof...(P);
+	static constexpr bool IS_CONST = true;
+	// A member without result clears the result Variant of the by-name form.
+	static constexpr bool CLEARS_RESULT = std::is_void_v<R>;
+	static constexpr Variant::BuiltinMethodArgTypeFn argument_type = &variant_argument_type<P...>;
+
+	template <auto M, typename... A>
+	static _FORCE_INLINE_ R invoke(const T &p_self, A &&...p_args) { return (p_self.*M)(std::forward<A>(p_args)...); }
+	template <auto M>
+	static void convert_and_invoke_on(const T &p_self, const Variant **p_args, Variant &r_ret, Callable::CallError &r_error) {
+		convert_and_invoke(p_self, M, p_args, r_ret, r_error);
+	}
+};
+
+template <typename T, typename R, typename... P>
+struct BuiltinOperationShape<R (T::*)(P...)> {
+	using Result = R;
+	using Parameters = VariantParameterList<P...>;
+	static constexpr int ARGUMENT_COUNT = sizeof...(P);
+	static constexpr bool IS_CONST = false;
+	static constexpr bool CLEARS_RESULT = std::is_void_v<R>;
+	static constexpr Variant::BuiltinMethodArgTypeFn argument_type = &variant_argument_type<P...>;
+
+	template <auto M, typename... A>
+	static _FORCE_INLINE_ R invoke(T &p_self, A &&...p_args) { return (p_self.*M)(std::forward<A>(p_args)...); }
+	template <auto M>
+	static void convert_and_invoke_on(T &p_self, const Variant **p_args, Variant &r_ret, Callable::CallError &r_error) {
+		convert_and_invoke(p_self, M, p_args, r_ret, r_error);
+	}
+};
+
+// A function of the base value: const when it takes a pointer to a const value. Without a
+// result it leaves the result Variant as it was.
+template <typename T, typename R, typename... P>
+struct BuiltinOperationShape<R (*)(T *, P...)> {
+	using Result = R;
+	using Parameters = VariantParameterList<P...>;
+	static constexpr int ARGUMENT_COUNT = sizeof...(P);
+	static constexpr bool IS_CONST = std::is_const_v<T>;
+	static constexpr bool CLEARS_RESULT = false;
+	static constexpr Variant::BuiltinMethodArgTypeFn argument_type = &variant_argument_type<P...>;
+
+	template <auto M, typename... A>
+	static _FORCE_INLINE_ R invoke(T &p_self, A &&...p_args) { return M(&p_self, std::forward<A>(p_args)...); }
+	template <auto M>
+	static void convert_and_invoke_on(T &p_self, const Variant **p_args, Variant &r_ret, Callable::CallError &r_error) {
+		convert_and_invoke(&p_self, M, p_args, r_ret, r_error);
+	}
+};
+
+// The shape of a static operation: any function; no base value.
+template <typename F>
+struct BuiltinStaticShape;
+
+template <typename R, typename... P>
+struct BuiltinStaticShape<R (*)(P...)> {
+	using Result = R;
+	using Parameters = VariantParameterList<P...>;
+	static constexpr int ARGUMENT_COUNT = sizeof...(P);
+	static constexpr bool IS_CONST = false;
+	static constexpr bool CLEARS_RESULT = false;
+	static constexpr Variant::BuiltinMethodArgTypeFn argument_type = &variant_argument_type<P...>;
+
+	template <auto M, typename... A>
+	static _FORCE_INLINE_ R invoke(A &&...p_args) { return M(std::forward<A>(p_args)...); }
+	template <auto M>
+	static void convert_and_invoke_on(const Variant **p_args, Variant &r_ret, Callable::CallError &r_error) {
+		convert_and_invoke(M, p_args, r_ret, r_error);
+	}
+};
+
+// The three call forms of one instance method: operation `M`, base reached through `Base`.
+template <auto M, typename Base>
+struct BuiltinMethod {
+	using Shape = BuiltinOperationShape<decltype(M)>;
+	using R = typename Shape::Result;
+	static constexpr int N = Shape::ARGUMENT_COUNT;
+
+	static void call(Variant *p_base, const Variant **p_args, int p_argcount, Variant &r_ret, const Vector<Variant> &p_defaults, Callable::CallError &r_error) {
+		auto &&self = Base::from_variant(p_base);
+		if constexpr (N == 0) {
+			(void)p_args;
+			(void)p_argcount;
+			(void)p_defaults;
+			r_error.error = Callable::CallError::CALL_OK;
+			if constexpr (std::is_void_v<R>) {
+				Shape::template invoke<M>(self);
+			} else {
+				r_ret = VariantArgOf<R>::to_variant(Shape::template invoke<M>(self));
+			}
+		} else {
+			const Variant *args[N];
+			if (gather_with_defaults(p_args, p_argcount, p_defaults, N, args, r_error)) {
+				Shape::template convert_and_invoke_on<M>(self, args, r_ret, r_error);
+			}
+		}
+		if constexpr (Shape::CLEARS_RESULT) {
+			// Last, so that a result Variant that is also the base stays readable until then.
+			r_ret = Variant();
+		}
+	}
+
+	static void validated_call(Variant *p_base, const Variant **p_args, int p_argcount, Variant *r_ret) {
+		(void)p_argcount;
+		auto &&self = Base::from_variant(p_base);
+		[&]<typename... P, size_t... I>(VariantParameterList<P...>, std::index_sequence<I...>) {
+			if constexpr (std::is_void_v<R>) {
+				Shape::template invoke<M>(self, VariantArgOf<P>::read(p_args[I])...);
+			} else {
+				VariantArgOf<R>::write(r_ret, Shape::template invoke<M>(self, VariantArgOf<P>::read(p_args[I])...));
+			}
+		}(typename Shape::Parameters(), std::make_index_sequence<N>());
+		(void)p_args;
+		(void)r_ret;
+	}
+
+	static void ptrcall(void *p_base, const void **p_args, void *r_ret, int p_argcount) {
+		(void)p_argcount;
+		auto &&self = Base::from_ptr(p_base);
+		[&]<typename... P, size_t... I>(VariantParameterList<P...>, std::index_sequence<I...>) {
+			if constexpr (std::is_void_v<R>) {
+				Shape::template invoke<M>(self, VariantArgOf<P>::read_ptr(p_args[I])...);
+			} else {
+				VariantArgOf<R>::write_ptr(r_ret, Shape::template invoke<M>(self, VariantArgOf<P>::read_ptr(p_args[I])...));
+			}
+		}(typename Shape::Parameters(), std::make_index_sequence<N>());
+		(void)p_args;
+		(void)r_ret;
+	}
+};
+
+// The three call forms of one static method: the base is never read.
+template <auto M>
+struct BuiltinStaticMethod {
+	using Shape = BuiltinStaticShape<decltype(M)>;
+	using R = typename Shape::Result;
+	static constexpr int N = Shape::ARGUMENT_COUNT;
+
+	static void call(Variant *p_base, const Variant **p_args, int p_argcount, Variant &r_ret, const Vector<Variant> &p_defaults, Callable::CallError &r_error) {
+		(void)p_base;
+		if constexpr (N == 0) {
+			(void)p_args;
+			(void)p_argcount;
+			(void)p_defaults;
+			r_error.error = Callable::CallError::CALL_OK;
+			if constexpr (std::is_void_v<R>) {
+				Shape::template invoke<M>();
+			} else {
+				r_ret = VariantArgOf<R>::to_variant(Shape::template invoke<M>());
+			}
+		} else {
+			const Variant *args[N];
+			if (gather_with_defaults(p_args, p_argcount, p_defaults, N, args, r_error)) {
+				Shape::template convert_and_invoke_on<M>(args, r_ret, r_error);
+			}
+		}
+	}
+
+	static void validated_call(Variant *p_base, const Variant **p_args, int p_argcount, Variant *r_ret) {
+		(void)p_base;
+		(void)p_argcount;
+		[&]<typename... P, size_t... I>(VariantParameterList<P...>, std::index_sequence<I...>) {
+			if constexpr (std::is_void_v<R>) {
+				Shape::template invoke<M>(VariantArgOf<P>::read(p_args[I])...);
+			} else {
+				VariantArgOf<R>::write(r_ret, Shape::template invoke<M>(VariantArgOf<P>::read(p_args[I])...));
+			}
+		}(typename Shape::Parameters(), std::make_index_sequence<N>());
+		(void)p_args;
+		(void)r_ret;
+	}
+
+	static void ptrcall(void *p_base, const void **p_args, void *r_ret, int p_argcount) {
+		(void)p_base;
+		(void)p_argcount;
+		[&]<typename... P, size_t... I>(VariantParameterList<P...>, std::index_sequence<I...>) {
+			if constexpr (std::is_void_v<R>) {
+				Shape::template invoke<M>(VariantArgOf<P>::read_ptr(p_args[I])...);
+			} else {
+				VariantArgOf<R>::write_ptr(r_ret, Shape::template invoke<M>(VariantArgOf<P>::read_ptr(p_args[I])...));
+			}
+		}(typename Shape::Parameters(), std::make_index_sequence<N>());
+		(void)p_args;
+		(void)r_ret;
+	}
+};
+
+// The record of a binding `B` (a BuiltinMethod or BuiltinStaticMethod).
+template <typename B>
+BuiltinMethodRecord builtin_method_record(bool p_is_static, const Vector<Variant> &p_defaults) {
+	using Shape = typename B::Shape;
+	using R = typename Shape::Result;
+	BuiltinMethodRecord record;
+	record.call = &B::call;
+	record.validated_call = &B::validated_call;
+	record.ptrcall = &B::ptrcall;
+	record.default_arguments = p_defaults;
+	record.is_const = Shape::IS_CONST;
+	record.is_static = p_is_static;
+	record.has_return_type = !std::is_void_v<R>;
+	record.is_vararg = false;
+	if constexpr (!std::is_void_v<R>) {
+		record.return_type = VariantArgOf<R>::TYPE;
+	}
+	record.argument_count = Shape::ARGUMENT_COUNT;
+	record.get_argument_type = Shape::argument_type;
+	return record;
+}
+
+/// Registers the instance method `M` under `Base`'s type.
+template <auto M, typename Base>
+void bind_builtin_method(const char *p_name, const Vector<Variant> &p_defaults = Vector<Variant>()) {
+	register_builtin_method<Base>(StringName(p_name), builtin_method_record<BuiltinMethod<M, Base>>(false, p_defaults));
+}
+
+/// Registers the static method `M` under `Base`'s type.
+template <auto M, typename Base>
+void bind_builtin_static(const char *p_name, const Vector<Variant> &p_defaults = Vector<Variant>()) {
+	register_builtin_method<Base>(StringName(p_name), builtin_method_record<BuiltinStaticMethod<M>>(true, p_defaults));
+}
+
+/// Registers a String method and, right after it, its StringName twin (the same operation on the
+/// name's text); each registration gets its own defaults, made from the same literals.
+template <auto M, typename... D>
+void bind_string_method_pair(const char *p_name, const D &...p_defaults) {
+	bind_builtin_method<M, BuiltinBase<String>>(p_name, make_variant_array(p_defaults...));
+	bind_builtin_method<M, StringNameAsString>(p_name, make_variant_array(p_defaults...));
+}
