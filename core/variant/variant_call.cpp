@@ -24,6 +24,10 @@ void builtin_method_insert(Variant::Type p_type, const StringName &p_name, const
 }
 
 void Variant::_register_variant_methods() {
+	// Registered already: fresh tables would leak the old ones and change nothing.
+	if (builtin_method_info != nullptr) {
+		return;
+	}
 	builtin_method_info = memnew_arr(BuiltinMethodMap, Variant::VARIANT_MAX);
 	builtin_method_order = memnew_arr(List<StringName>, Variant::VARIANT_MAX);
 

@@ -6,7 +6,7 @@
 #include "core/object/property_info.h"
 #include "core/templates/list.h"
 #include "core/variant/variant.h"
-#include "core/variant/variant_call_registry.h"
+#include "core/variant/variant_call_bind.h"
 #include "tests/core/variant/callable_fixtures.h"
 #include "tests/core/variant/variant_test_helpers.h"
 #include "tests/test_utils.h"
@@ -316,4 +316,115 @@ TEST(VariantCall, EveryRegisteredNameIsFoundAgain) {
 		}
 	}
 	EXPECT_EQ(builtin_method_info[Variant::STRING].get_capacity(), 256u);
+}
+
+// The call forms as the binder makes them, on operations of other shapes than String's: a member
+// that changes its value and has no result, and a function of the value.
+namespace {
+
+// Stores the value at the index; no result.
+void variant_call_test_set(Array *p_self, int p_index, const Variant &p_value) {
+	p_self->set(p_index, p_value);
+}
+
+int64_t variant_call_test_sum(const Array *p_self, int64_t p_add) {
+	int64_t sum = p_add;
+	for (int i = 0; i < p_self->size(); i++) {
+		sum += int64_t(p_self->get(i));
+	}
+	return sum;
+}
+
+} // namespace
+
+TEST(VariantCall, CallFormsOfMembersAndFunctionsWithoutResult) {
+	using Clear = BuiltinMethod<&Array::clear, BuiltinBase<Array>>;
+	using Set = BuiltinMethod<&variant_call_test_set, BuiltinBase<Array>>;
+	using Sum = BuiltinMethod<&variant_call_test_sum, BuiltinBase<Array>>;
+	EXPECT_FALSE(BuiltinOperationShape<decltype(&Array::clear)>::IS_CONST);
+	EXPECT_FALSE(BuiltinOperationShape<decltype(&variant_call_test_set)>::IS_CONST);
+	EXPECT_TRUE(BuiltinOperationShape<decltype(&variant_call_test_sum)>::IS_CONST);
+
+	Array held = array_of({ 1, 2 });
+	Variant base = held;
+	const Vector<Variant> no_defaults;
+
+	// A member without result leaves the result Nil, also when the call is refused.
+	Variant ret = "previous";
+	CE e;
+	Clear::call(&base, nullptr, 0, ret, no_defaults, e);
+	EXPECT_EQ(e.error, CE::CALL_OK);
+	EXPECT_EQ(ret.get_type(), Variant::NIL);
+	EXPECT_EQ(held.size(), 0); // Changed in place: the Variant shares the array.
+
+	// A function without result leaves it as it was.
+	const Variant index = 1;
+	const Variant value = "v";
+	const Variant *args[] = { &value, &value };
+	held.resize(2);
+	ret = "previous";
+	e = CE();
+	const Variant *set_args[] = { &index, &value };
+	Set::call(&base, set_args, 2, ret, no_defaults, e);
+	EXPECT_EQ(e.error, CE::CALL_OK);
+	EXPECT_EQ(String(ret), String("previous"));
+	EXPECT_EQ(held[1], Variant("v"));
+	e = CE();
+	Set::call(&base, args, 1, ret, no_defaults, e);
+	EXPECT_EQ(e.error, CE::CALL_TOO_FEW_ARGUMENTS);
+	EXPECT_EQ(e.expected, 2);
+	EXPECT_EQ(String(ret), String("previous"));
+
+	// The last arguments come from the defaults, read where they lie.
+	held = array_of({ 1, 2 });
+	base = held;
+	const Vector<Variant> defaults = make_variant_array(10);
+	e = CE();
+	Sum::call(&base, nullptr, 0, ret, defaults, e);
+	EXPECT_EQ(e.error, CE::CALL_OK);
+	EXPECT_EQ(ret, Variant(13));
+	const Variant add = "5"; // Converted like any argument.
+	const Variant *sum_args[] = { &add };
+	Sum::call(&base, sum_args, 1, ret, defaults, e);
+	EXPECT_EQ(ret, Variant(8));
+
+	// The validated and pointer forms: no defaults, the result written in place.
+	Variant typed = 0;
+	const Variant add_int = 4;
+	const Variant *typed_args[] = { &add_int };
+	Sum::validated_call(&base, typed_args, 1, &typed);
+	EXPECT_EQ(typed, Variant(7));
+	int64_t native_result = 0;
+	const int64_t native_add = -3;
+	const void *native_args[] = { &native_add };
+	Sum::ptrcall(&held, native_args, &native_result, 1);
+	EXPECT_EQ(native_result, 0);
+	Clear::ptrcall(&held, nullptr, nullptr, 0);
+	EXPECT_EQ(held.size(), 0);
+}
+
+TEST(VariantCall, RegistrationRunsOnceAndCanRunAgainAfterShutDown) {
+	{
+		// A second registration changes nothing (and leaks nothing).
+		ErrorCapture ec;
+		Variant::register_types();
+		EXPECT_TRUE(ec.empty());
+		EXPECT_EQ(method_names_of(Variant("x")).size(), 116u);
+	}
+
+	Variant::unregister_types();
+	// Without tables no method is found; nothing breaks.
+	Variant text = "abc";
+	Variant ret = "previous";
+	CE e;
+	text.callp(StringName("length"), nullptr, 0, ret, e);
+	EXPECT_EQ(e.error, CE::CALL_METHOD_NOT_FOUND);
+	EXPECT_FALSE(text.has_method(StringName("length")));
+	EXPECT_TRUE(method_names_of(text).empty());
+
+	Variant::register_types();
+	text.callp(StringName("length"), nullptr, 0, ret, e);
+	EXPECT_EQ(e.error, CE::CALL_OK);
+	EXPECT_EQ(ret, Variant(3));
+	EXPECT_EQ(method_names_of(Variant("x")).size(), 116u);
 }
