@@ -13,11 +13,13 @@
 //
 // The operation of an instance method is a member of the base's value type (const, or changing
 // the value in place) or a function whose first parameter points at the base value; a static
-// method binds any function. Each binding instantiates its own three call forms, which call the
+// method binds any function; a method with a variable argument list binds a
+// `BuiltinVarargOperation`. Each binding instantiates its own three call forms, which call the
 // operation directly; the by-name form of a method with parameters hands them to the shared
 // steps of variant_call_args.h (one instance per signature). Defaults are Variants made from
 // literals, in argument order: `make_variant_array(-1)`.
 
+#include "core/templates/local_vector.h"
 #include "core/variant/variant_call_args.h"
 #include "core/variant/variant_call_registry.h"
 
@@ -236,6 +238,66 @@ struct BuiltinStaticMethod {
 	}
 };
 
+/// The operation of a method with a variable argument list: it receives the base Variant, every
+/// argument as given, the result Variant (to assign only when the method has a result) and the
+/// call error (which it sets itself when it fails).
+typedef void (*BuiltinVarargOperation)(Variant *p_base, const Variant **p_args, int p_argcount, Variant &r_ret, Callable::CallError &r_error);
+
+// The three call forms of a method with a variable argument list, on a base of type `T`: the
+// arguments pass unconverted and without defaults; `FixedArguments` (a VariantParameterList)
+// lists the types of the leading ones, which only the method's description shows.
+template <BuiltinVarargOperation M, typename T, bool HAS_RETURN, Variant::Type RETURN_TYPE, typename FixedArguments>
+struct BuiltinVarargMethod;
+
+template <BuiltinVarargOperation M, typename T, bool HAS_RETURN, Variant::Type RETURN_TYPE, typename... P>
+struct BuiltinVarargMethod<M, T, HAS_RETURN, RETURN_TYPE, VariantParameterList<P...>> {
+	struct Shape {
+		using Parameters = VariantParameterList<P...>;
+		static constexpr int ARGUMENT_COUNT = sizeof...(P);
+		static constexpr Variant::BuiltinMethodArgTypeFn argument_type = &variant_argument_type<P...>;
+	};
+
+	static void call(Variant *p_base, const Variant **p_args, int p_argcount, Variant &r_ret, const Vector<Variant> &p_defaults, Callable::CallError &r_error) {
+		(void)p_defaults;
+		M(p_base, p_args, p_argcount, r_ret, r_error);
+	}
+
+	// The operation's own failure report is dropped: the caller vouched for the arguments.
+	static void validated_call(Variant *p_base, const Variant **p_args, int p_argcount, Variant *r_ret) {
+		Callable::CallError error;
+		if constexpr (HAS_RETURN) {
+			M(p_base, p_args, p_argcount, *r_ret, error);
+		} else {
+			(void)r_ret;
+			Variant unused;
+			M(p_base, p_args, p_argcount, unused, error);
+		}
+	}
+
+	// Every argument pointer points at a Variant; the base is a bare value, given to the
+	// operation as a Variant copy.
+	static void ptrcall(void *p_base, const void **p_args, void *r_ret, int p_argcount) {
+		const int count = p_argcount < 0 ? 0 : p_argcount;
+		LocalVector<Variant> arguments;
+		LocalVector<const Variant *> pointers;
+		arguments.resize(uint32_t(count));
+		pointers.resize(uint32_t(count));
+		for (int i = 0; i < count; i++) {
+			arguments[i] = *static_cast<const Variant *>(p_args[i]);
+			pointers[i] = &arguments[i];
+		}
+		Variant base = *static_cast<const T *>(p_base);
+		Variant ret;
+		Callable::CallError error;
+		M(&base, pointers.ptr(), count, ret, error);
+		if constexpr (HAS_RETURN) {
+			*static_cast<Variant *>(r_ret) = ret;
+		} else {
+			(void)r_ret;
+		}
+	}
+};
+
 // The record of a binding `B` (a BuiltinMethod or BuiltinStaticMethod).
 template <typename B>
 BuiltinMethodRecord builtin_method_record(bool p_is_static, const Vector<Variant> &p_defaults) {
@@ -256,6 +318,26 @@ BuiltinMethodRecord builtin_method_record(bool p_is_static, const Vector<Variant
 	record.argument_count = Shape::ARGUMENT_COUNT;
 	record.get_argument_type = Shape::argument_type;
 	return record;
+}
+
+/// Registers the method `M` with a variable argument list under the type of `T`: const, with a
+/// result of `RETURN_TYPE` (NIL: any value) when `HAS_RETURN`, and the leading arguments
+/// `FixedArguments`. `p_argument_names` names them (only Callable's `rpc_id` does).
+template <BuiltinVarargOperation M, typename T, bool HAS_RETURN, Variant::Type RETURN_TYPE = Variant::NIL, typename FixedArguments = VariantParameterList<>>
+void bind_builtin_vararg(const char *p_name, const Vector<String> &p_argument_names = Vector<String>()) {
+	using B = BuiltinVarargMethod<M, T, HAS_RETURN, RETURN_TYPE, FixedArguments>;
+	BuiltinMethodRecord record;
+	record.call = &B::call;
+	record.validated_call = &B::validated_call;
+	record.ptrcall = &B::ptrcall;
+	record.argument_names = p_argument_names;
+	record.is_const = true;
+	record.has_return_type = HAS_RETURN;
+	record.is_vararg = true;
+	record.return_type = RETURN_TYPE;
+	record.argument_count = B::Shape::ARGUMENT_COUNT;
+	record.get_argument_type = B::Shape::argument_type;
+	register_builtin_method<BuiltinBase<T>>(StringName(p_name), record);
 }
 
 /// Registers the instance method `M` under `Base`'s type.

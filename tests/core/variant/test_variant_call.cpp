@@ -428,3 +428,106 @@ TEST(VariantCall, RegistrationRunsOnceAndCanRunAgainAfterShutDown) {
 	EXPECT_EQ(ret, Variant(3));
 	EXPECT_EQ(method_names_of(Variant("x")).size(), 116u);
 }
+
+namespace {
+
+// A vararg operation on an Array: appends every argument; with `r_ret` the new size. Refuses
+// a call without arguments.
+void variant_call_test_append_all(Variant *p_base, const Variant **p_args, int p_argcount, Variant &r_ret, Callable::CallError &r_error) {
+	if (p_argcount < 1) {
+		r_error.error = Callable::CallError::CALL_TOO_FEW_ARGUMENTS;
+		r_error.expected = 1;
+		return;
+	}
+	Array array = *p_base;
+	for (int i = 0; i < p_argcount; i++) {
+		array.push_back(*p_args[i]);
+	}
+	r_ret = array.size();
+}
+
+} // namespace
+
+TEST(VariantCall, CallFormsOfVarargMethods) {
+	using Append = BuiltinVarargMethod<&variant_call_test_append_all, Array, true, Variant::INT, VariantParameterList<int64_t>>;
+	EXPECT_EQ(Append::Shape::ARGUMENT_COUNT, 1);
+	EXPECT_EQ(Append::Shape::argument_type(0), Variant::INT);
+	EXPECT_EQ(Append::Shape::argument_type(1), Variant::NIL);
+
+	Array held;
+	Variant base = held;
+	const Variant a = 1;
+	const Variant b = "b";
+	const Variant *args[] = { &a, &b };
+	const Vector<Variant> no_defaults;
+
+	// By name: every argument as given, unconverted; the operation reports its own failures.
+	Variant ret;
+	CE e;
+	Append::call(&base, args, 2, ret, no_defaults, e);
+	EXPECT_EQ(e.error, CE::CALL_OK);
+	EXPECT_EQ(ret, Variant(2));
+	EXPECT_EQ(held[1], Variant("b"));
+	ret = "previous";
+	Append::call(&base, nullptr, 0, ret, no_defaults, e);
+	EXPECT_EQ(e.error, CE::CALL_TOO_FEW_ARGUMENTS);
+	EXPECT_EQ(String(ret), String("previous"));
+
+	// Validated: the whole result Variant assigned; a failure is dropped.
+	Append::validated_call(&base, args, 1, &ret);
+	EXPECT_EQ(ret, Variant(3));
+	ret = "previous";
+	Append::validated_call(&base, nullptr, 0, &ret);
+	EXPECT_EQ(String(ret), String("previous"));
+
+	// Pointer: the arguments are Variants, the base a bare Array (a Variant copy of it shares
+	// the array), the result a Variant.
+	const void *pointers[] = { &a, &b };
+	Variant pointed;
+	Append::ptrcall(&held, pointers, &pointed, 2);
+	EXPECT_EQ(pointed, Variant(5));
+	EXPECT_EQ(held.size(), 5);
+
+	// Without a result, the result is never touched.
+	using AppendQuietly = BuiltinVarargMethod<&variant_call_test_append_all, Array, false, Variant::NIL, VariantParameterList<>>;
+	ret = "previous";
+	AppendQuietly::validated_call(&base, args, 2, &ret);
+	AppendQuietly::ptrcall(&held, pointers, &ret, 2);
+	EXPECT_EQ(String(ret), String("previous"));
+	EXPECT_EQ(held.size(), 9);
+}
+
+// Registration of vararg methods, in a registry of the test's own (the real one stays as it was):
+// the records and signature hashes of Callable's `call` and `rpc_id`.
+TEST(VariantCall, VarargRecordsAndHashes) {
+	BuiltinMethodMap *kept_info = builtin_method_info;
+	List<StringName> *kept_order = builtin_method_order;
+	builtin_method_info = memnew_arr(BuiltinMethodMap, Variant::VARIANT_MAX);
+	builtin_method_order = memnew_arr(List<StringName>, Variant::VARIANT_MAX);
+
+	bind_builtin_vararg<&variant_call_test_append_all, Callable, true>("call");
+	Vector<String> names;
+	names.push_back("peer_id");
+	bind_builtin_vararg<&variant_call_test_append_all, Callable, false, Variant::NIL, VariantParameterList<int64_t>>("rpc_id", names);
+
+	const MethodInfo call = Variant::get_builtin_method_info(Variant::CALLABLE, StringName("call"));
+	EXPECT_EQ(call.flags, uint32_t(METHOD_FLAG_NORMAL | METHOD_FLAG_CONST | METHOD_FLAG_VARARG));
+	EXPECT_EQ(call.return_value.usage, uint32_t(PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_NIL_IS_VARIANT));
+	EXPECT_EQ(call.arguments.size(), 0);
+	EXPECT_TRUE(Variant::is_builtin_method_vararg(Variant::CALLABLE, StringName("call")));
+	EXPECT_EQ(Variant::get_builtin_method_hash(Variant::CALLABLE, StringName("call")), 3643564216u);
+
+	const MethodInfo rpc_id = Variant::get_builtin_method_info(Variant::CALLABLE, StringName("rpc_id"));
+	EXPECT_EQ(rpc_id.return_value.usage, uint32_t(PROPERTY_USAGE_DEFAULT));
+	ASSERT_EQ(rpc_id.arguments.size(), 1);
+	// Descriptions name arguments themselves.
+	EXPECT_EQ(utf8_of(rpc_id.arguments[0].name), "arg1");
+	EXPECT_EQ(rpc_id.arguments[0].type, Variant::INT);
+	EXPECT_EQ(builtin_method_info[Variant::CALLABLE].get(StringName("rpc_id")).argument_names, names);
+	EXPECT_EQ(Variant::get_builtin_method_hash(Variant::CALLABLE, StringName("rpc_id")), 2270047679u);
+
+	memdelete_arr(builtin_method_order);
+	memdelete_arr(builtin_method_info);
+	builtin_method_info = kept_info;
+	builtin_method_order = kept_order;
+}
