@@ -75,46 +75,41 @@ static _FORCE_INLINE_ const BuiltinMethodRecord *builtin_method_find(Variant::Ty
 	return builtin_method_info[p_type].getptr(p_method);
 }
 
-void Variant::callp(const StringName &p_method, const Variant **p_args, int p_argcount, Variant &r_ret, Callable::CallError &r_error) {
-	if (type == OBJECT) {
-		Object *target = get_validated_object();
+// The call by name of `callp` and, when READ_ONLY, `call_const`.
+template <bool READ_ONLY>
+static _FORCE_INLINE_ void builtin_method_dispatch(Variant &p_self, const StringName &p_method, const Variant **p_args, int p_argcount, Variant &r_ret, Callable::CallError &r_error) {
+	if (p_self.get_type() == Variant::OBJECT) {
+		Object *target = p_self.get_validated_object();
 		if (target == nullptr) {
 			r_error.error = Callable::CallError::CALL_INSTANCE_IS_NULL;
 			return;
 		}
-		r_ret = target->callp(p_method, p_args, p_argcount, r_error);
-		return;
-	}
-	r_error.error = Callable::CallError::CALL_OK;
-	const BuiltinMethodRecord *method = builtin_method_find(type, p_method);
-	if (unlikely(method == nullptr)) {
-		r_error.error = Callable::CallError::CALL_METHOD_NOT_FOUND;
-		return;
-	}
-	method->call(this, p_args, p_argcount, r_ret, method->default_arguments, r_error);
-}
-
-void Variant::call_const(const StringName &p_method, const Variant **p_args, int p_argcount, Variant &r_ret, Callable::CallError &r_error) {
-	if (type == OBJECT) {
-		Object *target = get_validated_object();
-		if (target == nullptr) {
-			r_error.error = Callable::CallError::CALL_INSTANCE_IS_NULL;
-			return;
+		if constexpr (READ_ONLY) {
+			r_ret = target->call_const(p_method, p_args, p_argcount, r_error);
+		} else {
+			r_ret = target->callp(p_method, p_args, p_argcount, r_error);
 		}
-		r_ret = target->call_const(p_method, p_args, p_argcount, r_error);
 		return;
 	}
 	r_error.error = Callable::CallError::CALL_OK;
-	const BuiltinMethodRecord *method = builtin_method_find(type, p_method);
+	const BuiltinMethodRecord *method = builtin_method_find(p_self.get_type(), p_method);
 	if (unlikely(method == nullptr)) {
 		r_error.error = Callable::CallError::CALL_METHOD_NOT_FOUND;
 		return;
 	}
-	if (!method->is_const) {
+	if (READ_ONLY && !method->is_const) {
 		r_error.error = Callable::CallError::CALL_METHOD_NOT_CONST;
 		return;
 	}
-	method->call(this, p_args, p_argcount, r_ret, method->default_arguments, r_error);
+	method->call(&p_self, p_args, p_argcount, r_ret, method->default_arguments, r_error);
+}
+
+void Variant::callp(const StringName &p_method, const Variant **p_args, int p_argcount, Variant &r_ret, Callable::CallError &r_error) {
+	builtin_method_dispatch<false>(*this, p_method, p_args, p_argcount, r_ret, r_error);
+}
+
+void Variant::call_const(const StringName &p_method, const Variant **p_args, int p_argcount, Variant &r_ret, Callable::CallError &r_error) {
+	builtin_method_dispatch<true>(*this, p_method, p_args, p_argcount, r_ret, r_error);
 }
 
 void Variant::call_static(Variant::Type p_type, const StringName &p_method, const Variant **p_args, int p_argcount, Variant &r_ret, Callable::CallError &r_error) {

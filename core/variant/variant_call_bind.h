@@ -42,9 +42,22 @@ struct StringNameAsString {
 	static _FORCE_INLINE_ String from_ptr(void *p_base) { return *static_cast<const StringName *>(p_base); }
 };
 
-// The shape of a bound instance operation: its result, its parameters, whether it leaves the
-// base alone, and how it is called on the base value.
-template <typename F>
+/// No base value: the base of a static method, never read.
+struct BuiltinNoBase {
+	static _FORCE_INLINE_ int from_variant(Variant *p_base) {
+		(void)p_base;
+		return 0;
+	}
+	static _FORCE_INLINE_ int from_ptr(void *p_base) {
+		(void)p_base;
+		return 0;
+	}
+};
+
+// The shape of a bound operation: its result, its parameters, whether it leaves the base alone,
+// and how it is called on the base value (`invoke`, and the shared conversion step of the
+// by-name form, `convert_and_invoke_on`).
+template <typename F, bool STATIC = false>
 struct BuiltinOperationShape;
 
 template <typename T, typename R, typename... P>
@@ -101,12 +114,9 @@ struct BuiltinOperationShape<R (*)(T *, P...)> {
 	}
 };
 
-// The shape of a static operation: any function; no base value.
-template <typename F>
-struct BuiltinStaticShape;
-
+// A static method: any function, called without the (absent) base; never const.
 template <typename R, typename... P>
-struct BuiltinStaticShape<R (*)(P...)> {
+struct BuiltinOperationShape<R (*)(P...), true> {
 	using Result = R;
 	using Parameters = VariantParameterList<P...>;
 	static constexpr int ARGUMENT_COUNT = sizeof...(P);
@@ -115,17 +125,38 @@ struct BuiltinStaticShape<R (*)(P...)> {
 	static constexpr Variant::BuiltinMethodArgTypeFn argument_type = &variant_argument_type<P...>;
 
 	template <auto M, typename... A>
-	static _FORCE_INLINE_ R invoke(A &&...p_args) { return M(std::forward<A>(p_args)...); }
+	static _FORCE_INLINE_ R invoke(int p_no_base, A &&...p_args) {
+		(void)p_no_base;
+		return M(std::forward<A>(p_args)...);
+	}
 	template <auto M>
-	static void convert_and_invoke_on(const Variant **p_args, Variant &r_ret, Callable::CallError &r_error) {
+	static void convert_and_invoke_on(int p_no_base, const Variant **p_args, Variant &r_ret, Callable::CallError &r_error) {
+		(void)p_no_base;
 		convert_and_invoke(M, p_args, r_ret, r_error);
 	}
 };
 
-// The three call forms of one instance method: operation `M`, base reached through `Base`.
-template <auto M, typename Base>
+// Where the validated form finds its arguments and puts its result: inside Variants that hold
+// exactly the declared types.
+struct BuiltinVariantSlots {
+	template <typename P>
+	static _FORCE_INLINE_ decltype(auto) read(const Variant *p_arg) { return VariantArgOf<P>::read(p_arg); }
+	template <typename R, typename V>
+	static _FORCE_INLINE_ void write(Variant *r_ret, V &&p_value) { VariantArgOf<R>::write(r_ret, std::forward<V>(p_value)); }
+};
+
+// Where the pointer form finds them: behind bare pointers.
+struct BuiltinNativeSlots {
+	template <typename P>
+	static _FORCE_INLINE_ decltype(auto) read(const void *p_arg) { return VariantArgOf<P>::read_ptr(p_arg); }
+	template <typename R, typename V>
+	static _FORCE_INLINE_ void write(void *r_ret, V &&p_value) { VariantArgOf<R>::write_ptr(r_ret, std::forward<V>(p_value)); }
+};
+
+// The three call forms of one method with fixed arguments: operation `M` (static when `Base`
+// is BuiltinNoBase), base reached through `Base`.
+template <auto M, typename Base, typename Shape = BuiltinOperationShape<decltype(M), std::is_same_v<Base, BuiltinNoBase>>>
 struct BuiltinMethod {
-	using Shape = BuiltinOperationShape<decltype(M)>;
 	using R = typename Shape::Result;
 	static constexpr int N = Shape::ARGUMENT_COUNT;
 
@@ -155,82 +186,23 @@ struct BuiltinMethod {
 
 	static void validated_call(Variant *p_base, const Variant **p_args, int p_argcount, Variant *r_ret) {
 		(void)p_argcount;
-		auto &&self = Base::from_variant(p_base);
-		[&]<typename... P, size_t... I>(VariantParameterList<P...>, std::index_sequence<I...>) {
-			if constexpr (std::is_void_v<R>) {
-				Shape::template invoke<M>(self, VariantArgOf<P>::read(p_args[I])...);
-			} else {
-				VariantArgOf<R>::write(r_ret, Shape::template invoke<M>(self, VariantArgOf<P>::read(p_args[I])...));
-			}
-		}(typename Shape::Parameters(), std::make_index_sequence<N>());
-		(void)p_args;
-		(void)r_ret;
+		_call_in_place<BuiltinVariantSlots>(Base::from_variant(p_base), p_args, r_ret);
 	}
 
 	static void ptrcall(void *p_base, const void **p_args, void *r_ret, int p_argcount) {
 		(void)p_argcount;
-		auto &&self = Base::from_ptr(p_base);
-		[&]<typename... P, size_t... I>(VariantParameterList<P...>, std::index_sequence<I...>) {
-			if constexpr (std::is_void_v<R>) {
-				Shape::template invoke<M>(self, VariantArgOf<P>::read_ptr(p_args[I])...);
-			} else {
-				VariantArgOf<R>::write_ptr(r_ret, Shape::template invoke<M>(self, VariantArgOf<P>::read_ptr(p_args[I])...));
-			}
-		}(typename Shape::Parameters(), std::make_index_sequence<N>());
-		(void)p_args;
-		(void)r_ret;
-	}
-};
-
-// The three call forms of one static method: the base is never read.
-template <auto M>
-struct BuiltinStaticMethod {
-	using Shape = BuiltinStaticShape<decltype(M)>;
-	using R = typename Shape::Result;
-	static constexpr int N = Shape::ARGUMENT_COUNT;
-
-	static void call(Variant *p_base, const Variant **p_args, int p_argcount, Variant &r_ret, const Vector<Variant> &p_defaults, Callable::CallError &r_error) {
-		(void)p_base;
-		if constexpr (N == 0) {
-			(void)p_args;
-			(void)p_argcount;
-			(void)p_defaults;
-			r_error.error = Callable::CallError::CALL_OK;
-			if constexpr (std::is_void_v<R>) {
-				Shape::template invoke<M>();
-			} else {
-				r_ret = VariantArgOf<R>::to_variant(Shape::template invoke<M>());
-			}
-		} else {
-			const Variant *args[N];
-			if (gather_with_defaults(p_args, p_argcount, p_defaults, N, args, r_error)) {
-				Shape::template convert_and_invoke_on<M>(args, r_ret, r_error);
-			}
-		}
+		_call_in_place<BuiltinNativeSlots>(Base::from_ptr(p_base), p_args, r_ret);
 	}
 
-	static void validated_call(Variant *p_base, const Variant **p_args, int p_argcount, Variant *r_ret) {
-		(void)p_base;
-		(void)p_argcount;
+private:
+	// Reads every argument from its slot, calls, writes the result (if any) into its slot.
+	template <typename Slots, typename Self, typename A, typename Ret>
+	static _FORCE_INLINE_ void _call_in_place(Self &&p_self, A *const *p_args, Ret *r_ret) {
 		[&]<typename... P, size_t... I>(VariantParameterList<P...>, std::index_sequence<I...>) {
 			if constexpr (std::is_void_v<R>) {
-				Shape::template invoke<M>(VariantArgOf<P>::read(p_args[I])...);
+				Shape::template invoke<M>(p_self, Slots::template read<P>(p_args[I])...);
 			} else {
-				VariantArgOf<R>::write(r_ret, Shape::template invoke<M>(VariantArgOf<P>::read(p_args[I])...));
-			}
-		}(typename Shape::Parameters(), std::make_index_sequence<N>());
-		(void)p_args;
-		(void)r_ret;
-	}
-
-	static void ptrcall(void *p_base, const void **p_args, void *r_ret, int p_argcount) {
-		(void)p_base;
-		(void)p_argcount;
-		[&]<typename... P, size_t... I>(VariantParameterList<P...>, std::index_sequence<I...>) {
-			if constexpr (std::is_void_v<R>) {
-				Shape::template invoke<M>(VariantArgOf<P>::read_ptr(p_args[I])...);
-			} else {
-				VariantArgOf<R>::write_ptr(r_ret, Shape::template invoke<M>(VariantArgOf<P>::read_ptr(p_args[I])...));
+				Slots::template write<R>(r_ret, Shape::template invoke<M>(p_self, Slots::template read<P>(p_args[I])...));
 			}
 		}(typename Shape::Parameters(), std::make_index_sequence<N>());
 		(void)p_args;
@@ -298,20 +270,27 @@ struct BuiltinVarargMethod<M, T, HAS_RETURN, RETURN_TYPE, VariantParameterList<P
 	}
 };
 
-// The record of a binding `B` (a BuiltinMethod or BuiltinStaticMethod).
+// A record holding the three call forms of `B`; the caller fills in the signature.
 template <typename B>
-BuiltinMethodRecord builtin_method_record(bool p_is_static, const Vector<Variant> &p_defaults) {
-	using Shape = typename B::Shape;
-	using R = typename Shape::Result;
+BuiltinMethodRecord builtin_method_forms() {
 	BuiltinMethodRecord record;
 	record.call = &B::call;
 	record.validated_call = &B::validated_call;
 	record.ptrcall = &B::ptrcall;
+	return record;
+}
+
+// The record of operation `M` with fixed arguments, reached through `Base` (BuiltinNoBase for a
+// static method).
+template <auto M, typename Base>
+BuiltinMethodRecord builtin_method_record(const Vector<Variant> &p_defaults) {
+	using Shape = BuiltinOperationShape<decltype(M), std::is_same_v<Base, BuiltinNoBase>>;
+	using R = typename Shape::Result;
+	BuiltinMethodRecord record = builtin_method_forms<BuiltinMethod<M, Base>>();
 	record.default_arguments = p_defaults;
 	record.is_const = Shape::IS_CONST;
-	record.is_static = p_is_static;
+	record.is_static = std::is_same_v<Base, BuiltinNoBase>;
 	record.has_return_type = !std::is_void_v<R>;
-	record.is_vararg = false;
 	if constexpr (!std::is_void_v<R>) {
 		record.return_type = VariantArgOf<R>::TYPE;
 	}
@@ -320,16 +299,25 @@ BuiltinMethodRecord builtin_method_record(bool p_is_static, const Vector<Variant
 	return record;
 }
 
+/// Registers the instance method `M` under `Base`'s type.
+template <auto M, typename Base>
+void bind_builtin_method(const char *p_name, const Vector<Variant> &p_defaults = Vector<Variant>()) {
+	register_builtin_method<Base>(StringName(p_name), builtin_method_record<M, Base>(p_defaults));
+}
+
+/// Registers the static method `M` under `Base`'s type.
+template <auto M, typename Base>
+void bind_builtin_static(const char *p_name, const Vector<Variant> &p_defaults = Vector<Variant>()) {
+	register_builtin_method<Base>(StringName(p_name), builtin_method_record<M, BuiltinNoBase>(p_defaults));
+}
+
 /// Registers the method `M` with a variable argument list under the type of `T`: const, with a
 /// result of `RETURN_TYPE` (NIL: any value) when `HAS_RETURN`, and the leading arguments
 /// `FixedArguments`. `p_argument_names` names them (only Callable's `rpc_id` does).
 template <BuiltinVarargOperation M, typename T, bool HAS_RETURN, Variant::Type RETURN_TYPE = Variant::NIL, typename FixedArguments = VariantParameterList<>>
 void bind_builtin_vararg(const char *p_name, const Vector<String> &p_argument_names = Vector<String>()) {
 	using B = BuiltinVarargMethod<M, T, HAS_RETURN, RETURN_TYPE, FixedArguments>;
-	BuiltinMethodRecord record;
-	record.call = &B::call;
-	record.validated_call = &B::validated_call;
-	record.ptrcall = &B::ptrcall;
+	BuiltinMethodRecord record = builtin_method_forms<B>();
 	record.argument_names = p_argument_names;
 	record.is_const = true;
 	record.has_return_type = HAS_RETURN;
@@ -338,18 +326,6 @@ void bind_builtin_vararg(const char *p_name, const Vector<String> &p_argument_na
 	record.argument_count = B::Shape::ARGUMENT_COUNT;
 	record.get_argument_type = B::Shape::argument_type;
 	register_builtin_method<BuiltinBase<T>>(StringName(p_name), record);
-}
-
-/// Registers the instance method `M` under `Base`'s type.
-template <auto M, typename Base>
-void bind_builtin_method(const char *p_name, const Vector<Variant> &p_defaults = Vector<Variant>()) {
-	register_builtin_method<Base>(StringName(p_name), builtin_method_record<BuiltinMethod<M, Base>>(false, p_defaults));
-}
-
-/// Registers the static method `M` under `Base`'s type.
-template <auto M, typename Base>
-void bind_builtin_static(const char *p_name, const Vector<Variant> &p_defaults = Vector<Variant>()) {
-	register_builtin_method<Base>(StringName(p_name), builtin_method_record<BuiltinStaticMethod<M>>(true, p_defaults));
 }
 
 /// Registers a String method and, right after it, its StringName twin (the same operation on the

@@ -16,21 +16,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// The names of a type's method list, in order.
-std::vector<std::string> method_names_of(const Variant &p_value) {
-	List<MethodInfo> list;
-	p_value.get_method_list(&list);
-	std::vector<std::string> names;
-	for (const MethodInfo &info : list) {
-		names.push_back(utf8_of(info.name));
-	}
-	return names;
-}
-
-} // namespace
-
 TEST(VariantCall, ObjectsAnswerThroughTheirMethods) {
 	callable_test::Recorder *target = memnew(callable_test::Recorder);
 	Variant held(target);

@@ -9,6 +9,7 @@
 #include "core/variant/variant_payload.h"
 #include "tests/core/string/string_test_helpers.h"
 #include "tests/core/variant/callable_fixtures.h"
+#include "tests/core/variant/variant_op_test_helpers.h"
 #include "tests/core/variant/variant_test_helpers.h"
 #include "tests/test_utils.h"
 
@@ -57,25 +58,13 @@ bool string_method_is_static(const std::string &p_name) {
 	return false;
 }
 
-std::vector<std::string> string_method_names(const Variant &p_value) {
-	List<MethodInfo> list;
-	p_value.get_method_list(&list);
-	std::vector<std::string> names;
-	for (const MethodInfo &info : list) {
-		names.push_back(utf8_of(info.name));
-	}
-	return names;
-}
-
 // A call by name with arguments given as values.
 Variant string_call(const Variant &p_base, const char *p_method, std::initializer_list<Variant> p_args, CE &r_error) {
-	std::vector<const Variant *> pointers;
-	for (const Variant &arg : p_args) {
-		pointers.push_back(&arg);
-	}
+	const std::vector<Variant> args = p_args;
+	std::vector<const Variant *> pointers = argument_pointers(args);
 	Variant base = p_base;
 	Variant ret;
-	base.callp(StringName(p_method), pointers.empty() ? nullptr : pointers.data(), int(pointers.size()), ret, r_error);
+	base.callp(StringName(p_method), pointers.data(), int(pointers.size()), ret, r_error);
 	return ret;
 }
 
@@ -95,7 +84,8 @@ std::string string_call_mismatch(const Variant &p_actual, const Variant &p_expec
 }
 
 // A value of each declared argument type, for the calls that try every method.
-Variant string_sample_argument(Variant::Type p_type) {
+Variant string_sample_argument(Variant::Type p_type, int p_index) {
+	(void)p_index;
 	switch (p_type) {
 		case Variant::STRING:
 			return "b";
@@ -112,28 +102,9 @@ Variant string_sample_argument(Variant::Type p_type) {
 	}
 }
 
-// Where the pointer form finds a value of the Variant's type.
-void *string_call_native(Variant &p_value) {
-	switch (p_value.get_type()) {
-		case Variant::BOOL:
-			return VariantPayload::get<bool>(&p_value);
-		case Variant::INT:
-			return VariantPayload::get<int64_t>(&p_value);
-		case Variant::FLOAT:
-			return VariantPayload::get<double>(&p_value);
-		case Variant::STRING:
-			return VariantPayload::get<String>(&p_value);
-		case Variant::STRING_NAME:
-			return VariantPayload::get<StringName>(&p_value);
-		case Variant::PACKED_BYTE_ARRAY:
-			return VariantPayload::get<PackedByteArray>(&p_value);
-		case Variant::PACKED_STRING_ARRAY:
-			return VariantPayload::get<PackedStringArray>(&p_value);
-		case Variant::PACKED_FLOAT64_ARRAY:
-			return VariantPayload::get<PackedFloat64Array>(&p_value);
-		default:
-			return &p_value; // A parameter or result of any type is a Variant.
-	}
+// Where the pointer form finds a value declared of type `p_declared` (NIL: any value, a Variant).
+void *string_call_native(Variant &p_value, Variant::Type p_declared) {
+	return p_declared == Variant::NIL ? &p_value : payload(p_value);
 }
 
 // The zero value of a type, for the result slot of the validated and pointer forms.
@@ -144,10 +115,31 @@ Variant string_result_slot(Variant::Type p_type) {
 	return slot;
 }
 
+// The arguments of a call of `p_method` on `p_type`, one per fixed argument, made by `p_make`
+// from the declared type and the position: as Variants and as the bare values the pointer form
+// takes.
+struct StringCallArguments {
+	std::vector<Variant> values;
+	std::vector<const Variant *> pointers;
+	std::vector<const void *> natives;
+
+	StringCallArguments(Variant::Type p_type, const StringName &p_method, Variant (*p_make)(Variant::Type p_declared, int p_index)) {
+		const int count = Variant::get_builtin_method_argument_count(p_type, p_method);
+		values.reserve(size_t(count)); // The pointers below stay valid.
+		for (int i = 0; i < count; i++) {
+			const Variant::Type declared = Variant::get_builtin_method_argument_type(p_type, p_method, i);
+			values.push_back(p_make(declared, i));
+			pointers.push_back(&values.back());
+			natives.push_back(string_call_native(values.back(), declared));
+		}
+	}
+	int count() const { return int(values.size()); }
+};
+
 } // namespace
 
 TEST(VariantCallString, MethodListsInRegistrationOrder) {
-	EXPECT_EQ(string_method_names(Variant("text")), string_method_order);
+	EXPECT_EQ(method_names_of(Variant("text")), string_method_order);
 
 	std::vector<std::string> name_order;
 	for (const std::string &name : string_method_order) {
@@ -156,7 +148,7 @@ TEST(VariantCallString, MethodListsInRegistrationOrder) {
 		}
 	}
 	name_order.push_back("hash");
-	EXPECT_EQ(string_method_names(Variant(StringName("text"))), name_order);
+	EXPECT_EQ(method_names_of(Variant(StringName("text"))), name_order);
 	EXPECT_EQ(name_order.size(), 110u);
 	for (const std::string &name : string_static_methods) {
 		EXPECT_FALSE(Variant::has_builtin_method(Variant::STRING_NAME, StringName(name.c_str()))) << name;
@@ -263,7 +255,8 @@ TEST(VariantCallString, SignaturesAndDefaults) {
 }
 
 // What each method returns for given arguments; the defaults fill the ones left out and every
-// argument converts, whatever its type.
+// argument converts, whatever its type. Operations that refuse their input report it themselves
+// and return their fallback value; the call still succeeds.
 TEST(VariantCallString, CallsByName) {
 	const Variant hello = "hello";
 	const struct {
@@ -272,6 +265,7 @@ TEST(VariantCallString, CallsByName) {
 		const char *method;
 		std::vector<Variant> args;
 		Variant expected;
+		std::string report = std::string(); // The message of the one report expected, if any.
 	} cases[] = {
 		// Comparison: exactly -1, 0 or 1.
 		{ "casecmp_to before", "abc", "casecmp_to", { "abd" }, -1 },
@@ -472,32 +466,7 @@ TEST(VariantCallString, CallsByName) {
 		{ "humanize_size 1536", "", "humanize_size", { 1536 }, "1.50 KiB" },
 		{ "humanize_size 1024 squared", "", "humanize_size", { 1024 * 1024 }, "1024 KiB" },
 		{ "humanize_size of -1", "", "humanize_size", { -1 }, "16.00 EiB" },
-	};
-	for (const auto &c : cases) {
-		std::vector<const Variant *> pointers;
-		for (const Variant &arg : c.args) {
-			pointers.push_back(&arg);
-		}
-		Variant base = c.base;
-		Variant ret;
-		CE e;
-		base.callp(StringName(c.method), pointers.data(), int(pointers.size()), ret, e);
-		EXPECT_EQ(e.error, CE::CALL_OK) << c.label;
-		EXPECT_EQ(string_call_mismatch(ret, c.expected), "") << c.label;
-		EXPECT_EQ(string_call_mismatch(base, c.base), "") << c.label << ": the value changed";
-	}
-}
-
-// Operations that refuse their input report it themselves; the call still succeeds.
-TEST(VariantCallString, FailuresOfTheOperationsAreNoCallErrors) {
-	const struct {
-		const char *label;
-		Variant base;
-		const char *method;
-		std::vector<Variant> args;
-		Variant expected;
-		std::string report; // The start of the error's message or of the printed line.
-	} cases[] = {
+		// Refused by the operations.
 		{ "replace_char with NUL", "abc", "replace_char", { 97, int64_t(4294967296) }, "abc", "`with` must not be the NUL character." },
 		{ "format of an int", "x", "format", { 5 }, "x", "Invalid type: use Array, Dictionary or Object." },
 		{ "unicode_at before the start", "ab", "unicode_at", { -1 }, 0, "Index p_idx = -1 is out of bounds (length() = 2)." },
@@ -510,10 +479,7 @@ TEST(VariantCallString, FailuresOfTheOperationsAreNoCallErrors) {
 		{ "repeat negative", "ab", "repeat", { -1 }, "", "Parameter count should be a positive number." },
 	};
 	for (const auto &c : cases) {
-		std::vector<const Variant *> pointers;
-		for (const Variant &arg : c.args) {
-			pointers.push_back(&arg);
-		}
+		std::vector<const Variant *> pointers = argument_pointers(c.args);
 		ErrorCapture ec;
 		Variant base = c.base;
 		Variant ret;
@@ -521,9 +487,14 @@ TEST(VariantCallString, FailuresOfTheOperationsAreNoCallErrors) {
 		base.callp(StringName(c.method), pointers.data(), int(pointers.size()), ret, e);
 		EXPECT_EQ(e.error, CE::CALL_OK) << c.label;
 		EXPECT_EQ(string_call_mismatch(ret, c.expected), "") << c.label;
-		ASSERT_EQ(ec.count(), 1u) << c.label;
-		const std::string text = ec.last().message.empty() ? ec.last().error : ec.last().message;
-		EXPECT_EQ(text, c.report) << c.label;
+		EXPECT_EQ(string_call_mismatch(base, c.base), "") << c.label << ": the value changed";
+		if (c.report.empty()) {
+			EXPECT_TRUE(ec.empty()) << c.label;
+		} else if (ec.count() == 1) {
+			EXPECT_EQ(ec.last().message.empty() ? ec.last().error : ec.last().message, c.report) << c.label;
+		} else {
+			ADD_FAILURE() << c.label << ": " << ec.count() << " reports";
+		}
 	}
 }
 
@@ -569,10 +540,7 @@ TEST(VariantCallString, TooFewArgumentsRunNothing) {
 		{ "num_int64", {}, 0, 1 },
 	};
 	for (const auto &c : cases) {
-		std::vector<const Variant *> pointers;
-		for (const Variant &arg : c.args) {
-			pointers.push_back(&arg);
-		}
+		std::vector<const Variant *> pointers = argument_pointers(c.args);
 		for (const Variant &base : { Variant("a,b"), Variant(StringName("a,b")) }) {
 			if (base.get_type() == Variant::STRING_NAME && std::string(c.method) == "num_int64") {
 				continue;
@@ -605,14 +573,7 @@ TEST(VariantCallString, NameMethodsAnswerAsOnTheText) {
 				continue; // The code-page conversion needs the platform's OS.
 			}
 			const StringName method(name.c_str());
-			const int argument_count = Variant::get_builtin_method_argument_count(Variant::STRING, method);
-			std::vector<Variant> args;
-			std::vector<const Variant *> pointers;
-			args.reserve(size_t(argument_count));
-			for (int i = 0; i < argument_count; i++) {
-				args.push_back(string_sample_argument(Variant::get_builtin_method_argument_type(Variant::STRING, method, i)));
-				pointers.push_back(&args.back());
-			}
+			StringCallArguments args(Variant::STRING, method, string_sample_argument);
 			ErrorCapture ec;
 			PrintCapture prints;
 			Variant on_text = String::utf8(text);
@@ -621,8 +582,8 @@ TEST(VariantCallString, NameMethodsAnswerAsOnTheText) {
 			Variant name_ret;
 			CE text_error;
 			CE name_error;
-			on_text.callp(method, pointers.data(), argument_count, text_ret, text_error);
-			on_name.callp(method, pointers.data(), argument_count, name_ret, name_error);
+			on_text.callp(method, args.pointers.data(), args.count(), text_ret, text_error);
+			on_name.callp(method, args.pointers.data(), args.count(), name_ret, name_error);
 			EXPECT_EQ(name_error.error, CE::CALL_OK) << name;
 			EXPECT_EQ(text_error.error, CE::CALL_OK) << name;
 			EXPECT_EQ(string_call_mismatch(name_ret, text_ret), "") << name << " on \"" << text << "\"";
@@ -639,31 +600,22 @@ TEST(VariantCallString, TheThreeFormsAgree) {
 			if (!Variant::has_builtin_method(sample.get_type(), method) || name == "to_multibyte_char_buffer") {
 				continue;
 			}
-			const int argument_count = Variant::get_builtin_method_argument_count(sample.get_type(), method);
-			std::vector<Variant> args;
-			args.reserve(size_t(argument_count));
-			std::vector<const Variant *> pointers;
-			std::vector<const void *> natives;
-			for (int i = 0; i < argument_count; i++) {
-				args.push_back(string_sample_argument(Variant::get_builtin_method_argument_type(sample.get_type(), method, i)));
-				pointers.push_back(&args.back());
-				natives.push_back(string_call_native(args.back()));
-			}
+			StringCallArguments args(sample.get_type(), method, string_sample_argument);
 			ErrorCapture ec;
 			PrintCapture prints;
 			Variant base = sample;
 			Variant by_name;
 			CE e;
-			base.callp(method, pointers.data(), argument_count, by_name, e);
+			base.callp(method, args.pointers.data(), args.count(), by_name, e);
 			ASSERT_EQ(e.error, CE::CALL_OK) << name;
 
 			const Variant::Type result_type = Variant::get_builtin_method_return_type(sample.get_type(), method);
 			Variant validated = string_result_slot(result_type);
-			Variant::get_validated_builtin_method(sample.get_type(), method)(&base, pointers.data(), argument_count, &validated);
+			Variant::get_validated_builtin_method(sample.get_type(), method)(&base, args.pointers.data(), args.count(), &validated);
 			EXPECT_EQ(string_call_mismatch(validated, by_name), "") << name << " validated";
 
 			Variant pointed = string_result_slot(result_type);
-			Variant::get_ptr_builtin_method(sample.get_type(), method)(string_call_native(base), natives.data(), string_call_native(pointed), argument_count);
+			Variant::get_ptr_builtin_method(sample.get_type(), method)(string_call_native(base, base.get_type()), args.natives.data(), string_call_native(pointed, result_type), args.count());
 			EXPECT_EQ(string_call_mismatch(pointed, by_name), "") << name << " pointer";
 			EXPECT_EQ(string_call_mismatch(base, sample), "") << name << ": the value changed";
 		}
@@ -746,28 +698,20 @@ TEST(VariantCallString, ValidatedAndPointerFormsOfSimpleMethodsAllocateNothing) 
 		for (const char *method : methods) {
 			const StringName method_name(method);
 			const Variant::Type type = base->get_type();
-			const int argument_count = Variant::get_builtin_method_argument_count(type, method_name);
 			// A text "to" and small ints, as declared, made before counting.
-			std::vector<Variant> args;
-			args.reserve(3);
-			std::vector<const Variant *> pointers;
-			std::vector<const void *> natives;
-			for (int i = 0; i < argument_count; i++) {
-				const bool is_text = Variant::get_builtin_method_argument_type(type, method_name, i) == Variant::STRING;
-				args.push_back(is_text ? Variant("to") : Variant(i == 0 ? 3 : 1 - i));
-				pointers.push_back(&args.back());
-				natives.push_back(string_call_native(args.back()));
-			}
+			StringCallArguments args(type, method_name, [](Variant::Type p_declared, int p_index) {
+				return p_declared == Variant::STRING ? Variant("to") : Variant(p_index == 0 ? 3 : 1 - p_index);
+			});
 			const Variant::ValidatedBuiltinMethodFn validated = Variant::get_validated_builtin_method(type, method_name);
 			const Variant::PtrBuiltinMethodFn pointer = Variant::get_ptr_builtin_method(type, method_name);
 			Variant result = string_result_slot(Variant::get_builtin_method_return_type(type, method_name));
 			Variant base_copy = *base;
-			void *base_native = string_call_native(base_copy);
-			void *result_native = string_call_native(result);
+			void *base_native = string_call_native(base_copy, type);
+			void *result_native = string_call_native(result, result.get_type());
 			ErrorCapture ec;
 			AllocationCounter allocations;
-			validated(&base_copy, pointers.data(), argument_count, &result);
-			pointer(base_native, natives.data(), result_native, argument_count);
+			validated(&base_copy, args.pointers.data(), args.count(), &result);
+			pointer(base_native, args.natives.data(), result_native, args.count());
 			EXPECT_EQ(allocations.count(), 0u) << method << " on " << variant_type_name(type);
 			EXPECT_TRUE(ec.empty()) << method;
 		}
