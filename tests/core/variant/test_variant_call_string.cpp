@@ -690,7 +690,7 @@ TEST(VariantCallString, ValidatedFormWritesInPlace) {
 
 // A String method on a name works on the name's text without copying it: the validated and
 // pointer forms of simple methods allocate nothing, on String and StringName alike.
-TEST(VariantCallString, ValidatedAndPointerFormsOfSimpleMethodsAllocateNothing) {
+TEST(VariantCallString, SimpleMethodsAllocateNothingInAnyForm) {
 	Variant text = "some text to search";
 	Variant name = StringName("some name to search");
 	const char *methods[] = { "length", "find", "rfind", "casecmp_to", "begins_with", "contains", "is_empty", "hash", "count", "unicode_at", "to_int", "similarity" };
@@ -716,6 +716,23 @@ TEST(VariantCallString, ValidatedAndPointerFormsOfSimpleMethodsAllocateNothing) 
 			EXPECT_TRUE(ec.empty()) << method;
 		}
 	}
+	// A call by name is a lookup of the interned name: no text work, no allocation either, for
+	// methods whose arguments are texts and ints and whose result is a number or a bool.
+	for (Variant *base : { &text, &name }) {
+		for (const char *method : methods) {
+			const StringName method_name(method);
+			StringCallArguments args(base->get_type(), method_name, [](Variant::Type p_declared, int p_index) {
+				return p_declared == Variant::STRING ? Variant("to") : Variant(p_index == 0 ? 3 : 1 - p_index);
+			});
+			Variant result = 0;
+			CE e;
+			AllocationCounter allocations;
+			base->callp(method_name, args.pointers.data(), args.count(), result, e);
+			EXPECT_EQ(allocations.count(), 0u) << method << " by name on " << variant_type_name(base->get_type());
+			EXPECT_EQ(e.error, CE::CALL_OK) << method;
+		}
+	}
+
 	// The counter does see a method that makes a new text.
 	Variant upper = String();
 	AllocationCounter allocations;
