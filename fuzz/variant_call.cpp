@@ -9,6 +9,7 @@
 // next byte the number of arguments, then each argument from a kind byte and its data; the rest
 // is the text.
 
+#include "core/core_globals.h"
 #include "core/os/os.h"
 #include "core/string/string_name.h"
 #include "core/templates/list.h"
@@ -105,20 +106,32 @@ Variant read_argument(FuzzReader &r_reader) {
 
 } // namespace
 
+// The start-up every fuzz target shares: an OS without loggers and with error printing off, so
+// the reports of refused arguments cost nothing; interned names from the start.
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-	// An OS without loggers swallows the reports of refused arguments.
 	static OS os;
+	os.set_stderr_enabled(false);
+	CoreGlobals::print_error_enabled = false;
 	StringName::setup();
-	Variant::register_types();
-	string_methods = method_list_of(Variant(String()));
-	name_methods = method_list_of(Variant(StringName()));
 	return 0;
+}
+
+// The method tables, made once on the first input.
+static void variant_call_fuzz_register() {
+	static const bool registered = []() {
+		Variant::register_types();
+		string_methods = method_list_of(Variant(String()));
+		name_methods = method_list_of(Variant(StringName()));
+		return true;
+	}();
+	(void)registered;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (p_size > 1024) {
 		return 0;
 	}
+	variant_call_fuzz_register();
 	FuzzReader reader{ p_data, p_size };
 	const uint8_t pick = reader.next();
 	const bool on_name = pick & 1;
