@@ -280,15 +280,22 @@ BuiltinMethodRecord builtin_method_forms() {
 	return record;
 }
 
+/// Whether a method counts as const: as its operation says, or registered as changing its value
+/// although the operation is const (the flag is part of the signature hash extensions compare).
+enum class BuiltinConstness {
+	AS_OPERATION,
+	NOT_CONST,
+};
+
 // The record of operation `M` with fixed arguments, reached through `Base` (BuiltinNoBase for a
 // static method).
-template <auto M, typename Base>
+template <auto M, typename Base, BuiltinConstness CONSTNESS = BuiltinConstness::AS_OPERATION>
 BuiltinMethodRecord builtin_method_record(const Vector<Variant> &p_defaults) {
 	using Shape = BuiltinOperationShape<decltype(M), std::is_same_v<Base, BuiltinNoBase>>;
 	using R = typename Shape::Result;
 	BuiltinMethodRecord record = builtin_method_forms<BuiltinMethod<M, Base>>();
 	record.default_arguments = p_defaults;
-	record.is_const = Shape::IS_CONST;
+	record.is_const = Shape::IS_CONST && CONSTNESS == BuiltinConstness::AS_OPERATION;
 	record.is_static = std::is_same_v<Base, BuiltinNoBase>;
 	record.has_return_type = !std::is_void_v<R>;
 	if constexpr (!std::is_void_v<R>) {
@@ -300,9 +307,9 @@ BuiltinMethodRecord builtin_method_record(const Vector<Variant> &p_defaults) {
 }
 
 /// Registers the instance method `M` under `Base`'s type.
-template <auto M, typename Base>
+template <auto M, typename Base, BuiltinConstness CONSTNESS = BuiltinConstness::AS_OPERATION>
 void bind_builtin_method(const char *p_name, const Vector<Variant> &p_defaults = Vector<Variant>()) {
-	register_builtin_method<Base>(StringName(p_name), builtin_method_record<M, Base>(p_defaults));
+	register_builtin_method<Base>(StringName(p_name), builtin_method_record<M, Base, CONSTNESS>(p_defaults));
 }
 
 /// Registers the static method `M` under `Base`'s type.

@@ -482,9 +482,10 @@ TEST(VariantCall, CallFormsOfVarargMethods) {
 	EXPECT_EQ(held.size(), 9);
 }
 
-// Registration of vararg methods, in a registry of the test's own (the real one stays as it was):
-// the records and signature hashes of Callable's `call` and `rpc_id`.
-TEST(VariantCall, VarargRecordsAndHashes) {
+// Registration in a registry of the test's own (the real one stays as it was): the records and
+// signature hashes of Callable's vararg `call` and `rpc_id`, and a const operation registered as
+// not const.
+TEST(VariantCall, RegistrationOfVarargAndNotConstMethods) {
 	BuiltinMethodMap *kept_info = builtin_method_info;
 	List<StringName> *kept_order = builtin_method_order;
 	builtin_method_info = memnew_arr(BuiltinMethodMap, Variant::VARIANT_MAX);
@@ -510,6 +511,20 @@ TEST(VariantCall, VarargRecordsAndHashes) {
 	EXPECT_EQ(rpc_id.arguments[0].type, Variant::INT);
 	EXPECT_EQ(builtin_method_info[Variant::CALLABLE].get(StringName("rpc_id")).argument_names, names);
 	EXPECT_EQ(Variant::get_builtin_method_hash(Variant::CALLABLE, StringName("rpc_id")), 2270047679u);
+
+	// A const operation registered as changing its value: not const, and another hash.
+	bind_builtin_method<&Array::size, BuiltinBase<Array>>("size");
+	bind_builtin_method<&Array::size, BuiltinBase<Array>, BuiltinConstness::NOT_CONST>("size_mutating");
+	EXPECT_EQ(Variant::get_builtin_method_info(Variant::ARRAY, StringName("size")).flags, uint32_t(METHOD_FLAG_NORMAL | METHOD_FLAG_CONST));
+	EXPECT_EQ(Variant::get_builtin_method_info(Variant::ARRAY, StringName("size_mutating")).flags, uint32_t(METHOD_FLAG_NORMAL));
+	EXPECT_NE(Variant::get_builtin_method_hash(Variant::ARRAY, StringName("size")), Variant::get_builtin_method_hash(Variant::ARRAY, StringName("size_mutating")));
+	Variant array = array_of({ 1 });
+	Variant ret;
+	CE e;
+	array.call_const(StringName("size_mutating"), nullptr, 0, ret, e);
+	EXPECT_EQ(e.error, CE::CALL_METHOD_NOT_CONST);
+	array.callp(StringName("size_mutating"), nullptr, 0, ret, e);
+	EXPECT_EQ(ret, Variant(1));
 
 	memdelete_arr(builtin_method_order);
 	memdelete_arr(builtin_method_info);
