@@ -280,6 +280,17 @@ Variant Object::callp(const StringName &p_method, const Variant **p_args, int p_
 	return ret;
 }
 
+Variant Object::call_const(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error) {
+	(void)p_args;
+	(void)p_argcount;
+	r_error.error = has_method(p_method) ? Callable::CallError::CALL_METHOD_NOT_CONST : Callable::CallError::CALL_METHOD_NOT_FOUND;
+	return Variant();
+}
+
+void Object::get_method_list(List<MethodInfo> *p_list) const {
+	get_method_list_chain(p_list);
+}
+
 bool Object::has_method(const StringName &p_method) const {
 	if (p_method == _free_method_name()) {
 		return true;
@@ -327,6 +338,10 @@ bool Object::get_method_argument_count_chain(const StringName &p_method, int &r_
 	(void)p_method;
 	(void)r_count;
 	return false;
+}
+
+void Object::get_method_list_chain(List<MethodInfo> *p_list) const {
+	(void)p_list;
 }
 
 // ---- Signals and connections ----

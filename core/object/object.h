@@ -86,8 +86,14 @@ public:
 	/// class chain's methods (also when the script lacks the method or has no instance). `r_error` tells the outcome; the result is nil when the call failed.
 	/// An unknown method gives CALL_METHOD_NOT_FOUND without a report.
 	virtual Variant callp(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error);
+	/// As `callp`, for a caller that must leave the object unchanged: a method that is not
+	/// marked const gives CALL_METHOD_NOT_CONST without running ("free" among them). Until the
+	/// class registry marks bound methods const, every method the object has is refused.
+	virtual Variant call_const(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error);
 	/// Whether a call of the method by name can find it ("free" always can).
 	bool has_method(const StringName &p_method) const;
+	/// Appends the descriptions of the class chain's methods.
+	void get_method_list(List<MethodInfo, DefaultAllocator> *p_list) const;
 	/// The method's argument count; `r_is_valid` (when given) tells whether it is known (0 then).
 	int get_method_argument_count(const StringName &p_method, bool *r_is_valid = nullptr) const;
 
@@ -176,6 +182,8 @@ protected:
 	virtual bool has_method_chain(const StringName &p_method) const;
 	// False when the method is unknown; otherwise its argument count in `r_count`.
 	virtual bool get_method_argument_count_chain(const StringName &p_method, int &r_count) const;
+	// Appends the chain's method descriptions, the base class's first.
+	virtual void get_method_list_chain(List<MethodInfo, DefaultAllocator> *p_list) const;
 
 	// The signals of the class chain, standing where the class registry's signals are looked
 	// up: a class answers for its own signals and passes the rest to its base class.

@@ -136,10 +136,8 @@ void Variant::unregister_types() {
 	_unregister_variant_utility_functions();
 }
 
-// The operator tables live in variant_op.cpp. The other per-type tables do not exist yet;
-// their hooks are filled as the tables arrive.
-void Variant::_register_variant_methods() {}
-void Variant::_unregister_variant_methods() {}
+// The operator tables live in variant_op.cpp, the built-in methods in variant_call.cpp. The
+// other per-type tables do not exist yet; their hooks are filled as the tables arrive.
 void Variant::_register_variant_setters_getters() {}
 void Variant::_unregister_variant_setters_getters() {}
 void Variant::_register_variant_constructors() {}

@@ -47,6 +47,9 @@ class Object;
 class Signal;
 struct Face3;
 struct IPAddress;
+struct MethodInfo;
+template <typename T, typename A>
+class List;
 
 typedef Vector<uint8_t> PackedByteArray;
 typedef Vector<int32_t> PackedInt32Array;
@@ -546,16 +549,70 @@ public:
 	String get_construct_string() const;
 
 	// ---- Built-in methods (variant_call.cpp) --------------------------------
+	// Each Variant type has a table of named methods (String "find", Array "push_back", the
+	// static Color "from_hsv", ...), filled once by `register_types` and only read afterwards,
+	// from any thread, without locks. A method comes in three call forms: `callp` and its
+	// siblings find it by name and convert Variant arguments; callers that know the types fetch
+	// the validated or pointer form once and call it directly. OBJECT values are answered by
+	// their object instead.
+	//
+	//   Callable::CallError ce;
+	//   Variant ret;
+	//   const Variant what = "b", *args[] = { &what };
+	//   Variant("abc").callp("find", args, 1, ret, ce);   // ret == 1, ce.error == CALL_OK
+
+	/// The by-name form: missing trailing arguments come from `p_defaults` (the method's own
+	/// defaults), every argument is converted to its parameter type, and the outcome goes to
+	/// `r_error`. `p_base` is null for a static method.
+	typedef void (*BuiltinMethodCallFn)(Variant *p_base, const Variant **p_args, int p_argcount, Variant &r_ret, const Vector<Variant> &p_defaults, Callable::CallError &r_error);
+	/// The validated form: the caller passes exactly the declared arguments, each a Variant of
+	/// its declared type, and a result that already holds the return type; nothing is checked.
+	typedef void (*ValidatedBuiltinMethodFn)(Variant *p_base, const Variant **p_args, int p_argcount, Variant *r_ret);
+	/// The pointer form, on bare values: a bool is one byte, an int a 64-bit integer, a float
+	/// a double, any other type its own value (a Variant for a parameter of any type).
+	typedef void (*PtrBuiltinMethodFn)(void *p_base, const void **p_args, void *r_ret, int p_argcount);
+	/// The declared type of a fixed argument; NIL (any value) outside the fixed arguments.
+	typedef Variant::Type (*BuiltinMethodArgTypeFn)(int p_argument);
 
 	/// Calls a method by name: an Object's method on its live object (CALL_INSTANCE_IS_NULL
 	/// when it is gone), otherwise the built-in method of the value's type
 	/// (CALL_METHOD_NOT_FOUND, the result untouched, when the type has none of that name).
+	/// The count and types of the arguments are the method's business (too few give
+	/// CALL_TOO_FEW_ARGUMENTS, surplus ones are ignored, others are converted).
 	void callp(const StringName &p_method, const Variant **p_args, int p_argcount, Variant &r_ret, Callable::CallError &r_error);
+	/// As `callp`, for a value that must not change: a built-in method that is not const
+	/// (static ones included) gives CALL_METHOD_NOT_CONST without running.
+	void call_const(const StringName &p_method, const Variant **p_args, int p_argcount, Variant &r_ret, Callable::CallError &r_error);
+	/// Calls a static built-in method of a type: CALL_METHOD_NOT_FOUND for a name the type does
+	/// not have (and, reported, for a type out of range), CALL_INSTANCE_IS_NULL for a method
+	/// that needs a value.
+	static void call_static(Variant::Type p_type, const StringName &p_method, const Variant **p_args, int p_argcount, Variant &r_ret, Callable::CallError &r_error);
+	/// Whether the value has a method of that name (an OBJECT value asks its live object).
+	bool has_method(const StringName &p_method) const;
+	/// Appends the descriptions of the value's methods in registration order (an OBJECT value's
+	/// own list; nothing for a freed object). The list is not cleared first.
+	void get_method_list(List<MethodInfo, DefaultAllocator> *p_list) const;
+
+	// The queries below report a type out of range and, except `has_builtin_method`, a name the
+	// type does not have, and then answer the empty value.
+
 	/// Whether the type has a built-in method of that name.
 	static bool has_builtin_method(Variant::Type p_type, const StringName &p_method);
-	/// The built-in method's argument count; reports and answers 0 when there is none.
+	/// The validated form, to keep and call without any lookup.
+	static ValidatedBuiltinMethodFn get_validated_builtin_method(Variant::Type p_type, const StringName &p_method);
+	/// The pointer form; compare `get_builtin_method_hash` first.
+	static PtrBuiltinMethodFn get_ptr_builtin_method(Variant::Type p_type, const StringName &p_method);
+	/// The description: flags, result, arguments "arg1", "arg2", ... and the defaults.
+	static MethodInfo get_builtin_method_info(Variant::Type p_type, const StringName &p_method);
+	/// The number of fixed arguments.
 	static int get_builtin_method_argument_count(Variant::Type p_type, const StringName &p_method);
-	/// The hash of the built-in method's signature; reports and answers 0 when there is none.
+	/// The declared type of a fixed argument (NIL: any value); reports an index out of range.
+	static Variant::Type get_builtin_method_argument_type(Variant::Type p_type, const StringName &p_method, int p_argument);
+	/// The declared result type; NIL both for "any value" and for no result.
+	static Variant::Type get_builtin_method_return_type(Variant::Type p_type, const StringName &p_method);
+	static bool is_builtin_method_vararg(Variant::Type p_type, const StringName &p_method);
+	/// The 32-bit hash of the signature (flags, result and argument types; not the name),
+	/// which native extensions compare before they take the pointer form.
 	static uint32_t get_builtin_method_hash(Variant::Type p_type, const StringName &p_method);
 
 	// ---- Call error texts (variant_call_error.cpp) --------------------------

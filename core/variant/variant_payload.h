@@ -11,6 +11,87 @@
 
 #include <type_traits>
 
+/// The Variant type that holds a value of the C++ type `T` as its payload.
+template <typename T>
+constexpr Variant::Type variant_type_of() {
+	if constexpr (std::is_same_v<T, bool>) {
+		return Variant::BOOL;
+	} else if constexpr (std::is_same_v<T, int64_t>) {
+		return Variant::INT;
+	} else if constexpr (std::is_same_v<T, double>) {
+		return Variant::FLOAT;
+	} else if constexpr (std::is_same_v<T, String>) {
+		return Variant::STRING;
+	} else if constexpr (std::is_same_v<T, Vector2>) {
+		return Variant::VECTOR2;
+	} else if constexpr (std::is_same_v<T, Vector2i>) {
+		return Variant::VECTOR2I;
+	} else if constexpr (std::is_same_v<T, Rect2>) {
+		return Variant::RECT2;
+	} else if constexpr (std::is_same_v<T, Rect2i>) {
+		return Variant::RECT2I;
+	} else if constexpr (std::is_same_v<T, Vector3>) {
+		return Variant::VECTOR3;
+	} else if constexpr (std::is_same_v<T, Vector3i>) {
+		return Variant::VECTOR3I;
+	} else if constexpr (std::is_same_v<T, Transform2D>) {
+		return Variant::TRANSFORM2D;
+	} else if constexpr (std::is_same_v<T, Vector4>) {
+		return Variant::VECTOR4;
+	} else if constexpr (std::is_same_v<T, Vector4i>) {
+		return Variant::VECTOR4I;
+	} else if constexpr (std::is_same_v<T, Plane>) {
+		return Variant::PLANE;
+	} else if constexpr (std::is_same_v<T, Quaternion>) {
+		return Variant::QUATERNION;
+	} else if constexpr (std::is_same_v<T, ::AABB>) {
+		return Variant::AABB;
+	} else if constexpr (std::is_same_v<T, Basis>) {
+		return Variant::BASIS;
+	} else if constexpr (std::is_same_v<T, Transform3D>) {
+		return Variant::TRANSFORM3D;
+	} else if constexpr (std::is_same_v<T, Projection>) {
+		return Variant::PROJECTION;
+	} else if constexpr (std::is_same_v<T, Color>) {
+		return Variant::COLOR;
+	} else if constexpr (std::is_same_v<T, StringName>) {
+		return Variant::STRING_NAME;
+	} else if constexpr (std::is_same_v<T, NodePath>) {
+		return Variant::NODE_PATH;
+	} else if constexpr (std::is_same_v<T, ::RID>) {
+		return Variant::RID;
+	} else if constexpr (std::is_same_v<T, Callable>) {
+		return Variant::CALLABLE;
+	} else if constexpr (std::is_same_v<T, Signal>) {
+		return Variant::SIGNAL;
+	} else if constexpr (std::is_same_v<T, Dictionary>) {
+		return Variant::DICTIONARY;
+	} else if constexpr (std::is_same_v<T, Array>) {
+		return Variant::ARRAY;
+	} else if constexpr (std::is_same_v<T, PackedByteArray>) {
+		return Variant::PACKED_BYTE_ARRAY;
+	} else if constexpr (std::is_same_v<T, PackedInt32Array>) {
+		return Variant::PACKED_INT32_ARRAY;
+	} else if constexpr (std::is_same_v<T, PackedInt64Array>) {
+		return Variant::PACKED_INT64_ARRAY;
+	} else if constexpr (std::is_same_v<T, PackedFloat32Array>) {
+		return Variant::PACKED_FLOAT32_ARRAY;
+	} else if constexpr (std::is_same_v<T, PackedFloat64Array>) {
+		return Variant::PACKED_FLOAT64_ARRAY;
+	} else if constexpr (std::is_same_v<T, PackedStringArray>) {
+		return Variant::PACKED_STRING_ARRAY;
+	} else if constexpr (std::is_same_v<T, PackedVector2Array>) {
+		return Variant::PACKED_VECTOR2_ARRAY;
+	} else if constexpr (std::is_same_v<T, PackedVector3Array>) {
+		return Variant::PACKED_VECTOR3_ARRAY;
+	} else if constexpr (std::is_same_v<T, PackedColorArray>) {
+		return Variant::PACKED_COLOR_ARRAY;
+	} else {
+		static_assert(std::is_same_v<T, PackedVector4Array>, "no Variant type holds this value type");
+		return Variant::PACKED_VECTOR4_ARRAY;
+	}
+}
+
 struct VariantPayload {
 	/// The value of the value type `T` (bool, int64_t, double, a math type, String, ...,
 	/// Array, or the Vector of a packed array) held by the Variant.
