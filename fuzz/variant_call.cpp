@@ -9,14 +9,13 @@
 // next byte the number of arguments, then each argument from a kind byte and its data; the rest
 // is the text.
 
-#include "core/core_globals.h"
-#include "core/os/os.h"
+#include "core/object/property_info.h"
 #include "core/string/string_name.h"
 #include "core/templates/list.h"
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"
-#include "core/object/property_info.h"
 #include "core/variant/variant.h"
+#include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_reader.h"
 
 #include <cstdint>
@@ -105,16 +104,6 @@ Variant read_argument(FuzzReader &r_reader) {
 }
 
 } // namespace
-
-// The start-up every fuzz target shares: an OS without loggers and with error printing off, so
-// the reports of refused arguments cost nothing; interned names from the start.
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-	static OS os;
-	os.set_stderr_enabled(false);
-	CoreGlobals::print_error_enabled = false;
-	StringName::setup();
-	return 0;
-}
 
 // The method tables, made once on the first input.
 static void variant_call_fuzz_register() {
