@@ -13,6 +13,8 @@
 
 BuiltinMethodMap *builtin_method_info = nullptr;
 List<StringName> *builtin_method_order = nullptr;
+BuiltinConstantTable *builtin_constant_data = nullptr;
+BuiltinEnumTable *builtin_enum_data = nullptr;
 
 /*************************************************************************/
 /*  Registration                                                         */
@@ -30,13 +32,22 @@ void Variant::_register_variant_methods() {
 	}
 	builtin_method_info = memnew_arr(BuiltinMethodMap, Variant::VARIANT_MAX);
 	builtin_method_order = memnew_arr(List<StringName>, Variant::VARIANT_MAX);
+	builtin_constant_data = memnew_arr(BuiltinConstantTable, Variant::VARIANT_MAX);
+	builtin_enum_data = memnew_arr(BuiltinEnumTable, Variant::VARIANT_MAX);
 
 	// String and StringName: each String method followed by its StringName twin.
 	register_string_methods_search();
 	register_string_methods_convert();
+
+	// Last, once every method is in: the named constants and enumerations.
+	register_builtin_constants();
 }
 
 void Variant::_unregister_variant_methods() {
+	memdelete_arr(builtin_enum_data);
+	builtin_enum_data = nullptr;
+	memdelete_arr(builtin_constant_data);
+	builtin_constant_data = nullptr;
 	memdelete_arr(builtin_method_order);
 	builtin_method_order = nullptr;
 	memdelete_arr(builtin_method_info);
