@@ -66,6 +66,15 @@ struct Color {
 	}
 	/// `p_over` drawn on top of this colour ("over" compositing); (0, 0, 0, 0) when both are clear.
 	Color blend(const Color &p_over) const;
+	/// r, g and b moved towards white (lightened) or black (darkened) by the amount, alpha kept;
+	/// nothing is clamped.
+	constexpr Color lightened(float p_amount) const { return Color(r + (1.0f - r) * p_amount, g + (1.0f - g) * p_amount, b + (1.0f - b) * p_amount, a); }
+	constexpr Color darkened(float p_amount) const { return Color(r * (1.0f - p_amount), g * (1.0f - p_amount), b * (1.0f - p_amount), a); }
+	/// Relative luminance of linear r, g, b (Rec. 709 weights): white gives 1.
+	constexpr float get_luminance() const { return 0.2126f * r + 0.7152f * g + 0.0722f * b; }
+	/// r, g and b decoded from (encoded to) the sRGB transfer curve; alpha kept.
+	Color srgb_to_linear() const;
+	Color linear_to_srgb() const;
 
 	// ---- Packed integers ---------------------------------------------------
 	// Each component is scaled to the field (255 or 65535), rounded half away from zero and

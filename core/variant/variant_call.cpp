@@ -38,6 +38,10 @@ void Variant::_register_variant_methods() {
 	// String and StringName: each String method followed by its StringName twin.
 	register_string_methods_search();
 	register_string_methods_convert();
+	// The math types, from Vector2 to Color.
+	register_math_2d_methods();
+	register_math_3d_methods();
+	register_math_color_methods();
 
 	// Last, once every method is in: the named constants and enumerations.
 	register_builtin_constants();

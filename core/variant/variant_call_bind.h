@@ -342,3 +342,22 @@ void bind_string_method_pair(const char *p_name, const D &...p_defaults) {
 	bind_builtin_method<M, BuiltinBase<String>>(p_name, make_variant_array(p_defaults...));
 	bind_builtin_method<M, StringNameAsString>(p_name, make_variant_array(p_defaults...));
 }
+
+/// Registers the instance method `M` of type `T`, its defaults made from literals in argument
+/// order: `bind_method<Vector2, &Vector2::limit_length>("limit_length", 1.0)`.
+template <typename T, auto M, typename... D>
+void bind_method(const char *p_name, const D &...p_defaults) {
+	bind_builtin_method<M, BuiltinBase<T>>(p_name, make_variant_array(p_defaults...));
+}
+
+/// As `bind_method`, for an operation that changes nothing but is registered as not const.
+template <typename T, auto M, typename... D>
+void bind_method_not_const(const char *p_name, const D &...p_defaults) {
+	bind_builtin_method<M, BuiltinBase<T>, BuiltinConstness::NOT_CONST>(p_name, make_variant_array(p_defaults...));
+}
+
+/// Registers the static method `M` of type `T`.
+template <typename T, auto M, typename... D>
+void bind_static(const char *p_name, const D &...p_defaults) {
+	bind_builtin_static<M, BuiltinBase<T>>(p_name, make_variant_array(p_defaults...));
+}

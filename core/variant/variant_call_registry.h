@@ -73,4 +73,7 @@ void register_builtin_method(const StringName &name, const BuiltinMethodRecord &
 // run once, each in a source of its own.
 __attribute__((cold)) void register_string_methods_search();
 __attribute__((cold)) void register_string_methods_convert();
+__attribute__((cold)) void register_math_2d_methods();
+__attribute__((cold)) void register_math_3d_methods();
+__attribute__((cold)) void register_math_color_methods();
 __attribute__((cold)) void register_builtin_constants();
