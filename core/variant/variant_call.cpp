@@ -42,6 +42,8 @@ void Variant::_register_variant_methods() {
 	register_math_2d_methods();
 	register_math_3d_methods();
 	register_math_color_methods();
+	// RID, NodePath, Callable and Signal; the matrix and box types; Dictionary.
+	register_transform_methods();
 
 	// Last, once every method is in: the named constants and enumerations.
 	register_builtin_constants();

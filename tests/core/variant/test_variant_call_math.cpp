@@ -20,44 +20,6 @@ namespace {
 
 const real_t math_call_nan = std::numeric_limits<real_t>::quiet_NaN();
 
-// A value of each type the math methods take, away from every edge.
-Variant math_call_sample(Variant::Type p_type) {
-	switch (p_type) {
-		case Variant::BOOL:
-			return true;
-		case Variant::INT:
-			return 2;
-		case Variant::FLOAT:
-			return 0.75;
-		case Variant::STRING:
-			return "#ff8040";
-		case Variant::VECTOR2:
-			return Vector2(1.5, -2.25);
-		case Variant::VECTOR2I:
-			return Vector2i(3, -4);
-		case Variant::RECT2:
-			return Rect2(1, 2, 3, 4);
-		case Variant::RECT2I:
-			return Rect2i(1, 2, 3, 4);
-		case Variant::VECTOR3:
-			return Vector3(0.5, -1.25, 2);
-		case Variant::VECTOR3I:
-			return Vector3i(3, -4, 5);
-		case Variant::VECTOR4:
-			return Vector4(0.5, -1.25, 2, 3);
-		case Variant::VECTOR4I:
-			return Vector4i(3, -4, 5, -6);
-		case Variant::PLANE:
-			return Plane(0, 1, 0, 1);
-		case Variant::QUATERNION:
-			return Quaternion(0.1, 0.2, 0.3, 0.9).normalized();
-		case Variant::COLOR:
-			return Color(0.2, 0.4, 0.6, 0.8);
-		default:
-			return 1;
-	}
-}
-
 struct MathMethodList {
 	Variant::Type type;
 	std::vector<std::string> names;
@@ -126,7 +88,7 @@ bool math_method_is_static(Variant::Type p_type, const std::string &p_name) {
 
 TEST(VariantCallMath, MethodListsInRegistrationOrder) {
 	for (const MathMethodList &list : math_method_lists) {
-		EXPECT_EQ(method_names_of(math_call_sample(list.type)), list.names) << variant_type_name(list.type);
+		EXPECT_EQ(method_names_of(call_sample_of_type(list.type)), list.names) << variant_type_name(list.type);
 	}
 }
 
@@ -429,11 +391,11 @@ TEST(VariantCallMath, OperationReportsPassThrough) {
 
 TEST(VariantCallMath, EveryMethodAgreesInItsThreeForms) {
 	for (const MathMethodList &list : math_method_lists) {
-		const Variant base = math_call_sample(list.type);
+		const Variant base = call_sample_of_type(list.type);
 		for (const std::string &name : list.names) {
 			std::vector<Variant> args;
 			for (const Variant::Type type : declared_argument_types(list.type, name.c_str())) {
-				args.push_back(math_call_sample(type));
+				args.push_back(call_sample_of_type(type));
 			}
 			expect_call_forms_agree(base, name.c_str(), args);
 		}

@@ -119,3 +119,51 @@ inline std::vector<Variant::Type> declared_argument_types(Variant::Type p_type, 
 	}
 	return types;
 }
+
+// A value of each type the built-in methods take, away from every edge (NIL gives an int).
+inline Variant call_sample_of_type(Variant::Type p_type) {
+	switch (p_type) {
+		case Variant::BOOL:
+			return true;
+		case Variant::INT:
+			return 2;
+		case Variant::FLOAT:
+			return 0.75;
+		case Variant::STRING:
+			return "#ff8040";
+		case Variant::VECTOR2:
+			return Vector2(1.5, -2.25);
+		case Variant::VECTOR2I:
+			return Vector2i(3, -4);
+		case Variant::RECT2:
+			return Rect2(1, 2, 3, 4);
+		case Variant::RECT2I:
+			return Rect2i(1, 2, 3, 4);
+		case Variant::VECTOR3:
+			return Vector3(0.5, -1.25, 2);
+		case Variant::VECTOR3I:
+			return Vector3i(3, -4, 5);
+		case Variant::TRANSFORM2D:
+			return Transform2D(0.5, Vector2(1, 2));
+		case Variant::VECTOR4:
+			return Vector4(0.5, -1.25, 2, 3);
+		case Variant::VECTOR4I:
+			return Vector4i(3, -4, 5, -6);
+		case Variant::PLANE:
+			return Plane(0, 1, 0, 1);
+		case Variant::QUATERNION:
+			return Quaternion(0.1, 0.2, 0.3, 0.9).normalized();
+		case Variant::AABB:
+			return AABB(Vector3(-1, -2, -3), Vector3(2, 4, 6));
+		case Variant::BASIS:
+			return Basis::from_euler(Vector3(0.1, 0.2, 0.3));
+		case Variant::TRANSFORM3D:
+			return Transform3D(Basis::from_euler(Vector3(0.3, -0.2, 0.1)), Vector3(1, 2, 3));
+		case Variant::PROJECTION:
+			return Projection::create_perspective(60, 1.5, 0.1, 100);
+		case Variant::COLOR:
+			return Color(0.2, 0.4, 0.6, 0.8);
+		default:
+			return 1;
+	}
+}
