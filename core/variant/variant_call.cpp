@@ -43,6 +43,7 @@ void Variant::_register_variant_methods() {
 	register_math_3d_methods();
 	register_math_color_methods();
 	// RID, NodePath, Callable and Signal; the matrix and box types; Dictionary.
+	register_reference_methods();
 	register_transform_methods();
 
 	// Last, once every method is in: the named constants and enumerations.

@@ -76,5 +76,6 @@ __attribute__((cold)) void register_string_methods_convert();
 __attribute__((cold)) void register_math_2d_methods();
 __attribute__((cold)) void register_math_3d_methods();
 __attribute__((cold)) void register_math_color_methods();
+__attribute__((cold)) void register_reference_methods();
 __attribute__((cold)) void register_transform_methods();
 __attribute__((cold)) void register_builtin_constants();
