@@ -142,7 +142,6 @@ void Variant::_register_variant_methods() {}
 void Variant::_unregister_variant_methods() {}
 void Variant::_register_variant_setters_getters() {}
 void Variant::_unregister_variant_setters_getters() {}
-void Variant::_register_variant_constructors() {}
 void Variant::_register_variant_destructors() {}
 void Variant::_unregister_variant_destructors() {}
 void Variant::_register_variant_utility_functions() {}
@@ -557,6 +556,70 @@ void Variant::_clear_internal() {
 			_data.packed_array = nullptr;
 			break;
 		default:
+			break;
+	}
+}
+
+void VariantPayload::initialize(Variant *p_variant, Variant::Type p_type) {
+	p_variant->clear();
+	memset(p_variant->_data._mem, 0, sizeof(p_variant->_data._mem));
+	p_variant->type = p_type;
+	switch (p_type) {
+		case Variant::TRANSFORM2D:
+			p_variant->_data._transform2d = memnew_placement(Variant::Pools::_bucket_small.alloc(), Transform2D);
+			break;
+		case Variant::AABB:
+			p_variant->_data._aabb = memnew_placement(Variant::Pools::_bucket_small.alloc(), ::AABB);
+			break;
+		case Variant::BASIS:
+			p_variant->_data._basis = memnew_placement(Variant::Pools::_bucket_medium.alloc(), Basis);
+			break;
+		case Variant::TRANSFORM3D:
+			p_variant->_data._transform3d = memnew_placement(Variant::Pools::_bucket_medium.alloc(), Transform3D);
+			break;
+		case Variant::PROJECTION:
+			p_variant->_data._projection = memnew_placement(Variant::Pools::_bucket_large.alloc(), Projection);
+			break;
+		case Variant::STRING:
+			memnew_placement(p_variant->_data._mem, String);
+			break;
+		case Variant::STRING_NAME:
+			memnew_placement(p_variant->_data._mem, StringName);
+			break;
+		case Variant::NODE_PATH:
+			memnew_placement(p_variant->_data._mem, NodePath);
+			break;
+		case Variant::OBJECT:
+			memnew_placement(p_variant->_data._mem, Variant::ObjData);
+			break;
+		case Variant::CALLABLE:
+			memnew_placement(p_variant->_data._mem, Callable);
+			break;
+		case Variant::SIGNAL:
+			memnew_placement(p_variant->_data._mem, Signal);
+			break;
+		case Variant::DICTIONARY:
+			memnew_placement(p_variant->_data._mem, Dictionary);
+			break;
+		case Variant::ARRAY:
+			memnew_placement(p_variant->_data._mem, Array);
+			break;
+		case Variant::PACKED_BYTE_ARRAY:
+		case Variant::PACKED_INT32_ARRAY:
+		case Variant::PACKED_INT64_ARRAY:
+		case Variant::PACKED_FLOAT32_ARRAY:
+		case Variant::PACKED_FLOAT64_ARRAY:
+		case Variant::PACKED_STRING_ARRAY:
+		case Variant::PACKED_VECTOR2_ARRAY:
+		case Variant::PACKED_VECTOR3_ARRAY:
+		case Variant::PACKED_COLOR_ARRAY:
+		case Variant::PACKED_VECTOR4_ARRAY:
+			p_variant->_data.packed_array = _new_packed_holder(p_type);
+			break;
+		default:
+			if (uint32_t(p_type) >= uint32_t(Variant::VARIANT_MAX)) {
+				p_variant->type = Variant::NIL; // Never a type the rest of the engine cannot read.
+			}
 			break;
 	}
 }
