@@ -140,8 +140,6 @@ void Variant::unregister_types() {
 // their hooks are filled as the tables arrive.
 void Variant::_register_variant_methods() {}
 void Variant::_unregister_variant_methods() {}
-void Variant::_register_variant_setters_getters() {}
-void Variant::_unregister_variant_setters_getters() {}
 void Variant::_register_variant_destructors() {}
 void Variant::_unregister_variant_destructors() {}
 void Variant::_register_variant_utility_functions() {}

@@ -379,6 +379,9 @@ public:
 	// holds the member type) and raw. Filled by `register_types`, emptied by
 	// `unregister_types`.
 
+	/// The checked forms, reached only through `set_named` and `get_named`.
+	typedef void (*MemberCheckedSetter)(Variant *p_base, const Variant *p_value, bool &r_valid);
+	typedef void (*MemberCheckedGetter)(const Variant *p_base, Variant *r_value);
 	typedef void (*MemberValidatedSetter)(Variant *p_base, const Variant *p_value);
 	typedef void (*MemberValidatedGetter)(const Variant *p_base, Variant *r_value);
 	/// Raw forms: a float member as a double, an int member as a 64-bit integer.
@@ -409,6 +412,9 @@ public:
 	// it; a Dictionary takes the index as an INT key. An index out of bounds sets `r_oob`
 	// (and `r_valid` false) and touches nothing.
 
+	/// The checked forms, reached only through `set_indexed` and `get_indexed`.
+	typedef void (*IndexedCheckedSetter)(Variant *p_base, int64_t p_index, const Variant *p_value, bool *r_valid, bool *r_oob);
+	typedef void (*IndexedCheckedGetter)(const Variant *p_base, int64_t p_index, Variant *r_value, bool *r_oob);
 	typedef void (*IndexedValidatedSetter)(Variant *p_base, int64_t p_index, const Variant *p_value, bool *r_oob);
 	/// The checked getter serves as validated getter: it sets the output's type.
 	typedef void (*IndexedValidatedGetter)(const Variant *p_base, int64_t p_index, Variant *r_value, bool *r_oob);
