@@ -136,12 +136,11 @@ void Variant::unregister_types() {
 	_unregister_variant_utility_functions();
 }
 
-// The operator tables live in variant_op.cpp. The other per-type tables do not exist yet;
-// their hooks are filled as the tables arrive.
+// The operator, set/get, constructor and destructor tables live in their own sources. The
+// built-in method and utility function tables do not exist yet; their hooks are filled as the
+// tables arrive.
 void Variant::_register_variant_methods() {}
 void Variant::_unregister_variant_methods() {}
-void Variant::_register_variant_destructors() {}
-void Variant::_unregister_variant_destructors() {}
 void Variant::_register_variant_utility_functions() {}
 void Variant::_unregister_variant_utility_functions() {}
 

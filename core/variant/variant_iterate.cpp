@@ -1,0 +1,323 @@
+// Variant: the iteration protocol a `for` loop walks. The iterable is never changed; the whole
+// state of a walk is the iterator Variant, which the caller owns and starts as NIL.
+//
+// Counting is done so that it cannot overflow: an integer step that would leave the 64-bit
+// range ends the walk (it is past any end), and a float step too small to move the iterator
+// ends it too, so that no range walks forever. Sequences compare the next position with the
+// size they have when `iter_next` runs, so a container changed during a walk is never read
+// outside its elements.
+
+#include "core/variant/variant.h"
+
+#include "core/object/object.h"
+#include "core/string/core_string_names.h"
+#include "core/variant/dictionary.h"
+
+namespace {
+
+// The next position of a sequence walk after a position read at the given width; false when
+// it leaves the 64-bit range.
+_FORCE_INLINE_ bool iterate_advance(int64_t p_position, int64_t p_step, int64_t &r_next) {
+	return !__builtin_add_overflow(p_position, p_step, &r_next);
+}
+
+// Starts a positional walk over a sequence of the given size.
+_FORCE_INLINE_ bool iterate_sequence_init(int64_t p_size, Variant &r_iter) {
+	if (p_size <= 0) {
+		return false;
+	}
+	r_iter = int64_t(0);
+	return true;
+}
+
+// Advances a positional walk (the position read as 32 or 64 bits) within the current size.
+_FORCE_INLINE_ bool iterate_sequence_next(int64_t p_position, int64_t p_size, Variant &r_iter) {
+	int64_t next = 0;
+	if (!iterate_advance(p_position, 1, next) || next >= p_size) {
+		return false;
+	}
+	r_iter = next;
+	return true;
+}
+
+// A float range: continues with `r_iter` = current + step unless the end test holds, or the
+// step no longer moves the iterator, or the iterator or the end is not a number (no end test
+// could ever hold).
+_FORCE_INLINE_ bool iterate_float_step(double p_current, double p_step, double p_end, Variant &r_iter) {
+	const double next = p_current + p_step;
+	const bool stuck = next == p_current || next != next || p_end != p_end;
+	if ((p_step > 0 && next >= p_end) || (p_step < 0 && next <= p_end) || stuck) {
+		return false;
+	}
+	r_iter = next;
+	return true;
+}
+
+// An element of a packed array as the walk gives it: integers as INT (a byte unsigned), reals
+// as FLOAT, the rest as they are. Out of the current bounds: invalid, NIL.
+template <typename E>
+Variant iterate_packed_element(const Vector<E> &p_array, int64_t p_position, bool &r_valid) {
+	if (p_position < 0 || p_position >= p_array.size()) {
+		r_valid = false;
+		return Variant();
+	}
+	return Variant(p_array.ptr()[p_position]);
+}
+
+// The object's iteration method with the iterator wrapped in a one-element Array it may change;
+// false (and `r_valid` false) when the call fails or the Array no longer has one element.
+bool iterate_object_step(const Variant &p_self, const StringName &p_method, Variant &r_iter, bool &r_valid) {
+	Object *object = p_self.get_validated_object();
+	if (object == nullptr) {
+		r_valid = false;
+		return false;
+	}
+	Callable::CallError error;
+	Array wrapped;
+	wrapped.push_back(r_iter);
+	const Variant argument = wrapped;
+	const Variant *arguments[] = { &argument };
+	const Variant result = object->callp(p_method, arguments, 1, error);
+	if (error.error != Callable::CallError::CALL_OK || wrapped.size() != 1) {
+		r_valid = false;
+		return false;
+	}
+	r_iter = wrapped[0];
+	return result.booleanize();
+}
+
+} // namespace
+
+bool Variant::iter_init(Variant &r_iter, bool &r_valid) const {
+	r_valid = true;
+	switch (type) {
+		case INT:
+			r_iter = int64_t(0);
+			return _data._int > 0;
+		case FLOAT:
+			r_iter = 0.0;
+			return _data._float > 0.0;
+		case VECTOR2: {
+			const Vector2 &range = *_as<Vector2>();
+			r_iter = double(range.x);
+			return range.x < range.y;
+		}
+		case VECTOR2I: {
+			const Vector2i &range = *_as<Vector2i>();
+			r_iter = int64_t(range.x);
+			return range.x < range.y;
+		}
+		case VECTOR3: {
+			const Vector3 &range = *_as<Vector3>();
+			r_iter = double(range.x);
+			if (range.x == range.y) {
+				return false;
+			}
+			return range.x < range.y ? range.z > 0 : range.z < 0;
+		}
+		case VECTOR3I: {
+			const Vector3i &range = *_as<Vector3i>();
+			r_iter = int64_t(range.x);
+			if (range.x == range.y) {
+				return false;
+			}
+			return range.x < range.y ? range.z > 0 : range.z < 0;
+		}
+		case STRING:
+			return iterate_sequence_init(_as<String>()->length(), r_iter);
+		case DICTIONARY: {
+			const Variant *first = _as<Dictionary>()->next();
+			if (first == nullptr) {
+				return false;
+			}
+			r_iter = *first;
+			return true;
+		}
+		case ARRAY:
+			return iterate_sequence_init(_as<Array>()->size(), r_iter);
+		case PACKED_BYTE_ARRAY:
+		case PACKED_INT32_ARRAY:
+		case PACKED_INT64_ARRAY:
+		case PACKED_FLOAT32_ARRAY:
+		case PACKED_FLOAT64_ARRAY:
+		case PACKED_STRING_ARRAY:
+		case PACKED_VECTOR2_ARRAY:
+		case PACKED_VECTOR3_ARRAY:
+		case PACKED_COLOR_ARRAY:
+		case PACKED_VECTOR4_ARRAY: {
+			int64_t size = 0;
+			switch (type) {
+				case PACKED_BYTE_ARRAY:
+					size = PackedArrayRef<uint8_t>::get_array(_data.packed_array).size();
+					break;
+				case PACKED_INT32_ARRAY:
+					size = PackedArrayRef<int32_t>::get_array(_data.packed_array).size();
+					break;
+				case PACKED_INT64_ARRAY:
+					size = PackedArrayRef<int64_t>::get_array(_data.packed_array).size();
+					break;
+				case PACKED_FLOAT32_ARRAY:
+					size = PackedArrayRef<float>::get_array(_data.packed_array).size();
+					break;
+				case PACKED_FLOAT64_ARRAY:
+					size = PackedArrayRef<double>::get_array(_data.packed_array).size();
+					break;
+				case PACKED_STRING_ARRAY:
+					size = PackedArrayRef<String>::get_array(_data.packed_array).size();
+					break;
+				case PACKED_VECTOR2_ARRAY:
+					size = PackedArrayRef<Vector2>::get_array(_data.packed_array).size();
+					break;
+				case PACKED_VECTOR3_ARRAY:
+					size = PackedArrayRef<Vector3>::get_array(_data.packed_array).size();
+					break;
+				case PACKED_COLOR_ARRAY:
+					size = PackedArrayRef<Color>::get_array(_data.packed_array).size();
+					break;
+				default:
+					size = PackedArrayRef<Vector4>::get_array(_data.packed_array).size();
+					break;
+			}
+			return iterate_sequence_init(size, r_iter);
+		}
+		case OBJECT:
+			return iterate_object_step(*this, CoreStringNames::get_singleton()._iter_init, r_iter, r_valid);
+		default:
+			r_valid = false;
+			return false;
+	}
+}
+
+bool Variant::iter_next(Variant &r_iter, bool &r_valid) const {
+	r_valid = true;
+	switch (type) {
+		case INT:
+			return iterate_sequence_next(int64_t(r_iter), _data._int, r_iter);
+		case FLOAT:
+			return iterate_float_step(double(r_iter), 1.0, _data._float, r_iter);
+		case VECTOR2:
+			return iterate_float_step(double(r_iter), 1.0, double(_as<Vector2>()->y), r_iter);
+		case VECTOR2I:
+			return iterate_sequence_next(int64_t(r_iter), _as<Vector2i>()->y, r_iter);
+		case VECTOR3: {
+			const Vector3 &range = *_as<Vector3>();
+			if (!(range.z != 0)) {
+				return false; // A zero or NaN step never moves.
+			}
+			return iterate_float_step(double(r_iter), double(range.z), double(range.y), r_iter);
+		}
+		case VECTOR3I: {
+			const Vector3i &range = *_as<Vector3i>();
+			int64_t next = 0;
+			if (range.z == 0 || !iterate_advance(int64_t(r_iter), range.z, next)) {
+				return false; // Past the 64-bit range is past any end.
+			}
+			if ((range.z < 0 && next <= range.y) || (range.z > 0 && next >= range.y)) {
+				return false;
+			}
+			r_iter = next;
+			return true;
+		}
+		case STRING:
+			return iterate_sequence_next(int32_t(r_iter), _as<String>()->length(), r_iter);
+		case DICTIONARY: {
+			// Continues from the key held; a key erased meanwhile ends the walk.
+			const Variant *next = _as<Dictionary>()->next(&r_iter);
+			if (next == nullptr) {
+				return false;
+			}
+			r_iter = *next;
+			return true;
+		}
+		case ARRAY:
+			return iterate_sequence_next(int32_t(r_iter), _as<Array>()->size(), r_iter);
+		case PACKED_BYTE_ARRAY:
+			return iterate_sequence_next(int32_t(r_iter), PackedArrayRef<uint8_t>::get_array(_data.packed_array).size(), r_iter);
+		case PACKED_INT32_ARRAY:
+			return iterate_sequence_next(int32_t(r_iter), PackedArrayRef<int32_t>::get_array(_data.packed_array).size(), r_iter);
+		case PACKED_INT64_ARRAY:
+			return iterate_sequence_next(int64_t(r_iter), PackedArrayRef<int64_t>::get_array(_data.packed_array).size(), r_iter);
+		case PACKED_FLOAT32_ARRAY:
+			return iterate_sequence_next(int32_t(r_iter), PackedArrayRef<float>::get_array(_data.packed_array).size(), r_iter);
+		case PACKED_FLOAT64_ARRAY:
+			return iterate_sequence_next(int32_t(r_iter), PackedArrayRef<double>::get_array(_data.packed_array).size(), r_iter);
+		case PACKED_STRING_ARRAY:
+			return iterate_sequence_next(int32_t(r_iter), PackedArrayRef<String>::get_array(_data.packed_array).size(), r_iter);
+		case PACKED_VECTOR2_ARRAY:
+			return iterate_sequence_next(int32_t(r_iter), PackedArrayRef<Vector2>::get_array(_data.packed_array).size(), r_iter);
+		case PACKED_VECTOR3_ARRAY:
+			return iterate_sequence_next(int32_t(r_iter), PackedArrayRef<Vector3>::get_array(_data.packed_array).size(), r_iter);
+		case PACKED_COLOR_ARRAY:
+			return iterate_sequence_next(int32_t(r_iter), PackedArrayRef<Color>::get_array(_data.packed_array).size(), r_iter);
+		case PACKED_VECTOR4_ARRAY:
+			return iterate_sequence_next(int32_t(r_iter), PackedArrayRef<Vector4>::get_array(_data.packed_array).size(), r_iter);
+		case OBJECT:
+			return iterate_object_step(*this, CoreStringNames::get_singleton()._iter_next, r_iter, r_valid);
+		default:
+			r_valid = false;
+			return false;
+	}
+}
+
+Variant Variant::iter_get(const Variant &p_iter, bool &r_valid) const {
+	r_valid = true;
+	switch (type) {
+		case INT:
+		case FLOAT:
+		case VECTOR2:
+		case VECTOR2I:
+		case VECTOR3:
+		case VECTOR3I:
+		case DICTIONARY:
+			return p_iter; // The number, or the key itself.
+		case STRING:
+			return _as<String>()->substr(int32_t(p_iter), 1); // Outside the string: "".
+		case ARRAY: {
+			const Array &array = *_as<Array>();
+			const int32_t position = int32_t(p_iter);
+			if (position < 0 || position >= array.size()) {
+				r_valid = false;
+				return Variant();
+			}
+			return array[position];
+		}
+		case PACKED_BYTE_ARRAY:
+			return iterate_packed_element(PackedArrayRef<uint8_t>::get_array(_data.packed_array), int32_t(p_iter), r_valid);
+		case PACKED_INT32_ARRAY:
+			return iterate_packed_element(PackedArrayRef<int32_t>::get_array(_data.packed_array), int32_t(p_iter), r_valid);
+		case PACKED_INT64_ARRAY:
+			return iterate_packed_element(PackedArrayRef<int64_t>::get_array(_data.packed_array), int64_t(p_iter), r_valid);
+		case PACKED_FLOAT32_ARRAY:
+			return iterate_packed_element(PackedArrayRef<float>::get_array(_data.packed_array), int32_t(p_iter), r_valid);
+		case PACKED_FLOAT64_ARRAY:
+			return iterate_packed_element(PackedArrayRef<double>::get_array(_data.packed_array), int32_t(p_iter), r_valid);
+		case PACKED_STRING_ARRAY:
+			return iterate_packed_element(PackedArrayRef<String>::get_array(_data.packed_array), int32_t(p_iter), r_valid);
+		case PACKED_VECTOR2_ARRAY:
+			return iterate_packed_element(PackedArrayRef<Vector2>::get_array(_data.packed_array), int32_t(p_iter), r_valid);
+		case PACKED_VECTOR3_ARRAY:
+			return iterate_packed_element(PackedArrayRef<Vector3>::get_array(_data.packed_array), int32_t(p_iter), r_valid);
+		case PACKED_COLOR_ARRAY:
+			return iterate_packed_element(PackedArrayRef<Color>::get_array(_data.packed_array), int32_t(p_iter), r_valid);
+		case PACKED_VECTOR4_ARRAY:
+			return iterate_packed_element(PackedArrayRef<Vector4>::get_array(_data.packed_array), int32_t(p_iter), r_valid);
+		case OBJECT: {
+			Object *object = get_validated_object();
+			if (object == nullptr) {
+				r_valid = false;
+				return Variant();
+			}
+			Callable::CallError error;
+			const Variant *arguments[] = { &p_iter };
+			const Variant element = object->callp(CoreStringNames::get_singleton()._iter_get, arguments, 1, error);
+			if (error.error != Callable::CallError::CALL_OK) {
+				r_valid = false;
+				return Variant();
+			}
+			return element;
+		}
+		default:
+			r_valid = false;
+			return Variant();
+	}
+}
