@@ -12,8 +12,28 @@
 #include "core/object/object.h"
 #include "core/string/core_string_names.h"
 #include "core/variant/dictionary.h"
+#include "core/variant/variant_payload.h"
 
 namespace {
+
+// The iterator read as a 64-bit or 32-bit position (an INT directly, anything else through
+// the Variant's integer conversion).
+_FORCE_INLINE_ int64_t iterate_position_64(const Variant &p_iter) {
+	return p_iter.get_type() == Variant::INT ? *VariantPayload::get<int64_t>(&p_iter) : int64_t(p_iter);
+}
+
+_FORCE_INLINE_ int64_t iterate_position_32(const Variant &p_iter) {
+	return p_iter.get_type() == Variant::INT ? int32_t(uint32_t(uint64_t(*VariantPayload::get<int64_t>(&p_iter)))) : int32_t(p_iter);
+}
+
+// Stores a position in the iterator, in place when it holds an INT already.
+_FORCE_INLINE_ void iterate_store(Variant &r_iter, int64_t p_position) {
+	if (r_iter.get_type() == Variant::INT) {
+		*VariantPayload::get<int64_t>(&r_iter) = p_position;
+	} else {
+		r_iter = p_position;
+	}
+}
 
 // The next position of a sequence walk after a position read at the given width; false when
 // it leaves the 64-bit range.
@@ -26,7 +46,7 @@ _FORCE_INLINE_ bool iterate_sequence_init(int64_t p_size, Variant &r_iter) {
 	if (p_size <= 0) {
 		return false;
 	}
-	r_iter = int64_t(0);
+	iterate_store(r_iter, 0);
 	return true;
 }
 
@@ -36,7 +56,7 @@ _FORCE_INLINE_ bool iterate_sequence_next(int64_t p_position, int64_t p_size, Va
 	if (!iterate_advance(p_position, 1, next) || next >= p_size) {
 		return false;
 	}
-	r_iter = next;
+	iterate_store(r_iter, next);
 	return true;
 }
 
@@ -92,7 +112,7 @@ bool Variant::iter_init(Variant &r_iter, bool &r_valid) const {
 	r_valid = true;
 	switch (type) {
 		case INT:
-			r_iter = int64_t(0);
+			iterate_store(r_iter, 0);
 			return _data._int > 0;
 		case FLOAT:
 			r_iter = 0.0;
@@ -192,13 +212,13 @@ bool Variant::iter_next(Variant &r_iter, bool &r_valid) const {
 	r_valid = true;
 	switch (type) {
 		case INT:
-			return iterate_sequence_next(int64_t(r_iter), _data._int, r_iter);
+			return iterate_sequence_next(iterate_position_64(r_iter), _data._int, r_iter);
 		case FLOAT:
 			return iterate_float_step(double(r_iter), 1.0, _data._float, r_iter);
 		case VECTOR2:
 			return iterate_float_step(double(r_iter), 1.0, double(_as<Vector2>()->y), r_iter);
 		case VECTOR2I:
-			return iterate_sequence_next(int64_t(r_iter), _as<Vector2i>()->y, r_iter);
+			return iterate_sequence_next(iterate_position_64(r_iter), _as<Vector2i>()->y, r_iter);
 		case VECTOR3: {
 			const Vector3 &range = *_as<Vector3>();
 			if (!(range.z != 0)) {
@@ -209,17 +229,17 @@ bool Variant::iter_next(Variant &r_iter, bool &r_valid) const {
 		case VECTOR3I: {
 			const Vector3i &range = *_as<Vector3i>();
 			int64_t next = 0;
-			if (range.z == 0 || !iterate_advance(int64_t(r_iter), range.z, next)) {
+			if (range.z == 0 || !iterate_advance(iterate_position_64(r_iter), range.z, next)) {
 				return false; // Past the 64-bit range is past any end.
 			}
 			if ((range.z < 0 && next <= range.y) || (range.z > 0 && next >= range.y)) {
 				return false;
 			}
-			r_iter = next;
+			iterate_store(r_iter, next);
 			return true;
 		}
 		case STRING:
-			return iterate_sequence_next(int32_t(r_iter), _as<String>()->length(), r_iter);
+			return iterate_sequence_next(iterate_position_32(r_iter), _as<String>()->length(), r_iter);
 		case DICTIONARY: {
 			// Continues from the key held; a key erased meanwhile ends the walk.
 			const Variant *next = _as<Dictionary>()->next(&r_iter);
@@ -230,27 +250,27 @@ bool Variant::iter_next(Variant &r_iter, bool &r_valid) const {
 			return true;
 		}
 		case ARRAY:
-			return iterate_sequence_next(int32_t(r_iter), _as<Array>()->size(), r_iter);
+			return iterate_sequence_next(iterate_position_32(r_iter), _as<Array>()->size(), r_iter);
 		case PACKED_BYTE_ARRAY:
-			return iterate_sequence_next(int32_t(r_iter), PackedArrayRef<uint8_t>::get_array(_data.packed_array).size(), r_iter);
+			return iterate_sequence_next(iterate_position_32(r_iter), PackedArrayRef<uint8_t>::get_array(_data.packed_array).size(), r_iter);
 		case PACKED_INT32_ARRAY:
-			return iterate_sequence_next(int32_t(r_iter), PackedArrayRef<int32_t>::get_array(_data.packed_array).size(), r_iter);
+			return iterate_sequence_next(iterate_position_32(r_iter), PackedArrayRef<int32_t>::get_array(_data.packed_array).size(), r_iter);
 		case PACKED_INT64_ARRAY:
-			return iterate_sequence_next(int64_t(r_iter), PackedArrayRef<int64_t>::get_array(_data.packed_array).size(), r_iter);
+			return iterate_sequence_next(iterate_position_64(r_iter), PackedArrayRef<int64_t>::get_array(_data.packed_array).size(), r_iter);
 		case PACKED_FLOAT32_ARRAY:
-			return iterate_sequence_next(int32_t(r_iter), PackedArrayRef<float>::get_array(_data.packed_array).size(), r_iter);
+			return iterate_sequence_next(iterate_position_32(r_iter), PackedArrayRef<float>::get_array(_data.packed_array).size(), r_iter);
 		case PACKED_FLOAT64_ARRAY:
-			return iterate_sequence_next(int32_t(r_iter), PackedArrayRef<double>::get_array(_data.packed_array).size(), r_iter);
+			return iterate_sequence_next(iterate_position_32(r_iter), PackedArrayRef<double>::get_array(_data.packed_array).size(), r_iter);
 		case PACKED_STRING_ARRAY:
-			return iterate_sequence_next(int32_t(r_iter), PackedArrayRef<String>::get_array(_data.packed_array).size(), r_iter);
+			return iterate_sequence_next(iterate_position_32(r_iter), PackedArrayRef<String>::get_array(_data.packed_array).size(), r_iter);
 		case PACKED_VECTOR2_ARRAY:
-			return iterate_sequence_next(int32_t(r_iter), PackedArrayRef<Vector2>::get_array(_data.packed_array).size(), r_iter);
+			return iterate_sequence_next(iterate_position_32(r_iter), PackedArrayRef<Vector2>::get_array(_data.packed_array).size(), r_iter);
 		case PACKED_VECTOR3_ARRAY:
-			return iterate_sequence_next(int32_t(r_iter), PackedArrayRef<Vector3>::get_array(_data.packed_array).size(), r_iter);
+			return iterate_sequence_next(iterate_position_32(r_iter), PackedArrayRef<Vector3>::get_array(_data.packed_array).size(), r_iter);
 		case PACKED_COLOR_ARRAY:
-			return iterate_sequence_next(int32_t(r_iter), PackedArrayRef<Color>::get_array(_data.packed_array).size(), r_iter);
+			return iterate_sequence_next(iterate_position_32(r_iter), PackedArrayRef<Color>::get_array(_data.packed_array).size(), r_iter);
 		case PACKED_VECTOR4_ARRAY:
-			return iterate_sequence_next(int32_t(r_iter), PackedArrayRef<Vector4>::get_array(_data.packed_array).size(), r_iter);
+			return iterate_sequence_next(iterate_position_32(r_iter), PackedArrayRef<Vector4>::get_array(_data.packed_array).size(), r_iter);
 		case OBJECT:
 			return iterate_object_step(*this, CoreStringNames::get_singleton()._iter_next, r_iter, r_valid);
 		default:
@@ -271,36 +291,36 @@ Variant Variant::iter_get(const Variant &p_iter, bool &r_valid) const {
 		case DICTIONARY:
 			return p_iter; // The number, or the key itself.
 		case STRING:
-			return _as<String>()->substr(int32_t(p_iter), 1); // Outside the string: "".
+			return _as<String>()->substr(int(iterate_position_32(p_iter)), 1); // Outside the string: "".
 		case ARRAY: {
 			const Array &array = *_as<Array>();
-			const int32_t position = int32_t(p_iter);
+			const int64_t position = iterate_position_32(p_iter);
 			if (position < 0 || position >= array.size()) {
 				r_valid = false;
 				return Variant();
 			}
-			return array[position];
+			return array[int(position)];
 		}
 		case PACKED_BYTE_ARRAY:
-			return iterate_packed_element(PackedArrayRef<uint8_t>::get_array(_data.packed_array), int32_t(p_iter), r_valid);
+			return iterate_packed_element(PackedArrayRef<uint8_t>::get_array(_data.packed_array), iterate_position_32(p_iter), r_valid);
 		case PACKED_INT32_ARRAY:
-			return iterate_packed_element(PackedArrayRef<int32_t>::get_array(_data.packed_array), int32_t(p_iter), r_valid);
+			return iterate_packed_element(PackedArrayRef<int32_t>::get_array(_data.packed_array), iterate_position_32(p_iter), r_valid);
 		case PACKED_INT64_ARRAY:
-			return iterate_packed_element(PackedArrayRef<int64_t>::get_array(_data.packed_array), int64_t(p_iter), r_valid);
+			return iterate_packed_element(PackedArrayRef<int64_t>::get_array(_data.packed_array), iterate_position_64(p_iter), r_valid);
 		case PACKED_FLOAT32_ARRAY:
-			return iterate_packed_element(PackedArrayRef<float>::get_array(_data.packed_array), int32_t(p_iter), r_valid);
+			return iterate_packed_element(PackedArrayRef<float>::get_array(_data.packed_array), iterate_position_32(p_iter), r_valid);
 		case PACKED_FLOAT64_ARRAY:
-			return iterate_packed_element(PackedArrayRef<double>::get_array(_data.packed_array), int32_t(p_iter), r_valid);
+			return iterate_packed_element(PackedArrayRef<double>::get_array(_data.packed_array), iterate_position_32(p_iter), r_valid);
 		case PACKED_STRING_ARRAY:
-			return iterate_packed_element(PackedArrayRef<String>::get_array(_data.packed_array), int32_t(p_iter), r_valid);
+			return iterate_packed_element(PackedArrayRef<String>::get_array(_data.packed_array), iterate_position_32(p_iter), r_valid);
 		case PACKED_VECTOR2_ARRAY:
-			return iterate_packed_element(PackedArrayRef<Vector2>::get_array(_data.packed_array), int32_t(p_iter), r_valid);
+			return iterate_packed_element(PackedArrayRef<Vector2>::get_array(_data.packed_array), iterate_position_32(p_iter), r_valid);
 		case PACKED_VECTOR3_ARRAY:
-			return iterate_packed_element(PackedArrayRef<Vector3>::get_array(_data.packed_array), int32_t(p_iter), r_valid);
+			return iterate_packed_element(PackedArrayRef<Vector3>::get_array(_data.packed_array), iterate_position_32(p_iter), r_valid);
 		case PACKED_COLOR_ARRAY:
-			return iterate_packed_element(PackedArrayRef<Color>::get_array(_data.packed_array), int32_t(p_iter), r_valid);
+			return iterate_packed_element(PackedArrayRef<Color>::get_array(_data.packed_array), iterate_position_32(p_iter), r_valid);
 		case PACKED_VECTOR4_ARRAY:
-			return iterate_packed_element(PackedArrayRef<Vector4>::get_array(_data.packed_array), int32_t(p_iter), r_valid);
+			return iterate_packed_element(PackedArrayRef<Vector4>::get_array(_data.packed_array), iterate_position_32(p_iter), r_valid);
 		case OBJECT: {
 			Object *object = get_validated_object();
 			if (object == nullptr) {
