@@ -601,20 +601,10 @@ void VariantPayload::initialize(Variant *p_variant, Variant::Type p_type) {
 		case Variant::ARRAY:
 			memnew_placement(p_variant->_data._mem, Array);
 			break;
-		case Variant::PACKED_BYTE_ARRAY:
-		case Variant::PACKED_INT32_ARRAY:
-		case Variant::PACKED_INT64_ARRAY:
-		case Variant::PACKED_FLOAT32_ARRAY:
-		case Variant::PACKED_FLOAT64_ARRAY:
-		case Variant::PACKED_STRING_ARRAY:
-		case Variant::PACKED_VECTOR2_ARRAY:
-		case Variant::PACKED_VECTOR3_ARRAY:
-		case Variant::PACKED_COLOR_ARRAY:
-		case Variant::PACKED_VECTOR4_ARRAY:
-			p_variant->_data.packed_array = _new_packed_holder(p_type);
-			break;
 		default:
-			if (uint32_t(p_type) >= uint32_t(Variant::VARIANT_MAX)) {
+			if (_is_packed_type(p_type)) {
+				p_variant->_data.packed_array = _new_packed_holder(p_type);
+			} else if (uint32_t(p_type) >= uint32_t(Variant::VARIANT_MAX)) {
 				p_variant->type = Variant::NIL; // Never a type the rest of the engine cannot read.
 			}
 			break;

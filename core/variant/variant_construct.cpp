@@ -54,9 +54,7 @@ void Variant::_register_variant_constructors() {
 void Variant::construct(Variant::Type p_type, Variant &r_base, const Variant **p_args, int p_argcount, Callable::CallError &r_error) {
 	VARIANT_FAIL_TYPE(p_type, "Variant::VARIANT_MAX");
 	if (unlikely(p_argcount > 0 && p_args == nullptr)) {
-		r_error.error = Callable::CallError::CALL_INVALID_ARGUMENT; // No arguments to read.
-		r_error.argument = 0;
-		r_error.expected = Variant::NIL;
+		variant_construct_refuse(r_error, 0, Variant::NIL); // No arguments to read.
 		return;
 	}
 
@@ -70,9 +68,7 @@ void Variant::construct(Variant::Type p_type, Variant &r_base, const Variant **p
 		bool accepted = true;
 		for (int j = 0; j < p_argcount; j++) {
 			if (unlikely(p_args[j] == nullptr)) {
-				r_error.error = Callable::CallError::CALL_INVALID_ARGUMENT;
-				r_error.argument = j;
-				r_error.expected = record.get_argument_type(j);
+				variant_construct_refuse(r_error, j, record.get_argument_type(j));
 				return;
 			}
 			const Variant::Type from = p_args[j]->get_type();

@@ -27,9 +27,7 @@ public:
 			expected = Variant::STRING_NAME;
 		}
 		if (failed >= 0) {
-			r_error.error = Callable::CallError::CALL_INVALID_ARGUMENT;
-			r_error.argument = failed;
-			r_error.expected = expected;
+			variant_construct_refuse(r_error, failed, expected);
 			return;
 		}
 		variant_construct_store(&r_base, Array(*VariantPayload::get<Array>(p_args[0]), uint32_t(uint64_t(*VariantPayload::get<int64_t>(p_args[1]))), p_args[2]->operator StringName(), *p_args[3]));
@@ -68,9 +66,7 @@ public:
 		static constexpr Variant::Type checked[] = { Variant::DICTIONARY, Variant::INT, Variant::STRING_NAME, Variant::NIL, Variant::INT, Variant::STRING_NAME };
 		for (int i = 0; i < 6; i++) {
 			if (checked[i] != Variant::NIL && p_args[i]->get_type() != checked[i]) {
-				r_error.error = Callable::CallError::CALL_INVALID_ARGUMENT;
-				r_error.argument = i;
-				r_error.expected = checked[i];
+				variant_construct_refuse(r_error, i, checked[i]);
 				return;
 			}
 		}
@@ -135,9 +131,7 @@ class VariantConstructorFromArray {
 public:
 	static void construct(Variant &r_base, const Variant **p_args, Callable::CallError &r_error) {
 		if (p_args[0]->get_type() != Variant::ARRAY) {
-			r_error.error = Callable::CallError::CALL_INVALID_ARGUMENT;
-			r_error.argument = 0;
-			r_error.expected = Variant::ARRAY;
+			variant_construct_refuse(r_error, 0, Variant::ARRAY);
 			return;
 		}
 		validated_construct(&r_base, p_args);
@@ -162,9 +156,7 @@ class VariantConstructorToArray {
 public:
 	static void construct(Variant &r_base, const Variant **p_args, Callable::CallError &r_error) {
 		if (p_args[0]->get_type() != variant_type_of<Vector<E>>()) {
-			r_error.error = Callable::CallError::CALL_INVALID_ARGUMENT;
-			r_error.argument = 0;
-			r_error.expected = variant_type_of<Vector<E>>();
+			variant_construct_refuse(r_error, 0, variant_type_of<Vector<E>>());
 			return;
 		}
 		validated_construct(&r_base, p_args);

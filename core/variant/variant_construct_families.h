@@ -90,6 +90,14 @@ struct VariantConstructArgument<bool> {
 
 // ---- Results ---------------------------------------------------------------
 
+/// A general form's refusal of an argument: CALL_INVALID_ARGUMENT with its index and the type
+/// it should have had.
+_FORCE_INLINE_ void variant_construct_refuse(Callable::CallError &r_error, int p_argument, Variant::Type p_expected) {
+	r_error.error = Callable::CallError::CALL_INVALID_ARGUMENT;
+	r_error.argument = p_argument;
+	r_error.expected = p_expected;
+}
+
 template <typename T>
 struct VariantConstructIsPacked : std::false_type {};
 template <typename E>

@@ -56,9 +56,7 @@ public:
 				break;
 			default:
 				VariantPayload::clear(&r_base);
-				r_error.error = Callable::CallError::CALL_INVALID_ARGUMENT;
-				r_error.argument = 0;
-				r_error.expected = Variant::OBJECT;
+				variant_construct_refuse(r_error, 0, Variant::OBJECT);
 				break;
 		}
 	}
@@ -81,30 +79,15 @@ public:
 
 /// The null object from a NIL argument. Registered as taking any type: the general form
 /// reports another type and still leaves the null object.
-class VariantConstructorNilObject {
+class VariantConstructorNilObject : public VariantConstructNoArgsObject {
 public:
 	static void construct(Variant &r_base, const Variant **p_args, Callable::CallError &r_error) {
 		if (p_args[0]->get_type() != Variant::NIL) {
-			r_error.error = Callable::CallError::CALL_INVALID_ARGUMENT;
-			r_error.argument = 0;
-			r_error.expected = Variant::NIL;
+			variant_construct_refuse(r_error, 0, Variant::NIL);
 		}
 		_construct_null_object(&r_base);
 	}
-	static void validated_construct(Variant *r_base, const Variant **p_args) {
-		(void)p_args;
-		_construct_null_object(r_base);
-	}
-	static void ptr_construct(void *p_base, const void **p_args) {
-		(void)p_args;
-		*static_cast<Object **>(p_base) = nullptr;
-	}
-	static Variant::Type get_argument_type(int p_argument) {
-		(void)p_argument;
-		return Variant::NIL;
-	}
 	static int get_argument_count() { return 1; }
-	static Variant::Type get_base_type() { return Variant::OBJECT; }
 };
 
 /// A Callable or Signal (T) from an object and a name. The general form takes the object id a
@@ -122,9 +105,7 @@ public:
 				id = VariantPayload::get_object(p_args[0])->instance_id;
 				break;
 			default:
-				r_error.error = Callable::CallError::CALL_INVALID_ARGUMENT;
-				r_error.argument = 0;
-				r_error.expected = Variant::OBJECT;
+				variant_construct_refuse(r_error, 0, Variant::OBJECT);
 				return;
 		}
 		StringName name;
@@ -136,9 +117,7 @@ public:
 				name = StringName(*VariantPayload::get<String>(p_args[1]));
 				break;
 			default:
-				r_error.error = Callable::CallError::CALL_INVALID_ARGUMENT;
-				r_error.argument = 1;
-				r_error.expected = Variant::STRING_NAME;
+				variant_construct_refuse(r_error, 1, Variant::STRING_NAME);
 				return;
 		}
 		variant_construct_store(&r_base, T(id, name));

@@ -27,9 +27,7 @@ public:
 	static void construct(Variant &r_base, const Variant **p_args, Callable::CallError &r_error) {
 		const Variant::Type from = p_args[0]->get_type();
 		if (from != Variant::STRING && from != Variant::STRING_NAME) {
-			r_error.error = Callable::CallError::CALL_INVALID_ARGUMENT;
-			r_error.argument = 0;
-			r_error.expected = Variant::STRING;
+			variant_construct_refuse(r_error, 0, Variant::STRING);
 			return;
 		}
 		variant_construct_store(&r_base, _parse(p_args[0]->operator String()));
@@ -79,9 +77,7 @@ class VariantConstructorNil {
 public:
 	static void construct(Variant &r_base, const Variant **p_args, Callable::CallError &r_error) {
 		if (p_args[0]->get_type() != Variant::NIL) {
-			r_error.error = Callable::CallError::CALL_INVALID_ARGUMENT;
-			r_error.argument = 0;
-			r_error.expected = Variant::NIL;
+			variant_construct_refuse(r_error, 0, Variant::NIL);
 			return;
 		}
 		r_error.error = Callable::CallError::CALL_OK;

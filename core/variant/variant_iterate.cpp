@@ -84,6 +84,42 @@ Variant iterate_packed_element(const Vector<E> &p_array, int64_t p_position, boo
 	return Variant(p_array.ptr()[p_position]);
 }
 
+_FORCE_INLINE_ bool iterate_is_packed(Variant::Type p_type) {
+	return p_type >= Variant::PACKED_BYTE_ARRAY && p_type <= Variant::PACKED_VECTOR4_ARRAY;
+}
+
+// Calls the function with the element vector of a packed-array value.
+template <typename F>
+auto iterate_visit_packed(const Variant &p_packed, F &&p_function) {
+	switch (p_packed.get_type()) {
+		case Variant::PACKED_BYTE_ARRAY:
+			return p_function(*VariantPayload::get<PackedByteArray>(&p_packed));
+		case Variant::PACKED_INT32_ARRAY:
+			return p_function(*VariantPayload::get<PackedInt32Array>(&p_packed));
+		case Variant::PACKED_INT64_ARRAY:
+			return p_function(*VariantPayload::get<PackedInt64Array>(&p_packed));
+		case Variant::PACKED_FLOAT32_ARRAY:
+			return p_function(*VariantPayload::get<PackedFloat32Array>(&p_packed));
+		case Variant::PACKED_FLOAT64_ARRAY:
+			return p_function(*VariantPayload::get<PackedFloat64Array>(&p_packed));
+		case Variant::PACKED_STRING_ARRAY:
+			return p_function(*VariantPayload::get<PackedStringArray>(&p_packed));
+		case Variant::PACKED_VECTOR2_ARRAY:
+			return p_function(*VariantPayload::get<PackedVector2Array>(&p_packed));
+		case Variant::PACKED_VECTOR3_ARRAY:
+			return p_function(*VariantPayload::get<PackedVector3Array>(&p_packed));
+		case Variant::PACKED_COLOR_ARRAY:
+			return p_function(*VariantPayload::get<PackedColorArray>(&p_packed));
+		default:
+			return p_function(*VariantPayload::get<PackedVector4Array>(&p_packed));
+	}
+}
+
+// A packed walk's position: 64-bit for PackedInt64Array, 32-bit for the others.
+_FORCE_INLINE_ int64_t iterate_packed_position(Variant::Type p_type, const Variant &p_iter) {
+	return p_type == Variant::PACKED_INT64_ARRAY ? iterate_position_64(p_iter) : iterate_position_32(p_iter);
+}
+
 // The object's iteration method with the iterator wrapped in a one-element Array it may change;
 // false (and `r_valid` false) when the call fails or the Array no longer has one element.
 bool iterate_object_step(const Variant &p_self, const StringName &p_method, Variant &r_iter, bool &r_valid) {
@@ -155,54 +191,12 @@ bool Variant::iter_init(Variant &r_iter, bool &r_valid) const {
 		}
 		case ARRAY:
 			return iterate_sequence_init(_as<Array>()->size(), r_iter);
-		case PACKED_BYTE_ARRAY:
-		case PACKED_INT32_ARRAY:
-		case PACKED_INT64_ARRAY:
-		case PACKED_FLOAT32_ARRAY:
-		case PACKED_FLOAT64_ARRAY:
-		case PACKED_STRING_ARRAY:
-		case PACKED_VECTOR2_ARRAY:
-		case PACKED_VECTOR3_ARRAY:
-		case PACKED_COLOR_ARRAY:
-		case PACKED_VECTOR4_ARRAY: {
-			int64_t size = 0;
-			switch (type) {
-				case PACKED_BYTE_ARRAY:
-					size = PackedArrayRef<uint8_t>::get_array(_data.packed_array).size();
-					break;
-				case PACKED_INT32_ARRAY:
-					size = PackedArrayRef<int32_t>::get_array(_data.packed_array).size();
-					break;
-				case PACKED_INT64_ARRAY:
-					size = PackedArrayRef<int64_t>::get_array(_data.packed_array).size();
-					break;
-				case PACKED_FLOAT32_ARRAY:
-					size = PackedArrayRef<float>::get_array(_data.packed_array).size();
-					break;
-				case PACKED_FLOAT64_ARRAY:
-					size = PackedArrayRef<double>::get_array(_data.packed_array).size();
-					break;
-				case PACKED_STRING_ARRAY:
-					size = PackedArrayRef<String>::get_array(_data.packed_array).size();
-					break;
-				case PACKED_VECTOR2_ARRAY:
-					size = PackedArrayRef<Vector2>::get_array(_data.packed_array).size();
-					break;
-				case PACKED_VECTOR3_ARRAY:
-					size = PackedArrayRef<Vector3>::get_array(_data.packed_array).size();
-					break;
-				case PACKED_COLOR_ARRAY:
-					size = PackedArrayRef<Color>::get_array(_data.packed_array).size();
-					break;
-				default:
-					size = PackedArrayRef<Vector4>::get_array(_data.packed_array).size();
-					break;
-			}
-			return iterate_sequence_init(size, r_iter);
-		}
 		case OBJECT:
 			return iterate_object_step(*this, CoreStringNames::get_singleton()._iter_init, r_iter, r_valid);
 		default:
+			if (iterate_is_packed(type)) {
+				return iterate_sequence_init(iterate_visit_packed(*this, [](const auto &p_array) { return p_array.size(); }), r_iter);
+			}
 			r_valid = false;
 			return false;
 	}
@@ -251,29 +245,13 @@ bool Variant::iter_next(Variant &r_iter, bool &r_valid) const {
 		}
 		case ARRAY:
 			return iterate_sequence_next(iterate_position_32(r_iter), _as<Array>()->size(), r_iter);
-		case PACKED_BYTE_ARRAY:
-			return iterate_sequence_next(iterate_position_32(r_iter), PackedArrayRef<uint8_t>::get_array(_data.packed_array).size(), r_iter);
-		case PACKED_INT32_ARRAY:
-			return iterate_sequence_next(iterate_position_32(r_iter), PackedArrayRef<int32_t>::get_array(_data.packed_array).size(), r_iter);
-		case PACKED_INT64_ARRAY:
-			return iterate_sequence_next(iterate_position_64(r_iter), PackedArrayRef<int64_t>::get_array(_data.packed_array).size(), r_iter);
-		case PACKED_FLOAT32_ARRAY:
-			return iterate_sequence_next(iterate_position_32(r_iter), PackedArrayRef<float>::get_array(_data.packed_array).size(), r_iter);
-		case PACKED_FLOAT64_ARRAY:
-			return iterate_sequence_next(iterate_position_32(r_iter), PackedArrayRef<double>::get_array(_data.packed_array).size(), r_iter);
-		case PACKED_STRING_ARRAY:
-			return iterate_sequence_next(iterate_position_32(r_iter), PackedArrayRef<String>::get_array(_data.packed_array).size(), r_iter);
-		case PACKED_VECTOR2_ARRAY:
-			return iterate_sequence_next(iterate_position_32(r_iter), PackedArrayRef<Vector2>::get_array(_data.packed_array).size(), r_iter);
-		case PACKED_VECTOR3_ARRAY:
-			return iterate_sequence_next(iterate_position_32(r_iter), PackedArrayRef<Vector3>::get_array(_data.packed_array).size(), r_iter);
-		case PACKED_COLOR_ARRAY:
-			return iterate_sequence_next(iterate_position_32(r_iter), PackedArrayRef<Color>::get_array(_data.packed_array).size(), r_iter);
-		case PACKED_VECTOR4_ARRAY:
-			return iterate_sequence_next(iterate_position_32(r_iter), PackedArrayRef<Vector4>::get_array(_data.packed_array).size(), r_iter);
 		case OBJECT:
 			return iterate_object_step(*this, CoreStringNames::get_singleton()._iter_next, r_iter, r_valid);
 		default:
+			if (iterate_is_packed(type)) {
+				const int64_t size = iterate_visit_packed(*this, [](const auto &p_array) { return p_array.size(); });
+				return iterate_sequence_next(iterate_packed_position(type, r_iter), size, r_iter);
+			}
 			r_valid = false;
 			return false;
 	}
@@ -301,26 +279,6 @@ Variant Variant::iter_get(const Variant &p_iter, bool &r_valid) const {
 			}
 			return array[int(position)];
 		}
-		case PACKED_BYTE_ARRAY:
-			return iterate_packed_element(PackedArrayRef<uint8_t>::get_array(_data.packed_array), iterate_position_32(p_iter), r_valid);
-		case PACKED_INT32_ARRAY:
-			return iterate_packed_element(PackedArrayRef<int32_t>::get_array(_data.packed_array), iterate_position_32(p_iter), r_valid);
-		case PACKED_INT64_ARRAY:
-			return iterate_packed_element(PackedArrayRef<int64_t>::get_array(_data.packed_array), iterate_position_64(p_iter), r_valid);
-		case PACKED_FLOAT32_ARRAY:
-			return iterate_packed_element(PackedArrayRef<float>::get_array(_data.packed_array), iterate_position_32(p_iter), r_valid);
-		case PACKED_FLOAT64_ARRAY:
-			return iterate_packed_element(PackedArrayRef<double>::get_array(_data.packed_array), iterate_position_32(p_iter), r_valid);
-		case PACKED_STRING_ARRAY:
-			return iterate_packed_element(PackedArrayRef<String>::get_array(_data.packed_array), iterate_position_32(p_iter), r_valid);
-		case PACKED_VECTOR2_ARRAY:
-			return iterate_packed_element(PackedArrayRef<Vector2>::get_array(_data.packed_array), iterate_position_32(p_iter), r_valid);
-		case PACKED_VECTOR3_ARRAY:
-			return iterate_packed_element(PackedArrayRef<Vector3>::get_array(_data.packed_array), iterate_position_32(p_iter), r_valid);
-		case PACKED_COLOR_ARRAY:
-			return iterate_packed_element(PackedArrayRef<Color>::get_array(_data.packed_array), iterate_position_32(p_iter), r_valid);
-		case PACKED_VECTOR4_ARRAY:
-			return iterate_packed_element(PackedArrayRef<Vector4>::get_array(_data.packed_array), iterate_position_32(p_iter), r_valid);
 		case OBJECT: {
 			Object *object = get_validated_object();
 			if (object == nullptr) {
@@ -337,6 +295,10 @@ Variant Variant::iter_get(const Variant &p_iter, bool &r_valid) const {
 			return element;
 		}
 		default:
+			if (iterate_is_packed(type)) {
+				const int64_t position = iterate_packed_position(type, p_iter);
+				return iterate_visit_packed(*this, [&](const auto &p_array) { return iterate_packed_element(p_array, position, r_valid); });
+			}
 			r_valid = false;
 			return Variant();
 	}

@@ -130,6 +130,16 @@ _FORCE_INLINE_ int64_t keyed_float_index(double p_key) {
 	return int64_t(p_key);
 }
 
+// The member name a text key gives: a STRING_NAME key itself, a STRING key interned for the
+// call into `r_interned`.
+_FORCE_INLINE_ const StringName &keyed_member_name(const Variant &p_key, StringName &r_interned) {
+	if (p_key.get_type() == Variant::STRING_NAME) {
+		return *VariantPayload::get<StringName>(&p_key);
+	}
+	r_interned = StringName(*VariantPayload::get<String>(&p_key));
+	return r_interned;
+}
+
 } // namespace
 
 void register_keyed_setters_getters() {
@@ -218,17 +228,13 @@ void Variant::set(const Variant &p_key, const Variant &p_value, bool *r_valid, V
 	bool oob = false;
 	switch (p_key.type) {
 		case STRING_NAME:
-			set_named(*p_key._as<StringName>(), p_value, valid);
+		case STRING: {
+			StringName interned;
+			set_named(keyed_member_name(p_key, interned), p_value, valid);
 			if (!valid && r_error) {
 				*r_error = SET_ERROR_NAMED;
 			}
-			break;
-		case STRING:
-			set_named(StringName(*p_key._as<String>()), p_value, valid);
-			if (!valid && r_error) {
-				*r_error = SET_ERROR_NAMED;
-			}
-			break;
+		} break;
 		case INT:
 		case FLOAT: {
 			const int64_t index = p_key.type == INT ? p_key._data._int : keyed_float_index(p_key._data._float);
@@ -268,17 +274,13 @@ Variant Variant::get(const Variant &p_key, bool *r_valid, VariantGetError *r_err
 	bool oob = false;
 	switch (p_key.type) {
 		case STRING_NAME:
-			ret = get_named(*p_key._as<StringName>(), valid);
+		case STRING: {
+			StringName interned;
+			ret = get_named(keyed_member_name(p_key, interned), valid);
 			if (!valid && r_error) {
 				*r_error = GET_ERROR_NAMED;
 			}
-			break;
-		case STRING:
-			ret = get_named(StringName(*p_key._as<String>()), valid);
-			if (!valid && r_error) {
-				*r_error = GET_ERROR_NAMED;
-			}
-			break;
+		} break;
 		case INT:
 		case FLOAT: {
 			const int64_t index = p_key.type == INT ? p_key._data._int : keyed_float_index(p_key._data._float);

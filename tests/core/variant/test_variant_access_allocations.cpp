@@ -10,18 +10,6 @@
 
 #include <vector>
 
-namespace {
-
-// The default value of a type, made through its constructor without arguments.
-Variant default_of(Variant::Type p_type) {
-	Variant value;
-	Callable::CallError error;
-	Variant::construct(p_type, value, nullptr, 0, error);
-	return value;
-}
-
-} // namespace
-
 TEST(VariantAccessAllocations, ValidatedConstructorsOfValueTypes) {
 	for (int t = Variant::BOOL; t <= Variant::COLOR; t++) {
 		const Variant::Type type = Variant::Type(t);
@@ -34,7 +22,7 @@ TEST(VariantAccessAllocations, ValidatedConstructorsOfValueTypes) {
 			for (int a = 0; a < Variant::get_constructor_argument_count(type, c); a++) {
 				const Variant::Type argument_type = Variant::get_constructor_argument_type(type, c, a);
 				from_text = from_text || argument_type == Variant::STRING;
-				arguments.push_back(default_of(argument_type));
+				arguments.push_back(default_value_of(argument_type));
 			}
 			if (from_text) {
 				continue; // Parsing a text is not a value copy.
@@ -43,7 +31,7 @@ TEST(VariantAccessAllocations, ValidatedConstructorsOfValueTypes) {
 			for (const Variant &argument : arguments) {
 				pointers.push_back(&argument);
 			}
-			Variant result = default_of(type);
+			Variant result = default_value_of(type);
 			const Variant::ValidatedConstructor constructor = Variant::get_validated_constructor(type, c);
 			AllocationCounter allocations;
 			constructor(&result, pointers.data());
@@ -60,9 +48,9 @@ TEST(VariantAccessAllocations, ValidatedMemberAccessors) {
 		List<StringName> names;
 		Variant::get_member_list(type, &names);
 		for (const StringName &name : names) {
-			Variant base = default_of(type);
-			const Variant value = default_of(Variant::get_member_type(type, name));
-			Variant output = default_of(Variant::get_member_type(type, name));
+			Variant base = default_value_of(type);
+			const Variant value = default_value_of(Variant::get_member_type(type, name));
+			Variant output = default_value_of(Variant::get_member_type(type, name));
 			const Variant::MemberValidatedSetter setter = Variant::get_member_validated_setter(type, name);
 			const Variant::MemberValidatedGetter getter = Variant::get_member_validated_getter(type, name);
 			AllocationCounter allocations;
@@ -87,16 +75,16 @@ TEST(VariantAccessAllocations, ValidatedIndexedAccessors) {
 		Variant::PACKED_VECTOR4_ARRAY
 	};
 	for (Variant::Type type : types) {
-		Variant base = default_of(type);
+		Variant base = default_value_of(type);
 		if (type >= Variant::PACKED_BYTE_ARRAY) {
 			Array one;
-			one.push_back(default_of(Variant::get_indexed_element_type(type)));
+			one.push_back(default_value_of(Variant::get_indexed_element_type(type)));
 			Callable::CallError error;
 			const Variant from = one;
 			const Variant *args[] = { &from };
 			Variant::construct(type, base, args, 1, error);
 		}
-		const Variant value = default_of(Variant::get_indexed_element_type(type));
+		const Variant value = default_value_of(Variant::get_indexed_element_type(type));
 		Variant output = value;
 		bool oob = true;
 		AllocationCounter allocations;

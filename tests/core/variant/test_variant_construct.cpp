@@ -22,16 +22,15 @@
 namespace {
 
 // Runs `Variant::construct` on the values; `r_base` keeps what it held when nothing is built.
-void construct_into(Variant &r_base, Variant::Type p_type, std::initializer_list<Variant> p_args, Callable::CallError &r_error) {
+void construct_into(Variant &r_base, Variant::Type p_type, const std::vector<Variant> &p_args, Callable::CallError &r_error) {
 	const Variant *pointers[8] = {};
-	int count = 0;
-	for (const Variant &argument : p_args) {
-		pointers[count++] = &argument;
+	for (size_t i = 0; i < p_args.size(); i++) {
+		pointers[i] = &p_args[i];
 	}
-	Variant::construct(p_type, r_base, pointers, count, r_error);
+	Variant::construct(p_type, r_base, pointers, int(p_args.size()), r_error);
 }
 
-Variant construct(Variant::Type p_type, std::initializer_list<Variant> p_args, Callable::CallError &r_error) {
+Variant construct(Variant::Type p_type, const std::vector<Variant> &p_args, Callable::CallError &r_error) {
 	Variant result;
 	construct_into(result, p_type, p_args, r_error);
 	return result;
@@ -53,6 +52,25 @@ int first_fit(Variant::Type p_type, const std::vector<Variant::Type> &p_argument
 		}
 	}
 	return -1;
+}
+
+// A construction by `Variant::construct` that succeeds with the expected value (into a result
+// of another type, which is released first).
+struct ConstructCase {
+	const char *what;
+	Variant::Type type;
+	std::vector<Variant> args;
+	Variant expected;
+};
+
+void expect_constructs(const ConstructCase &p_case) {
+	SCOPED_TRACE(p_case.what);
+	Variant result = Array();
+	Callable::CallError error;
+	construct_into(result, p_case.type, p_case.args, error);
+	ASSERT_EQ(error.error, Callable::CallError::CALL_OK);
+	EXPECT_EQ(result.get_type(), p_case.type);
+	EXPECT_TRUE(result.hash_compare(p_case.expected)) << variant_text(result) << " against " << variant_text(p_case.expected);
 }
 
 // The general form of a constructor, called directly with the values (the dispatch would not
@@ -208,13 +226,7 @@ TEST(VariantConstruct, FirstFitNeverSelectsTheShadowedConstructors) {
 
 TEST(VariantConstruct, SelectionByArgumentTypes) {
 	Object *const no_object = nullptr;
-	struct Case {
-		const char *what;
-		Variant::Type type;
-		std::vector<Variant> args;
-		Variant expected;
-	};
-	const Case cases[] = {
+	const ConstructCase cases[] = {
 		{ "two ints reach (x: float, y: float)", Variant::VECTOR2, { 1, 2 }, Vector2(1, 2) },
 		{ "a Vector2i goes to the copy constructor", Variant::VECTOR2, { Vector2i(3, -4) }, Vector2(3, -4) },
 		{ "an int from text", Variant::INT, { "12abc" }, 12 },
@@ -233,18 +245,8 @@ TEST(VariantConstruct, SelectionByArgumentTypes) {
 		{ "a packed array from an Array", Variant::PACKED_INT32_ARRAY, { array_of({ 1, 2.9, "7" }) }, PackedInt32Array({ 1, 2, 7 }) },
 		{ "a Callable from nil and a text", Variant::CALLABLE, { Variant(), "method" }, Callable(ObjectID(), "method") },
 	};
-	for (const Case &c : cases) {
-		SCOPED_TRACE(c.what);
-		const Variant *pointers[4] = {};
-		for (size_t i = 0; i < c.args.size(); i++) {
-			pointers[i] = &c.args[i];
-		}
-		Variant result;
-		Callable::CallError error;
-		Variant::construct(c.type, result, pointers, int(c.args.size()), error);
-		ASSERT_EQ(error.error, Callable::CallError::CALL_OK);
-		EXPECT_EQ(result.get_type(), c.type);
-		EXPECT_TRUE(result.hash_compare(c.expected)) << variant_text(result) << " against " << variant_text(c.expected);
+	for (const ConstructCase &c : cases) {
+		expect_constructs(c);
 	}
 }
 
@@ -265,15 +267,11 @@ TEST(VariantConstruct, NoFittingConstructorLeavesTheResult) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		const Variant *pointers[4] = {};
-		for (size_t i = 0; i < c.args.size(); i++) {
-			pointers[i] = &c.args[i];
-		}
 		Variant result = "kept";
 		Callable::CallError error;
 		error.argument = 7;
 		error.expected = 9;
-		Variant::construct(c.type, result, pointers, int(c.args.size()), error);
+		construct_into(result, c.type, c.args, error);
 		EXPECT_EQ(error.error, Callable::CallError::CALL_METHOD_NOT_FOUND);
 		EXPECT_EQ(error.argument, 7);
 		EXPECT_EQ(error.expected, 9);
@@ -302,13 +300,9 @@ TEST(VariantConstruct, SelectedConstructorsThatRefuseTheirArgument) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		const Variant *pointers[8] = {};
-		for (size_t i = 0; i < c.args.size(); i++) {
-			pointers[i] = &c.args[i];
-		}
 		Variant result = "kept";
 		Callable::CallError error;
-		Variant::construct(c.type, result, pointers, int(c.args.size()), error);
+		construct_into(result, c.type, c.args, error);
 		EXPECT_EQ(error.error, Callable::CallError::CALL_INVALID_ARGUMENT);
 		EXPECT_EQ(error.argument, c.argument);
 		EXPECT_EQ(error.expected, c.expected);
@@ -565,13 +559,7 @@ TEST(VariantConstruct, NilConstructors) {
 }
 
 TEST(VariantConstruct, MathComponentsAndConversions) {
-	struct Case {
-		const char *what;
-		Variant::Type type;
-		std::vector<Variant> args;
-		Variant expected;
-	};
-	const Case cases[] = {
+	const ConstructCase cases[] = {
 		{ "Vector2i truncates toward zero", Variant::VECTOR2I, { Vector2(-1.7, 2.7) }, Vector2i(-1, 2) },
 		{ "Vector2i keeps the low 32 bits", Variant::VECTOR2I, { int64_t(4294967301LL), -1 }, Vector2i(5, -1) },
 		{ "Vector2i from NaN does not fault", Variant::VECTOR2I, { Vector2(NAN, 1e30) }, Vector2i(0, std::numeric_limits<int32_t>::max()) },
@@ -596,17 +584,8 @@ TEST(VariantConstruct, MathComponentsAndConversions) {
 		{ "Color from a Color and alpha", Variant::COLOR, { Color(0.1, 0.2, 0.3, 0.4), 1 }, Color(0.1, 0.2, 0.3, 1) },
 		{ "Color from an int", Variant::COLOR, { int64_t(0xFF0000FF) }, Color(1, 0, 0, 1) },
 	};
-	for (const Case &c : cases) {
-		SCOPED_TRACE(c.what);
-		const Variant *pointers[4] = {};
-		for (size_t i = 0; i < c.args.size(); i++) {
-			pointers[i] = &c.args[i];
-		}
-		Variant result = Array(); // Any other type is released first.
-		Callable::CallError error;
-		Variant::construct(c.type, result, pointers, int(c.args.size()), error);
-		ASSERT_EQ(error.error, Callable::CallError::CALL_OK);
-		EXPECT_TRUE(result.hash_compare(c.expected)) << variant_text(result) << " against " << variant_text(c.expected);
+	for (const ConstructCase &c : cases) {
+		expect_constructs(c);
 	}
 
 	Callable::CallError error;
@@ -940,4 +919,16 @@ TEST(VariantConstruct, ArgumentsPromisedButNotGivenAreRefused) {
 	Variant::construct(Variant::INT, result, nullptr, -1, negative);
 	EXPECT_EQ(negative.error, Callable::CallError::CALL_METHOD_NOT_FOUND);
 	EXPECT_EQ(variant_text(result), "kept");
+}
+
+TEST(VariantConstruct, RegistrationRefusesNamesThatDoNotMatchTheArguments) {
+	const int before = Variant::get_constructor_count(Variant::CALLABLE);
+	ErrorCapture errors;
+	add_constructor<VariantConstructor<Callable, Callable>>(variant_constructor_names({ "from", "extra" }));
+	add_constructor<VariantConstructor<Callable, Callable>>(variant_constructor_names({}));
+	EXPECT_EQ(Variant::get_constructor_count(Variant::CALLABLE), before) << "neither is added";
+	ASSERT_EQ(errors.count(), 2u);
+	EXPECT_EQ(errors.last().function, "add_constructor");
+	EXPECT_EQ(errors.last().error, "Condition \"arg_names.size() != T::get_argument_count()\" is true.");
+	EXPECT_EQ(errors.last().message, "Argument names size mismatch for 'Callable'.");
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Helpers of the Variant and container tests: the text form of a Variant and of a type as
-// standard strings, and an Array (untyped or typed) built from a list of values.
+// standard strings, a type's default value, and an Array (untyped or typed) built from a list
+// of values.
 
 #include "core/variant/array.h"
 #include "core/variant/variant.h"
@@ -17,6 +18,14 @@ inline std::string variant_text(const Variant &p_value) {
 // The name of a Variant type ("Vector2", "PackedByteArray", ...).
 inline std::string variant_type_name(Variant::Type p_type) {
 	return Variant::get_type_name(p_type).utf8().get_data();
+}
+
+// The default value of a type, made by its constructor without arguments.
+inline Variant default_value_of(Variant::Type p_type) {
+	Variant value;
+	Callable::CallError error;
+	Variant::construct(p_type, value, nullptr, 0, error);
+	return value;
 }
 
 // An untyped Array holding the values in order.
