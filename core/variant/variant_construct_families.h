@@ -63,8 +63,14 @@ void register_container_constructors();
 /// Variant (general), straight from a Variant holding A (validated), from a raw value.
 template <typename A>
 struct VariantConstructArgument {
+	static_assert(!std::is_same_v<A, Object *>, "OBJECT arguments are read by the Object families");
 	static constexpr Variant::Type TYPE = variant_type_of<A>();
-	static _FORCE_INLINE_ A from_variant(const Variant &p_value) { return p_value.operator A(); }
+	static _FORCE_INLINE_ A from_variant(const Variant &p_value) {
+		if (p_value.get_type() == TYPE) {
+			return *VariantPayload::get<A>(&p_value); // The common case: no conversion.
+		}
+		return p_value.operator A();
+	}
 	static _FORCE_INLINE_ const A &validated(const Variant *p_value) { return *VariantPayload::get<A>(p_value); }
 	static _FORCE_INLINE_ const A &raw(const void *p_value) { return *static_cast<const A *>(p_value); }
 };
@@ -74,7 +80,9 @@ struct VariantConstructArgument {
 template <>
 struct VariantConstructArgument<float> {
 	static constexpr Variant::Type TYPE = Variant::FLOAT;
-	static _FORCE_INLINE_ float from_variant(const Variant &p_value) { return p_value.operator float(); }
+	static _FORCE_INLINE_ float from_variant(const Variant &p_value) {
+		return p_value.get_type() == Variant::FLOAT ? float(*VariantPayload::get<double>(&p_value)) : p_value.operator float();
+	}
 	static _FORCE_INLINE_ float validated(const Variant *p_value) { return float(*VariantPayload::get<double>(p_value)); }
 	static _FORCE_INLINE_ float raw(const void *p_value) { return float(*static_cast<const double *>(p_value)); }
 };
@@ -83,7 +91,9 @@ struct VariantConstructArgument<float> {
 template <>
 struct VariantConstructArgument<bool> {
 	static constexpr Variant::Type TYPE = Variant::BOOL;
-	static _FORCE_INLINE_ bool from_variant(const Variant &p_value) { return p_value.operator bool(); }
+	static _FORCE_INLINE_ bool from_variant(const Variant &p_value) {
+		return p_value.get_type() == Variant::BOOL ? *VariantPayload::get<bool>(&p_value) : p_value.operator bool();
+	}
 	static _FORCE_INLINE_ bool validated(const Variant *p_value) { return *VariantPayload::get<bool>(p_value); }
 	static _FORCE_INLINE_ bool raw(const void *p_value) { return *static_cast<const uint8_t *>(p_value) != 0; }
 };

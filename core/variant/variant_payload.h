@@ -11,6 +11,7 @@
 
 #include "core/variant/variant.h"
 
+#include <cstring>
 #include <type_traits>
 
 class Object;
@@ -141,7 +142,13 @@ struct VariantPayload {
 	/// new empty container or packed array). Nothing happens when it holds the type already.
 	static _FORCE_INLINE_ void retype(Variant *p_variant, Variant::Type p_type) {
 		if (p_variant->type != p_type) {
-			initialize(p_variant, p_type);
+			if (!Variant::clear_required[p_variant->type] && !Variant::clear_required[p_type]) {
+				// Inline values on both sides: nothing to release, nothing to allocate.
+				memset(p_variant->_data._mem, 0, sizeof(p_variant->_data._mem));
+				p_variant->type = p_type;
+			} else {
+				initialize(p_variant, p_type);
+			}
 		}
 	}
 	template <typename T>
