@@ -100,8 +100,16 @@ public:
 	/// Appends the descriptions of the object's properties: the class chain's (most-derived
 	/// class last, or first when reversed), then "script".
 	void get_property_list(List<PropertyInfo, DefaultAllocator> *p_list, bool p_reversed = false) const;
-	/// The current value of a property; nil, with `r_valid` false, when no source knows it.
+	/// Writes a property: the script instance first, then the class chain; `r_valid` (when
+	/// given) tells whether some source took the name.
+	void set(const StringName &p_name, const Variant &p_value, bool *r_valid = nullptr);
+	/// The current value of a property (the script instance first, then "script", then the
+	/// class chain); nil, with `r_valid` false, when no source knows it.
 	Variant get(const StringName &p_name, bool *r_valid = nullptr) const;
+	/// `set` and `get` by a Variant key: a STRING or STRING_NAME key names the property; any
+	/// other key is not found (`r_valid` false, nil).
+	virtual void setvar(const Variant &p_key, const Variant &p_value, bool *r_valid = nullptr);
+	virtual Variant getvar(const Variant &p_key, bool *r_valid = nullptr) const;
 
 	/// Connects the callable to a signal of this object (a signal of the class chain or a user
 	/// signal). Reports and answers ERR_INVALID_PARAMETER for a null or invalid callable, a
@@ -170,8 +178,9 @@ protected:
 	static void assign_class_name_static(const char *p_name, StringName &r_target);
 
 	// The property handlers of the class chain. A class answers for its own properties and
-	// passes the rest to its base class (`get_chain`: own first; `get_property_list_chain`:
-	// base first unless reversed).
+	// passes the rest to its base class (`set_chain`: base first; `get_chain`: own first;
+	// `get_property_list_chain`: base first unless reversed).
+	virtual bool set_chain(const StringName &p_name, const Variant &p_value);
 	virtual bool get_chain(const StringName &p_name, Variant &r_ret) const;
 	virtual void get_property_list_chain(List<PropertyInfo, DefaultAllocator> *p_list, bool p_reversed) const;
 

@@ -313,7 +313,7 @@ TEST(StringNameDeathTest, VerboseCleanupListsOrphans) {
 		const StringName kept("string_name_test_static_kept", true);
 		const StringName shared("string_name_test_static_shared", true);
 		const StringName shared_copy = shared;
-		// As at shut-down: the Variant tables (method names among them) go first.
+		// As at shut-down: the Variant tables (method and member names among them) go first.
 		Variant::unregister_types();
 		PrintCapture prints;
 		StringName::cleanup();
