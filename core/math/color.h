@@ -47,6 +47,19 @@ struct Color {
 	/// Component-wise equality (0.0 equals -0.0; NaN equals nothing).
 	constexpr bool operator==(const Color &p_color) const { return r == p_color.r && g == p_color.g && b == p_color.b && a == p_color.a; }
 	constexpr bool operator!=(const Color &p_color) const { return !(*this == p_color); }
+	/// Component-wise lexicographic: r, then g, b and a (the order packed colour arrays sort by).
+	constexpr bool operator<(const Color &p_color) const {
+		if (r != p_color.r) {
+			return r < p_color.r;
+		}
+		if (g != p_color.g) {
+			return g < p_color.g;
+		}
+		if (b != p_color.b) {
+			return b < p_color.b;
+		}
+		return a < p_color.a;
+	}
 	/// Key equality: each component equal, or NaN on both sides.
 	bool is_same(const Color &p_color) const;
 	/// Each component approximately equal (the tolerance scales with this colour's component).

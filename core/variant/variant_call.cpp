@@ -45,6 +45,13 @@ void Variant::_register_variant_methods() {
 	// RID, NodePath, Callable and Signal; the matrix and box types; Dictionary.
 	register_reference_methods();
 	register_transform_methods();
+	register_dictionary_methods();
+	// Array; `get` and `set` of the ten packed arrays; PackedByteArray's whole list; the nine
+	// other packed arrays.
+	register_array_methods();
+	register_packed_array_accessors();
+	register_packed_byte_array_methods();
+	register_packed_array_methods();
 
 	// Last, once every method is in: the named constants and enumerations.
 	register_builtin_constants();

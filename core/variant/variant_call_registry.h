@@ -78,4 +78,11 @@ __attribute__((cold)) void register_math_3d_methods();
 __attribute__((cold)) void register_math_color_methods();
 __attribute__((cold)) void register_reference_methods();
 __attribute__((cold)) void register_transform_methods();
+__attribute__((cold)) void register_dictionary_methods();
+__attribute__((cold)) void register_array_methods();
+__attribute__((cold)) void register_packed_array_accessors();
+__attribute__((cold)) void register_packed_byte_array_methods();
+// The shared packed-array list of PackedByteArray, which starts its own registration step.
+__attribute__((cold)) void register_packed_byte_array_common_methods();
+__attribute__((cold)) void register_packed_array_methods();
 __attribute__((cold)) void register_builtin_constants();
