@@ -9,6 +9,7 @@
 
 #include "core/variant/variant_call_bind.h"
 
+#include "core/io/compression.h"
 #include "core/os/os.h"
 
 #include <cfloat>
@@ -164,6 +165,71 @@ String byte_array_hex_encode(const PackedByteArray *p_self) {
 	// Two digits a byte: the text's length must fit a String.
 	FAIL_IF_V_MSG(size > INT32_MAX / 2, String(), "PackedByteArray is too large to hex-encode.");
 	return String::hex_encode_buffer(p_self->ptr(), int(size));
+}
+
+// ---- Compression ----
+
+// The bytes compressed in the mode; empty for an empty array or a mode that cannot compress
+// (the compression layer reports that).
+PackedByteArray byte_array_compress(const PackedByteArray *p_self, int64_t p_mode) {
+	PackedByteArray compressed;
+	const int64_t size = p_self->size();
+	if (size == 0) {
+		return compressed;
+	}
+	const Compression::Mode mode = Compression::Mode(int32_t(uint32_t(uint64_t(p_mode))));
+	const int64_t bound = Compression::get_max_compressed_buffer_size(size, mode);
+	if (bound > 0) {
+		compressed.resize(bound);
+	}
+	if (compressed.is_empty()) {
+		return compressed;
+	}
+	const int64_t written = Compression::compress(compressed.ptrw(), p_self->ptr(), size, mode);
+	compressed.resize(MAX(written, int64_t(0)));
+	return compressed;
+}
+
+// The failure report of the decompressing methods; their result is then empty.
+void report_decompression_failure(const char *p_function, int p_line, const char *p_explanation) {
+	_err_print_error(p_function, BYTE_CALL_SOURCE, p_line, "Method/function failed. Returning: decompressed", p_explanation);
+}
+
+// Decompresses into a buffer of exactly the given size, the most the output may take, then cuts
+// it to what was produced. Corrupt input is reported and gives an empty array.
+PackedByteArray byte_array_decompress(const PackedByteArray *p_self, int64_t p_buffer_size, int64_t p_mode) {
+	PackedByteArray decompressed;
+	if (p_buffer_size <= 0) {
+		report_decompression_failure("func_PackedByteArray_decompress", 818, "Decompression buffer size must be greater than zero.");
+		return decompressed;
+	}
+	if (p_self->is_empty()) {
+		report_decompression_failure("func_PackedByteArray_decompress", 821, "Compressed buffer size must be greater than zero.");
+		return decompressed;
+	}
+	if (decompressed.resize(p_buffer_size) != OK) {
+		return PackedByteArray();
+	}
+	const Compression::Mode mode = Compression::Mode(int32_t(uint32_t(uint64_t(p_mode))));
+	const int64_t produced = Compression::decompress(decompressed.ptrw(), p_buffer_size, p_self->ptr(), p_self->size(), mode);
+	if (produced < 0) {
+		report_decompression_failure("func_PackedByteArray_decompress", 830, "Decompression failed.");
+		return PackedByteArray();
+	}
+	decompressed.resize(produced);
+	return decompressed;
+}
+
+// Decompresses a stream of unknown output size into a buffer that grows up to the limit.
+PackedByteArray byte_array_decompress_dynamic(const PackedByteArray *p_self, int64_t p_max_output_size, int64_t p_mode) {
+	PackedByteArray decompressed;
+	const Compression::Mode mode = Compression::Mode(int32_t(uint32_t(uint64_t(p_mode))));
+	const int result = Compression::decompress_dynamic(&decompressed, p_max_output_size, p_self->ptr(), p_self->size(), mode);
+	if (result != OK) {
+		report_decompression_failure("func_PackedByteArray_decompress_dynamic", 844, "Decompression failed.");
+		return PackedByteArray();
+	}
+	return decompressed;
 }
 
 // ---- Fixed-width numbers at an offset ----
@@ -362,6 +428,9 @@ void register_packed_byte_array_methods() {
 	bind_method<PackedByteArray, &byte_array_get_string_from_utf32>("get_string_from_wchar");
 	bind_method<PackedByteArray, &byte_array_get_string_from_multibyte_char>("get_string_from_multibyte_char", String());
 	bind_method<PackedByteArray, &byte_array_hex_encode>("hex_encode");
+	bind_method<PackedByteArray, &byte_array_compress>("compress", 0);
+	bind_method<PackedByteArray, &byte_array_decompress>("decompress", 0);
+	bind_method<PackedByteArray, &byte_array_decompress_dynamic>("decompress_dynamic", 0);
 
 	bind_method<PackedByteArray, &byte_array_decode_u8>("decode_u8");
 	bind_method<PackedByteArray, &byte_array_decode_s8>("decode_s8");
