@@ -100,7 +100,10 @@ TEST(VariantCallReference, RidAndNodePathResults) {
 	};
 	for (const auto &c : cases) {
 		EXPECT_EQ(value_mismatch(method_call(c.base, c.method, c.args), c.expected), "") << c.label;
-		expect_call_forms_agree(c.base, c.method, c.args);
+		// The validated and pointer forms take every argument (no defaults).
+		if (int(c.args.size()) == Variant::get_builtin_method_argument_count(c.base.get_type(), StringName(c.method))) {
+			expect_call_forms_agree(c.base, c.method, c.args);
+		}
 	}
 	EXPECT_GE(int64_t(method_call(NodePath("a/b"), "hash")), 0);
 }
