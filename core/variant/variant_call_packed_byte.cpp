@@ -1,6 +1,6 @@
 // The built-in methods of PackedByteArray: the shared packed-array list, then its own: text
-// from bytes, fixed-width numbers read and written at a byte offset, byte swaps and the
-// reinterpretation of the bytes as another packed array.
+// from bytes, compression, fixed-width numbers read and written at a byte offset, marshalled
+// Variants, byte swaps and the reinterpretation of the bytes as another packed array.
 //
 // Every offset and count is checked in signed 64-bit arithmetic that cannot overflow (an offset
 // is compared against `size - width`, never added to anything) before a byte is touched, so no
@@ -10,6 +10,7 @@
 #include "core/variant/variant_call_bind.h"
 
 #include "core/io/compression.h"
+#include "core/io/marshalls.h"
 #include "core/os/os.h"
 
 #include <cfloat>
@@ -48,50 +49,6 @@ void write_bytes_at(PackedByteArray *p_self, int64_t p_offset, T p_value) {
 		return;
 	}
 	memcpy(bytes + p_offset, &p_value, sizeof(T));
-}
-
-// Half precision to single, exact for every half value, subnormals included.
-float half_bits_to_float(uint16_t p_half) {
-	const uint32_t sign = uint32_t(p_half >> 15) << 31;
-	const uint32_t exponent = (p_half >> 10) & 0x1F;
-	uint32_t mantissa = p_half & 0x3FF;
-	uint32_t bits;
-	if (exponent == 31) {
-		bits = sign | (255u << 23) | (mantissa << 13);
-	} else if (exponent != 0) {
-		bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
-	} else if (mantissa == 0) {
-		bits = sign;
-	} else {
-		uint32_t shifts = 0;
-		while ((mantissa & 0x400) == 0) {
-			mantissa <<= 1;
-			shifts++;
-		}
-		bits = sign | ((113 - shifts) << 23) | ((mantissa & 0x3FF) << 13);
-	}
-	float value;
-	memcpy(&value, &bits, sizeof(value));
-	return value;
-}
-
-// Single precision to half as the byte methods store it: the low 13 mantissa bits dropped (no
-// rounding), magnitudes below the smallest normal half stored as +0, 65536 and up as infinity,
-// every NaN as the all-ones NaN of its sign.
-uint16_t float_to_half_bits(float p_value) {
-	uint32_t bits;
-	memcpy(&bits, &p_value, sizeof(bits));
-	const uint16_t sign = uint16_t((bits >> 31) << 15);
-	const uint32_t exponent = (bits >> 23) & 0xFF;
-	const uint32_t mantissa = bits & 0x7FFFFF;
-	if (exponent >= 143) {
-		const bool is_nan = exponent == 255 && mantissa != 0;
-		return uint16_t(sign | (31u << 10) | (is_nan ? 0x3FFu : 0u));
-	}
-	if (exponent <= 112) {
-		return 0;
-	}
-	return uint16_t(sign | ((exponent - 112) << 10) | (mantissa >> 13));
 }
 
 // The double rounded to the nearest single, ties to even; magnitudes past the single range
@@ -260,7 +217,7 @@ double byte_array_decode_half(const PackedByteArray *p_self, int64_t p_offset) {
 	if (!byte_span_fits(p_self, p_offset, 2, "func_PackedByteArray_decode_half", "Condition \"" BYTE_READ_CONDITION(2) "\" is true. Returning: 0")) {
 		return 0.0;
 	}
-	return double(half_bits_to_float(read_bytes_at<uint16_t>(p_self, p_offset)));
+	return double(half_to_float(read_bytes_at<uint16_t>(p_self, p_offset)));
 }
 
 #undef BYTE_DECODER
@@ -289,7 +246,7 @@ BYTE_INT_ENCODER(encode_s64, uint64_t, 8)
 
 void byte_array_encode_half(PackedByteArray *p_self, int64_t p_offset, double p_value) {
 	if (byte_span_fits(p_self, p_offset, 2, "func_PackedByteArray_encode_half", BYTE_WRITE_CONDITION(2))) {
-		write_bytes_at<uint16_t>(p_self, p_offset, float_to_half_bits(double_to_nearest_float(p_value)));
+		write_bytes_at<uint16_t>(p_self, p_offset, make_half_float(double_to_nearest_float(p_value)));
 	}
 }
 
@@ -307,6 +264,76 @@ void byte_array_encode_double(PackedByteArray *p_self, int64_t p_offset, double 
 
 #undef BYTE_WRITE_CONDITION
 #undef BYTE_CONDITION_1
+
+// ---- Marshalled Variants ----
+
+// Decodes the Variant at the offset from the bytes between it and the end (none at or past the
+// end, which the decoder refuses as too short). A length past 32 bits is cut to the most the
+// decoder takes: a value never extends that far.
+Error byte_array_decode_at(const PackedByteArray *p_self, int64_t p_offset, bool p_allow_objects, Variant &r_value, int *r_length) {
+	const int64_t size = p_self->size();
+	const int64_t left = p_offset < size ? size - p_offset : 0;
+	const uint8_t *bytes = left > 0 ? p_self->ptr() + p_offset : nullptr;
+	return decode_variant(r_value, bytes, int(MIN(left, int64_t(INT32_MAX))), r_length, p_allow_objects);
+}
+
+bool byte_array_has_encoded_var(const PackedByteArray *p_self, int64_t p_offset, bool p_allow_objects) {
+	if (p_offset < 0) {
+		_err_print_error("func_PackedByteArray_has_encoded_var", BYTE_CALL_SOURCE, __LINE__, "Condition \"p_offset < 0\" is true. Returning: false");
+		return false;
+	}
+	Variant value;
+	return byte_array_decode_at(p_self, p_offset, p_allow_objects, value, nullptr) == OK;
+}
+
+Variant byte_array_decode_var(const PackedByteArray *p_self, int64_t p_offset, bool p_allow_objects) {
+	if (p_offset < 0) {
+		_err_print_error("func_PackedByteArray_decode_var", BYTE_CALL_SOURCE, __LINE__, "Condition \"p_offset < 0\" is true. Returning: Variant()");
+		return Variant();
+	}
+	Variant value;
+	if (byte_array_decode_at(p_self, p_offset, p_allow_objects, value, nullptr) != OK) {
+		return Variant();
+	}
+	return value;
+}
+
+int64_t byte_array_decode_var_size(const PackedByteArray *p_self, int64_t p_offset, bool p_allow_objects) {
+	if (p_offset < 0) {
+		_err_print_error("func_PackedByteArray_decode_var_size", BYTE_CALL_SOURCE, __LINE__, "Condition \"p_offset < 0\" is true. Returning: 0");
+		return 0;
+	}
+	Variant value;
+	int length = 0;
+	if (byte_array_decode_at(p_self, p_offset, p_allow_objects, value, &length) != OK) {
+		return 0;
+	}
+	return length;
+}
+
+// Writes the encoding at the offset when the array already has room for it (it never grows);
+// the bytes written, or -1. A refused call leaves the array, and a buffer it shares, as it was.
+int64_t byte_array_encode_var(PackedByteArray *p_self, int64_t p_offset, const Variant &p_value, bool p_allow_objects) {
+	if (p_offset < 0) {
+		_err_print_error("func_PackedByteArray_encode_var", BYTE_CALL_SOURCE, __LINE__, "Condition \"p_offset < 0\" is true. Returning: -1");
+		return -1;
+	}
+	int length = 0;
+	if (encode_variant(p_value, nullptr, length, p_allow_objects) != OK) {
+		return -1;
+	}
+	if (p_offset > p_self->size() - int64_t(length)) {
+		return -1;
+	}
+	uint8_t *bytes = p_self->ptrw();
+	if (bytes == nullptr) {
+		return -1;
+	}
+	if (encode_variant(p_value, bytes + p_offset, length, p_allow_objects) != OK) {
+		return -1;
+	}
+	return length;
+}
 
 // ---- Byte swaps ----
 
@@ -443,6 +470,9 @@ void register_packed_byte_array_methods() {
 	bind_method<PackedByteArray, &byte_array_decode_half>("decode_half");
 	bind_method<PackedByteArray, &byte_array_decode_float>("decode_float");
 	bind_method<PackedByteArray, &byte_array_decode_double>("decode_double");
+	bind_method<PackedByteArray, &byte_array_has_encoded_var>("has_encoded_var", false);
+	bind_method<PackedByteArray, &byte_array_decode_var>("decode_var", false);
+	bind_method<PackedByteArray, &byte_array_decode_var_size>("decode_var_size", false);
 
 	bind_method<PackedByteArray, &byte_array_to_int32_array>("to_int32_array");
 	bind_method<PackedByteArray, &byte_array_to_int64_array>("to_int64_array");
@@ -467,4 +497,5 @@ void register_packed_byte_array_methods() {
 	bind_method<PackedByteArray, &byte_array_encode_half>("encode_half");
 	bind_method<PackedByteArray, &byte_array_encode_float>("encode_float");
 	bind_method<PackedByteArray, &byte_array_encode_double>("encode_double");
+	bind_method<PackedByteArray, &byte_array_encode_var>("encode_var", false);
 }

@@ -4,6 +4,8 @@
 // other packed arrays with their reports, and compression round trips and refusals.
 
 #include "core/io/compression.h"
+#include "core/variant/array.h"
+#include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
 #include "tests/core/variant/variant_call_test_helpers.h"
 #include "tests/test_printers.h"
@@ -320,4 +322,75 @@ TEST(VariantCallPackedByte, Compression) {
 		EXPECT_EQ(ec.last().error, "Method/function failed. Returning: decompressed") << f.label;
 		EXPECT_EQ(ec.last().message, f.explanation) << f.label;
 	}
+}
+
+TEST(VariantCallPackedByte, MarshalledVariants) {
+	Dictionary mixed;
+	mixed["name"] = "ship";
+	Array parts;
+	parts.push_back(Vector3(1, 2, 3));
+	parts.push_back(int64_t(1) << 40);
+	parts.push_back(PackedByteArray(byte_call_bytes({ 1, 2, 3 })));
+	mixed["parts"] = parts;
+
+	// Too little room: -1, no report, nothing changed.
+	{
+		const PackedByteArray two = byte_call_bytes({ 7, 7 });
+		Variant base = two;
+		ErrorCapture ec;
+		EXPECT_EQ(method_call(base, "encode_var", { 0, 42 }), Variant(-1));
+		EXPECT_TRUE(ec.empty());
+		EXPECT_EQ(PackedByteArray(base), two);
+	}
+	for (const Variant &value : { Variant(42), Variant("text"), Variant(mixed) }) {
+		PackedByteArray room;
+		room.resize_initialized(256);
+		const PackedByteArray shared = room;
+		Variant base = room;
+		const int64_t written = method_call(base, "encode_var", { 3, value });
+		ASSERT_GT(written, 0);
+		EXPECT_EQ(shared, room) << "the encoding is written to the array's own bytes";
+		EXPECT_EQ(method_call(base, "decode_var_size", { 3 }), Variant(written));
+		EXPECT_EQ(method_call(base, "has_encoded_var", { 3 }), Variant(true));
+		EXPECT_EQ(value_mismatch(method_call(base, "decode_var", { 3 }), value), "");
+	}
+
+	// Offsets at, past and far past the end reach the decoder with no bytes; negative ones are
+	// refused first.
+	const PackedByteArray four = byte_call_bytes({ 2, 0, 0, 0 });
+	const struct {
+		const char *method;
+		int64_t offset;
+		Variant expected;
+		const char *error;
+	} cases[] = {
+		{ "decode_var", 4, Variant(), "Condition \"len < 4\" is true. Returning: ERR_INVALID_DATA" },
+		{ "decode_var_size", 14, 0, "Condition \"len < 4\" is true. Returning: ERR_INVALID_DATA" },
+		{ "has_encoded_var", 4, false, "Condition \"len < 4\" is true. Returning: ERR_INVALID_DATA" },
+		{ "decode_var", INT64_MAX, Variant(), "Condition \"len < 4\" is true. Returning: ERR_INVALID_DATA" },
+		{ "decode_var_size", INT64_MAX - 2, 0, "Condition \"len < 4\" is true. Returning: ERR_INVALID_DATA" },
+		{ "decode_var", 1, Variant(), "Condition \"len < 4\" is true. Returning: ERR_INVALID_DATA" },
+		{ "decode_var", -1, Variant(), "Condition \"p_offset < 0\" is true. Returning: Variant()" },
+		{ "decode_var_size", INT64_MIN, 0, "Condition \"p_offset < 0\" is true. Returning: 0" },
+		{ "has_encoded_var", -1, false, "Condition \"p_offset < 0\" is true. Returning: false" },
+		{ "encode_var", -1, -1, "Condition \"p_offset < 0\" is true. Returning: -1" },
+	};
+	for (const auto &c : cases) {
+		Variant base = four;
+		std::vector<Variant> args = { c.offset };
+		if (std::string(c.method) == "encode_var") {
+			args.push_back(1);
+		}
+		ErrorCapture ec;
+		EXPECT_EQ(value_mismatch(method_call(base, c.method, args), c.expected), "") << c.method << " " << c.offset;
+		ASSERT_FALSE(ec.empty()) << c.method << " " << c.offset;
+		EXPECT_EQ(ec[0].error, c.error) << c.method << " " << c.offset;
+		EXPECT_EQ(PackedByteArray(base), four);
+	}
+	// encode_var at the far end never grows the array nor wraps its room check.
+	Variant base = four;
+	ErrorCapture ec;
+	EXPECT_EQ(method_call(base, "encode_var", { INT64_MAX, 1 }), Variant(-1));
+	EXPECT_TRUE(ec.empty());
+	EXPECT_EQ(PackedByteArray(base), four);
 }
