@@ -8,6 +8,7 @@
 //   Both sorts start from a fresh copy of the same shuffled values each iteration; the copy is
 //   timed on both sides.
 
+#include "bench/variant_bench_setup.h"
 #include "core/variant/array.h"
 #include "core/variant/variant.h"
 
@@ -21,16 +22,6 @@ namespace {
 
 constexpr int ELEMENTS = 4096;
 constexpr int SORTED_VALUES = 100000;
-
-const bool packed_tables_ready = []() {
-	StringName::setup();
-	Variant::register_types();
-	std::atexit([]() {
-		Variant::unregister_types();
-		StringName::cleanup();
-	});
-	return true;
-}();
 
 // The visiting order: a fixed permutation of 0 .. ELEMENTS - 1 (7919 is prime to 4096).
 std::vector<int64_t> scattered_indices() {

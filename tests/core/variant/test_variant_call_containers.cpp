@@ -76,10 +76,7 @@ TEST(VariantCallContainers, SignaturesAndDefaults) {
 		EXPECT_EQ(declared_argument_types(c.type, c.method), c.arguments) << c.method;
 		const MethodInfo info = Variant::get_builtin_method_info(c.type, StringName(c.method));
 		EXPECT_EQ((info.flags & METHOD_FLAG_CONST) != 0, c.is_const) << c.method;
-		ASSERT_EQ(size_t(info.default_arguments.size()), c.defaults.size()) << c.method;
-		for (size_t i = 0; i < c.defaults.size(); i++) {
-			EXPECT_EQ(value_mismatch(info.default_arguments[int64_t(i)], c.defaults[i]), "") << c.method;
-		}
+		EXPECT_EQ(defaults_mismatch(c.type, c.method, c.defaults), "") << c.method;
 	}
 }
 

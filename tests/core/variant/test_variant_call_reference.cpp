@@ -69,10 +69,7 @@ TEST(VariantCallReference, Records) {
 		EXPECT_EQ(info.return_value.type != Variant::NIL || (info.return_value.usage & PROPERTY_USAGE_NIL_IS_VARIANT), c.has_return) << c.method;
 		EXPECT_EQ(Variant::get_builtin_method_return_type(c.type, name), c.result) << c.method;
 		EXPECT_EQ(Variant::get_builtin_method_argument_count(c.type, name), c.argument_count) << c.method;
-		ASSERT_EQ(size_t(info.default_arguments.size()), c.defaults.size()) << c.method;
-		for (size_t i = 0; i < c.defaults.size(); i++) {
-			EXPECT_EQ(value_mismatch(info.default_arguments[int64_t(i)], c.defaults[i]), "") << c.method;
-		}
+		EXPECT_EQ(defaults_mismatch(c.type, c.method, c.defaults), "") << c.method;
 	}
 	EXPECT_EQ(Variant::get_builtin_method_argument_type(Variant::CALLABLE, StringName("rpc_id"), 0), Variant::INT);
 }

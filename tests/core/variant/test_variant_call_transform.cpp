@@ -111,11 +111,7 @@ TEST(VariantCallTransform, SignaturesAndDefaults) {
 	for (const auto &c : cases) {
 		EXPECT_EQ(declared_argument_types(c.type, c.method), c.arguments) << c.method;
 		EXPECT_EQ(Variant::get_builtin_method_return_type(c.type, StringName(c.method)), c.result) << c.method;
-		const MethodInfo info = Variant::get_builtin_method_info(c.type, StringName(c.method));
-		ASSERT_EQ(size_t(info.default_arguments.size()), c.defaults.size()) << c.method;
-		for (size_t i = 0; i < c.defaults.size(); i++) {
-			EXPECT_EQ(value_mismatch(info.default_arguments[int64_t(i)], c.defaults[i]), "") << c.method;
-		}
+		EXPECT_EQ(defaults_mismatch(c.type, c.method, c.defaults), "") << c.method;
 	}
 }
 

@@ -120,6 +120,21 @@ inline std::vector<Variant::Type> declared_argument_types(Variant::Type p_type, 
 	return types;
 }
 
+// "" when the method's default arguments are exactly these (type and value); else what differs.
+inline std::string defaults_mismatch(Variant::Type p_type, const char *p_method, const std::vector<Variant> &p_expected) {
+	const MethodInfo info = Variant::get_builtin_method_info(p_type, StringName(p_method));
+	if (size_t(info.default_arguments.size()) != p_expected.size()) {
+		return std::to_string(info.default_arguments.size()) + " defaults instead of " + std::to_string(p_expected.size());
+	}
+	for (size_t i = 0; i < p_expected.size(); i++) {
+		const std::string mismatch = value_mismatch(info.default_arguments[int64_t(i)], p_expected[i]);
+		if (!mismatch.empty()) {
+			return "default " + std::to_string(i) + ": " + mismatch;
+		}
+	}
+	return "";
+}
+
 // A value of each type the built-in methods take, away from every edge (NIL gives an int).
 inline Variant call_sample_of_type(Variant::Type p_type) {
 	switch (p_type) {
