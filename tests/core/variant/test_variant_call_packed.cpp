@@ -149,6 +149,9 @@ TEST(VariantCallPacked, ElementArgumentsAreStoredAsTheElementType) {
 		{ "colour from an int", PackedColorArray(), "push_back", { int64_t(0xFF0000FF) }, false, packed_call_vector<Color>({ Color(1, 0, 0, 1) }) },
 		{ "resize fills strings", PackedStringArray(), "resize", { 2 }, int64_t(OK), packed_call_vector<String>({ String(), String() }) },
 		{ "resize fills colours", PackedColorArray(), "resize", { 1 }, int64_t(OK), packed_call_vector<Color>({ Color(0, 0, 0, 1) }) },
+		{ "colour from a Vector2", PackedColorArray(), "push_back", { Vector2(1, 1) }, false, packed_call_vector<Color>({ Color(0, 0, 0, 1) }) },
+		{ "position from a String", packed_call_vector<Vector4>({ Vector4(), Vector4() }), "insert", { "1", Vector4(1, 1, 1, 1) }, int64_t(OK),
+				packed_call_vector<Vector4>({ Vector4(), Vector4(1, 1, 1, 1), Vector4() }) },
 	};
 	for (const auto &c : cases) {
 		Variant base = c.base;
@@ -156,6 +159,13 @@ TEST(VariantCallPacked, ElementArgumentsAreStoredAsTheElementType) {
 		EXPECT_EQ(value_mismatch(base, c.after), "") << c.label;
 	}
 	EXPECT_EQ(method_call(packed_call_vector<float>({ nearest_tenth }), "get", { 0 }), Variant(0.10000000149011612));
+	// A method without result leaves the by-name result Nil, whatever it held.
+	Variant base = packed_call_vector<int64_t>({ 1, 2 });
+	Variant ret = "previous";
+	CE e;
+	base.callp(StringName("reverse"), nullptr, 0, ret, e);
+	EXPECT_EQ(ret.get_type(), Variant::NIL);
+	EXPECT_EQ(PackedInt64Array(base), packed_call_vector<int64_t>({ 2, 1 }));
 }
 
 TEST(VariantCallPacked, SearchSliceAndSort) {
