@@ -4,6 +4,7 @@
 // other packed arrays with their reports, and compression round trips and refusals.
 
 #include "core/io/compression.h"
+#include "core/object/property_info.h"
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
@@ -325,6 +326,12 @@ TEST(VariantCallPackedByte, Compression) {
 }
 
 TEST(VariantCallPackedByte, MarshalledVariants) {
+	// decode_var answers any value.
+	const MethodInfo decode_info = Variant::get_builtin_method_info(Variant::PACKED_BYTE_ARRAY, StringName("decode_var"));
+	EXPECT_EQ(decode_info.return_value.type, Variant::NIL);
+	EXPECT_TRUE(decode_info.return_value.usage & PROPERTY_USAGE_NIL_IS_VARIANT);
+	EXPECT_EQ(declared_argument_types(Variant::PACKED_BYTE_ARRAY, "encode_var"), (std::vector<Variant::Type>{ Variant::INT, Variant::NIL, Variant::BOOL }));
+
 	Dictionary mixed;
 	mixed["name"] = "ship";
 	Array parts;
