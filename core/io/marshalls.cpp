@@ -1020,6 +1020,7 @@ Vector<float> vector3_to_float32_array(const Vector3 *p_array, size_t p_size) {
 	if (p_size == 0) {
 		return floats;
 	}
+	FAIL_IF_V(p_size > size_t(INT64_MAX) / 3, floats);
 	FAIL_IF_V(floats.resize(int64_t(p_size * 3)) != OK, floats);
 	float *w = floats.ptrw();
 	for (size_t i = 0; i < p_size; i++) {
