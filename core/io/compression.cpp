@@ -71,7 +71,7 @@ CompressionZstdDecoder &compression_zstd_decoder() {
 class CompressionDynamicOutput {
 public:
 	CompressionDynamicOutput(Vector<uint8_t> *r_dst, int64_t p_limit, int64_t p_chunk) :
-			dst(r_dst), limit(p_limit), chunk(p_chunk) {}
+		dst(r_dst), limit(p_limit), chunk(p_chunk) {}
 
 	/// Room for the next decoder step: false when the output could not grow.
 	bool next_room(uint8_t *&r_out, int64_t &r_room) {

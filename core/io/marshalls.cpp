@@ -213,7 +213,7 @@ struct MarshallsDecodedObject {
 	bool keep = false;
 
 	explicit MarshallsDecodedObject(Object *p_object) :
-			object(p_object) {
+		object(p_object) {
 		if (p_object && p_object->is_ref_counted()) {
 			counted = Ref<RefCounted>(static_cast<RefCounted *>(p_object));
 		}
@@ -440,10 +440,10 @@ Error marshalls_encode(const Variant &p_variant, uint8_t *r_buf, int64_t &r_len,
 		case Variant::STRING_NAME:
 			marshalls_encode_string(String(p_variant.operator StringName()), buf, r_len);
 			break;
-#define MARSHALLS_PUT_VALUE(m_type, m_cpp)               \
-	case Variant::m_type: {                              \
-		const m_cpp value = p_variant.operator m_cpp();  \
-		marshalls_put_words(&value, 1, buf, r_len);      \
+#define MARSHALLS_PUT_VALUE(m_type, m_cpp)              \
+	case Variant::m_type: {                             \
+		const m_cpp value = p_variant.operator m_cpp(); \
+		marshalls_put_words(&value, 1, buf, r_len);     \
 	} break;
 			MARSHALLS_PUT_VALUE(VECTOR2, Vector2)
 			MARSHALLS_PUT_VALUE(VECTOR2I, Vector2i)
@@ -559,10 +559,10 @@ Error marshalls_encode(const Variant &p_variant, uint8_t *r_buf, int64_t &r_len,
 				marshalls_put_u64(bits, buf, r_len);
 			}
 		} break;
-#define MARSHALLS_PUT_PACKED(m_type, m_cpp)                     \
-	case Variant::m_type: {                                     \
-		const m_cpp data = p_variant.operator m_cpp();          \
-		marshalls_put_u32(uint32_t(data.size()), buf, r_len);   \
+#define MARSHALLS_PUT_PACKED(m_type, m_cpp)                       \
+	case Variant::m_type: {                                       \
+		const m_cpp data = p_variant.operator m_cpp();            \
+		marshalls_put_u32(uint32_t(data.size()), buf, r_len);     \
 		marshalls_put_words(data.ptr(), data.size(), buf, r_len); \
 	} break;
 			MARSHALLS_PUT_PACKED(PACKED_INT32_ARRAY, PackedInt32Array)
@@ -658,11 +658,11 @@ Error encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len, bo
 }
 
 // The signed count word of a packed array; the position moves past it.
-#define MARSHALLS_READ_PACKED_COUNT(m_count)      \
-	FAIL_IF_V(len < 4, ERR_INVALID_DATA);          \
+#define MARSHALLS_READ_PACKED_COUNT(m_count)             \
+	FAIL_IF_V(len < 4, ERR_INVALID_DATA);                \
 	const int32_t m_count = int32_t(decode_uint32(buf)); \
-	buf += 4;                                      \
-	len -= 4;                                      \
+	buf += 4;                                            \
+	len -= 4;                                            \
 	used += 4
 
 Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int *r_len, bool p_allow_objects, int p_depth) {
@@ -718,15 +718,15 @@ Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int
 			}
 			value = type == Variant::STRING ? Variant(str) : Variant(StringName(str));
 		} break;
-#define MARSHALLS_GET_REALS(m_type, m_cpp, m_count)                                   \
-	case Variant::m_type: {                                                           \
-		if (wide) {                                                                   \
-			FAIL_IF_V((size_t)len < sizeof(double) * m_count, ERR_INVALID_DATA);      \
-		} else {                                                                      \
-			FAIL_IF_V((size_t)len < sizeof(float) * m_count, ERR_INVALID_DATA);       \
-		}                                                                             \
-		static_assert(sizeof(m_cpp) == sizeof(real_t) * m_count);                     \
-		value = marshalls_read_reals<m_cpp>(buf, len, used, wide);                    \
+#define MARSHALLS_GET_REALS(m_type, m_cpp, m_count)                              \
+	case Variant::m_type: {                                                      \
+		if (wide) {                                                              \
+			FAIL_IF_V((size_t)len < sizeof(double) * m_count, ERR_INVALID_DATA); \
+		} else {                                                                 \
+			FAIL_IF_V((size_t)len < sizeof(float) * m_count, ERR_INVALID_DATA);  \
+		}                                                                        \
+		static_assert(sizeof(m_cpp) == sizeof(real_t) * m_count);                \
+		value = marshalls_read_reals<m_cpp>(buf, len, used, wide);               \
 	} break;
 			MARSHALLS_GET_REALS(VECTOR2, Vector2, 2)
 			MARSHALLS_GET_REALS(RECT2, Rect2, 4)
@@ -965,29 +965,31 @@ Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int
 			FAIL_IF_V(count < 0 || count * 4 * 4 > len, ERR_INVALID_DATA);
 			value = marshalls_read_packed<Color, float>(buf, len, used, count, 4);
 		} break;
-#define MARSHALLS_GET_PACKED_REALS(m_type, m_cpp, m_count)                                                                                                                     \
-	case Variant::m_type: {                                                                                                                                                    \
-		MARSHALLS_READ_PACKED_COUNT(count);                                                                                                                                    \
-		if (wide) {                                                                                                                                                            \
+// The conditions below are report texts, spaced as they print.
+// clang-format off
+#define MARSHALLS_GET_PACKED_REALS(m_type, m_cpp, m_count)                                                                                                                                \
+	case Variant::m_type: {                                                                                                                                                               \
+		MARSHALLS_READ_PACKED_COUNT(count);                                                                                                                                               \
+		if (wide) {                                                                                                                                                                       \
 			FAIL_IF_V(((int32_t)(count)) < 0 || ((int32_t)(sizeof(double) * m_count)) <= 0 || ((int32_t)(count)) > 2147483647 / ((int32_t)(sizeof(double) * m_count)), ERR_INVALID_DATA); \
-			FAIL_IF_V(count < 0 || count * sizeof(double) * m_count > (size_t)len, ERR_INVALID_DATA);                                                                          \
-		} else {                                                                                                                                                               \
-			FAIL_IF_V(((int32_t)(count)) < 0 || ((int32_t)(sizeof(float) * m_count)) <= 0 || ((int32_t)(count)) > 2147483647 / ((int32_t)(sizeof(float) * m_count)), ERR_INVALID_DATA); \
-			FAIL_IF_V(count < 0 || count * sizeof(float) * m_count > (size_t)len, ERR_INVALID_DATA);                                                                           \
-		}                                                                                                                                                                      \
-		value = marshalls_read_packed<m_cpp, real_t>(buf, len, used, count, wide ? 8 : 4);                                                                                  \
+			FAIL_IF_V(count < 0 || count * sizeof(double) * m_count > (size_t)len, ERR_INVALID_DATA);                                                                                        \
+		} else {                                                                                                                                                                          \
+			FAIL_IF_V(((int32_t)(count)) < 0 || ((int32_t)(sizeof(float) * m_count)) <= 0 || ((int32_t)(count)) > 2147483647 / ((int32_t)(sizeof(float) * m_count)), ERR_INVALID_DATA);   \
+			FAIL_IF_V(count < 0 || count * sizeof(float) * m_count > (size_t)len, ERR_INVALID_DATA);                                                                                         \
+		}                                                                                                                                                                                 \
+		value = marshalls_read_packed<m_cpp, real_t>(buf, len, used, count, wide ? 8 : 4);                                                                                                \
 	} break;
 			MARSHALLS_GET_PACKED_REALS(PACKED_VECTOR2_ARRAY, Vector2, 2)
 			MARSHALLS_GET_PACKED_REALS(PACKED_VECTOR3_ARRAY, Vector3, 3)
 			MARSHALLS_GET_PACKED_REALS(PACKED_VECTOR4_ARRAY, Vector4, 4)
 #undef MARSHALLS_GET_PACKED_REALS
+			// clang-format on
 		case Variant::PACKED_STRING_ARRAY: {
 			MARSHALLS_READ_PACKED_COUNT(count);
-			Error err = OK;
 			PackedStringArray strings;
 			for (int32_t i = 0; i < count; i++) {
 				String str;
-				err = _decode_string(buf, len, used, str);
+				const Error err = _decode_string(buf, len, used, str);
 				if (err != OK) {
 					return err;
 				}
