@@ -9,6 +9,7 @@
 
 #include "core/variant/variant.h"
 #include "fuzz/fuzz_engine.h"
+#include "fuzz/fuzz_variant_types.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -41,11 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (p_size < 3 || p_size > (1 << 16)) {
 		return 0;
 	}
-	static const bool registered = []() {
-		Variant::register_types();
-		return true;
-	}();
-	(void)registered;
+	fuzz_register_variant_types();
 
 	const int64_t mode = p_data[0] & 0x7F;
 	int64_t limit = int64_t(p_data[1]) << 8 | p_data[2];
