@@ -155,13 +155,7 @@ TEST(VariantCallMath, SignaturesAndDefaults) {
 // Results by name. Floats are 32-bit in the math types: arguments narrow, results widen exactly.
 TEST(VariantCallMath, CallsByName) {
 	const real_t half_pi = real_t(Math::PI / 2);
-	const struct {
-		const char *label;
-		Variant base;
-		const char *method;
-		std::vector<Variant> args;
-		Variant expected;
-	} cases[] = {
+	const MethodCallCase cases[] = {
 		// Vector2.
 		{ "limit_length defaults to 1", Vector2(3, 4), "limit_length", {}, Vector2(0.6, 0.8) },
 		{ "limit_length leaves a short vector", Vector2(0.3, 0.4), "limit_length", {}, Vector2(0.3, 0.4) },

@@ -173,13 +173,7 @@ TEST(VariantCallPacked, SearchSliceAndSort) {
 	const PackedInt32Array sorted = packed_call_vector<int32_t>({ 1, 2, 2, 3 });
 	const float nan = NAN;
 	const PackedFloat32Array with_nan = packed_call_vector<float>({ 1, nan });
-	const struct {
-		const char *label;
-		Variant base;
-		const char *method;
-		std::vector<Variant> args;
-		Variant expected;
-	} cases[] = {
+	const MethodCallCase cases[] = {
 		{ "find from a negative start", five, "find", { 3, -2 }, 3 },
 		{ "find before the start", five, "find", { 1, -2 }, -1 },
 		{ "find from far before", five, "find", { 0, -9 }, -1 },

@@ -76,13 +76,7 @@ TEST(VariantCallReference, Records) {
 
 TEST(VariantCallReference, RidAndNodePathResults) {
 	const uint64_t high_id = 0x8000000000000001ull;
-	const struct {
-		const char *label;
-		Variant base;
-		const char *method;
-		std::vector<Variant> args;
-		Variant expected;
-	} cases[] = {
+	const MethodCallCase cases[] = {
 		{ "invalid RID", RID(), "is_valid", {}, false },
 		{ "id bit for bit", RID::from_uint64(high_id), "get_id", {}, int64_t(high_id) },
 		{ "absolute", NodePath("/root/a:b"), "is_absolute", {}, true },

@@ -123,13 +123,7 @@ TEST(VariantCallTransform, CallsByName) {
 	const Projection perspective = Projection::create_perspective(90, 1, 1, 2);
 	Projection zero_projection;
 	zero_projection.set_zero();
-	const struct {
-		const char *label;
-		Variant base;
-		const char *method;
-		std::vector<Variant> args;
-		Variant expected;
-	} cases[] = {
+	const MethodCallCase cases[] = {
 		// Transform2D.
 		{ "inverse of a translation", moved, "inverse", {}, transform_call_2d(1, 0, 0, 1, -3, -4) },
 		{ "affine_inverse of a translation", moved, "affine_inverse", {}, transform_call_2d(1, 0, 0, 1, -3, -4) },

@@ -17,6 +17,15 @@
 
 typedef Callable::CallError CE;
 
+// A row of the result tables: a call by name and the exact result it gives.
+struct MethodCallCase {
+	const char *label;
+	Variant base;
+	const char *method;
+	std::vector<Variant> args;
+	Variant expected;
+};
+
 // A call by name on the base itself, arguments as values.
 inline Variant method_call(Variant &p_base, const char *p_method, const std::vector<Variant> &p_args, CE &r_error) {
 	std::vector<const Variant *> pointers = argument_pointers(p_args);
