@@ -9,9 +9,11 @@ using namespace marshalls_test;
 
 namespace {
 
-// AddressSanitizer's red zones make every frame several times larger.
-#ifdef NEMRA_SANITIZE_ADDRESS
+// The sanitizers' instrumentation makes every frame several times larger.
+#if defined(NEMRA_SANITIZE_ADDRESS)
 constexpr size_t MARSHALLS_WORKER_STACK = 4 * 1024 * 1024;
+#elif defined(NEMRA_SANITIZE_THREAD)
+constexpr size_t MARSHALLS_WORKER_STACK = 2 * 1024 * 1024;
 #else
 constexpr size_t MARSHALLS_WORKER_STACK = 1024 * 1024;
 #endif
