@@ -665,20 +665,14 @@ Error encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len, bo
 	len -= 4;                                            \
 	used += 4
 
-Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int *r_len, bool p_allow_objects, int p_depth) {
-	using namespace marshalls_format;
-	MARSHALLS_FAIL_IF_V_TEXT_MSG(p_depth > MARSHALLS_MAX_DEPTH, "p_depth > Variant::MAX_RECURSION_DEPTH", ERR_OUT_OF_MEMORY, "Variant is too deep. Bailing.");
-	const uint8_t *buf = p_buffer;
-	int len = p_len;
-	FAIL_IF_V(len < 4, ERR_INVALID_DATA);
-	const uint32_t header = decode_uint32(buf);
-	FAIL_IF_V((header & 0xFF) >= Variant::VARIANT_MAX, ERR_INVALID_DATA);
-	const Variant::Type type = Variant::Type(header & HEADER_TYPE_MASK);
-	const bool wide = header & HEADER_WIDE_BIT;
-	int used = 0;
-	marshalls_advance(buf, len, used, 4);
+namespace marshalls_format {
 
-	Variant value;
+// The payload readers of decode_variant, one per kind of value. They stay out of line so that
+// the frames of the recursion through nested values stay small: 1024 levels of nesting must fit
+// on a worker thread's stack.
+// Every value that holds no other encoded value.
+_NO_INLINE_ Error _decode_plain(Variant::Type type, uint32_t header, const uint8_t *&buf, int &len, int &used, Variant &value) {
+	const bool wide = header & HEADER_WIDE_BIT;
 	switch (type) {
 		case Variant::NIL:
 			break;
@@ -794,65 +788,6 @@ Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int
 			value = ::RID::from_uint64(decode_uint64(buf));
 			marshalls_advance(buf, len, used, 8);
 		} break;
-		case Variant::OBJECT: {
-			if (header & HEADER_OBJECT_ID_BIT) {
-				FAIL_IF_V(len < 8, ERR_INVALID_DATA);
-				const uint64_t id = decode_uint64(buf);
-				marshalls_advance(buf, len, used, 8);
-				if (id == 0) {
-					value = static_cast<Object *>(nullptr);
-				} else {
-					Ref<EncodedObjectAsID> stand_in;
-					stand_in.instantiate();
-					stand_in->set_object_id(ObjectID(id));
-					value = stand_in.ptr();
-				}
-				break;
-			}
-			FAIL_IF_V(!p_allow_objects, ERR_UNAUTHORIZED);
-			String str;
-			Error err = _decode_string(buf, len, used, str);
-			if (err != OK) {
-				return err;
-			}
-			if (str.is_empty()) {
-				value = static_cast<Object *>(nullptr);
-				break;
-			}
-			MARSHALLS_FAIL_IF_V_TEXT(!marshalls_can_instantiate(str), "!ClassDB::can_instantiate(str)", ERR_INVALID_DATA);
-			Object *obj = marshalls_instantiate(str);
-			FAIL_IF_NULL_V(obj, ERR_UNAVAILABLE);
-			MarshallsDecodedObject held(obj);
-
-			FAIL_IF_V(len < 4, ERR_INVALID_DATA);
-			const int32_t count = int32_t(decode_uint32(buf));
-			marshalls_advance(buf, len, used, 4);
-			for (int32_t i = 0; i < count; i++) {
-				String name;
-				err = _decode_string(buf, len, used, name);
-				if (err != OK) {
-					return err;
-				}
-				Variant property_value;
-				int property_len = 0;
-				err = decode_variant(property_value, buf, len, &property_len, true, p_depth + 1);
-				if (err != OK) {
-					return err;
-				}
-				marshalls_advance(buf, len, used, property_len);
-				if (name == "script" && property_value.get_type() != Variant::NIL) {
-					FAIL_IF_V_MSG(property_value.get_type() != Variant::STRING, ERR_INVALID_DATA, "Invalid value for \"script\" property, expected script path as String.");
-					const String path = property_value;
-					const Ref<Script> script = marshalls_load_script(path);
-					MARSHALLS_FAIL_IF_V_TEXT_MSG(script.is_null(), "path.is_empty() || !path.begins_with(\"res://\") || !ResourceLoader::exists(path, \"Script\")", ERR_INVALID_DATA, vformat("Invalid script path \"%s\".", path));
-					obj->set(name, Variant(script.ptr()));
-				} else {
-					obj->set(name, property_value);
-				}
-			}
-			value = obj;
-			held.keep = true;
-		} break;
 		case Variant::CALLABLE:
 			value = Callable();
 			break;
@@ -866,64 +801,6 @@ Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int
 			const ObjectID id = ObjectID(decode_uint64(buf));
 			marshalls_advance(buf, len, used, 8);
 			value = Signal(id, StringName(name));
-		} break;
-		case Variant::DICTIONARY: {
-			ContainerType key_type;
-			ContainerType value_type;
-			Error err = _decode_container_type(buf, len, used, p_allow_objects, (header >> HEADER_ELEMENT_TYPING_SHIFT) & HEADER_TYPING_MASK, key_type);
-			if (err != OK) {
-				return err;
-			}
-			err = _decode_container_type(buf, len, used, p_allow_objects, (header >> HEADER_VALUE_TYPING_SHIFT) & HEADER_TYPING_MASK, value_type);
-			if (err != OK) {
-				return err;
-			}
-			FAIL_IF_V(len < 4, ERR_INVALID_DATA);
-			const uint32_t count = decode_uint32(buf) & 0x7FFFFFFF;
-			marshalls_advance(buf, len, used, 4);
-			Dictionary dictionary;
-			if (key_type.builtin_type != Variant::NIL || value_type.builtin_type != Variant::NIL) {
-				dictionary.set_typed(key_type, value_type);
-			}
-			// No room is reserved from the count: each entry needs at least 8 bytes, so a
-			// false count runs out of data.
-			for (uint32_t i = 0; i < count; i++) {
-				Variant key;
-				int key_len = 0;
-				err = decode_variant(key, buf, len, &key_len, p_allow_objects, p_depth + 1);
-				FAIL_IF_V_MSG(err != OK, err, "Error when trying to decode Variant.");
-				marshalls_advance(buf, len, used, key_len);
-				Variant entry;
-				int entry_len = 0;
-				err = decode_variant(entry, buf, len, &entry_len, p_allow_objects, p_depth + 1);
-				FAIL_IF_V_MSG(err != OK, err, "Error when trying to decode Variant.");
-				marshalls_advance(buf, len, used, entry_len);
-				dictionary.set(key, entry);
-			}
-			value = dictionary;
-		} break;
-		case Variant::ARRAY: {
-			ContainerType element_type;
-			Error err = _decode_container_type(buf, len, used, p_allow_objects, (header >> HEADER_ELEMENT_TYPING_SHIFT) & HEADER_TYPING_MASK, element_type);
-			if (err != OK) {
-				return err;
-			}
-			FAIL_IF_V(len < 4, ERR_INVALID_DATA);
-			const uint32_t count = decode_uint32(buf) & 0x7FFFFFFF;
-			marshalls_advance(buf, len, used, 4);
-			Array array;
-			if (element_type.builtin_type != Variant::NIL) {
-				array.set_typed(element_type);
-			}
-			for (uint32_t i = 0; i < count; i++) {
-				Variant element;
-				int element_len = 0;
-				err = decode_variant(element, buf, len, &element_len, p_allow_objects, p_depth + 1);
-				FAIL_IF_V_MSG(err != OK, err, "Error when trying to decode Variant.");
-				marshalls_advance(buf, len, used, element_len);
-				array.push_back(element);
-			}
-			value = array;
 		} break;
 		case Variant::PACKED_BYTE_ARRAY: {
 			MARSHALLS_READ_PACKED_COUNT(count);
@@ -999,6 +876,174 @@ Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int
 		} break;
 		default:
 			FAIL_ALWAYS_V(ERR_BUG);
+	}
+	return OK;
+}
+
+// An object, as identifier or as full record.
+_NO_INLINE_ Error _decode_object(Variant::Type type, uint32_t header, const uint8_t *&buf, int &len, int &used, bool p_allow_objects, int p_depth, Variant &value) {
+	switch (type) {
+		case Variant::OBJECT: {
+			if (header & HEADER_OBJECT_ID_BIT) {
+				FAIL_IF_V(len < 8, ERR_INVALID_DATA);
+				const uint64_t id = decode_uint64(buf);
+				marshalls_advance(buf, len, used, 8);
+				if (id == 0) {
+					value = static_cast<Object *>(nullptr);
+				} else {
+					Ref<EncodedObjectAsID> stand_in;
+					stand_in.instantiate();
+					stand_in->set_object_id(ObjectID(id));
+					value = stand_in.ptr();
+				}
+				break;
+			}
+			FAIL_IF_V(!p_allow_objects, ERR_UNAUTHORIZED);
+			String str;
+			Error err = _decode_string(buf, len, used, str);
+			if (err != OK) {
+				return err;
+			}
+			if (str.is_empty()) {
+				value = static_cast<Object *>(nullptr);
+				break;
+			}
+			MARSHALLS_FAIL_IF_V_TEXT(!marshalls_can_instantiate(str), "!ClassDB::can_instantiate(str)", ERR_INVALID_DATA);
+			Object *obj = marshalls_instantiate(str);
+			FAIL_IF_NULL_V(obj, ERR_UNAVAILABLE);
+			MarshallsDecodedObject held(obj);
+
+			FAIL_IF_V(len < 4, ERR_INVALID_DATA);
+			const int32_t count = int32_t(decode_uint32(buf));
+			marshalls_advance(buf, len, used, 4);
+			for (int32_t i = 0; i < count; i++) {
+				String name;
+				err = _decode_string(buf, len, used, name);
+				if (err != OK) {
+					return err;
+				}
+				Variant property_value;
+				int property_len = 0;
+				err = decode_variant(property_value, buf, len, &property_len, true, p_depth + 1);
+				if (err != OK) {
+					return err;
+				}
+				marshalls_advance(buf, len, used, property_len);
+				if (name == "script" && property_value.get_type() != Variant::NIL) {
+					FAIL_IF_V_MSG(property_value.get_type() != Variant::STRING, ERR_INVALID_DATA, "Invalid value for \"script\" property, expected script path as String.");
+					const String path = property_value;
+					const Ref<Script> script = marshalls_load_script(path);
+					MARSHALLS_FAIL_IF_V_TEXT_MSG(script.is_null(), "path.is_empty() || !path.begins_with(\"res://\") || !ResourceLoader::exists(path, \"Script\")", ERR_INVALID_DATA, vformat("Invalid script path \"%s\".", path));
+					obj->set(name, Variant(script.ptr()));
+				} else {
+					obj->set(name, property_value);
+				}
+			}
+			value = obj;
+			held.keep = true;
+		} break;
+		default:
+			FAIL_ALWAYS_V(ERR_BUG);
+	}
+	return OK;
+}
+
+// A dictionary and its entries.
+_NO_INLINE_ Error _decode_dictionary(uint32_t header, const uint8_t *&buf, int &len, int &used, bool p_allow_objects, int p_depth, Variant &value) {
+	ContainerType key_type;
+	ContainerType value_type;
+	Error err = _decode_container_type(buf, len, used, p_allow_objects, (header >> HEADER_ELEMENT_TYPING_SHIFT) & HEADER_TYPING_MASK, key_type);
+	if (err != OK) {
+		return err;
+	}
+	err = _decode_container_type(buf, len, used, p_allow_objects, (header >> HEADER_VALUE_TYPING_SHIFT) & HEADER_TYPING_MASK, value_type);
+	if (err != OK) {
+		return err;
+	}
+	FAIL_IF_V(len < 4, ERR_INVALID_DATA);
+	const uint32_t count = decode_uint32(buf) & 0x7FFFFFFF;
+	marshalls_advance(buf, len, used, 4);
+	Dictionary dictionary;
+	if (key_type.builtin_type != Variant::NIL || value_type.builtin_type != Variant::NIL) {
+		dictionary.set_typed(key_type, value_type);
+	}
+	// No room is reserved from the count: each entry needs at least 8 bytes, so a
+	// false count runs out of data.
+	for (uint32_t i = 0; i < count; i++) {
+		Variant key;
+		int key_len = 0;
+		err = decode_variant(key, buf, len, &key_len, p_allow_objects, p_depth + 1);
+		FAIL_IF_V_MSG(err != OK, err, "Error when trying to decode Variant.");
+		marshalls_advance(buf, len, used, key_len);
+		Variant entry;
+		int entry_len = 0;
+		err = decode_variant(entry, buf, len, &entry_len, p_allow_objects, p_depth + 1);
+		FAIL_IF_V_MSG(err != OK, err, "Error when trying to decode Variant.");
+		marshalls_advance(buf, len, used, entry_len);
+		dictionary.set(key, entry);
+	}
+	value = dictionary;
+	return OK;
+}
+
+// An array and its elements.
+_NO_INLINE_ Error _decode_array(uint32_t header, const uint8_t *&buf, int &len, int &used, bool p_allow_objects, int p_depth, Variant &value) {
+	ContainerType element_type;
+	Error err = _decode_container_type(buf, len, used, p_allow_objects, (header >> HEADER_ELEMENT_TYPING_SHIFT) & HEADER_TYPING_MASK, element_type);
+	if (err != OK) {
+		return err;
+	}
+	FAIL_IF_V(len < 4, ERR_INVALID_DATA);
+	const uint32_t count = decode_uint32(buf) & 0x7FFFFFFF;
+	marshalls_advance(buf, len, used, 4);
+	Array array;
+	if (element_type.builtin_type != Variant::NIL) {
+		array.set_typed(element_type);
+	}
+	for (uint32_t i = 0; i < count; i++) {
+		Variant element;
+		int element_len = 0;
+		err = decode_variant(element, buf, len, &element_len, p_allow_objects, p_depth + 1);
+		FAIL_IF_V_MSG(err != OK, err, "Error when trying to decode Variant.");
+		marshalls_advance(buf, len, used, element_len);
+		array.push_back(element);
+	}
+	value = array;
+	return OK;
+}
+
+} // namespace marshalls_format
+
+Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int *r_len, bool p_allow_objects, int p_depth) {
+	using namespace marshalls_format;
+	MARSHALLS_FAIL_IF_V_TEXT_MSG(p_depth > MARSHALLS_MAX_DEPTH, "p_depth > Variant::MAX_RECURSION_DEPTH", ERR_OUT_OF_MEMORY, "Variant is too deep. Bailing.");
+	const uint8_t *buf = p_buffer;
+	int len = p_len;
+	FAIL_IF_V(len < 4, ERR_INVALID_DATA);
+	const uint32_t header = decode_uint32(buf);
+	FAIL_IF_V((header & 0xFF) >= Variant::VARIANT_MAX, ERR_INVALID_DATA);
+	const Variant::Type type = Variant::Type(header & HEADER_TYPE_MASK);
+	int used = 0;
+	marshalls_advance(buf, len, used, 4);
+
+	Variant value;
+	Error err = OK;
+	switch (type) {
+		case Variant::OBJECT:
+			err = _decode_object(type, header, buf, len, used, p_allow_objects, p_depth, value);
+			break;
+		case Variant::DICTIONARY:
+			err = _decode_dictionary(header, buf, len, used, p_allow_objects, p_depth, value);
+			break;
+		case Variant::ARRAY:
+			err = _decode_array(header, buf, len, used, p_allow_objects, p_depth, value);
+			break;
+		default:
+			err = _decode_plain(type, header, buf, len, used, value);
+			break;
+	}
+	if (err != OK) {
+		return err;
 	}
 	r_variant = value;
 	if (r_len) {
