@@ -193,6 +193,12 @@ String Object::get_class() const {
 	return get_class_name();
 }
 
+bool Object::set_chain(const StringName &p_name, const Variant &p_value) {
+	(void)p_name;
+	(void)p_value;
+	return false;
+}
+
 bool Object::get_chain(const StringName &p_name, Variant &r_ret) const {
 	(void)p_name;
 	(void)r_ret;
@@ -209,10 +215,24 @@ void Object::get_property_list(List<PropertyInfo> *p_list, bool p_reversed) cons
 	p_list->push_back(PropertyInfo(Variant::OBJECT, "script", PROPERTY_HINT_RESOURCE_TYPE, "Script", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_NEVER_DUPLICATE));
 }
 
+void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid) {
+	bool valid = true;
+	if (script_instance && script_instance->set(p_name, p_value)) {
+		// The script took it.
+	} else {
+		valid = set_chain(p_name, p_value);
+	}
+	if (r_valid) {
+		*r_valid = valid;
+	}
+}
+
 Variant Object::get(const StringName &p_name, bool *r_valid) const {
 	Variant ret;
 	bool valid = true;
-	if (p_name == "script") {
+	if (script_instance && script_instance->get(p_name, ret)) {
+		// The script answered.
+	} else if (p_name == "script") {
 		ret = get_script();
 	} else if (!get_chain(p_name, ret)) {
 		valid = false;
@@ -221,6 +241,25 @@ Variant Object::get(const StringName &p_name, bool *r_valid) const {
 		*r_valid = valid;
 	}
 	return ret;
+}
+
+void Object::setvar(const Variant &p_key, const Variant &p_value, bool *r_valid) {
+	if (r_valid) {
+		*r_valid = false;
+	}
+	if (p_key.get_type() == Variant::STRING_NAME || p_key.get_type() == Variant::STRING) {
+		set(p_key.operator StringName(), p_value, r_valid);
+	}
+}
+
+Variant Object::getvar(const Variant &p_key, bool *r_valid) const {
+	if (r_valid) {
+		*r_valid = false;
+	}
+	if (p_key.get_type() == Variant::STRING_NAME || p_key.get_type() == Variant::STRING) {
+		return get(p_key.operator StringName(), r_valid);
+	}
+	return Variant();
 }
 
 Variant Object::get_script() const {
@@ -280,6 +319,17 @@ Variant Object::callp(const StringName &p_method, const Variant **p_args, int p_
 	return ret;
 }
 
+Variant Object::call_const(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error) {
+	(void)p_args;
+	(void)p_argcount;
+	r_error.error = has_method(p_method) ? Callable::CallError::CALL_METHOD_NOT_CONST : Callable::CallError::CALL_METHOD_NOT_FOUND;
+	return Variant();
+}
+
+void Object::get_method_list(List<MethodInfo> *p_list) const {
+	get_method_list_chain(p_list);
+}
+
 bool Object::has_method(const StringName &p_method) const {
 	if (p_method == _free_method_name()) {
 		return true;
@@ -327,6 +377,10 @@ bool Object::get_method_argument_count_chain(const StringName &p_method, int &r_
 	(void)p_method;
 	(void)r_count;
 	return false;
+}
+
+void Object::get_method_list_chain(List<MethodInfo> *p_list) const {
+	(void)p_list;
 }
 
 // ---- Signals and connections ----
