@@ -415,8 +415,11 @@ Dictionary Image::compute_image_metrics(const Ref<Image> &p_compared_image, bool
 		image_metric_mean += double(i) * histogram[i];
 		image_metric_mean_squared += double(i) * double(i) * histogram[i];
 	}
-	image_metric_mean = CLAMP(image_metric_mean / samples, 0.0, 255.0);
-	image_metric_mean_squared = CLAMP(image_metric_mean_squared / samples, 0.0, 65025.0);
+	// No common pixels (an empty image on either side): no differences, not 0 / 0.
+	if (samples > 0.0) {
+		image_metric_mean = CLAMP(image_metric_mean / samples, 0.0, 255.0);
+		image_metric_mean_squared = CLAMP(image_metric_mean_squared / samples, 0.0, 65025.0);
+	}
 	const double image_metric_root_mean_squared = std::sqrt(image_metric_mean_squared);
 	const double image_metric_peak_snr = image_metric_mean_squared == 0.0 ? 1e10 : CLAMP(20.0 * std::log10(255.0 / image_metric_root_mean_squared), 0.0, 500.0);
 

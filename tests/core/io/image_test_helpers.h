@@ -106,3 +106,18 @@ inline Ref<Image> image_random(int p_width, int p_height, Image::Format p_format
 	}
 	return image;
 }
+
+/// Stores a codec hook (or any global) for the scope and puts the previous value back at the end.
+template <typename T>
+class ImageHookScope {
+public:
+	ImageHookScope(T &r_slot, T p_value) :
+			slot(r_slot), saved(r_slot) { r_slot = p_value; }
+	~ImageHookScope() { slot = saved; }
+	ImageHookScope(const ImageHookScope &) = delete;
+	ImageHookScope &operator=(const ImageHookScope &) = delete;
+
+private:
+	T &slot;
+	T saved;
+};
