@@ -421,11 +421,13 @@ protected:
 	const StringName *class_name_of_instance() const override;
 	Ref<Resource> _duplicate(const DuplicateParams &p_params) const override;
 
+	bool set_chain(const StringName &p_name, const Variant &p_value) override;
 	bool get_chain(const StringName &p_name, Variant &r_ret) const override;
 	void get_property_list_chain(List<PropertyInfo, DefaultAllocator> *p_list, bool p_reversed) const override;
 	bool call_chain(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error, Variant &r_ret) override;
 	bool has_method_chain(const StringName &p_method) const override;
 	bool get_method_argument_count_chain(const StringName &p_method, int &r_count) const override;
+	void get_method_list_chain(List<MethodInfo, DefaultAllocator> *p_list) const override;
 
 private:
 	// Pixel decoding and encoding of the uncompressed formats (the reports for compressed

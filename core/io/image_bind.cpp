@@ -60,6 +60,9 @@ struct ImageBindTable {
 		}
 		method.is_const = p_const;
 		method.is_static = p_static;
+		method.info.flags = METHOD_FLAGS_DEFAULT | (p_const ? METHOD_FLAG_CONST : 0) | (p_static ? METHOD_FLAG_STATIC : 0);
+		// Calls gather their arguments on the stack (Image::call_chain).
+		CRASH_IF(method.info.arguments.size() > IMAGE_SCRIPT_MAX_ARGUMENTS);
 		method.invoke = p_invoke;
 		by_name.insert(method.name, int(methods.size()));
 		methods.push_back(method);
@@ -261,6 +264,14 @@ PropertyInfo image_script_data_property() {
 /*  Class chain                                                          */
 /*************************************************************************/
 
+bool Image::set_chain(const StringName &p_name, const Variant &p_value) {
+	if (p_name == "data") {
+		_set_data(p_value);
+		return true;
+	}
+	return Resource::set_chain(p_name, p_value);
+}
+
 bool Image::get_chain(const StringName &p_name, Variant &r_ret) const {
 	if (p_name == "data") {
 		r_ret = _get_data();
@@ -297,7 +308,7 @@ bool Image::call_chain(const StringName &p_method, const Variant **p_args, int p
 		r_error.expected = argument_count - default_count;
 		return true;
 	}
-	const Variant *args[5];
+	const Variant *args[IMAGE_SCRIPT_MAX_ARGUMENTS];
 	for (int i = 0; i < argument_count; i++) {
 		if (i < p_argcount) {
 			const Variant::Type expected = method->info.arguments[i].type;
@@ -319,6 +330,13 @@ bool Image::call_chain(const StringName &p_method, const Variant **p_args, int p
 
 bool Image::has_method_chain(const StringName &p_method) const {
 	return image_script_method(p_method) != nullptr || Resource::has_method_chain(p_method);
+}
+
+void Image::get_method_list_chain(List<MethodInfo> *p_list) const {
+	Resource::get_method_list_chain(p_list);
+	for (const ImageScriptMethod &method : image_script_methods()) {
+		p_list->push_back(method.info);
+	}
 }
 
 bool Image::get_method_argument_count_chain(const StringName &p_method, int &r_count) const {

@@ -10,6 +10,9 @@
 #include "core/io/image.h"
 #include "core/object/property_info.h"
 
+/// The most arguments any method takes.
+constexpr int IMAGE_SCRIPT_MAX_ARGUMENTS = 5;
+
 struct ImageScriptMethod {
 	typedef void (*Invoke)(Image *p_image, const Variant **p_args, Variant &r_ret);
 
