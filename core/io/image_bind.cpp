@@ -60,7 +60,7 @@ struct ImageBindTable {
 		}
 		method.is_const = p_const;
 		method.is_static = p_static;
-		method.info.flags = METHOD_FLAGS_DEFAULT | (p_const ? METHOD_FLAG_CONST : 0) | (p_static ? METHOD_FLAG_STATIC : 0);
+		method.info.flags = METHOD_FLAGS_DEFAULT | (p_const ? uint32_t(METHOD_FLAG_CONST) : 0u) | (p_static ? uint32_t(METHOD_FLAG_STATIC) : 0u);
 		// Calls gather their arguments on the stack (Image::call_chain).
 		CRASH_IF(method.info.arguments.size() > IMAGE_SCRIPT_MAX_ARGUMENTS);
 		method.invoke = p_invoke;

@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define IMAGE_CUBIC_AVX 1
+#endif
 
 namespace {
 
@@ -83,12 +87,68 @@ ImageCubicTaps image_cubic_taps(uint32_t p_index, double p_scale, uint32_t p_src
 	return taps;
 }
 
+#if defined(IMAGE_CUBIC_AVX)
+// One destination row of four-channel pixels with the four channels in one AVX register, on
+// processors that have it (checked at run time). The products and the order of the additions
+// are those of the plain loop, without fused multiply-add, so the sums are the same bit for bit.
+// Each sum is a chain of sixteen dependent additions, so four pixels are summed side by side.
+__attribute__((target("avx"))) void image_cubic_row4_avx(const ImageCubicTaps *p_columns, uint32_t p_count, const double *const *p_rows, const double *p_row_weights, float *r_sums) {
+	uint32_t j = 0;
+	for (; j + 4 <= p_count; j += 4) {
+		const ImageCubicTaps *cols = p_columns + j;
+		__m256d sum0 = _mm256_setzero_pd();
+		__m256d sum1 = _mm256_setzero_pd();
+		__m256d sum2 = _mm256_setzero_pd();
+		__m256d sum3 = _mm256_setzero_pd();
+		for (int n = 0; n < 4; n++) {
+			const double kn = p_row_weights[n];
+			const double *row = p_rows[n];
+			for (int m = 0; m < 4; m++) {
+				sum0 = _mm256_add_pd(sum0, _mm256_mul_pd(_mm256_loadu_pd(row + int64_t(cols[0].index[m]) * 4), _mm256_set1_pd(kn * cols[0].weight[m])));
+				sum1 = _mm256_add_pd(sum1, _mm256_mul_pd(_mm256_loadu_pd(row + int64_t(cols[1].index[m]) * 4), _mm256_set1_pd(kn * cols[1].weight[m])));
+				sum2 = _mm256_add_pd(sum2, _mm256_mul_pd(_mm256_loadu_pd(row + int64_t(cols[2].index[m]) * 4), _mm256_set1_pd(kn * cols[2].weight[m])));
+				sum3 = _mm256_add_pd(sum3, _mm256_mul_pd(_mm256_loadu_pd(row + int64_t(cols[3].index[m]) * 4), _mm256_set1_pd(kn * cols[3].weight[m])));
+			}
+		}
+		_mm_storeu_ps(r_sums + int64_t(j) * 4, _mm256_cvtpd_ps(sum0));
+		_mm_storeu_ps(r_sums + int64_t(j) * 4 + 4, _mm256_cvtpd_ps(sum1));
+		_mm_storeu_ps(r_sums + int64_t(j) * 4 + 8, _mm256_cvtpd_ps(sum2));
+		_mm_storeu_ps(r_sums + int64_t(j) * 4 + 12, _mm256_cvtpd_ps(sum3));
+	}
+	for (; j < p_count; j++) {
+		const ImageCubicTaps &col = p_columns[j];
+		__m256d sum = _mm256_setzero_pd();
+		for (int n = 0; n < 4; n++) {
+			const double kn = p_row_weights[n];
+			const double *row = p_rows[n];
+			for (int m = 0; m < 4; m++) {
+				const __m256d w = _mm256_set1_pd(kn * col.weight[m]);
+				sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_loadu_pd(row + int64_t(col.index[m]) * 4), w));
+			}
+		}
+		_mm_storeu_ps(r_sums + int64_t(j) * 4, _mm256_cvtpd_ps(sum));
+	}
+}
+
+bool image_cubic_has_avx() {
+	static const bool has_avx = __builtin_cpu_supports("avx");
+	return has_avx;
+}
+#endif
+
 template <typename T, int CC>
 bool image_resize_cubic(const Job &p_job) {
 	const int64_t src_row = int64_t(p_job.src_width) * CC;
 	ImageScratch<ImageCubicTaps> columns(p_job.dst_width);
 	// Up to four source rows converted to doubles, cached by row index.
 	ImageScratch<double> rows(src_row * 4);
+	// Four-channel rows go through the AVX path where the processor has it: their float sums.
+#if defined(IMAGE_CUBIC_AVX)
+	ImageScratch<float> sums(CC == 4 && image_cubic_has_avx() ? int64_t(p_job.dst_width) * 4 : 0);
+	if (sums.is_failed()) {
+		return false;
+	}
+#endif
 	if (columns.is_failed() || rows.is_failed()) {
 		return false;
 	}
@@ -141,6 +201,28 @@ bool image_resize_cubic(const Job &p_job) {
 		}
 
 		T *out_row = dst + int64_t(i) * p_job.dst_width * CC;
+#if defined(IMAGE_CUBIC_AVX)
+		if constexpr (CC == 4) {
+			if (sums.ptr() != nullptr) {
+				image_cubic_row4_avx(columns.ptr(), p_job.dst_width, row_ptrs, row_taps.weight, sums.ptr());
+				const int64_t count = int64_t(p_job.dst_width) * 4;
+				if constexpr (std::is_same_v<T, uint8_t>) {
+					// Four at a time: rounded to nearest (ties to even) and clamped by the packs.
+					for (int64_t k = 0; k < count; k += 4) {
+						const __m128i ints = _mm_cvtps_epi32(_mm_loadu_ps(sums.ptr() + k));
+						const __m128i shorts = _mm_packs_epi32(ints, ints);
+						const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(shorts, shorts)));
+						memcpy(out_row + k, &bytes, 4);
+					}
+				} else {
+					for (int64_t k = 0; k < count; k++) {
+						out_row[k] = image_filter_store<T>(sums[k]);
+					}
+				}
+				continue;
+			}
+		}
+#endif
 		for (uint32_t j = 0; j < p_job.dst_width; j++) {
 			const ImageCubicTaps &col = columns[j];
 #if defined(__SSE2__)
