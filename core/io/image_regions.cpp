@@ -293,12 +293,13 @@ namespace {
 
 // Moves pixels of p_pixel_size bytes in place so that index j takes the pixel that p_source
 // names for it, walking each cycle of the permutation once from its first unvisited index
-// with one pixel held aside. The visited marks are bits, not pixels.
+// with one pixel held aside. The visited marks are bits, not pixels. False, with the pixels
+// untouched, when there is no memory for the marks.
 template <typename F>
-void image_permute_pixels(uint8_t *p_data, int64_t p_count, size_t p_pixel_size, F &&p_source) {
+bool image_permute_pixels(uint8_t *p_data, int64_t p_count, size_t p_pixel_size, F &&p_source) {
 	Vector<uint64_t> visited;
 	if (visited.resize((p_count + 63) / 64) != OK) {
-		return; // The vector reported; the image stays as it was.
+		return false; // The vector reported; the pixels stay as they were.
 	}
 	memset(visited.ptrw(), 0, size_t(visited.size()) * sizeof(uint64_t));
 	uint64_t *marks = visited.ptrw();
@@ -325,6 +326,21 @@ void image_permute_pixels(uint8_t *p_data, int64_t p_count, size_t p_pixel_size,
 		}
 		memcpy(p_data + size_t(k) * p_pixel_size, held, p_pixel_size);
 	}
+	return true;
+}
+
+// Runs a change of level 0 alone: a mipmap chain is dropped first and rebuilt afterwards (also
+// when the change gives up), so the chain always matches level 0.
+template <typename F>
+void image_change_level_zero(Image &p_image, F &&p_change) {
+	const bool used_mipmaps = p_image.has_mipmaps();
+	if (used_mipmaps) {
+		p_image.clear_mipmaps();
+	}
+	p_change();
+	if (used_mipmaps) {
+		p_image.generate_mipmaps();
+	}
 }
 
 _FORCE_INLINE_ void image_swap_pixels(uint8_t *p_a, uint8_t *p_b, size_t p_pixel_size) {
@@ -341,51 +357,47 @@ void Image::rotate_90(ClockDirection p_direction) {
 	FAIL_IF_MSG(width <= 0, vformat("The Image width specified (%d pixels) must be greater than 0 pixels.", width));
 	FAIL_IF_MSG(height <= 0, vformat("The Image height specified (%d pixels) must be greater than 0 pixels.", height));
 
-	const bool used_mipmaps = has_mipmaps();
-	if (used_mipmaps) {
-		clear_mipmaps();
-	}
-
-	const size_t pixel_size = size_t(get_format_pixel_size(format));
-	uint8_t *pixels = data.ptrw();
-	const int64_t w = width;
-	const int64_t h = height;
-	const bool clockwise = p_direction == CLOCKWISE;
-	if (w == h) {
-		const int64_t n = w;
-		auto at = [&](int64_t p_x, int64_t p_y) { return pixels + size_t(p_y * n + p_x) * pixel_size; };
-		for (int64_t y = 0; y < n / 2; y++) {
-			for (int64_t x = 0; x < (n + 1) / 2; x++) {
-				// The four cells one quarter turn apart, in turning order.
-				uint8_t *p0 = at(x, y);
-				uint8_t *p1 = at(n - 1 - y, x);
-				uint8_t *p2 = at(n - 1 - x, n - 1 - y);
-				uint8_t *p3 = at(y, n - 1 - x);
-				if (clockwise) {
-					image_swap_pixels(p0, p3, pixel_size);
-					image_swap_pixels(p3, p2, pixel_size);
-					image_swap_pixels(p2, p1, pixel_size);
-				} else {
-					image_swap_pixels(p0, p1, pixel_size);
-					image_swap_pixels(p1, p2, pixel_size);
-					image_swap_pixels(p2, p3, pixel_size);
+	image_change_level_zero(*this, [&]() {
+		const size_t pixel_size = size_t(get_format_pixel_size(format));
+		uint8_t *pixels = data.ptrw();
+		const int64_t w = width;
+		const int64_t h = height;
+		const bool clockwise = p_direction == CLOCKWISE;
+		if (w == h) {
+			const int64_t n = w;
+			auto at = [&](int64_t p_x, int64_t p_y) { return pixels + size_t(p_y * n + p_x) * pixel_size; };
+			for (int64_t y = 0; y < n / 2; y++) {
+				for (int64_t x = 0; x < (n + 1) / 2; x++) {
+					// The four cells one quarter turn apart, in turning order.
+					uint8_t *p0 = at(x, y);
+					uint8_t *p1 = at(n - 1 - y, x);
+					uint8_t *p2 = at(n - 1 - x, n - 1 - y);
+					uint8_t *p3 = at(y, n - 1 - x);
+					if (clockwise) {
+						image_swap_pixels(p0, p3, pixel_size);
+						image_swap_pixels(p3, p2, pixel_size);
+						image_swap_pixels(p2, p1, pixel_size);
+					} else {
+						image_swap_pixels(p0, p1, pixel_size);
+						image_swap_pixels(p1, p2, pixel_size);
+						image_swap_pixels(p2, p3, pixel_size);
+					}
 				}
 			}
+		} else {
+			// The new image is h wide: new pixel (x', y') = j takes old (y', h - 1 - x') turning
+			// clockwise, old (w - 1 - y', x') the other way.
+			const bool turned = image_permute_pixels(pixels, w * h, pixel_size, [&](int64_t p_index) {
+				const int64_t nx = p_index % h;
+				const int64_t ny = p_index / h;
+				return clockwise ? (h - 1 - nx) * w + ny : nx * w + (w - 1 - ny);
+			});
+			if (!turned) {
+				return; // Still the old image, with its old size.
+			}
 		}
-	} else {
-		// The new image is h wide: new pixel (x', y') = j takes old (y', h - 1 - x') turning
-		// clockwise, old (w - 1 - y', x') the other way.
-		image_permute_pixels(pixels, w * h, pixel_size, [&](int64_t p_index) {
-			const int64_t nx = p_index % h;
-			const int64_t ny = p_index / h;
-			return clockwise ? (h - 1 - nx) * w + ny : nx * w + (w - 1 - ny);
-		});
-	}
-	SWAP(width, height);
-
-	if (used_mipmaps) {
-		generate_mipmaps();
-	}
+		SWAP(width, height);
+	});
 }
 
 void Image::rotate_180() {
@@ -393,21 +405,14 @@ void Image::rotate_180() {
 	FAIL_IF_MSG(width <= 0, vformat("The Image width specified (%d pixels) must be greater than 0 pixels.", width));
 	FAIL_IF_MSG(height <= 0, vformat("The Image height specified (%d pixels) must be greater than 0 pixels.", height));
 
-	const bool used_mipmaps = has_mipmaps();
-	if (used_mipmaps) {
-		clear_mipmaps();
-	}
-
-	const size_t pixel_size = size_t(get_format_pixel_size(format));
-	uint8_t *pixels = data.ptrw();
-	const int64_t count = int64_t(width) * height;
-	for (int64_t k = 0; k < count / 2; k++) {
-		image_swap_pixels(pixels + size_t(k) * pixel_size, pixels + size_t(count - 1 - k) * pixel_size, pixel_size);
-	}
-
-	if (used_mipmaps) {
-		generate_mipmaps();
-	}
+	image_change_level_zero(*this, [&]() {
+		const size_t pixel_size = size_t(get_format_pixel_size(format));
+		uint8_t *pixels = data.ptrw();
+		const int64_t count = int64_t(width) * height;
+		for (int64_t k = 0; k < count / 2; k++) {
+			image_swap_pixels(pixels + size_t(k) * pixel_size, pixels + size_t(count - 1 - k) * pixel_size, pixel_size);
+		}
+	});
 }
 
 void Image::flip_x() {
@@ -416,23 +421,16 @@ void Image::flip_x() {
 		return;
 	}
 
-	const bool used_mipmaps = has_mipmaps();
-	if (used_mipmaps) {
-		clear_mipmaps();
-	}
-
-	const size_t pixel_size = size_t(get_format_pixel_size(format));
-	uint8_t *pixels = data.ptrw();
-	for (int y = 0; y < height; y++) {
-		uint8_t *row = pixels + size_t(y) * size_t(width) * pixel_size;
-		for (int x = 0; x < width / 2; x++) {
-			image_swap_pixels(row + size_t(x) * pixel_size, row + size_t(width - 1 - x) * pixel_size, pixel_size);
+	image_change_level_zero(*this, [&]() {
+		const size_t pixel_size = size_t(get_format_pixel_size(format));
+		uint8_t *pixels = data.ptrw();
+		for (int y = 0; y < height; y++) {
+			uint8_t *row = pixels + size_t(y) * size_t(width) * pixel_size;
+			for (int x = 0; x < width / 2; x++) {
+				image_swap_pixels(row + size_t(x) * pixel_size, row + size_t(width - 1 - x) * pixel_size, pixel_size);
+			}
 		}
-	}
-
-	if (used_mipmaps) {
-		generate_mipmaps();
-	}
+	});
 }
 
 void Image::flip_y() {
@@ -441,26 +439,19 @@ void Image::flip_y() {
 		return;
 	}
 
-	const bool used_mipmaps = has_mipmaps();
-	if (used_mipmaps) {
-		clear_mipmaps();
-	}
-
-	const size_t row_bytes = size_t(width) * size_t(get_format_pixel_size(format));
-	uint8_t *pixels = data.ptrw();
-	uint8_t held[256];
-	for (int y = 0; y < height / 2; y++) {
-		uint8_t *top = pixels + size_t(y) * row_bytes;
-		uint8_t *bottom = pixels + size_t(height - 1 - y) * row_bytes;
-		for (size_t done = 0; done < row_bytes; done += sizeof(held)) {
-			const size_t n = MIN(sizeof(held), row_bytes - done);
-			memcpy(held, top + done, n);
-			memcpy(top + done, bottom + done, n);
-			memcpy(bottom + done, held, n);
+	image_change_level_zero(*this, [&]() {
+		const size_t row_bytes = size_t(width) * size_t(get_format_pixel_size(format));
+		uint8_t *pixels = data.ptrw();
+		uint8_t held[256];
+		for (int y = 0; y < height / 2; y++) {
+			uint8_t *top = pixels + size_t(y) * row_bytes;
+			uint8_t *bottom = pixels + size_t(height - 1 - y) * row_bytes;
+			for (size_t done = 0; done < row_bytes; done += sizeof(held)) {
+				const size_t n = MIN(sizeof(held), row_bytes - done);
+				memcpy(held, top + done, n);
+				memcpy(top + done, bottom + done, n);
+				memcpy(bottom + done, held, n);
+			}
 		}
-	}
-
-	if (used_mipmaps) {
-		generate_mipmaps();
-	}
+	});
 }
