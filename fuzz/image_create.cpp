@@ -14,6 +14,7 @@
 #include "core/math/face3.h"
 #include "core/math/rect2i.h"
 #include "core/math/vector2i.h"
+#include "core/variant/dictionary.h"
 #include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_reader.h"
 
@@ -159,7 +160,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 			break;
 		case 13:
 			(void)image->get_region(Rect2i(int(int8_t(args[0])), int(int8_t(args[1])), small, other));
-			image->resize_to_po2(args[2] & 1, Image::Interpolation(args[3] % 5));
+			// A long thin image made square would be large: only short sides.
+			if (MAX(image->get_width(), image->get_height()) <= 256) {
+				image->resize_to_po2(args[2] & 1, Image::Interpolation(args[3] % 5));
+			}
 			break;
 		case 14:
 			(void)image->rgbe_to_srgb();

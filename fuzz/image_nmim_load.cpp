@@ -10,6 +10,7 @@
 
 #include "core/io/file_access.h"
 #include "core/io/image_loader.h"
+#include "core/math/color.h"
 #include "core/templates/list.h"
 #include "fuzz/fuzz_engine.h"
 
@@ -93,15 +94,17 @@ public:
 	}
 };
 
-ResourceFormatLoaderImage *resource_loader = nullptr;
+bool registered = false;
 
 void image_nmim_fuzz_register() {
-	if (resource_loader != nullptr) {
+	if (registered) {
 		return;
 	}
+	registered = true;
 	FileAccess::make_default<FuzzInputFile>(FileAccess::ACCESS_RESOURCES);
 	ImageLoader::add_image_format_loader(Ref<ImageFormatLoader>(memnew(RawPayloadLoader)));
-	resource_loader = memnew(ResourceFormatLoaderImage);
+	// The loader goes while the engine is still whole, before the statics are torn down.
+	std::atexit([]() { ImageLoader::cleanup(); });
 }
 
 } // namespace
@@ -114,8 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	input_data = p_data;
 	input_size = p_size;
 
+	ResourceFormatLoaderImage resource_loader;
 	Error err = OK;
-	const Ref<Resource> resource = resource_loader->load("res://fuzz.image", String(), &err);
+	const Ref<Resource> resource = resource_loader.load("res://fuzz.image", String(), &err);
 	if (resource.is_null()) {
 		check(err != OK);
 		return 0;

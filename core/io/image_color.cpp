@@ -256,6 +256,12 @@ void Image::bump_map_to_normal_map(float p_bump_scale) {
 			nx /= length;
 			ny /= length;
 			nz = 1.0f / length;
+			if (!(Math::is_finite(nx) && Math::is_finite(ny) && Math::is_finite(nz))) {
+				// Heights that are not numbers or infinite give no slope: the flat normal.
+				nx = 0.0f;
+				ny = 0.0f;
+				nz = 1.0f;
+			}
 			uint8_t *out = wp + (size_t(ty) * size_t(width) + size_t(tx)) * 4;
 			out[0] = uint8_t(double(nx) * 127.5 + 127.5);
 			out[1] = uint8_t(double(ny) * 127.5 + 127.5);

@@ -265,6 +265,11 @@ TEST(ImageColor, BumpMapToNormalMap) {
 	// Pixel (1, 0) wraps to (0, 0) on the right: nx = 1, ny = -1 (its lower neighbour is 0).
 	EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 4, bytes.begin() + 8), (std::vector<uint8_t>{ 201, 53, 201, 255 }));
 
+	// Heights that are not numbers or infinite give the flat normal, not an undefined byte.
+	Ref<Image> wild = image_from_bytes(3, 1, Image::FORMAT_RF, image_words<float>({ NAN, INFINITY, 0 }));
+	wild->bump_map_to_normal_map(1.0f);
+	EXPECT_EQ(image_bytes(wild), (std::vector<uint8_t>{ 127, 127, 255, 255, 127, 127, 255, 255, 127, 127, 255, 255 }));
+
 	Ref<Image> dxt = Image::create_empty(4, 4, false, Image::FORMAT_DXT1);
 	ErrorCapture ec;
 	dxt->bump_map_to_normal_map();
