@@ -19,3 +19,11 @@ set_target_properties(Nemra::mbedtls PROPERTIES
 pkg_check_modules(NEMRA_PCRE2_32 REQUIRED IMPORTED_TARGET libpcre2-32)
 add_library(Nemra::pcre2 INTERFACE IMPORTED)
 set_target_properties(Nemra::pcre2 PROPERTIES INTERFACE_LINK_LIBRARIES PkgConfig::NEMRA_PCRE2_32)
+
+# stb_image_resize (libstb-dev): the peer bench_image measures Image resizing against. Header
+# only here: the benchmark compiles its implementation itself, with the engine's flags.
+if(NEMRA_BENCH)
+	find_path(NEMRA_STB_INCLUDE_DIR stb/stb_image_resize.h REQUIRED)
+	add_library(Nemra::stb INTERFACE IMPORTED)
+	set_target_properties(Nemra::stb PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${NEMRA_STB_INCLUDE_DIR}")
+endif()
