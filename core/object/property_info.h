@@ -112,6 +112,8 @@ struct PropertyInfo {
 
 enum MethodFlags : uint32_t {
 	METHOD_FLAG_NORMAL = 1,
+	/// Takes any number of arguments beyond those it lists.
+	METHOD_FLAG_VARARG = 16,
 	METHOD_FLAGS_DEFAULT = METHOD_FLAG_NORMAL,
 };
 
