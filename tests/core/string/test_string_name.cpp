@@ -3,6 +3,7 @@
 #include "core/os/os.h"
 #include "core/templates/hash_map.h"
 #include "core/templates/vector.h"
+#include "core/variant/variant.h"
 #include "tests/core/string/string_test_helpers.h"
 #include "tests/test_printers.h"
 #include "tests/test_utils.h"
@@ -250,6 +251,8 @@ TEST(StringName, SetupTwiceIsReported) {
 TEST(StringNameDeathTest, NamesOutsideSetupAreEmptyAndReported) {
 	EXPECT_IN_CHILD([]() -> std::string {
 		const StringName held("string_name_test_held_over_cleanup");
+		// As at shut-down: the value tables let go of their names first.
+		Variant::unregister_types();
 		StringName::cleanup();
 		if (StringName::is_configured()) {
 			return "still configured after cleanup";
@@ -293,6 +296,8 @@ TEST(StringNameDeathTest, CleanupIsSilentWithoutVerboseOutput) {
 		const StringName kept("string_name_test_static_kept", true);
 		PrintCapture prints;
 		ErrorCapture errors;
+		// As at shut-down: the value tables let go of their names first.
+		Variant::unregister_types();
 		StringName::cleanup();
 		if (!prints.lines().empty()) {
 			return "printed: " + prints.lines()[0].text;
@@ -313,6 +318,8 @@ TEST(StringNameDeathTest, VerboseCleanupListsOrphans) {
 		const StringName shared("string_name_test_static_shared", true);
 		const StringName shared_copy = shared;
 		PrintCapture prints;
+		// As at shut-down: the value tables let go of their names first.
+		Variant::unregister_types();
 		StringName::cleanup();
 		std::vector<std::string> texts;
 		for (const PrintCapture::Line &line : prints.lines()) {
