@@ -19,3 +19,12 @@ set_target_properties(Nemra::mbedtls PROPERTIES
 pkg_check_modules(NEMRA_PCRE2_32 REQUIRED IMPORTED_TARGET libpcre2-32)
 add_library(Nemra::pcre2 INTERFACE IMPORTED)
 set_target_properties(Nemra::pcre2 PROPERTIES INTERFACE_LINK_LIBRARIES PkgConfig::NEMRA_PCRE2_32)
+
+# The JSON libraries the Variant text benchmark compares against (rapidjson-dev,
+# nlohmann-json3-dev): header-only, looked up only when the benchmarks are built.
+if(NEMRA_BENCH)
+	find_package(RapidJSON REQUIRED)
+	add_library(Nemra::rapidjson INTERFACE IMPORTED)
+	set_target_properties(Nemra::rapidjson PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${RAPIDJSON_INCLUDE_DIRS}")
+	find_package(nlohmann_json REQUIRED)
+endif()
