@@ -90,6 +90,12 @@ Variant random_value(RandomPCG &r_rng, int p_depth) {
 	}
 }
 
+// A 32-bit real as the double its shortest text stands for, so that the JSON holds the same
+// digits as the engine's text.
+double json_real(float p_value) {
+	return String::num_scientific(p_value).to_float();
+}
+
 // The same value as JSON: vectors and packed arrays become arrays of numbers.
 nlohmann::json to_json(const Variant &p_value) {
 	switch (p_value.get_type()) {
@@ -115,12 +121,12 @@ nlohmann::json to_json(const Variant &p_value) {
 			return int64_t(p_value);
 		case Variant::VECTOR3: {
 			const Vector3 v = p_value;
-			return nlohmann::json::array({ v.x, v.y, v.z });
+			return nlohmann::json::array({ json_real(v.x), json_real(v.y), json_real(v.z) });
 		}
 		case Variant::PACKED_FLOAT32_ARRAY: {
 			nlohmann::json array = nlohmann::json::array();
 			for (float f : PackedFloat32Array(p_value)) {
-				array.push_back(f);
+				array.push_back(json_real(f));
 			}
 			return array;
 		}
