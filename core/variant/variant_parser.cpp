@@ -31,6 +31,12 @@ struct VariantParser::Context {
 		err = p_message;
 		return p_error;
 	}
+	// Reads a token and fails with the message unless it is of the kind. The tokenizer's own
+	// result is not looked at: a token that fails to read is one more unexpected token.
+	_FORCE_INLINE_ Error expect(Token &r_token, TokenType p_type, const char *p_message) {
+		next(r_token);
+		return r_token.type == p_type ? OK : fail(p_message);
+	}
 };
 
 namespace {
@@ -357,22 +363,19 @@ Error VariantParser::_parse_value(Token &r_token, Variant &r_value, Context &p_c
 			if (p_context.next(r_token) != OK || r_token.type != TK_PARENTHESIS_OPEN) {
 				return p_context.fail("Expected '('");
 			}
-			p_context.next(r_token);
-			if (r_token.type != TK_STRING) {
-				return p_context.fail("Expected string as argument for NodePath()");
+			if (p_context.expect(r_token, TK_STRING, "Expected string as argument for NodePath()") != OK) {
+				return ERR_PARSE_ERROR;
 			}
 			const NodePath path = String(r_token.value);
-			p_context.next(r_token);
-			if (r_token.type != TK_PARENTHESIS_CLOSE) {
-				return p_context.fail("Expected ')'");
+			if (p_context.expect(r_token, TK_PARENTHESIS_CLOSE, "Expected ')'") != OK) {
+				return ERR_PARSE_ERROR;
 			}
 			r_value = path;
 			return OK;
 		}
 		case PARSER_FORM_RID: {
-			p_context.next(r_token);
-			if (r_token.type != TK_PARENTHESIS_OPEN) {
-				return p_context.fail("Expected '('");
+			if (p_context.expect(r_token, TK_PARENTHESIS_OPEN, "Expected '('") != OK) {
+				return ERR_PARSE_ERROR;
 			}
 			p_context.next(r_token);
 			if (r_token.type == TK_PARENTHESIS_CLOSE) {
@@ -383,22 +386,19 @@ Error VariantParser::_parse_value(Token &r_token, Variant &r_value, Context &p_c
 				return p_context.fail("Expected number as argument or ')'");
 			}
 			const uint64_t id_value = r_token.value.get_type() == Variant::INT ? uint64_t(int64_t(r_token.value)) : Math::truncate_to_uint64(double(r_token.value));
-			p_context.next(r_token);
-			if (r_token.type != TK_PARENTHESIS_CLOSE) {
-				return p_context.fail("Expected ')'");
+			if (p_context.expect(r_token, TK_PARENTHESIS_CLOSE, "Expected ')'") != OK) {
+				return ERR_PARSE_ERROR;
 			}
 			r_value = RID::from_uint64(id_value);
 			return OK;
 		}
 		case PARSER_FORM_SIGNAL:
 		case PARSER_FORM_CALLABLE: {
-			p_context.next(r_token);
-			if (r_token.type != TK_PARENTHESIS_OPEN) {
-				return p_context.fail("Expected '('");
+			if (p_context.expect(r_token, TK_PARENTHESIS_OPEN, "Expected '('") != OK) {
+				return ERR_PARSE_ERROR;
 			}
-			p_context.next(r_token);
-			if (r_token.type != TK_PARENTHESIS_CLOSE) {
-				return p_context.fail("Expected ')'");
+			if (p_context.expect(r_token, TK_PARENTHESIS_CLOSE, "Expected ')'") != OK) {
+				return ERR_PARSE_ERROR;
 			}
 			if (form->kind == PARSER_FORM_SIGNAL) {
 				r_value = Signal();
@@ -550,14 +550,39 @@ Error VariantParser::_parse_element_type(Token &r_token, TokenType p_closing, Va
 	return OK;
 }
 
-Error VariantParser::_parse_typed_array(Token &r_token, Variant &r_value, Context &p_context) {
-	p_context.next(r_token);
-	if (r_token.type != TK_BRACKET_OPEN) {
-		return p_context.fail("Expected '['");
+// The part of a typed container after its header: "(", the untyped container, ")".
+Error VariantParser::_parse_container_body(Token &r_token, TokenType p_open, Variant &r_body, Context &p_context) {
+	Error err = p_context.expect(r_token, TK_PARENTHESIS_OPEN, "Expected '('");
+	if (err != OK) {
+		return err;
 	}
-	p_context.next(r_token);
-	if (r_token.type != TK_IDENTIFIER) {
-		return p_context.fail("Expected type identifier");
+	if (p_open == TK_BRACKET_OPEN) {
+		if ((err = p_context.expect(r_token, TK_BRACKET_OPEN, "Expected '['")) != OK) {
+			return err;
+		}
+		Array elements;
+		err = _parse_array(elements, p_context);
+		r_body = elements;
+	} else {
+		if ((err = p_context.expect(r_token, TK_CURLY_BRACKET_OPEN, "Expected '{'")) != OK) {
+			return err;
+		}
+		Dictionary entries;
+		err = _parse_dictionary(entries, p_context);
+		r_body = entries;
+	}
+	if (err != OK) {
+		return err;
+	}
+	return p_context.expect(r_token, TK_PARENTHESIS_CLOSE, "Expected ')'");
+}
+
+Error VariantParser::_parse_typed_array(Token &r_token, Variant &r_value, Context &p_context) {
+	if (p_context.expect(r_token, TK_BRACKET_OPEN, "Expected '['") != OK) {
+		return ERR_PARSE_ERROR;
+	}
+	if (p_context.expect(r_token, TK_IDENTIFIER, "Expected type identifier") != OK) {
+		return ERR_PARSE_ERROR;
 	}
 
 	Array typed;
@@ -572,42 +597,25 @@ Error VariantParser::_parse_typed_array(Token &r_token, Variant &r_value, Contex
 	if (builtin != Variant::NIL) {
 		typed.set_typed(builtin, class_name, script);
 	}
-	if (!closed) {
-		p_context.next(r_token);
-		if (r_token.type != TK_BRACKET_CLOSE) {
-			return p_context.fail("Expected ']'");
-		}
+	if (!closed && (err = p_context.expect(r_token, TK_BRACKET_CLOSE, "Expected ']'")) != OK) {
+		return err;
 	}
-	p_context.next(r_token);
-	if (r_token.type != TK_PARENTHESIS_OPEN) {
-		return p_context.fail("Expected '('");
-	}
-	p_context.next(r_token);
-	if (r_token.type != TK_BRACKET_OPEN) {
-		return p_context.fail("Expected '['");
-	}
-	Array elements;
-	err = _parse_array(elements, p_context);
+	Variant elements;
+	err = _parse_container_body(r_token, TK_BRACKET_OPEN, elements, p_context);
 	if (err != OK) {
 		return err;
 	}
-	p_context.next(r_token);
-	if (r_token.type != TK_PARENTHESIS_CLOSE) {
-		return p_context.fail("Expected ')'");
-	}
-	typed.assign(elements);
+	typed.assign(Array(elements));
 	r_value = typed;
 	return OK;
 }
 
 Error VariantParser::_parse_typed_dictionary(Token &r_token, Variant &r_value, Context &p_context) {
-	p_context.next(r_token);
-	if (r_token.type != TK_BRACKET_OPEN) {
-		return p_context.fail("Expected '['");
+	if (p_context.expect(r_token, TK_BRACKET_OPEN, "Expected '['") != OK) {
+		return ERR_PARSE_ERROR;
 	}
-	p_context.next(r_token);
-	if (r_token.type != TK_IDENTIFIER) {
-		return p_context.fail("Expected type identifier for key");
+	if (p_context.expect(r_token, TK_IDENTIFIER, "Expected type identifier for key") != OK) {
+		return ERR_PARSE_ERROR;
 	}
 
 	Dictionary typed;
@@ -620,14 +628,12 @@ Error VariantParser::_parse_typed_dictionary(Token &r_token, Variant &r_value, C
 		return err;
 	}
 	if (!key_closed) {
-		p_context.next(r_token);
-		if (r_token.type != TK_COMMA) {
-			return p_context.fail("Expected ',' after key type");
+		if (p_context.expect(r_token, TK_COMMA, "Expected ',' after key type") != OK) {
+			return ERR_PARSE_ERROR;
 		}
 	}
-	p_context.next(r_token);
-	if (r_token.type != TK_IDENTIFIER) {
-		return p_context.fail("Expected type identifier for value");
+	if (p_context.expect(r_token, TK_IDENTIFIER, "Expected type identifier for value") != OK) {
+		return ERR_PARSE_ERROR;
 	}
 	Variant::Type value_builtin;
 	StringName value_class_name;
@@ -640,30 +646,15 @@ Error VariantParser::_parse_typed_dictionary(Token &r_token, Variant &r_value, C
 	if (key_builtin != Variant::NIL || value_builtin != Variant::NIL) {
 		typed.set_typed(key_builtin, key_class_name, key_script, value_builtin, value_class_name, value_script);
 	}
-	if (!value_closed) {
-		p_context.next(r_token);
-		if (r_token.type != TK_BRACKET_CLOSE) {
-			return p_context.fail("Expected ']'");
-		}
+	if (!value_closed && (err = p_context.expect(r_token, TK_BRACKET_CLOSE, "Expected ']'")) != OK) {
+		return err;
 	}
-	p_context.next(r_token);
-	if (r_token.type != TK_PARENTHESIS_OPEN) {
-		return p_context.fail("Expected '('");
-	}
-	p_context.next(r_token);
-	if (r_token.type != TK_CURLY_BRACKET_OPEN) {
-		return p_context.fail("Expected '{'");
-	}
-	Dictionary entries;
-	err = _parse_dictionary(entries, p_context);
+	Variant entries;
+	err = _parse_container_body(r_token, TK_CURLY_BRACKET_OPEN, entries, p_context);
 	if (err != OK) {
 		return err;
 	}
-	p_context.next(r_token);
-	if (r_token.type != TK_PARENTHESIS_CLOSE) {
-		return p_context.fail("Expected ')'");
-	}
-	typed.assign(entries);
+	typed.assign(Dictionary(entries));
 	r_value = typed;
 	return OK;
 }
@@ -999,16 +990,14 @@ Error VariantParser::_parse_construct(Variant::Type p_type, Variant &r_value, Co
 // ---- Objects and resources ------------------------------------------------------------------
 
 Error VariantParser::_parse_object_form(Token &r_token, Variant &r_value, Context &p_context) {
-	p_context.next(r_token);
-	if (r_token.type != TK_PARENTHESIS_OPEN) {
-		return p_context.fail("Expected '('");
+	if (p_context.expect(r_token, TK_PARENTHESIS_OPEN, "Expected '('") != OK) {
+		return ERR_PARSE_ERROR;
 	}
 	if (p_context.objects != OBJECTS_ALLOWED) {
 		return p_context.fail("Object() is refused: this text may not create objects");
 	}
-	p_context.next(r_token);
-	if (r_token.type != TK_IDENTIFIER) {
-		return p_context.fail("Expected identifier with type of object");
+	if (p_context.expect(r_token, TK_IDENTIFIER, "Expected identifier with type of object") != OK) {
+		return ERR_PARSE_ERROR;
 	}
 	const String type = r_token.value;
 	const TextServices &services = parser_text_services;
@@ -1099,9 +1088,8 @@ Error VariantParser::_parse_object_form(Token &r_token, Variant &r_value, Contex
 }
 
 Error VariantParser::_parse_reference_form(const String &p_keyword, Token &r_token, Variant &r_value, Context &p_context) {
-	p_context.next(r_token);
-	if (r_token.type != TK_PARENTHESIS_OPEN) {
-		return p_context.fail("Expected '('");
+	if (p_context.expect(r_token, TK_PARENTHESIS_OPEN, "Expected '('") != OK) {
+		return ERR_PARSE_ERROR;
 	}
 	if (p_context.objects != OBJECTS_ALLOWED) {
 		return p_context.fail(p_keyword + "() is refused: this text may not load resources");
@@ -1133,9 +1121,8 @@ Error VariantParser::_parse_reference_form(const String &p_keyword, Token &r_tok
 }
 
 Error VariantParser::_parse_direct_reference(Token &r_token, Variant &r_value, Context &p_context) {
-	p_context.next(r_token);
-	if (r_token.type != TK_STRING) {
-		return p_context.fail("Expected string as argument for Resource()");
+	if (p_context.expect(r_token, TK_STRING, "Expected string as argument for Resource()") != OK) {
+		return ERR_PARSE_ERROR;
 	}
 	String path = r_token.value;
 	String uid;
@@ -1145,9 +1132,8 @@ Error VariantParser::_parse_direct_reference(Token &r_token, Variant &r_value, C
 	}
 	p_context.next(r_token);
 	if (r_token.type == TK_COMMA) {
-		p_context.next(r_token);
-		if (r_token.type != TK_STRING) {
-			return p_context.fail("Expected string in Resource reference");
+		if (p_context.expect(r_token, TK_STRING, "Expected string in Resource reference") != OK) {
+			return ERR_PARSE_ERROR;
 		}
 		const String second = r_token.value;
 		if (second.begins_with("uid://")) {
@@ -1227,9 +1213,8 @@ Error VariantParser::_parse_tag(Token &r_token, Tag &r_tag, bool p_simple_tag, C
 		return OK;
 	}
 
-	p_context.next(r_token);
-	if (r_token.type != TK_IDENTIFIER) {
-		return p_context.fail("Expected identifier (tag name)");
+	if (p_context.expect(r_token, TK_IDENTIFIER, "Expected identifier (tag name)") != OK) {
+		return ERR_PARSE_ERROR;
 	}
 	r_tag.name = r_token.value;
 	bool extending_name = true;
@@ -1255,9 +1240,8 @@ Error VariantParser::_parse_tag(Token &r_token, Tag &r_tag, bool p_simple_tag, C
 			r_tag.name += id;
 			continue;
 		}
-		p_context.next(r_token);
-		if (r_token.type != TK_EQUAL) {
-			return p_context.fail("Expected '=' after identifier");
+		if (p_context.expect(r_token, TK_EQUAL, "Expected '=' after identifier") != OK) {
+			return ERR_PARSE_ERROR;
 		}
 		p_context.next(r_token);
 		Variant value;
@@ -1303,15 +1287,8 @@ Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &r_line, String 
 			return parse_tag(p_stream, r_line, r_err_str, r_tag, p_res_parser, p_simple_tag, p_objects);
 		}
 		if (c == ';') {
-			while (true) {
-				const char32_t ch = p_stream->get_char();
-				if (p_stream->is_eof()) {
-					return ERR_FILE_EOF;
-				}
-				if (ch == '\n') {
-					r_line++;
-					break;
-				}
+			if (!_skip_comment(p_stream, r_line)) {
+				return ERR_FILE_EOF;
 			}
 			continue;
 		}

@@ -227,6 +227,9 @@ private:
 	static Error _parse_value(Token &r_token, Variant &r_value, Context &p_context);
 	static Error _parse_array(Array &r_array, Context &p_context);
 	static Error _parse_dictionary(Dictionary &r_dictionary, Context &p_context);
+	/// Skips a comment up to and including its newline; false when the text ends first.
+	static bool _skip_comment(Stream *p_stream, int &r_line);
+	static Error _parse_container_body(Token &r_token, TokenType p_open, Variant &r_body, Context &p_context);
 	static Error _parse_typed_array(Token &r_token, Variant &r_value, Context &p_context);
 	static Error _parse_typed_dictionary(Token &r_token, Variant &r_value, Context &p_context);
 	static Error _parse_element_type(Token &r_token, TokenType p_closing, Variant::Type &r_builtin, StringName &r_class_name, Variant &r_script, Context &p_context);

@@ -389,6 +389,19 @@ void token_read_number(VariantParser::Stream *p_stream, VariantParser::Token &r_
 
 } // namespace
 
+bool VariantParser::_skip_comment(Stream *p_stream, int &r_line) {
+	while (true) {
+		const char32_t c = p_stream->get_char();
+		if (p_stream->is_eof()) {
+			return false;
+		}
+		if (c == '\n') {
+			r_line++;
+			return true;
+		}
+	}
+}
+
 Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &r_line, String &r_err_str) {
 	while (true) {
 		char32_t c;
@@ -411,17 +424,9 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &r_line, St
 				r_line++;
 				continue;
 			case ';':
-				// A comment runs to the end of the line.
-				while (true) {
-					const char32_t ch = p_stream->get_char();
-					if (p_stream->is_eof()) {
-						r_token.type = TK_EOF;
-						return OK;
-					}
-					if (ch == '\n') {
-						r_line++;
-						break;
-					}
+				if (!_skip_comment(p_stream, r_line)) {
+					r_token.type = TK_EOF;
+					return OK;
 				}
 				continue;
 			case '{':

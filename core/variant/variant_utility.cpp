@@ -11,17 +11,12 @@
 
 namespace {
 
-struct VariantUtilityFunctionInfo {
+// The three forms, the argument names and the signature of one function.
+struct VariantUtilityFunctionInfo : UtilitySignature {
 	UtilityCheckedCall call = nullptr;
 	Variant::ValidatedUtilityFunction validated_call = nullptr;
 	Variant::PTRUtilityFunction ptr_call = nullptr;
 	Vector<String> argnames;
-	bool is_vararg = false;
-	bool returns_value = false;
-	int argcount = 0;
-	UtilityArgumentType argument_type = nullptr;
-	Variant::Type return_type = Variant::NIL;
-	Variant::UtilityFunctionCategory category = Variant::UTILITY_CATEGORY_MATH;
 };
 
 // Filled at start-up and emptied at shut-down, both on the main thread while nothing else
@@ -46,21 +41,16 @@ void register_utility_function(const char *p_name, const Vector<String> &p_argna
 		_err_print_error("register_utility_function", "core/variant/variant_utility", 1609, "Condition \"utility_function_table.has(sname)\" is true.");
 		return;
 	}
-	VariantUtilityFunctionInfo bfi;
-	bfi.call = p_call;
-	bfi.validated_call = p_validated_call;
-	bfi.ptr_call = p_ptr_call;
-	bfi.is_vararg = p_signature.is_vararg;
-	bfi.argnames = p_argnames;
-	bfi.argcount = p_signature.argcount;
-	if (unlikely(!bfi.is_vararg && bfi.argnames.size() != bfi.argcount)) {
+	if (unlikely(!p_signature.is_vararg && p_argnames.size() != p_signature.argcount)) {
 		_err_print_error("register_utility_function", "core/variant/variant_utility", 1619, "Condition \"argnames.size() != bfi.argcount\" is true.", "Wrong number of arguments binding utility function: '" + name + "'.");
 		return;
 	}
-	bfi.argument_type = p_signature.argument_type;
-	bfi.return_type = p_signature.return_type;
-	bfi.category = p_signature.category;
-	bfi.returns_value = p_signature.returns_value;
+	VariantUtilityFunctionInfo bfi;
+	static_cast<UtilitySignature &>(bfi) = p_signature;
+	bfi.call = p_call;
+	bfi.validated_call = p_validated_call;
+	bfi.ptr_call = p_ptr_call;
+	bfi.argnames = p_argnames;
 	utility_function_table.insert(sname, bfi);
 	utility_function_names.push_back(sname);
 }

@@ -128,56 +128,53 @@ Variant VariantUtilityFunctions::round(const Variant &x, Callable::CallError &r_
 	return utility_round_value<::round, ::roundf>(x, r_error);
 }
 
-Variant VariantUtilityFunctions::abs(const Variant &x, Callable::CallError &r_error) {
+namespace {
+
+// One operation on a number or on each component of a vector: `p_int` and `p_double` for the
+// scalars, `p_real` and `p_int32` for the components.
+template <typename IntOp, typename DoubleOp, typename RealOp, typename Int32Op>
+Variant utility_map_number(const Variant &x, Callable::CallError &r_error, IntOp p_int, DoubleOp p_double, RealOp p_real, Int32Op p_int32) {
 	r_error.error = Callable::CallError::CALL_OK;
-	const auto real = [](real_t p_value) { return ::fabsf(p_value); };
-	const auto integer = [](int32_t p_value) { return Math::abs(p_value); };
 	switch (x.get_type()) {
 		case Variant::INT:
-			return Math::abs(int64_t(x));
+			return p_int(int64_t(x));
 		case Variant::FLOAT:
-			return ::fabs(double(x));
+			return p_double(double(x));
 		case Variant::VECTOR2:
-			return utility_per_component(Vector2(x), real);
+			return utility_per_component(Vector2(x), p_real);
 		case Variant::VECTOR3:
-			return utility_per_component(Vector3(x), real);
+			return utility_per_component(Vector3(x), p_real);
 		case Variant::VECTOR4:
-			return utility_per_component(Vector4(x), real);
+			return utility_per_component(Vector4(x), p_real);
 		case Variant::VECTOR2I:
-			return utility_per_component(Vector2i(x), integer);
+			return utility_per_component(Vector2i(x), p_int32);
 		case Variant::VECTOR3I:
-			return utility_per_component(Vector3i(x), integer);
+			return utility_per_component(Vector3i(x), p_int32);
 		case Variant::VECTOR4I:
-			return utility_per_component(Vector4i(x), integer);
+			return utility_per_component(Vector4i(x), p_int32);
 		default:
 			return utility_refuse_x(r_error);
 	}
 }
 
+} // namespace
+
+Variant VariantUtilityFunctions::abs(const Variant &x, Callable::CallError &r_error) {
+	return utility_map_number(
+			x, r_error,
+			[](int64_t p_value) { return Math::abs(p_value); },
+			[](double p_value) { return ::fabs(p_value); },
+			[](real_t p_value) { return ::fabsf(p_value); },
+			[](int32_t p_value) { return Math::abs(p_value); });
+}
+
 Variant VariantUtilityFunctions::sign(const Variant &x, Callable::CallError &r_error) {
-	r_error.error = Callable::CallError::CALL_OK;
-	const auto real = [](real_t p_value) { return Math::sign(p_value); };
-	const auto integer = [](int32_t p_value) { return Math::sign(p_value); };
-	switch (x.get_type()) {
-		case Variant::INT:
-			return Math::sign(int64_t(x));
-		case Variant::FLOAT:
-			return Math::sign(double(x));
-		case Variant::VECTOR2:
-			return utility_per_component(Vector2(x), real);
-		case Variant::VECTOR3:
-			return utility_per_component(Vector3(x), real);
-		case Variant::VECTOR4:
-			return utility_per_component(Vector4(x), real);
-		case Variant::VECTOR2I:
-			return utility_per_component(Vector2i(x), integer);
-		case Variant::VECTOR3I:
-			return utility_per_component(Vector3i(x), integer);
-		case Variant::VECTOR4I:
-			return utility_per_component(Vector4i(x), integer);
-		default:
-			return utility_refuse_x(r_error);
-	}
+	return utility_map_number(
+			x, r_error,
+			[](int64_t p_value) { return Math::sign(p_value); },
+			[](double p_value) { return Math::sign(p_value); },
+			[](real_t p_value) { return Math::sign(p_value); },
+			[](int32_t p_value) { return Math::sign(p_value); });
 }
 
 Variant VariantUtilityFunctions::snapped(const Variant &x, const Variant &step, Callable::CallError &r_error) {

@@ -34,30 +34,37 @@ struct UtilityCall {
 	Callable::CallError error;
 };
 
+// Arguments as the calling forms take them: an array of pointers (null when empty).
+struct ArgumentList {
+	std::vector<Variant> values;
+	std::vector<const Variant *> pointers;
+
+	explicit ArgumentList(const std::vector<Variant> &p_values) :
+			values(p_values) {
+		for (const Variant &value : values) {
+			pointers.push_back(&value);
+		}
+	}
+	const Variant **ptr() { return pointers.empty() ? nullptr : pointers.data(); }
+	int count() const { return int(pointers.size()); }
+};
+
 // Calls by name through the checked form; the result starts as the marker 7777.
 UtilityCall call_utility(const char *p_name, std::initializer_list<Variant> p_args) {
-	std::vector<Variant> args(p_args);
-	std::vector<const Variant *> pointers;
-	for (const Variant &arg : args) {
-		pointers.push_back(&arg);
-	}
+	ArgumentList args(p_args);
 	UtilityCall call;
 	call.result = 7777;
 	call.error.argument = -5;
 	call.error.expected = -5;
-	Variant::call_utility_function(p_name, &call.result, pointers.empty() ? nullptr : pointers.data(), int(pointers.size()), call.error);
+	Variant::call_utility_function(p_name, &call.result, args.ptr(), args.count(), call.error);
 	return call;
 }
 
 // The validated form, for the same arguments.
 Variant validated(const char *p_name, std::initializer_list<Variant> p_args) {
-	std::vector<Variant> args(p_args);
-	std::vector<const Variant *> pointers;
-	for (const Variant &arg : args) {
-		pointers.push_back(&arg);
-	}
+	ArgumentList args(p_args);
 	Variant result;
-	Variant::get_validated_utility_function(p_name)(&result, pointers.empty() ? nullptr : pointers.data(), int(pointers.size()));
+	Variant::get_validated_utility_function(p_name)(&result, args.ptr(), args.count());
 	return result;
 }
 
@@ -70,13 +77,10 @@ struct Expected {
 // Each case: the exact result, with its type, through the checked and the validated form.
 void expect_results(const std::vector<Expected> &p_cases) {
 	for (const Expected &c : p_cases) {
-		std::vector<const Variant *> pointers;
-		for (const Variant &arg : c.args) {
-			pointers.push_back(&arg);
-		}
+		ArgumentList args(c.args);
 		Variant result;
 		Callable::CallError error;
-		Variant::call_utility_function(c.name, &result, pointers.empty() ? nullptr : pointers.data(), int(pointers.size()), error);
+		Variant::call_utility_function(c.name, &result, args.ptr(), args.count(), error);
 		std::string args_text;
 		for (const Variant &arg : c.args) {
 			args_text += text_of(arg) + "; ";
@@ -88,7 +92,7 @@ void expect_results(const std::vector<Expected> &p_cases) {
 			EXPECT_EQ(std::signbit(double(result)), std::signbit(double(c.result))) << c.name << "(" << args_text << ")";
 		}
 		Variant validated_result;
-		Variant::get_validated_utility_function(c.name)(&validated_result, pointers.empty() ? nullptr : pointers.data(), int(pointers.size()));
+		Variant::get_validated_utility_function(c.name)(&validated_result, args.ptr(), args.count());
 		EXPECT_TRUE(same_value(validated_result, c.result)) << "validated " << c.name << "(" << args_text << ")";
 	}
 }
@@ -559,14 +563,11 @@ TEST(VariantUtility, Ranges) {
 		{ "clamp", { 1, "a", 2 }, Callable::CallError::CALL_INVALID_ARGUMENT, 1, Variant::INT },
 	};
 	for (const auto &c : refusals) {
-		std::vector<const Variant *> pointers;
-		for (const Variant &arg : c.args) {
-			pointers.push_back(&arg);
-		}
+		ArgumentList args(c.args);
 		Variant result = 7777;
 		Callable::CallError error;
 		error.argument = -5;
-		Variant::call_utility_function(c.name, &result, pointers.data(), int(pointers.size()), error);
+		Variant::call_utility_function(c.name, &result, args.ptr(), args.count(), error);
 		EXPECT_EQ(error.error, c.error) << c.name;
 		EXPECT_EQ(error.argument, c.argument) << c.name;
 		EXPECT_EQ(error.expected, c.expected) << c.name;
