@@ -1,8 +1,9 @@
 #pragma once
 
 // What the Variant text fuzz targets share: the engine set-up they need, their check, and a
-// run on a fresh thread with a small stack (256 KiB, a worker thread with a modest budget), so
-// that recursion only the main thread's large stack survives is caught.
+// run on a fresh thread with a small stack (256 KiB, a worker thread with a modest budget; four
+// times that under sanitizers), so that recursion only the main thread's large stack survives
+// is caught.
 
 #include "core/os/os.h"
 #include "core/string/string_name.h"
@@ -30,7 +31,12 @@ inline void variant_fuzz_setup() {
 
 template <typename F>
 void run_on_small_stack(F &p_function) {
+#if defined(NEMRA_SANITIZE_ADDRESS) || defined(NEMRA_SANITIZE_THREAD)
+	// The sanitizers' redzones and bookkeeping make every frame several times larger.
+	static constexpr size_t STACK_SIZE = 4 * 256 * 1024;
+#else
 	static constexpr size_t STACK_SIZE = 256 * 1024;
+#endif
 	pthread_attr_t attributes;
 	pthread_attr_init(&attributes);
 	pthread_attr_setstacksize(&attributes, STACK_SIZE);

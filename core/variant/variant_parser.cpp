@@ -31,6 +31,11 @@ struct VariantParser::Context {
 		err = p_message;
 		return p_error;
 	}
+	// A message with one argument, built out of line: the recursive readers that report it keep
+	// small frames.
+	_NO_INLINE_ Error fail_formatted(const char *p_format, const Variant &p_argument, Error p_error = ERR_PARSE_ERROR) {
+		return fail(vformat(p_format, p_argument), p_error);
+	}
 	// Reads a token and fails with the message unless it is of the kind. The tokenizer's own
 	// result is not looked at: a token that fails to read is one more unexpected token.
 	_FORCE_INLINE_ Error expect(Token &r_token, TokenType p_type, const char *p_message) {
@@ -311,7 +316,7 @@ Error VariantParser::parse_value(Token &r_token, Variant &r_value, Stream *p_str
 
 Error VariantParser::_parse_value(Token &r_token, Variant &r_value, Context &p_context) {
 	if (unlikely(p_context.depth >= MAX_PARSE_DEPTH)) {
-		return p_context.fail(vformat("Values nested deeper than %d levels", MAX_PARSE_DEPTH));
+		return p_context.fail_formatted("Values nested deeper than %d levels", MAX_PARSE_DEPTH);
 	}
 	const ParserDepthGuard depth_guard(p_context.depth);
 
@@ -341,15 +346,18 @@ Error VariantParser::_parse_value(Token &r_token, Variant &r_value, Context &p_c
 			r_value = r_token.value;
 			return OK;
 		case TK_IDENTIFIER:
-			break;
+			return _parse_identifier(r_token, r_value, p_context);
 		default:
-			return p_context.fail(vformat("Expected value, got '%s'", tk_name[r_token.type]));
+			return p_context.fail_formatted("Expected value, got '%s'", tk_name[r_token.type]);
 	}
+}
 
+// Kept out of `_parse_value`, so that the frame each level of nesting costs stays small.
+_NO_INLINE_ Error VariantParser::_parse_identifier(Token &r_token, Variant &r_value, Context &p_context) {
 	const String id = r_token.value;
 	const ParserForm *form = parser_forms().getptr(id);
 	if (form == nullptr) {
-		return p_context.fail(vformat("Unexpected identifier '%s'", id));
+		return p_context.fail_formatted("Unexpected identifier '%s'", id);
 	}
 
 	switch (form->kind) {
@@ -359,54 +367,11 @@ Error VariantParser::_parse_value(Token &r_token, Variant &r_value, Context &p_c
 		case PARSER_FORM_MATH:
 		case PARSER_FORM_PACKED:
 			return _parse_construct(form->type, r_value, p_context);
-		case PARSER_FORM_NODE_PATH: {
-			if (p_context.next(r_token) != OK || r_token.type != TK_PARENTHESIS_OPEN) {
-				return p_context.fail("Expected '('");
-			}
-			if (p_context.expect(r_token, TK_STRING, "Expected string as argument for NodePath()") != OK) {
-				return ERR_PARSE_ERROR;
-			}
-			const NodePath path = String(r_token.value);
-			if (p_context.expect(r_token, TK_PARENTHESIS_CLOSE, "Expected ')'") != OK) {
-				return ERR_PARSE_ERROR;
-			}
-			r_value = path;
-			return OK;
-		}
-		case PARSER_FORM_RID: {
-			if (p_context.expect(r_token, TK_PARENTHESIS_OPEN, "Expected '('") != OK) {
-				return ERR_PARSE_ERROR;
-			}
-			p_context.next(r_token);
-			if (r_token.type == TK_PARENTHESIS_CLOSE) {
-				r_value = RID();
-				return OK;
-			}
-			if (r_token.type != TK_NUMBER) {
-				return p_context.fail("Expected number as argument or ')'");
-			}
-			const uint64_t id_value = r_token.value.get_type() == Variant::INT ? uint64_t(int64_t(r_token.value)) : Math::truncate_to_uint64(double(r_token.value));
-			if (p_context.expect(r_token, TK_PARENTHESIS_CLOSE, "Expected ')'") != OK) {
-				return ERR_PARSE_ERROR;
-			}
-			r_value = RID::from_uint64(id_value);
-			return OK;
-		}
+		case PARSER_FORM_NODE_PATH:
+		case PARSER_FORM_RID:
 		case PARSER_FORM_SIGNAL:
-		case PARSER_FORM_CALLABLE: {
-			if (p_context.expect(r_token, TK_PARENTHESIS_OPEN, "Expected '('") != OK) {
-				return ERR_PARSE_ERROR;
-			}
-			if (p_context.expect(r_token, TK_PARENTHESIS_CLOSE, "Expected ')'") != OK) {
-				return ERR_PARSE_ERROR;
-			}
-			if (form->kind == PARSER_FORM_SIGNAL) {
-				r_value = Signal();
-			} else {
-				r_value = Callable();
-			}
-			return OK;
-		}
+		case PARSER_FORM_CALLABLE:
+			return _parse_simple_form(id, r_token, r_value, p_context);
 		case PARSER_FORM_OBJECT:
 			return _parse_object_form(r_token, r_value, p_context);
 		case PARSER_FORM_REFERENCE:
@@ -416,7 +381,7 @@ Error VariantParser::_parse_value(Token &r_token, Variant &r_value, Context &p_c
 		case PARSER_FORM_TYPED_ARRAY:
 			return _parse_typed_array(r_token, r_value, p_context);
 	}
-	return p_context.fail(vformat("Unexpected identifier '%s'", id));
+	return p_context.fail_formatted("Unexpected identifier '%s'", id);
 }
 
 Error VariantParser::_parse_array(Array &r_array, Context &p_context) {
@@ -510,9 +475,66 @@ Error VariantParser::_parse_dictionary(Dictionary &r_dictionary, Context &p_cont
 	}
 }
 
+// The forms of a node path, a resource id, a signal and a callable.
+_NO_INLINE_ Error VariantParser::_parse_simple_form(const String &p_keyword, Token &r_token, Variant &r_value, Context &p_context) {
+	const ParserForm *form = parser_forms().getptr(p_keyword);
+	switch (form->kind) {
+		case PARSER_FORM_NODE_PATH: {
+			if (p_context.next(r_token) != OK || r_token.type != TK_PARENTHESIS_OPEN) {
+				return p_context.fail("Expected '('");
+			}
+			if (p_context.expect(r_token, TK_STRING, "Expected string as argument for NodePath()") != OK) {
+				return ERR_PARSE_ERROR;
+			}
+			const NodePath path = String(r_token.value);
+			if (p_context.expect(r_token, TK_PARENTHESIS_CLOSE, "Expected ')'") != OK) {
+				return ERR_PARSE_ERROR;
+			}
+			r_value = path;
+			return OK;
+		}
+		case PARSER_FORM_RID: {
+			if (p_context.expect(r_token, TK_PARENTHESIS_OPEN, "Expected '('") != OK) {
+				return ERR_PARSE_ERROR;
+			}
+			p_context.next(r_token);
+			if (r_token.type == TK_PARENTHESIS_CLOSE) {
+				r_value = RID();
+				return OK;
+			}
+			if (r_token.type != TK_NUMBER) {
+				return p_context.fail("Expected number as argument or ')'");
+			}
+			const uint64_t id_value = r_token.value.get_type() == Variant::INT ? uint64_t(int64_t(r_token.value)) : Math::truncate_to_uint64(double(r_token.value));
+			if (p_context.expect(r_token, TK_PARENTHESIS_CLOSE, "Expected ')'") != OK) {
+				return ERR_PARSE_ERROR;
+			}
+			r_value = RID::from_uint64(id_value);
+			return OK;
+		}
+		case PARSER_FORM_SIGNAL:
+		case PARSER_FORM_CALLABLE: {
+			if (p_context.expect(r_token, TK_PARENTHESIS_OPEN, "Expected '('") != OK) {
+				return ERR_PARSE_ERROR;
+			}
+			if (p_context.expect(r_token, TK_PARENTHESIS_CLOSE, "Expected ')'") != OK) {
+				return ERR_PARSE_ERROR;
+			}
+			if (p_keyword == "Signal") {
+				r_value = Signal();
+			} else {
+				r_value = Callable();
+			}
+			return OK;
+		}
+		default:
+			return p_context.fail_formatted("Unexpected identifier '%s'", p_keyword);
+	}
+}
+
 // ---- Typed containers ----------------------------------------------------------------------
 
-Error VariantParser::_parse_element_type(Token &r_token, TokenType p_closing, Variant::Type &r_builtin, StringName &r_class_name, Variant &r_script, Context &p_context) {
+_NO_INLINE_ Error VariantParser::_parse_element_type(Token &r_token, TokenType p_closing, Variant::Type &r_builtin, StringName &r_class_name, Variant &r_script, Context &p_context) {
 	const String name = r_token.value;
 	r_builtin = Variant::NIL;
 	r_class_name = StringName();
@@ -780,7 +802,7 @@ Error VariantParser::_parse_construct(Variant::Type p_type, Variant &r_value, Co
 	// The number count each math type takes, and its message when the count differs.
 	const auto counted = [&p_context](const auto &p_list, uint32_t p_count) -> Error {
 		if (p_list.size() != p_count) {
-			return p_context.fail(vformat("Expected %d arguments for constructor", p_count));
+			return p_context.fail_formatted("Expected %d arguments for constructor", p_count);
 		}
 		return OK;
 	};
@@ -1003,7 +1025,7 @@ Error VariantParser::_parse_object_form(Token &r_token, Variant &r_value, Contex
 	const TextServices &services = parser_text_services;
 	Object *instance = services.instantiate && services.set_property ? services.instantiate(StringName(type)) : nullptr;
 	if (instance == nullptr) {
-		return p_context.fail(vformat("Can't instantiate Object() of type '%s'", type));
+		return p_context.fail_formatted("Can't instantiate Object() of type '%s'", type);
 	}
 
 	// The instance belongs to this form until it succeeds: a failure frees it (a counted one
@@ -1220,7 +1242,7 @@ Error VariantParser::_parse_tag(Token &r_token, Tag &r_tag, bool p_simple_tag, C
 	bool extending_name = true;
 	while (true) {
 		if (stream->is_eof()) {
-			return p_context.fail(vformat("Unexpected EOF while parsing tag '%s'", r_tag.name), ERR_FILE_CORRUPT);
+			return p_context.fail_formatted("Unexpected EOF while parsing tag '%s'", r_tag.name, ERR_FILE_CORRUPT);
 		}
 		p_context.next(r_token);
 		if (r_token.type == TK_BRACKET_CLOSE) {

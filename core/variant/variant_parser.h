@@ -182,8 +182,9 @@ public:
 		OBJECTS_ALLOWED,
 	};
 
-	/// Nesting that fails with ERR_PARSE_ERROR; the writer never nests beyond 102 levels.
-	static constexpr int MAX_PARSE_DEPTH = 256;
+	/// Nesting that fails with ERR_PARSE_ERROR: deeper than the writer ever nests (102 levels),
+	/// shallow enough for a worker thread's 256 KiB stack, sanitizers included.
+	static constexpr int MAX_PARSE_DEPTH = 128;
 
 	/// What the forms that make objects ask of the layers above the value type: creating an
 	/// instance by class name, setting its properties, loading a resource by path, and
@@ -225,6 +226,8 @@ private:
 	struct Context;
 
 	static Error _parse_value(Token &r_token, Variant &r_value, Context &p_context);
+	static Error _parse_identifier(Token &r_token, Variant &r_value, Context &p_context);
+	static Error _parse_simple_form(const String &p_keyword, Token &r_token, Variant &r_value, Context &p_context);
 	static Error _parse_array(Array &r_array, Context &p_context);
 	static Error _parse_dictionary(Dictionary &r_dictionary, Context &p_context);
 	/// Skips a comment up to and including its newline; false when the text ends first.

@@ -669,37 +669,11 @@ void writer_array(const WriteContext<O> &p_context, const Array &p_array, int p_
 	}
 }
 
-// Writes one value; false for a type number outside the 39 types (nothing written).
+// The math types, one piece each. Kept out of the recursive dispatch, whose frame every level
+// of nesting pays.
 template <typename O>
-bool writer_dispatch(const WriteContext<O> &p_context, const Variant &p_variant, int p_recursion_count) {
-	O &out = p_context.out;
-	const bool compat = p_context.compat;
+_NO_INLINE_ void writer_math(O &out, const Variant &p_variant, bool compat) {
 	switch (p_variant.get_type()) {
-		case Variant::NIL:
-			writer_one_piece(out, "null");
-			break;
-		case Variant::BOOL:
-			writer_text_piece(out, bool(p_variant) ? "true" : "false");
-			break;
-		case Variant::INT:
-			writer_int(out, int64_t(p_variant));
-			out.end_piece();
-			break;
-		case Variant::FLOAT: {
-			// A value a 32-bit float holds exactly is written with the shorter 32-bit digits.
-			const double value = double(p_variant);
-			const float narrowed = float(value);
-			if (double(narrowed) == value) {
-				writer_real(out, narrowed, compat, true);
-			} else {
-				writer_real(out, value, compat, true);
-			}
-			out.end_piece();
-		} break;
-		case Variant::STRING:
-			writer_quoted(out, *VariantPayload::get<String>(&p_variant), true);
-			out.end_piece();
-			break;
 		case Variant::VECTOR2: {
 			const Vector2 v = p_variant;
 			const real_t c[] = { v.x, v.y };
@@ -792,6 +766,60 @@ bool writer_dispatch(const WriteContext<O> &p_context, const Variant &p_variant,
 			const real_t c[] = { color.r, color.g, color.b, color.a };
 			writer_reals(out, "Color(", c, 4, compat);
 		} break;
+		default:
+			break;
+	}
+}
+
+// Writes one value; false for a type number outside the 39 types (nothing written).
+template <typename O>
+bool writer_dispatch(const WriteContext<O> &p_context, const Variant &p_variant, int p_recursion_count) {
+	O &out = p_context.out;
+	const bool compat = p_context.compat;
+	switch (p_variant.get_type()) {
+		case Variant::NIL:
+			writer_one_piece(out, "null");
+			break;
+		case Variant::BOOL:
+			writer_text_piece(out, bool(p_variant) ? "true" : "false");
+			break;
+		case Variant::INT:
+			writer_int(out, int64_t(p_variant));
+			out.end_piece();
+			break;
+		case Variant::FLOAT: {
+			// A value a 32-bit float holds exactly is written with the shorter 32-bit digits.
+			const double value = double(p_variant);
+			const float narrowed = float(value);
+			if (double(narrowed) == value) {
+				writer_real(out, narrowed, compat, true);
+			} else {
+				writer_real(out, value, compat, true);
+			}
+			out.end_piece();
+		} break;
+		case Variant::STRING:
+			writer_quoted(out, *VariantPayload::get<String>(&p_variant), true);
+			out.end_piece();
+			break;
+		case Variant::VECTOR2:
+		case Variant::VECTOR2I:
+		case Variant::RECT2:
+		case Variant::RECT2I:
+		case Variant::VECTOR3:
+		case Variant::VECTOR3I:
+		case Variant::TRANSFORM2D:
+		case Variant::VECTOR4:
+		case Variant::VECTOR4I:
+		case Variant::PLANE:
+		case Variant::QUATERNION:
+		case Variant::AABB:
+		case Variant::BASIS:
+		case Variant::TRANSFORM3D:
+		case Variant::PROJECTION:
+		case Variant::COLOR:
+			writer_math(out, p_variant, compat);
+			break;
 		case Variant::STRING_NAME:
 			out.append_ascii("&", 1);
 			writer_quoted(out, String(p_variant), false);

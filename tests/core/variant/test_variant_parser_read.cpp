@@ -656,6 +656,18 @@ TEST(VariantParser, DeepNestingFailsCleanly) {
 	// As deep as the writer ever nests, and deeper up to the limit, parses.
 	std::string ok_text = std::string(VariantParser::MAX_PARSE_DEPTH, '[') + std::string(VariantParser::MAX_PARSE_DEPTH, ']');
 	EXPECT_EQ(parse_text(ok_text.c_str()).error, OK);
+	{
+		// The deepest text the writer makes: a container holding itself, cut at its limit.
+		ErrorCapture capture;
+		Array itself;
+		itself.push_back(itself);
+		Dictionary holder;
+		holder["self"] = itself;
+		String text;
+		VariantWriter::write_to_string(Array({ holder }), text);
+		itself.clear();
+		EXPECT_EQ(parse_text(text).error, OK);
+	}
 
 	const struct {
 		std::string text;
@@ -680,7 +692,7 @@ TEST(VariantParser, DeepNestingFailsCleanly) {
 	for (const auto &c : cases) {
 		const Parsed parsed = parse_text(String(c.text.c_str()));
 		EXPECT_EQ(parsed.error, ERR_PARSE_ERROR);
-		EXPECT_EQ(parsed.message, "Values nested deeper than 256 levels");
+		EXPECT_EQ(parsed.message, "Values nested deeper than 128 levels");
 	}
 }
 
