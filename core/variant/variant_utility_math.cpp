@@ -57,10 +57,10 @@ double utility_snappedf(double x, double step) { return Math::snapped(x, step); 
 int64_t utility_snappedi(double x, int64_t step) { return Math::truncate_to_int64_or_min(Math::snapped(x, double(step))); }
 
 // Components snap at double precision: reals round back to 32 bits, integers truncate.
-_FORCE_INLINE_ real_t utility_snap_real(real_t p_value, real_t p_step) {
+real_t utility_snap_real(real_t p_value, real_t p_step) {
 	return real_t(Math::snapped(double(p_value), double(p_step)));
 }
-_FORCE_INLINE_ int32_t utility_snap_int(int32_t p_value, int32_t p_step) {
+int32_t utility_snap_int(int32_t p_value, int32_t p_step) {
 	return Math::truncate_to_int32_or_min(Math::snapped(double(p_value), double(p_step)));
 }
 
