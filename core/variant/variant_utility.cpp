@@ -56,6 +56,10 @@ void register_utility_function(const char *p_name, const Vector<String> &p_argna
 }
 
 void Variant::_register_variant_utility_functions() {
+	// Registered already: a second pass would only report every name as a duplicate.
+	if (!utility_function_names.is_empty()) {
+		return;
+	}
 	register_utility_functions_elementary();
 	register_utility_functions_rounding();
 	register_utility_functions_math_tests();

@@ -317,9 +317,9 @@ TEST(StringNameDeathTest, VerboseCleanupListsOrphans) {
 		const StringName kept("string_name_test_static_kept", true);
 		const StringName shared("string_name_test_static_shared", true);
 		const StringName shared_copy = shared;
-		PrintCapture prints;
-		// As at shut-down: the value tables let go of their names first.
+		// As at shut-down: the Variant tables (method and member names among them) go first.
 		Variant::unregister_types();
+		PrintCapture prints;
 		StringName::cleanup();
 		std::vector<std::string> texts;
 		for (const PrintCapture::Line &line : prints.lines()) {
