@@ -1,17 +1,18 @@
 #pragma once
 
-// What the Variant text fuzz targets share: the engine set-up they need, their check, and a
-// run on a fresh thread with a small stack (256 KiB, a worker thread with a modest budget; four
-// times that under sanitizers), so that recursion only the main thread's large stack survives
-// is caught.
+// What the Variant text fuzz targets share: the engine set-up (fuzz_engine.h, plus the value
+// tables), their check, and a run on a thread with a small stack (256 KiB, a worker thread
+// with a modest budget; four times that under sanitizers), so that recursion only the main
+// thread's large stack survives is caught.
 
-#include "core/os/os.h"
-#include "core/string/string_name.h"
 #include "core/variant/variant.h"
+#include "fuzz/fuzz_engine.h"
 
 #include <pthread.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 
 inline void variant_fuzz_check(bool p_condition) {
 	if (!p_condition) {
@@ -19,16 +20,18 @@ inline void variant_fuzz_check(bool p_condition) {
 	}
 }
 
-/// Names and the value tables, with an OS object whose missing loggers swallow the reports of
-/// malformed input.
-inline void variant_fuzz_setup() {
-	static OS os;
-	StringName::setup();
-	Variant::register_types();
+/// The value tables, made once on the first input.
+inline void variant_fuzz_register() {
+	static const bool registered = []() {
+		Variant::register_types();
+		return true;
+	}();
+	(void)registered;
 }
 
-/// Runs the function on a new thread with a small stack and waits for it.
-
+/// Runs the function on a thread with a small stack and waits for it. One such thread serves
+/// every input: starting a thread per input (and mapping its stack) would cost more than
+/// most parses.
 template <typename F>
 void run_on_small_stack(F &p_function) {
 #if defined(NEMRA_SANITIZE_ADDRESS) || defined(NEMRA_SANITIZE_THREAD)
@@ -37,17 +40,44 @@ void run_on_small_stack(F &p_function) {
 #else
 	static constexpr size_t STACK_SIZE = 256 * 1024;
 #endif
-	pthread_attr_t attributes;
-	pthread_attr_init(&attributes);
-	pthread_attr_setstacksize(&attributes, STACK_SIZE);
-	pthread_t thread;
-	const auto entry = [](void *p_function_ptr) -> void * {
-		(*static_cast<F *>(p_function_ptr))();
-		return nullptr;
+	struct Worker {
+		std::mutex mutex;
+		std::condition_variable changed;
+		void (*job)(void *) = nullptr;
+		void *job_data = nullptr;
+		bool done = false;
+
+		static void *loop(void *p_worker) {
+			Worker &worker = *static_cast<Worker *>(p_worker);
+			std::unique_lock<std::mutex> lock(worker.mutex);
+			while (true) {
+				worker.changed.wait(lock, [&worker] { return worker.job != nullptr; });
+				worker.job(worker.job_data);
+				worker.job = nullptr;
+				worker.done = true;
+				worker.changed.notify_all();
+			}
+			return nullptr;
+		}
 	};
-	if (pthread_create(&thread, &attributes, entry, &p_function) != 0) {
-		abort();
-	}
-	pthread_join(thread, nullptr);
-	pthread_attr_destroy(&attributes);
+	// Lives, and its thread waits, until the process ends.
+	static Worker *worker = []() {
+		Worker *made = new Worker;
+		pthread_attr_t attributes;
+		pthread_attr_init(&attributes);
+		pthread_attr_setstacksize(&attributes, STACK_SIZE);
+		pthread_t thread;
+		if (pthread_create(&thread, &attributes, Worker::loop, made) != 0) {
+			abort();
+		}
+		pthread_attr_destroy(&attributes);
+		pthread_detach(thread);
+		return made;
+	}();
+	std::unique_lock<std::mutex> lock(worker->mutex);
+	worker->job = [](void *p_data) { (*static_cast<F *>(p_data))(); };
+	worker->job_data = &p_function;
+	worker->done = false;
+	worker->changed.notify_all();
+	worker->changed.wait(lock, [] { return worker->done; });
 }

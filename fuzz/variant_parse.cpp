@@ -20,15 +20,11 @@ String written(const Variant &p_value) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-	variant_fuzz_setup();
-	return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (p_size > 65536) {
 		return 0;
 	}
+	variant_fuzz_register();
 	const String text = String::utf8(reinterpret_cast<const char *>(p_data), int(p_size));
 	auto run = [&text]() {
 		VariantParser::StreamString stream(text);

@@ -9,15 +9,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-	variant_fuzz_setup();
-	return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (p_size < 1 || p_size > 65536) {
 		return 0;
 	}
+	variant_fuzz_register();
 	const bool simple = (p_data[0] & 1) != 0;
 	const String text = String::utf8(reinterpret_cast<const char *>(p_data + 1), int(p_size - 1));
 	auto run = [&text, simple]() {

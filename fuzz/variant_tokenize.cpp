@@ -77,15 +77,11 @@ void tokenize(VariantParser::Stream &p_stream, size_t p_limit) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-	variant_fuzz_setup();
-	return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (p_size < 1 || p_size > 65536) {
 		return 0;
 	}
+	variant_fuzz_register();
 	if (p_data[0] & 1) {
 		FuzzByteStream stream(p_data + 1, p_size - 1);
 		stream.readahead_enabled = (p_data[0] & 2) != 0;

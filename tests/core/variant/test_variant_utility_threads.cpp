@@ -1,9 +1,8 @@
 #include "core/variant/variant.h"
 #include "core/variant/variant_parser.h"
+#include "tests/test_threads.h"
 
 #include <gtest/gtest.h>
-
-#include <pthread.h>
 
 #include <atomic>
 #include <thread>
@@ -66,38 +65,18 @@ TEST(VariantParser, ParsesOnManyThreads) {
 	EXPECT_EQ(wrong.load(), 0);
 }
 
-namespace {
-
-// Runs the function on a thread with a worker's small stack (four times that under the
-// sanitizers, whose frames are several times larger) and waits for it.
-template <typename F>
-void run_with_small_stack(F p_function) {
+// A worker's small stack; four times that under the sanitizers, whose frames are several times
+// larger.
 #if defined(NEMRA_SANITIZE_ADDRESS) || defined(NEMRA_SANITIZE_THREAD)
-	const size_t stack_size = 4 * 256 * 1024;
+constexpr size_t PARSER_WORKER_STACK = 4 * 256 * 1024;
 #else
-	const size_t stack_size = 256 * 1024;
+constexpr size_t PARSER_WORKER_STACK = 256 * 1024;
 #endif
-	pthread_attr_t attributes;
-	pthread_attr_init(&attributes);
-	pthread_attr_setstacksize(&attributes, stack_size);
-	pthread_t thread;
-	ASSERT_EQ(pthread_create(
-					  &thread, &attributes, [](void *p_function_ptr) -> void * {
-						  (*static_cast<F *>(p_function_ptr))();
-						  return nullptr;
-					  },
-					  &p_function),
-			0);
-	pthread_join(thread, nullptr);
-	pthread_attr_destroy(&attributes);
-}
-
-} // namespace
 
 // The deepest nesting the parser takes fits a worker thread's stack, in every form; deeper
 // text fails with a message instead of running out of stack.
 TEST(VariantParser, DeepNestingOnASmallStack) {
-	run_with_small_stack([] {
+	run_on_thread_with_stack(PARSER_WORKER_STACK, [] {
 		const int limit = VariantParser::MAX_PARSE_DEPTH;
 		const char *openers[] = { "[", "{1:", "Array[int]([", "Dictionary[int, int]({1:" };
 		for (const char *opener : openers) {
