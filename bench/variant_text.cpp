@@ -18,6 +18,7 @@
 #include <rapidjson/writer.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -25,6 +26,11 @@ namespace {
 const bool text_tables_ready = []() {
 	StringName::setup();
 	Variant::register_types();
+	// The function names are interned: release them before the name table goes.
+	std::atexit([]() {
+		Variant::unregister_types();
+		StringName::cleanup();
+	});
 	return true;
 }();
 
