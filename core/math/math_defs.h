@@ -48,6 +48,19 @@ _FORCE_INLINE_ int64_t truncate_to_int64(double p_value) {
 }
 
 // The same into an unsigned 64-bit integer; negative values wrap as their signed truncation.
+_FORCE_INLINE_ uint64_t truncate_to_uint64(double p_value) {
+	if (p_value != p_value) {
+		return 0;
+	}
+	if (p_value < 0.0) {
+		return uint64_t(truncate_to_int64(p_value));
+	}
+	if (p_value >= 18446744073709551616.0) {
+		return UINT64_MAX;
+	}
+	return uint64_t(p_value);
+}
+
 // Truncates toward zero; NaN, infinities and values outside the range give the most negative
 // value (the processor's "integer indefinite"), the rule of the stored text formats and of the
 // script functions that round to integers.
@@ -63,19 +76,6 @@ _FORCE_INLINE_ int64_t truncate_to_int64_or_min(double p_value) {
 		return int64_t(p_value);
 	}
 	return INT64_MIN;
-}
-
-_FORCE_INLINE_ uint64_t truncate_to_uint64(double p_value) {
-	if (p_value != p_value) {
-		return 0;
-	}
-	if (p_value < 0.0) {
-		return uint64_t(truncate_to_int64(p_value));
-	}
-	if (p_value >= 18446744073709551616.0) {
-		return UINT64_MAX;
-	}
-	return uint64_t(p_value);
 }
 
 // Equal, or NaN on both sides: the key equality of the float math types.
