@@ -32,3 +32,4 @@ set_target_properties(Nemra::brotlienc PROPERTIES INTERFACE_LINK_LIBRARIES PkgCo
 pkg_check_modules(NEMRA_PCRE2_32 REQUIRED IMPORTED_TARGET libpcre2-32)
 add_library(Nemra::pcre2 INTERFACE IMPORTED)
 set_target_properties(Nemra::pcre2 PROPERTIES INTERFACE_LINK_LIBRARIES PkgConfig::NEMRA_PCRE2_32)
+
