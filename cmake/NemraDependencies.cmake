@@ -14,6 +14,12 @@ set_target_properties(Nemra::mbedtls PROPERTIES
 	INTERFACE_INCLUDE_DIRECTORIES "${NEMRA_MBEDTLS_INCLUDE_DIR}"
 	INTERFACE_LINK_LIBRARIES "${NEMRA_MBEDTLS_LIBRARY};${NEMRA_MBEDX509_LIBRARY};${NEMRA_MBEDCRYPTO_LIBRARY}")
 
+# PCRE2 with 32-bit code units (libpcre2-dev): the regular expressions of modules/regex, where
+# one code unit is one code point of a String.
+pkg_check_modules(NEMRA_PCRE2_32 REQUIRED IMPORTED_TARGET libpcre2-32)
+add_library(Nemra::pcre2 INTERFACE IMPORTED)
+set_target_properties(Nemra::pcre2 PROPERTIES INTERFACE_LINK_LIBRARIES PkgConfig::NEMRA_PCRE2_32)
+
 # zlib (zlib1g-dev), Zstandard (libzstd-dev) and the Brotli decoder (libbrotli-dev): the
 # Deflate, gzip, Zstandard and Brotli modes of core/io's Compression.
 pkg_check_modules(NEMRA_ZLIB REQUIRED IMPORTED_TARGET zlib)
@@ -26,10 +32,3 @@ set_target_properties(Nemra::compression PROPERTIES INTERFACE_LINK_LIBRARIES
 pkg_check_modules(NEMRA_BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 add_library(Nemra::brotlienc INTERFACE IMPORTED)
 set_target_properties(Nemra::brotlienc PROPERTIES INTERFACE_LINK_LIBRARIES PkgConfig::NEMRA_BROTLIENC)
-
-# PCRE2 with 32-bit code units (libpcre2-dev): the regular expressions of modules/regex, where
-# one code unit is one code point of a String.
-pkg_check_modules(NEMRA_PCRE2_32 REQUIRED IMPORTED_TARGET libpcre2-32)
-add_library(Nemra::pcre2 INTERFACE IMPORTED)
-set_target_properties(Nemra::pcre2 PROPERTIES INTERFACE_LINK_LIBRARIES PkgConfig::NEMRA_PCRE2_32)
-
