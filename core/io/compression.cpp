@@ -256,7 +256,9 @@ int64_t Compression::decompress(uint8_t *p_dst, int64_t p_dst_max_size, const ui
 				uint8_t dst[16] = {};
 				const int size = fastlz_decompress(p_src, int(p_src_size), dst, 16);
 				FAIL_IF_V_MSG(size < p_dst_max_size, -1, "Corrupt FastLZ block.");
-				memcpy(p_dst, &dst[0], size_t(p_dst_max_size));
+				if (p_dst_max_size > 0) {
+					memcpy(p_dst, &dst[0], size_t(p_dst_max_size));
+				}
 				return p_dst_max_size;
 			}
 			const int size = fastlz_decompress(p_src, int(p_src_size), p_dst, int(p_dst_max_size));

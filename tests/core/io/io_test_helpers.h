@@ -6,7 +6,8 @@
 // folder of the test's choosing.
 // TempDir makes a fresh folder under the system's temporary folder and removes it with all
 // its contents when it goes. register_unix_file_access() installs the POSIX file and directory
-// back ends for every access type, as the platform does at start-up.
+// back ends for every access type, as the platform does at start-up. UnixFileTest is a fixture
+// with all three: the back ends, a TestOS and a TempDir that is the user-data folder.
 
 #include "core/io/dir_access.h"
 #include "core/io/file_access.h"
@@ -16,6 +17,8 @@
 #include "drivers/unix/file_access_unix_pipe.h"
 #include "tests/core/os/os_test_helpers.h"
 #include "tests/core/string/string_test_helpers.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -84,3 +87,14 @@ inline std::vector<std::string> list_names(const std::string &p_path) {
 	std::sort(names.begin(), names.end());
 	return names;
 }
+
+class UnixFileTest : public testing::Test {
+protected:
+	TestOS os;
+	TempDir dir;
+
+	void SetUp() override {
+		register_unix_file_access();
+		os.user_data_dir = dir.str();
+	}
+};

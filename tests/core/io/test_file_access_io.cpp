@@ -10,16 +10,8 @@
 #include <cmath>
 #include <cstring>
 
-class FileAccessIOTest : public testing::Test {
+class FileAccessIOTest : public UnixFileTest {
 protected:
-	TestOS os;
-	TempDir dir;
-
-	void SetUp() override {
-		register_unix_file_access();
-		os.user_data_dir = dir.str();
-	}
-
 	// A file holding the bytes, open for reading.
 	Ref<FileAccess> reader(const std::string &p_bytes, const std::string &p_name = "in.bin") {
 		write_file(dir / p_name, p_bytes);

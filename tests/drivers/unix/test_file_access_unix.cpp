@@ -34,16 +34,7 @@ std::vector<std::string> list_with(const Ref<DirAccess> &p_da, std::vector<bool>
 
 } // namespace
 
-class FileAccessUnixTest : public testing::Test {
-protected:
-	TestOS os;
-	TempDir dir;
-
-	void SetUp() override {
-		register_unix_file_access();
-		os.user_data_dir = dir.str();
-	}
-};
+class FileAccessUnixTest : public UnixFileTest {};
 
 TEST_F(FileAccessUnixTest, WriteReadExistsRemove) {
 	const String path = dir.str("a.txt");
