@@ -3,6 +3,7 @@
 #include "core/crypto/crypto_core.h"
 #include "core/errors/error_macros.h"
 #include "core/io/dir_access.h"
+#include "core/io/marshalls.h"
 #include "core/os/os.h"
 #include "core/variant/variant.h"
 
@@ -352,56 +353,8 @@ uint64_t FileAccess::get_64() const {
 	return big_endian ? BSWAP64(data) : data;
 }
 
-// Binary16 to binary32, exactly.
-static float _file_access_half_to_float(uint16_t p_half) {
-	const uint32_t sign = uint32_t(p_half & 0x8000u) << 16;
-	uint32_t exponent = (p_half >> 10) & 0x1Fu;
-	uint32_t mantissa = p_half & 0x3FFu;
-	uint32_t bits;
-	if (exponent == 0) {
-		if (mantissa == 0) {
-			bits = sign;
-		} else {
-			// Subnormal: shift until the leading bit is the implicit one.
-			exponent = 113;
-			while (!(mantissa & 0x400u)) {
-				mantissa <<= 1;
-				exponent--;
-			}
-			mantissa &= 0x3FFu;
-			bits = sign | (exponent << 23) | (mantissa << 13);
-		}
-	} else if (exponent == 0x1F) {
-		bits = sign | 0x7F800000u | (mantissa << 13);
-	} else {
-		bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
-	}
-	float ret;
-	memcpy(&ret, &bits, sizeof(ret));
-	return ret;
-}
-
-// Binary32 to binary16, truncated; no subnormal halves.
-static uint16_t _file_access_float_to_half(float p_value) {
-	uint32_t bits;
-	memcpy(&bits, &p_value, sizeof(bits));
-	const uint32_t sign = (bits >> 16) & 0x8000u;
-	const uint32_t exponent = (bits >> 23) & 0xFFu;
-	const uint32_t mantissa = bits & 0x7FFFFFu;
-	if (exponent >= 127 + 16) {
-		if (exponent == 0xFF && mantissa != 0) {
-			return uint16_t(sign | 0x7C00u | 0x3FFu);
-		}
-		return uint16_t(sign | 0x7C00u);
-	}
-	if (exponent <= 127 - 15) {
-		return 0;
-	}
-	return uint16_t(sign | ((exponent - 112) << 10) | (mantissa >> 13));
-}
-
 float FileAccess::get_half() const {
-	return _file_access_half_to_float(get_16());
+	return half_to_float(get_16());
 }
 
 float FileAccess::get_float() const {
@@ -451,7 +404,7 @@ bool FileAccess::store_64(uint64_t p_value) {
 }
 
 bool FileAccess::store_half(float p_value) {
-	return store_16(_file_access_float_to_half(p_value));
+	return store_16(make_half_float(p_value));
 }
 
 bool FileAccess::store_float(float p_value) {
@@ -719,6 +672,41 @@ String FileAccess::get_pascal_string() {
 	Vector<uint8_t> data;
 	_read_counted(count, data, "a string");
 	return String::utf8(Span<char>(reinterpret_cast<const char *>(data.ptr()), uint64_t(data.size())));
+}
+
+// ---- Values ----
+
+Variant FileAccess::get_var(bool p_allow_objects) const {
+	const uint32_t len = get_32();
+	if (len > uint32_t(INT32_MAX)) {
+		_set_corrupt();
+		FAIL_ALWAYS_V_MSG(Variant(), vformat("Corrupt file '%s': a value of %d bytes.", get_path(), int64_t(len)));
+	}
+	Vector<uint8_t> buff;
+	if (!_read_counted(len, buff, "a value")) {
+		// A count beyond the end of a file has been reported as corrupt already.
+		if (get_error() != ERR_FILE_CORRUPT) {
+			FAIL_IF_V((uint32_t)buff.size() != len, Variant());
+		}
+		return Variant();
+	}
+	Variant v;
+	const Error err = decode_variant(v, buff.ptr(), int(len), nullptr, p_allow_objects);
+	FAIL_IF_V(err != OK, Variant());
+	return v;
+}
+
+bool FileAccess::store_var(const Variant &p_var, bool p_full_objects) {
+	int len = 0;
+	Error err = encode_variant(p_var, nullptr, len, p_full_objects);
+	FAIL_IF_V_MSG(err != OK, false, "Error when trying to encode Variant.");
+
+	Vector<uint8_t> buff;
+	FAIL_IF_V(buff.resize(len) != OK, false);
+	err = encode_variant(p_var, buff.ptrw(), len, p_full_objects);
+	FAIL_IF_V_MSG(err != OK, false, "Error when trying to encode Variant.");
+
+	return store_32(uint32_t(len)) && store_buffer(buff);
 }
 
 // ---- Paths ----

@@ -15,6 +15,8 @@
 #include "core/string/ustring.h"
 #include "core/templates/vector.h"
 
+class Variant;
+
 class FileAccess : public RefCounted {
 public:
 	enum AccessType : int32_t {
@@ -193,6 +195,15 @@ public:
 	/// A string written by `store_pascal_string`; a count beyond the bytes left is refused with
 	/// ERR_FILE_CORRUPT (see `get_error`).
 	virtual String get_pascal_string();
+
+	// ---- Values ----
+
+	/// The next value written by `store_var`; nil (reported) when its bytes are short or do not
+	/// decode. A byte count beyond the bytes left is refused with ERR_FILE_CORRUPT. Objects come
+	/// back whole only with `p_allow_objects`.
+	Variant get_var(bool p_allow_objects = false) const;
+	/// A 32-bit byte count in the object's byte order, then the value's byte encoding.
+	bool store_var(const Variant &p_var, bool p_full_objects = false);
 
 	~FileAccess() override;
 

@@ -3,6 +3,7 @@
 
 #include "core/string/ustring.h"
 #include "tests/core/io/io_test_helpers.h"
+#include "tests/core/io/marshalls_test_helpers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -345,4 +346,68 @@ TEST_F(FileAccessIOTest, CreateForPathChoosesByPrefix) {
 		EXPECT_EQ(FileAccess::get_access_type_for_path(c.path), c.type) << c.path;
 	}
 	EXPECT_TRUE(dynamic_cast<FileAccessUnixPipe *>(FileAccess::create_for_path("pipe://x").ptr()) != nullptr);
+}
+
+TEST_F(FileAccessIOTest, ValuesComeBackFromStoreVarInBothByteOrders) {
+	const auto samples = marshalls_test::sample_values();
+	for (bool big : { false, true }) {
+		SCOPED_TRACE(big);
+		Ref<FileAccess> w = writer();
+		w->set_big_endian(big);
+		for (const auto &sample : samples) {
+			EXPECT_TRUE(w->store_var(sample.second)) << sample.first;
+		}
+		w->close();
+
+		// The count is in the object's byte order; the encoding itself is not.
+		const std::string data = written();
+		const marshalls_test::Bytes first = marshalls_test::encode(samples[0].second);
+		ASSERT_GE(data.size(), 4 + first.size());
+		EXPECT_EQ(uint8_t(data[big ? 3 : 0]), uint8_t(first.size()));
+
+		Ref<FileAccess> f = FileAccess::open(dir.str("out.bin"), FileAccess::READ);
+		f->set_big_endian(big);
+		for (const auto &sample : samples) {
+			// A null object is written as nil.
+			const Variant expected = sample.second.get_type() == Variant::OBJECT ? Variant() : sample.second;
+			EXPECT_TRUE(f->get_var() == expected) << sample.first;
+		}
+		EXPECT_EQ(f->get_position(), f->get_length());
+	}
+}
+
+TEST_F(FileAccessIOTest, CorruptValueRecordsGiveNil) {
+	const marshalls_test::Bytes good = marshalls_test::encode(Variant("text"));
+	const std::string good_bytes(good.begin(), good.end());
+	struct Case {
+		const char *name;
+		std::string bytes;
+		Error error;
+		std::string message;
+	};
+	const std::string path = dir / "in.bin";
+	const Case cases[] = {
+		// A count far beyond the file: refused before anything is allocated.
+		{ "huge count", std::string("\xf0\xff\xff\x7f", 4) + good_bytes, ERR_FILE_CORRUPT, "Corrupt file '" + path + "': a value of 2147483632 bytes, but only " + std::to_string(good.size()) + " bytes are left." },
+		{ "count past int", std::string("\xff\xff\xff\xff", 4), ERR_FILE_CORRUPT, "Corrupt file '" + path + "': a value of 4294967295 bytes." },
+		{ "one byte short", std::string(1, char(good.size() + 1)) + std::string(3, '\0') + good_bytes, ERR_FILE_CORRUPT, "Corrupt file '" + path + "': a value of " + std::to_string(good.size() + 1) + " bytes, but only " + std::to_string(good.size()) + " bytes are left." },
+		{ "undecodable", std::string("\x04\x00\x00\x00\xff\x00\x00\x00", 8), OK, "" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Ref<FileAccess> f = reader(c.bytes);
+		ErrorCapture ec;
+		EXPECT_TRUE(f->get_var() == Variant());
+		EXPECT_FALSE(ec.empty());
+		if (c.error == ERR_FILE_CORRUPT) {
+			EXPECT_EQ(f->get_error(), ERR_FILE_CORRUPT);
+			EXPECT_EQ(ec[0].message, c.message);
+			EXPECT_EQ(ec.count(), 1u);
+		} else {
+			EXPECT_EQ(ec.last().error, "Condition \"err != OK\" is true. Returning: Variant()");
+		}
+	}
+	Ref<FileAccess> f = reader(std::string(1, char(good.size())) + std::string(3, '\0') + good_bytes);
+	EXPECT_TRUE(f->get_var() == Variant("text"));
+	EXPECT_EQ(f->get_error(), OK);
 }
