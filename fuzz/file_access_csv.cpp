@@ -2,37 +2,20 @@
 // first byte picks the delimiter (and the byte order), the rest is the file.
 
 #include "core/io/file_access.h"
-#include "drivers/unix/file_access_unix.h"
 #include "fuzz/fuzz_engine.h"
+#include "fuzz/fuzz_file.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <unistd.h>
-
-static const std::string &fuzz_csv_path() {
-	static const std::string path = "/tmp/nemra-fuzz-csv-" + std::to_string(getpid());
-	return path;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (p_size < 1 || p_size > (1 << 16)) {
 		return 0;
 	}
-	static bool registered = false;
-	if (!registered) {
-		FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_FILESYSTEM);
-		registered = true;
-	}
-	FILE *out = fopen(fuzz_csv_path().c_str(), "wb");
-	if (!out) {
+	const String path = fuzz_file_from_input("csv", p_data + 1, p_size - 1);
+	if (path.is_empty()) {
 		return 0;
 	}
-	fwrite(p_data + 1, 1, p_size - 1, out);
-	fclose(out);
-
-	const String path = String::utf8(fuzz_csv_path().c_str());
 	const char delims[] = { ',', ';', '\t', '"', '|' };
 	const String delim = String::chr(char32_t(delims[p_data[0] % sizeof(delims)]));
 

@@ -4,40 +4,24 @@
 
 #include "core/io/file_access.h"
 #include "core/variant/variant.h"
-#include "drivers/unix/file_access_unix.h"
 #include "fuzz/fuzz_engine.h"
+#include "fuzz/fuzz_file.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <unistd.h>
-
-static std::string fuzz_var_path(const char *p_name) {
-	return "/tmp/nemra-fuzz-var-" + std::to_string(getpid()) + "-" + p_name;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (p_size < 1 || p_size > (1 << 16)) {
 		return 0;
 	}
-	static bool registered = false;
-	if (!registered) {
-		FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_FILESYSTEM);
-		registered = true;
-	}
-	const std::string in_path = fuzz_var_path("in");
-	FILE *out = fopen(in_path.c_str(), "wb");
-	if (!out) {
+	const String in_path = fuzz_file_from_input("var", p_data + 1, p_size - 1);
+	if (in_path.is_empty()) {
 		return 0;
 	}
-	fwrite(p_data + 1, 1, p_size - 1, out);
-	fclose(out);
-
 	const bool big = p_data[0] & 1;
 	// Objects stay off: allowing them creates objects by class name, which has its own target.
-	Ref<FileAccess> f = FileAccess::open(String::utf8(in_path.c_str()), FileAccess::READ);
-	Ref<FileAccess> copy = FileAccess::open(String::utf8(fuzz_var_path("copy").c_str()), FileAccess::WRITE_READ);
+	Ref<FileAccess> f = FileAccess::open(in_path, FileAccess::READ);
+	Ref<FileAccess> copy = FileAccess::open(fuzz_file_path("var-copy"), FileAccess::WRITE_READ);
 	if (f.is_null() || copy.is_null()) {
 		return 0;
 	}

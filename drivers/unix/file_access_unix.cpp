@@ -15,10 +15,10 @@ void FileAccessUnix::check_errors(bool p_write) const {
 	FAIL_IF_NULL_MSG(f, "File must be opened before use.");
 
 	last_error = OK;
-	if (ferror(f)) {
+	if (ferror_unlocked(f)) {
 		last_error = p_write ? ERR_FILE_CANT_WRITE : ERR_FILE_CANT_READ;
 	}
-	if (!p_write && feof(f)) {
+	if (!p_write && feof_unlocked(f)) {
 		last_error = ERR_FILE_EOF;
 	}
 }
@@ -196,14 +196,25 @@ uint64_t FileAccessUnix::get_length() const {
 
 bool FileAccessUnix::eof_reached() const {
 	// A closed object has read nothing, so it has not run past any end.
-	return f && feof(f);
+	return f && feof_unlocked(f);
 }
 
 uint64_t FileAccessUnix::get_buffer(uint8_t *p_dst, uint64_t p_length) const {
 	FAIL_IF_NULL_V_MSG(f, uint64_t(-1), "File must be opened before use.");
 	FAIL_IF_V(!p_dst && p_length > 0, uint64_t(-1));
 
-	const uint64_t read = fread(p_dst, 1, size_t(p_length), f);
+	// One object is used by one thread at a time, so the stream needs no lock of its own: the
+	// byte-by-byte text reads would otherwise pay for one per byte.
+	uint64_t read;
+	if (p_length == 1) {
+		const int c = getc_unlocked(f);
+		read = c == EOF ? 0 : 1;
+		if (read) {
+			*p_dst = uint8_t(c);
+		}
+	} else {
+		read = fread_unlocked(p_dst, 1, size_t(p_length), f);
+	}
 	check_errors();
 	return read;
 }
@@ -239,7 +250,7 @@ bool FileAccessUnix::store_buffer(const uint8_t *p_src, uint64_t p_length) {
 	FAIL_IF_NULL_V_MSG(f, false, "File must be opened before use.");
 	FAIL_IF_V(!p_src && p_length > 0, false);
 
-	const bool res = fwrite(p_src, 1, size_t(p_length), f) == p_length;
+	const bool res = fwrite_unlocked(p_src, 1, size_t(p_length), f) == p_length;
 	check_errors(true);
 	write_failed = write_failed || !res;
 	return res;

@@ -7,7 +7,7 @@
 // the target at close, and only when every write and the close succeeded.
 // Linux has no hidden-file flag: the hidden attribute reads false and cannot be set
 // (ERR_UNAVAILABLE). The read-only attribute is the file system's immutable flag.
-// One object is used by one thread at a time.
+// One object is used by one thread at a time, so the stream is used without stdio's own lock.
 
 #include "core/io/file_access.h"
 
