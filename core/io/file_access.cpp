@@ -150,7 +150,9 @@ Ref<FileAccess> FileAccess::create_temp(int p_mode_flags, const String &p_prefix
 	}
 	ret->is_temp_file = true;
 	ret->keep_temp_after_use = p_keep;
-	ret->temp_path = ret->get_path_absolute();
+	// The file made above, not get_path_absolute(): under safe save that is the sibling, which
+	// is gone once it replaced the file.
+	ret->temp_path = path;
 	if (r_error) {
 		*r_error = OK;
 	}

@@ -623,3 +623,13 @@ TEST_F(FileAccessUnixTest, ConfinementIsByWholeFolderNames) {
 	EXPECT_EQ(da->change_dir(dir.str("proj")), OK);
 	EXPECT_EQ(da->get_current_dir(), "user://");
 }
+
+TEST_F(FileAccessUnixTest, TemporaryFileUnderSafeSaveIsStillRemoved) {
+	os.temp_path = dir.str();
+	BackupSaveScope backup;
+	Ref<FileAccess> f = FileAccess::create_temp(FileAccess::WRITE, "safe");
+	ASSERT_TRUE(f.is_valid());
+	f->store_string("x");
+	f.unref();
+	EXPECT_EQ(list_names(dir.path), std::vector<std::string>{});
+}
