@@ -37,6 +37,14 @@ int compression_window_bits(Compression::Mode p_mode) {
 	return p_mode == Compression::MODE_GZIP ? 15 + 16 : 15;
 }
 
+// A zlib or gzip compression stream over the engine's heap; false when zlib refuses the level.
+bool compression_deflate_init(z_stream &r_strm, Compression::Mode p_mode, int p_level) {
+	memset(&r_strm, 0, sizeof(r_strm));
+	r_strm.zalloc = compression_zlib_alloc;
+	r_strm.zfree = compression_zlib_free;
+	return deflateInit2(&r_strm, p_level, Z_DEFLATED, compression_window_bits(p_mode), 8, Z_DEFAULT_STRATEGY) == Z_OK;
+}
+
 // The one Zstandard decoder context of the process, rebuilt when the long-distance settings
 // change: making one costs more than decoding a small buffer.
 struct CompressionZstdDecoder {
@@ -63,7 +71,7 @@ CompressionZstdDecoder &compression_zstd_decoder() {
 class CompressionDynamicOutput {
 public:
 	CompressionDynamicOutput(Vector<uint8_t> *r_dst, int64_t p_limit, int64_t p_chunk) :
-			dst(r_dst), limit(p_limit), chunk(p_chunk) {}
+		dst(r_dst), limit(p_limit), chunk(p_chunk) {}
 
 	/// Room for the next decoder step: false when the output could not grow.
 	bool next_room(uint8_t *&r_out, int64_t &r_room) {
@@ -173,11 +181,7 @@ int64_t Compression::compress(uint8_t *p_dst, const uint8_t *p_src, int64_t p_sr
 		case MODE_GZIP: {
 			FAIL_IF_V_MSG(p_src_size > 2147483647, -1, "Cannot compress a Deflate or GZip file 2 GiB or larger. Deflate and GZip are both limited to 4 GiB, and ZLib's implementation uses C++ `int` so is limited to 2 GiB. Consider using Zstd instead.");
 			z_stream strm;
-			memset(&strm, 0, sizeof(strm));
-			strm.zalloc = compression_zlib_alloc;
-			strm.zfree = compression_zlib_free;
-			const int level = p_mode == MODE_DEFLATE ? zlib_level : gzip_level;
-			if (deflateInit2(&strm, level, Z_DEFLATED, compression_window_bits(p_mode), 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+			if (!compression_deflate_init(strm, p_mode, p_mode == MODE_DEFLATE ? zlib_level : gzip_level)) {
 				return -1;
 			}
 			const uLong room = deflateBound(&strm, uLong(p_src_size));
@@ -223,10 +227,7 @@ int64_t Compression::get_max_compressed_buffer_size(int64_t p_src_size, Mode p_m
 		case MODE_GZIP: {
 			FAIL_IF_V_MSG(p_src_size > 2147483647, -1, "Cannot compress a Deflate or GZip file 2 GiB or larger. Deflate and GZip are both limited to 4 GiB, and ZLib's implementation uses C++ `int` so is limited to 2 GiB. Consider using Zstd instead.");
 			z_stream strm;
-			memset(&strm, 0, sizeof(strm));
-			strm.zalloc = compression_zlib_alloc;
-			strm.zfree = compression_zlib_free;
-			if (deflateInit2(&strm, Z_DEFAULT_COMPRESSION, Z_DEFLATED, compression_window_bits(p_mode), 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+			if (!compression_deflate_init(strm, p_mode, Z_DEFAULT_COMPRESSION)) {
 				return -1;
 			}
 			const int64_t bound = int64_t(deflateBound(&strm, uLong(p_src_size)));

@@ -31,7 +31,9 @@
 	}                                                                                                                              \
 	_ERR_STATEMENT_END
 
-namespace {
+// The format's helpers. A named namespace keeps them apart from other sources of the unity batch
+// while the reports name them plainly (`_decode_string`).
+namespace marshalls_format {
 
 // The header word: the type code in bits 0-7, then flags whose meaning depends on the type.
 constexpr uint32_t HEADER_TYPE_MASK = 0xFF;
@@ -83,7 +85,7 @@ _FORCE_INLINE_ void marshalls_advance(const uint8_t *&r_buf, int &r_len, int &r_
 
 // ---- Reading ----
 
-Error marshalls_decode_string(const uint8_t *&r_buf, int &r_len, int &r_used, String &r_string) {
+Error _decode_string(const uint8_t *&r_buf, int &r_len, int &r_used, String &r_string) {
 	const uint8_t *buf = r_buf;
 	int len = r_len;
 	FAIL_IF_V(len < 4, ERR_INVALID_DATA);
@@ -104,7 +106,7 @@ Error marshalls_decode_string(const uint8_t *&r_buf, int &r_len, int &r_used, St
 	return OK;
 }
 
-Error marshalls_decode_container_type(const uint8_t *&r_buf, int &r_len, int &r_used, bool p_allow_objects, uint32_t p_typing, ContainerType &r_type) {
+Error _decode_container_type(const uint8_t *&r_buf, int &r_len, int &r_used, bool p_allow_objects, uint32_t p_typing, ContainerType &r_type) {
 	switch (p_typing) {
 		case TYPING_NONE:
 			return OK;
@@ -121,7 +123,7 @@ Error marshalls_decode_container_type(const uint8_t *&r_buf, int &r_len, int &r_
 		}
 		case TYPING_CLASS: {
 			String str;
-			const Error err = marshalls_decode_string(r_buf, r_len, r_used, str);
+			const Error err = _decode_string(r_buf, r_len, r_used, str);
 			if (err != OK) {
 				return err;
 			}
@@ -131,7 +133,7 @@ Error marshalls_decode_container_type(const uint8_t *&r_buf, int &r_len, int &r_
 		}
 		default: {
 			String path;
-			const Error err = marshalls_decode_string(r_buf, r_len, r_used, path);
+			const Error err = _decode_string(r_buf, r_len, r_used, path);
 			if (err != OK) {
 				return err;
 			}
@@ -211,7 +213,7 @@ struct MarshallsDecodedObject {
 	bool keep = false;
 
 	explicit MarshallsDecodedObject(Object *p_object) :
-			object(p_object) {
+		object(p_object) {
 		if (p_object && p_object->is_ref_counted()) {
 			counted = Ref<RefCounted>(static_cast<RefCounted *>(p_object));
 		}
@@ -286,7 +288,7 @@ uint32_t marshalls_typing_of(const ContainerType &p_type, bool p_full_objects) {
 	return TYPING_BUILTIN;
 }
 
-Error marshalls_encode_container_type(const ContainerType &p_type, uint8_t *&r_buf, int64_t &r_len, bool p_full_objects) {
+Error _encode_container_type(const ContainerType &p_type, uint8_t *&r_buf, int64_t &r_len, bool p_full_objects) {
 	if (p_type.builtin_type == Variant::NIL) {
 		return OK;
 	}
@@ -438,10 +440,10 @@ Error marshalls_encode(const Variant &p_variant, uint8_t *r_buf, int64_t &r_len,
 		case Variant::STRING_NAME:
 			marshalls_encode_string(String(p_variant.operator StringName()), buf, r_len);
 			break;
-#define MARSHALLS_PUT_VALUE(m_type, m_cpp)               \
-	case Variant::m_type: {                              \
-		const m_cpp value = p_variant.operator m_cpp();  \
-		marshalls_put_words(&value, 1, buf, r_len);      \
+#define MARSHALLS_PUT_VALUE(m_type, m_cpp)              \
+	case Variant::m_type: {                             \
+		const m_cpp value = p_variant.operator m_cpp(); \
+		marshalls_put_words(&value, 1, buf, r_len);     \
 	} break;
 			MARSHALLS_PUT_VALUE(VECTOR2, Vector2)
 			MARSHALLS_PUT_VALUE(VECTOR2I, Vector2i)
@@ -494,9 +496,9 @@ Error marshalls_encode(const Variant &p_variant, uint8_t *r_buf, int64_t &r_len,
 		} break;
 		case Variant::DICTIONARY: {
 			const Dictionary dictionary = p_variant;
-			Error err = marshalls_encode_container_type(dictionary.get_key_type(), buf, r_len, p_full_objects);
+			Error err = _encode_container_type(dictionary.get_key_type(), buf, r_len, p_full_objects);
 			if (err == OK) {
-				err = marshalls_encode_container_type(dictionary.get_value_type(), buf, r_len, p_full_objects);
+				err = _encode_container_type(dictionary.get_value_type(), buf, r_len, p_full_objects);
 			}
 			if (err != OK) {
 				return err;
@@ -514,7 +516,7 @@ Error marshalls_encode(const Variant &p_variant, uint8_t *r_buf, int64_t &r_len,
 		} break;
 		case Variant::ARRAY: {
 			const Array array = p_variant;
-			Error err = marshalls_encode_container_type(array.get_element_type(), buf, r_len, p_full_objects);
+			Error err = _encode_container_type(array.get_element_type(), buf, r_len, p_full_objects);
 			if (err != OK) {
 				return err;
 			}
@@ -557,10 +559,10 @@ Error marshalls_encode(const Variant &p_variant, uint8_t *r_buf, int64_t &r_len,
 				marshalls_put_u64(bits, buf, r_len);
 			}
 		} break;
-#define MARSHALLS_PUT_PACKED(m_type, m_cpp)                     \
-	case Variant::m_type: {                                     \
-		const m_cpp data = p_variant.operator m_cpp();          \
-		marshalls_put_u32(uint32_t(data.size()), buf, r_len);   \
+#define MARSHALLS_PUT_PACKED(m_type, m_cpp)                       \
+	case Variant::m_type: {                                       \
+		const m_cpp data = p_variant.operator m_cpp();            \
+		marshalls_put_u32(uint32_t(data.size()), buf, r_len);     \
 		marshalls_put_words(data.ptr(), data.size(), buf, r_len); \
 	} break;
 			MARSHALLS_PUT_PACKED(PACKED_INT32_ARRAY, PackedInt32Array)
@@ -592,7 +594,7 @@ Error marshalls_encode(const Variant &p_variant, uint8_t *r_buf, int64_t &r_len,
 	return OK;
 }
 
-} // namespace
+} // namespace marshalls_format
 
 // ---- Half precision ----
 
@@ -639,13 +641,13 @@ float half_to_float(uint16_t p_half) {
 // ---- Variants ----
 
 void set_marshalls_object_hooks(const MarshallsObjectHooks &p_hooks) {
-	marshalls_hooks = p_hooks;
+	marshalls_format::marshalls_hooks = p_hooks;
 }
 
 Error encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len, bool p_full_objects, int p_depth) {
 	r_len = 0;
 	int64_t len = 0;
-	const Error err = marshalls_encode(p_variant, r_buffer, len, p_full_objects, p_depth);
+	const Error err = marshalls_format::marshalls_encode(p_variant, r_buffer, len, p_full_objects, p_depth);
 	if (err != OK) {
 		return err;
 	}
@@ -655,19 +657,22 @@ Error encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len, bo
 	return OK;
 }
 
-Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int *r_len, bool p_allow_objects, int p_depth) {
-	MARSHALLS_FAIL_IF_V_TEXT_MSG(p_depth > MARSHALLS_MAX_DEPTH, "p_depth > Variant::MAX_RECURSION_DEPTH", ERR_OUT_OF_MEMORY, "Variant is too deep. Bailing.");
-	const uint8_t *buf = p_buffer;
-	int len = p_len;
-	FAIL_IF_V(len < 4, ERR_INVALID_DATA);
-	const uint32_t header = decode_uint32(buf);
-	FAIL_IF_V((header & 0xFF) >= Variant::VARIANT_MAX, ERR_INVALID_DATA);
-	const Variant::Type type = Variant::Type(header & HEADER_TYPE_MASK);
-	const bool wide = header & HEADER_WIDE_BIT;
-	int used = 0;
-	marshalls_advance(buf, len, used, 4);
+// The signed count word of a packed array; the position moves past it.
+#define MARSHALLS_READ_PACKED_COUNT(m_count)             \
+	FAIL_IF_V(len < 4, ERR_INVALID_DATA);                \
+	const int32_t m_count = int32_t(decode_uint32(buf)); \
+	buf += 4;                                            \
+	len -= 4;                                            \
+	used += 4
 
-	Variant value;
+namespace marshalls_format {
+
+// The payload readers of decode_variant, one per kind of value. They stay out of line so that
+// the frames of the recursion through nested values stay small: 1024 levels of nesting must fit
+// on a worker thread's stack.
+// Every value that holds no other encoded value.
+_NO_INLINE_ Error _decode_plain(Variant::Type type, uint32_t header, const uint8_t *&buf, int &len, int &used, Variant &value) {
+	const bool wide = header & HEADER_WIDE_BIT;
 	switch (type) {
 		case Variant::NIL:
 			break;
@@ -701,21 +706,21 @@ Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int
 		case Variant::STRING:
 		case Variant::STRING_NAME: {
 			String str;
-			const Error err = marshalls_decode_string(buf, len, used, str);
+			const Error err = _decode_string(buf, len, used, str);
 			if (err != OK) {
 				return err;
 			}
 			value = type == Variant::STRING ? Variant(str) : Variant(StringName(str));
 		} break;
-#define MARSHALLS_GET_REALS(m_type, m_cpp, m_count)                                   \
-	case Variant::m_type: {                                                           \
-		if (wide) {                                                                   \
-			FAIL_IF_V((size_t)len < sizeof(double) * m_count, ERR_INVALID_DATA);      \
-		} else {                                                                      \
-			FAIL_IF_V((size_t)len < sizeof(float) * m_count, ERR_INVALID_DATA);       \
-		}                                                                             \
-		static_assert(sizeof(m_cpp) == sizeof(real_t) * m_count);                     \
-		value = marshalls_read_reals<m_cpp>(buf, len, used, wide);                    \
+#define MARSHALLS_GET_REALS(m_type, m_cpp, m_count)                              \
+	case Variant::m_type: {                                                      \
+		if (wide) {                                                              \
+			FAIL_IF_V((size_t)len < sizeof(double) * m_count, ERR_INVALID_DATA); \
+		} else {                                                                 \
+			FAIL_IF_V((size_t)len < sizeof(float) * m_count, ERR_INVALID_DATA);  \
+		}                                                                        \
+		static_assert(sizeof(m_cpp) == sizeof(real_t) * m_count);                \
+		value = marshalls_read_reals<m_cpp>(buf, len, used, wide);               \
 	} break;
 			MARSHALLS_GET_REALS(VECTOR2, Vector2, 2)
 			MARSHALLS_GET_REALS(RECT2, Rect2, 4)
@@ -770,7 +775,7 @@ Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int
 			Vector<StringName> subnames;
 			for (uint64_t i = 0; i < name_count + subname_count; i++) {
 				String str;
-				const Error err = marshalls_decode_string(buf, len, used, str);
+				const Error err = _decode_string(buf, len, used, str);
 				if (err != OK) {
 					return err;
 				}
@@ -783,6 +788,101 @@ Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int
 			value = ::RID::from_uint64(decode_uint64(buf));
 			marshalls_advance(buf, len, used, 8);
 		} break;
+		case Variant::CALLABLE:
+			value = Callable();
+			break;
+		case Variant::SIGNAL: {
+			String name;
+			const Error err = _decode_string(buf, len, used, name);
+			if (err != OK) {
+				return err;
+			}
+			FAIL_IF_V(len < 8, ERR_INVALID_DATA);
+			const ObjectID id = ObjectID(decode_uint64(buf));
+			marshalls_advance(buf, len, used, 8);
+			value = Signal(id, StringName(name));
+		} break;
+		case Variant::PACKED_BYTE_ARRAY: {
+			MARSHALLS_READ_PACKED_COUNT(count);
+			FAIL_IF_V(count < 0 || count > len, ERR_INVALID_DATA);
+			PackedByteArray data;
+			if (count > 0) {
+				FAIL_IF_V(data.resize(count) != OK, ERR_OUT_OF_MEMORY);
+				memcpy(data.ptrw(), buf, size_t(count));
+			}
+			// The padding is counted but need not be there at the very end of the input.
+			marshalls_advance(buf, len, used, count + (4 - count % 4) % 4);
+			value = data;
+		} break;
+		case Variant::PACKED_INT32_ARRAY:
+		case Variant::PACKED_FLOAT32_ARRAY: {
+			MARSHALLS_READ_PACKED_COUNT(count);
+			FAIL_IF_V(((int32_t)(count)) < 0 || ((int32_t)(4)) <= 0 || ((int32_t)(count)) > 2147483647 / ((int32_t)(4)), ERR_INVALID_DATA);
+			FAIL_IF_V(count < 0 || count * 4 > len, ERR_INVALID_DATA);
+			if (type == Variant::PACKED_INT32_ARRAY) {
+				value = marshalls_read_packed<int32_t, int32_t>(buf, len, used, count, 4);
+			} else {
+				value = marshalls_read_packed<float, float>(buf, len, used, count, 4);
+			}
+		} break;
+		case Variant::PACKED_INT64_ARRAY:
+		case Variant::PACKED_FLOAT64_ARRAY: {
+			MARSHALLS_READ_PACKED_COUNT(count);
+			FAIL_IF_V(((int32_t)(count)) < 0 || ((int32_t)(8)) <= 0 || ((int32_t)(count)) > 2147483647 / ((int32_t)(8)), ERR_INVALID_DATA);
+			FAIL_IF_V(count < 0 || count * 8 > len, ERR_INVALID_DATA);
+			if (type == Variant::PACKED_INT64_ARRAY) {
+				value = marshalls_read_packed<int64_t, int64_t>(buf, len, used, count, 8);
+			} else {
+				value = marshalls_read_packed<double, double>(buf, len, used, count, 8);
+			}
+		} break;
+		case Variant::PACKED_COLOR_ARRAY: {
+			MARSHALLS_READ_PACKED_COUNT(count);
+			FAIL_IF_V(((int32_t)(count)) < 0 || ((int32_t)(4 * 4)) <= 0 || ((int32_t)(count)) > 2147483647 / ((int32_t)(4 * 4)), ERR_INVALID_DATA);
+			FAIL_IF_V(count < 0 || count * 4 * 4 > len, ERR_INVALID_DATA);
+			value = marshalls_read_packed<Color, float>(buf, len, used, count, 4);
+		} break;
+// The conditions below are report texts, spaced as they print.
+// clang-format off
+#define MARSHALLS_GET_PACKED_REALS(m_type, m_cpp, m_count)                                                                                                                                \
+	case Variant::m_type: {                                                                                                                                                               \
+		MARSHALLS_READ_PACKED_COUNT(count);                                                                                                                                               \
+		if (wide) {                                                                                                                                                                       \
+			FAIL_IF_V(((int32_t)(count)) < 0 || ((int32_t)(sizeof(double) * m_count)) <= 0 || ((int32_t)(count)) > 2147483647 / ((int32_t)(sizeof(double) * m_count)), ERR_INVALID_DATA); \
+			FAIL_IF_V(count < 0 || count * sizeof(double) * m_count > (size_t)len, ERR_INVALID_DATA);                                                                                        \
+		} else {                                                                                                                                                                          \
+			FAIL_IF_V(((int32_t)(count)) < 0 || ((int32_t)(sizeof(float) * m_count)) <= 0 || ((int32_t)(count)) > 2147483647 / ((int32_t)(sizeof(float) * m_count)), ERR_INVALID_DATA);   \
+			FAIL_IF_V(count < 0 || count * sizeof(float) * m_count > (size_t)len, ERR_INVALID_DATA);                                                                                         \
+		}                                                                                                                                                                                 \
+		value = marshalls_read_packed<m_cpp, real_t>(buf, len, used, count, wide ? 8 : 4);                                                                                                \
+	} break;
+			MARSHALLS_GET_PACKED_REALS(PACKED_VECTOR2_ARRAY, Vector2, 2)
+			MARSHALLS_GET_PACKED_REALS(PACKED_VECTOR3_ARRAY, Vector3, 3)
+			MARSHALLS_GET_PACKED_REALS(PACKED_VECTOR4_ARRAY, Vector4, 4)
+#undef MARSHALLS_GET_PACKED_REALS
+			// clang-format on
+		case Variant::PACKED_STRING_ARRAY: {
+			MARSHALLS_READ_PACKED_COUNT(count);
+			PackedStringArray strings;
+			for (int32_t i = 0; i < count; i++) {
+				String str;
+				const Error err = _decode_string(buf, len, used, str);
+				if (err != OK) {
+					return err;
+				}
+				strings.push_back(str);
+			}
+			value = strings;
+		} break;
+		default:
+			FAIL_ALWAYS_V(ERR_BUG);
+	}
+	return OK;
+}
+
+// An object, as identifier or as full record.
+_NO_INLINE_ Error _decode_object(Variant::Type type, uint32_t header, const uint8_t *&buf, int &len, int &used, bool p_allow_objects, int p_depth, Variant &value) {
+	switch (type) {
 		case Variant::OBJECT: {
 			if (header & HEADER_OBJECT_ID_BIT) {
 				FAIL_IF_V(len < 8, ERR_INVALID_DATA);
@@ -800,7 +900,7 @@ Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int
 			}
 			FAIL_IF_V(!p_allow_objects, ERR_UNAUTHORIZED);
 			String str;
-			Error err = marshalls_decode_string(buf, len, used, str);
+			Error err = _decode_string(buf, len, used, str);
 			if (err != OK) {
 				return err;
 			}
@@ -818,7 +918,7 @@ Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int
 			marshalls_advance(buf, len, used, 4);
 			for (int32_t i = 0; i < count; i++) {
 				String name;
-				err = marshalls_decode_string(buf, len, used, name);
+				err = _decode_string(buf, len, used, name);
 				if (err != OK) {
 					return err;
 				}
@@ -842,171 +942,108 @@ Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int
 			value = obj;
 			held.keep = true;
 		} break;
-		case Variant::CALLABLE:
-			value = Callable();
-			break;
-		case Variant::SIGNAL: {
-			String name;
-			const Error err = marshalls_decode_string(buf, len, used, name);
-			if (err != OK) {
-				return err;
-			}
-			FAIL_IF_V(len < 8, ERR_INVALID_DATA);
-			const ObjectID id = ObjectID(decode_uint64(buf));
-			marshalls_advance(buf, len, used, 8);
-			value = Signal(id, StringName(name));
-		} break;
-		case Variant::DICTIONARY: {
-			ContainerType key_type;
-			ContainerType value_type;
-			Error err = marshalls_decode_container_type(buf, len, used, p_allow_objects, (header >> HEADER_ELEMENT_TYPING_SHIFT) & HEADER_TYPING_MASK, key_type);
-			if (err != OK) {
-				return err;
-			}
-			err = marshalls_decode_container_type(buf, len, used, p_allow_objects, (header >> HEADER_VALUE_TYPING_SHIFT) & HEADER_TYPING_MASK, value_type);
-			if (err != OK) {
-				return err;
-			}
-			FAIL_IF_V(len < 4, ERR_INVALID_DATA);
-			const uint32_t count = decode_uint32(buf) & 0x7FFFFFFF;
-			marshalls_advance(buf, len, used, 4);
-			Dictionary dictionary;
-			if (key_type.builtin_type != Variant::NIL || value_type.builtin_type != Variant::NIL) {
-				dictionary.set_typed(key_type, value_type);
-			}
-			// No room is reserved from the count: each entry needs at least 8 bytes, so a
-			// false count runs out of data.
-			for (uint32_t i = 0; i < count; i++) {
-				Variant key;
-				int key_len = 0;
-				err = decode_variant(key, buf, len, &key_len, p_allow_objects, p_depth + 1);
-				FAIL_IF_V_MSG(err != OK, err, "Error when trying to decode Variant.");
-				marshalls_advance(buf, len, used, key_len);
-				Variant entry;
-				int entry_len = 0;
-				err = decode_variant(entry, buf, len, &entry_len, p_allow_objects, p_depth + 1);
-				FAIL_IF_V_MSG(err != OK, err, "Error when trying to decode Variant.");
-				marshalls_advance(buf, len, used, entry_len);
-				dictionary.set(key, entry);
-			}
-			value = dictionary;
-		} break;
-		case Variant::ARRAY: {
-			ContainerType element_type;
-			Error err = marshalls_decode_container_type(buf, len, used, p_allow_objects, (header >> HEADER_ELEMENT_TYPING_SHIFT) & HEADER_TYPING_MASK, element_type);
-			if (err != OK) {
-				return err;
-			}
-			FAIL_IF_V(len < 4, ERR_INVALID_DATA);
-			const uint32_t count = decode_uint32(buf) & 0x7FFFFFFF;
-			marshalls_advance(buf, len, used, 4);
-			Array array;
-			if (element_type.builtin_type != Variant::NIL) {
-				array.set_typed(element_type);
-			}
-			for (uint32_t i = 0; i < count; i++) {
-				Variant element;
-				int element_len = 0;
-				err = decode_variant(element, buf, len, &element_len, p_allow_objects, p_depth + 1);
-				FAIL_IF_V_MSG(err != OK, err, "Error when trying to decode Variant.");
-				marshalls_advance(buf, len, used, element_len);
-				array.push_back(element);
-			}
-			value = array;
-		} break;
-		case Variant::PACKED_BYTE_ARRAY: {
-			FAIL_IF_V(len < 4, ERR_INVALID_DATA);
-			const int32_t count = int32_t(decode_uint32(buf));
-			buf += 4;
-			len -= 4;
-			FAIL_IF_V(count < 0 || count > len, ERR_INVALID_DATA);
-			PackedByteArray data;
-			if (count > 0) {
-				FAIL_IF_V(data.resize(count) != OK, ERR_OUT_OF_MEMORY);
-				memcpy(data.ptrw(), buf, size_t(count));
-			}
-			used += 4;
-			// The padding is counted but need not be there at the very end of the input.
-			marshalls_advance(buf, len, used, count + (4 - count % 4) % 4);
-			value = data;
-		} break;
-		case Variant::PACKED_INT32_ARRAY:
-		case Variant::PACKED_FLOAT32_ARRAY: {
-			FAIL_IF_V(len < 4, ERR_INVALID_DATA);
-			const int32_t count = int32_t(decode_uint32(buf));
-			buf += 4;
-			len -= 4;
-			used += 4;
-			FAIL_IF_V(((int32_t)(count)) < 0 || ((int32_t)(4)) <= 0 || ((int32_t)(count)) > 2147483647 / ((int32_t)(4)), ERR_INVALID_DATA);
-			FAIL_IF_V(count < 0 || count * 4 > len, ERR_INVALID_DATA);
-			if (type == Variant::PACKED_INT32_ARRAY) {
-				value = marshalls_read_packed<int32_t, int32_t>(buf, len, used, count, 4);
-			} else {
-				value = marshalls_read_packed<float, float>(buf, len, used, count, 4);
-			}
-		} break;
-		case Variant::PACKED_INT64_ARRAY:
-		case Variant::PACKED_FLOAT64_ARRAY: {
-			FAIL_IF_V(len < 4, ERR_INVALID_DATA);
-			const int32_t count = int32_t(decode_uint32(buf));
-			buf += 4;
-			len -= 4;
-			used += 4;
-			FAIL_IF_V(((int32_t)(count)) < 0 || ((int32_t)(8)) <= 0 || ((int32_t)(count)) > 2147483647 / ((int32_t)(8)), ERR_INVALID_DATA);
-			FAIL_IF_V(count < 0 || count * 8 > len, ERR_INVALID_DATA);
-			if (type == Variant::PACKED_INT64_ARRAY) {
-				value = marshalls_read_packed<int64_t, int64_t>(buf, len, used, count, 8);
-			} else {
-				value = marshalls_read_packed<double, double>(buf, len, used, count, 8);
-			}
-		} break;
-		case Variant::PACKED_COLOR_ARRAY: {
-			FAIL_IF_V(len < 4, ERR_INVALID_DATA);
-			const int32_t count = int32_t(decode_uint32(buf));
-			buf += 4;
-			len -= 4;
-			used += 4;
-			FAIL_IF_V(((int32_t)(count)) < 0 || ((int32_t)(4 * 4)) <= 0 || ((int32_t)(count)) > 2147483647 / ((int32_t)(4 * 4)), ERR_INVALID_DATA);
-			FAIL_IF_V(count < 0 || count * 4 * 4 > len, ERR_INVALID_DATA);
-			value = marshalls_read_packed<Color, float>(buf, len, used, count, 4);
-		} break;
-#define MARSHALLS_GET_PACKED_REALS(m_type, m_cpp, m_count)                                                                                                                     \
-	case Variant::m_type: {                                                                                                                                                    \
-		FAIL_IF_V(len < 4, ERR_INVALID_DATA);                                                                                                                                  \
-		const int32_t count = int32_t(decode_uint32(buf));                                                                                                                     \
-		buf += 4;                                                                                                                                                              \
-		len -= 4;                                                                                                                                                              \
-		used += 4;                                                                                                                                                             \
-		if (wide) {                                                                                                                                                            \
-			FAIL_IF_V(((int32_t)(count)) < 0 || ((int32_t)(sizeof(double) * m_count)) <= 0 || ((int32_t)(count)) > 2147483647 / ((int32_t)(sizeof(double) * m_count)), ERR_INVALID_DATA); \
-			FAIL_IF_V(count < 0 || count * sizeof(double) * m_count > (size_t)len, ERR_INVALID_DATA);                                                                          \
-		} else {                                                                                                                                                               \
-			FAIL_IF_V(((int32_t)(count)) < 0 || ((int32_t)(sizeof(float) * m_count)) <= 0 || ((int32_t)(count)) > 2147483647 / ((int32_t)(sizeof(float) * m_count)), ERR_INVALID_DATA); \
-			FAIL_IF_V(count < 0 || count * sizeof(float) * m_count > (size_t)len, ERR_INVALID_DATA);                                                                           \
-		}                                                                                                                                                                      \
-		value = marshalls_read_packed<m_cpp, real_t>(buf, len, used, count, wide ? 8 : 4);                                                                                  \
-	} break;
-			MARSHALLS_GET_PACKED_REALS(PACKED_VECTOR2_ARRAY, Vector2, 2)
-			MARSHALLS_GET_PACKED_REALS(PACKED_VECTOR3_ARRAY, Vector3, 3)
-			MARSHALLS_GET_PACKED_REALS(PACKED_VECTOR4_ARRAY, Vector4, 4)
-#undef MARSHALLS_GET_PACKED_REALS
-		case Variant::PACKED_STRING_ARRAY: {
-			FAIL_IF_V(len < 4, ERR_INVALID_DATA);
-			const int32_t count = int32_t(decode_uint32(buf));
-			marshalls_advance(buf, len, used, 4);
-			PackedStringArray strings;
-			for (int32_t i = 0; i < count; i++) {
-				String str;
-				const Error err = marshalls_decode_string(buf, len, used, str);
-				if (err != OK) {
-					return err;
-				}
-				strings.push_back(str);
-			}
-			value = strings;
-		} break;
 		default:
 			FAIL_ALWAYS_V(ERR_BUG);
+	}
+	return OK;
+}
+
+// A dictionary and its entries.
+_NO_INLINE_ Error _decode_dictionary(uint32_t header, const uint8_t *&buf, int &len, int &used, bool p_allow_objects, int p_depth, Variant &value) {
+	ContainerType key_type;
+	ContainerType value_type;
+	Error err = _decode_container_type(buf, len, used, p_allow_objects, (header >> HEADER_ELEMENT_TYPING_SHIFT) & HEADER_TYPING_MASK, key_type);
+	if (err != OK) {
+		return err;
+	}
+	err = _decode_container_type(buf, len, used, p_allow_objects, (header >> HEADER_VALUE_TYPING_SHIFT) & HEADER_TYPING_MASK, value_type);
+	if (err != OK) {
+		return err;
+	}
+	FAIL_IF_V(len < 4, ERR_INVALID_DATA);
+	const uint32_t count = decode_uint32(buf) & 0x7FFFFFFF;
+	marshalls_advance(buf, len, used, 4);
+	Dictionary dictionary;
+	if (key_type.builtin_type != Variant::NIL || value_type.builtin_type != Variant::NIL) {
+		dictionary.set_typed(key_type, value_type);
+	}
+	// No room is reserved from the count: each entry needs at least 8 bytes, so a
+	// false count runs out of data.
+	for (uint32_t i = 0; i < count; i++) {
+		Variant key;
+		int key_len = 0;
+		err = decode_variant(key, buf, len, &key_len, p_allow_objects, p_depth + 1);
+		FAIL_IF_V_MSG(err != OK, err, "Error when trying to decode Variant.");
+		marshalls_advance(buf, len, used, key_len);
+		Variant entry;
+		int entry_len = 0;
+		err = decode_variant(entry, buf, len, &entry_len, p_allow_objects, p_depth + 1);
+		FAIL_IF_V_MSG(err != OK, err, "Error when trying to decode Variant.");
+		marshalls_advance(buf, len, used, entry_len);
+		dictionary.set(key, entry);
+	}
+	value = dictionary;
+	return OK;
+}
+
+// An array and its elements.
+_NO_INLINE_ Error _decode_array(uint32_t header, const uint8_t *&buf, int &len, int &used, bool p_allow_objects, int p_depth, Variant &value) {
+	ContainerType element_type;
+	Error err = _decode_container_type(buf, len, used, p_allow_objects, (header >> HEADER_ELEMENT_TYPING_SHIFT) & HEADER_TYPING_MASK, element_type);
+	if (err != OK) {
+		return err;
+	}
+	FAIL_IF_V(len < 4, ERR_INVALID_DATA);
+	const uint32_t count = decode_uint32(buf) & 0x7FFFFFFF;
+	marshalls_advance(buf, len, used, 4);
+	Array array;
+	if (element_type.builtin_type != Variant::NIL) {
+		array.set_typed(element_type);
+	}
+	for (uint32_t i = 0; i < count; i++) {
+		Variant element;
+		int element_len = 0;
+		err = decode_variant(element, buf, len, &element_len, p_allow_objects, p_depth + 1);
+		FAIL_IF_V_MSG(err != OK, err, "Error when trying to decode Variant.");
+		marshalls_advance(buf, len, used, element_len);
+		array.push_back(element);
+	}
+	value = array;
+	return OK;
+}
+
+} // namespace marshalls_format
+
+Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int *r_len, bool p_allow_objects, int p_depth) {
+	using namespace marshalls_format;
+	MARSHALLS_FAIL_IF_V_TEXT_MSG(p_depth > MARSHALLS_MAX_DEPTH, "p_depth > Variant::MAX_RECURSION_DEPTH", ERR_OUT_OF_MEMORY, "Variant is too deep. Bailing.");
+	const uint8_t *buf = p_buffer;
+	int len = p_len;
+	FAIL_IF_V(len < 4, ERR_INVALID_DATA);
+	const uint32_t header = decode_uint32(buf);
+	FAIL_IF_V((header & 0xFF) >= Variant::VARIANT_MAX, ERR_INVALID_DATA);
+	const Variant::Type type = Variant::Type(header & HEADER_TYPE_MASK);
+	int used = 0;
+	marshalls_advance(buf, len, used, 4);
+
+	Variant value;
+	Error err = OK;
+	switch (type) {
+		case Variant::OBJECT:
+			err = _decode_object(type, header, buf, len, used, p_allow_objects, p_depth, value);
+			break;
+		case Variant::DICTIONARY:
+			err = _decode_dictionary(header, buf, len, used, p_allow_objects, p_depth, value);
+			break;
+		case Variant::ARRAY:
+			err = _decode_array(header, buf, len, used, p_allow_objects, p_depth, value);
+			break;
+		default:
+			err = _decode_plain(type, header, buf, len, used, value);
+			break;
+	}
+	if (err != OK) {
+		return err;
 	}
 	r_variant = value;
 	if (r_len) {
@@ -1020,6 +1057,7 @@ Vector<float> vector3_to_float32_array(const Vector3 *p_array, size_t p_size) {
 	if (p_size == 0) {
 		return floats;
 	}
+	FAIL_IF_V(p_size > size_t(INT64_MAX) / 3, floats);
 	FAIL_IF_V(floats.resize(int64_t(p_size * 3)) != OK, floats);
 	float *w = floats.ptrw();
 	for (size_t i = 0; i < p_size; i++) {
@@ -1122,4 +1160,5 @@ void EncodedObjectAsID::get_method_list_chain(List<MethodInfo> *p_list) const {
 }
 
 #undef MARSHALLS_FAIL_IF_V_TEXT
+#undef MARSHALLS_READ_PACKED_COUNT
 #undef MARSHALLS_FAIL_IF_V_TEXT_MSG

@@ -2,8 +2,8 @@
 #include "core/object/class_db.h"
 #include "core/object/object.h"
 #include "core/object/property_info.h"
-#include "core/templates/list.h"
 #include "core/object/script_language.h"
+#include "core/templates/list.h"
 #include "tests/core/io/marshalls_test_helpers.h"
 #include "tests/test_utils.h"
 
