@@ -1,19 +1,12 @@
 // FileAccess against the C and C++ standard libraries on the same files: block reads and writes
 // against fread/fwrite, one 32-bit value at a time against fread/fwrite of 4 bytes, and line
 // reading against std::getline. The files live in the system's temporary folder; sizes and line
-// lengths vary by argument. Then Compression against calling FastLZ, zlib, zstd and Brotli
-// directly with the same settings, per mode and input size: the wrapper's overhead.
+// lengths vary by argument. Compression against the libraries is bench_compression's.
 
-#include "core/io/compression.h"
 #include "core/io/file_access.h"
-#include "core/misc/fastlz.h"
 #include "drivers/unix/file_access_unix.h"
 
 #include <benchmark/benchmark.h>
-#include <brotli/decode.h>
-#include <brotli/encode.h>
-#include <zlib.h>
-#include <zstd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -233,162 +226,8 @@ void BM_GetLine_std_getline(benchmark::State &state) {
 	unlink(path.c_str());
 }
 
-// Input that compresses a little, like game data: runs of text with varying numbers.
-std::vector<uint8_t> make_compressible(int64_t p_size) {
-	std::vector<uint8_t> data;
-	data.reserve(size_t(p_size));
-	uint32_t x = 12345;
-	while (int64_t(data.size()) < p_size) {
-		x = x * 1103515245u + 12345u;
-		const std::string piece = "entity_" + std::to_string(x % 1000) + " pos=" + std::to_string((x >> 10) % 4096) + ";";
-		for (char c : piece) {
-			if (int64_t(data.size()) < p_size) {
-				data.push_back(uint8_t(c));
-			}
-		}
-	}
-	return data;
-}
-
-int64_t direct_deflate(uint8_t *p_dst, int64_t p_room, const uint8_t *p_src, int64_t p_size, int p_window_bits) {
-	z_stream strm = {};
-	deflateInit2(&strm, Z_DEFAULT_COMPRESSION, Z_DEFLATED, p_window_bits, 8, Z_DEFAULT_STRATEGY);
-	strm.next_in = const_cast<uint8_t *>(p_src);
-	strm.avail_in = uInt(p_size);
-	strm.next_out = p_dst;
-	strm.avail_out = uInt(p_room);
-	deflate(&strm, Z_FINISH);
-	const int64_t out = p_room - int64_t(strm.avail_out);
-	deflateEnd(&strm);
-	return out;
-}
-
-int64_t direct_inflate(uint8_t *p_dst, int64_t p_room, const uint8_t *p_src, int64_t p_size, int p_window_bits) {
-	z_stream strm = {};
-	inflateInit2(&strm, p_window_bits);
-	strm.next_in = const_cast<uint8_t *>(p_src);
-	strm.avail_in = uInt(p_size);
-	strm.next_out = p_dst;
-	strm.avail_out = uInt(p_room);
-	inflate(&strm, Z_FINISH);
-	const int64_t out = int64_t(strm.total_out);
-	inflateEnd(&strm);
-	return out;
-}
-
-// The mode's compressed form of the input, made by the libraries (Brotli by its encoder).
-std::vector<uint8_t> make_compressed(Compression::Mode p_mode, const std::vector<uint8_t> &p_src) {
-	std::vector<uint8_t> out;
-	if (p_mode == Compression::MODE_BROTLI) {
-		size_t size = BrotliEncoderMaxCompressedSize(p_src.size());
-		out.resize(size);
-		BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, p_src.size(), p_src.data(), &size, out.data());
-		out.resize(size);
-		return out;
-	}
-	out.resize(size_t(Compression::get_max_compressed_buffer_size(int64_t(p_src.size()), p_mode)));
-	out.resize(size_t(Compression::compress(out.data(), p_src.data(), int64_t(p_src.size()), p_mode)));
-	return out;
-}
-
-void BM_Compress_Compression(benchmark::State &state) {
-	const Compression::Mode mode = Compression::Mode(state.range(0));
-	const std::vector<uint8_t> src = make_compressible(state.range(1));
-	std::vector<uint8_t> dst(size_t(Compression::get_max_compressed_buffer_size(int64_t(src.size()), mode)));
-	for (auto _ : state) {
-		benchmark::DoNotOptimize(Compression::compress(dst.data(), src.data(), int64_t(src.size()), mode));
-	}
-	state.SetBytesProcessed(state.iterations() * state.range(1));
-}
-
-void BM_Compress_Direct(benchmark::State &state) {
-	const Compression::Mode mode = Compression::Mode(state.range(0));
-	const std::vector<uint8_t> src = make_compressible(state.range(1));
-	std::vector<uint8_t> dst(size_t(Compression::get_max_compressed_buffer_size(int64_t(src.size()), mode)));
-	for (auto _ : state) {
-		int64_t out = 0;
-		switch (mode) {
-			case Compression::MODE_FASTLZ:
-				out = fastlz_compress(src.data(), int(src.size()), dst.data());
-				break;
-			case Compression::MODE_DEFLATE:
-			case Compression::MODE_GZIP:
-				out = direct_deflate(dst.data(), int64_t(dst.size()), src.data(), int64_t(src.size()), mode == Compression::MODE_GZIP ? 31 : 15);
-				break;
-			case Compression::MODE_ZSTD: {
-				ZSTD_CCtx *cctx = ZSTD_createCCtx();
-				ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, 3);
-				out = int64_t(ZSTD_compressCCtx(cctx, dst.data(), dst.size(), src.data(), src.size(), 3));
-				ZSTD_freeCCtx(cctx);
-				break;
-			}
-			case Compression::MODE_BROTLI:
-				break;
-		}
-		benchmark::DoNotOptimize(out);
-	}
-	state.SetBytesProcessed(state.iterations() * state.range(1));
-}
-
-void BM_Decompress_Compression(benchmark::State &state) {
-	const Compression::Mode mode = Compression::Mode(state.range(0));
-	const std::vector<uint8_t> src = make_compressible(state.range(1));
-	const std::vector<uint8_t> packed = make_compressed(mode, src);
-	std::vector<uint8_t> dst(src.size());
-	for (auto _ : state) {
-		benchmark::DoNotOptimize(Compression::decompress(dst.data(), int64_t(dst.size()), packed.data(), int64_t(packed.size()), mode));
-	}
-	state.SetBytesProcessed(state.iterations() * state.range(1));
-}
-
-void BM_Decompress_Direct(benchmark::State &state) {
-	const Compression::Mode mode = Compression::Mode(state.range(0));
-	const std::vector<uint8_t> src = make_compressible(state.range(1));
-	const std::vector<uint8_t> packed = make_compressed(mode, src);
-	std::vector<uint8_t> dst(src.size());
-	// The wrapper keeps one Zstandard context for the process; so does this side.
-	ZSTD_DCtx *dctx = ZSTD_createDCtx();
-	for (auto _ : state) {
-		int64_t out = 0;
-		switch (mode) {
-			case Compression::MODE_FASTLZ:
-				out = fastlz_decompress(packed.data(), int(packed.size()), dst.data(), int(dst.size()));
-				break;
-			case Compression::MODE_DEFLATE:
-			case Compression::MODE_GZIP:
-				out = direct_inflate(dst.data(), int64_t(dst.size()), packed.data(), int64_t(packed.size()), mode == Compression::MODE_GZIP ? 31 : 15);
-				break;
-			case Compression::MODE_ZSTD:
-				out = int64_t(ZSTD_decompressDCtx(dctx, dst.data(), dst.size(), packed.data(), packed.size()));
-				break;
-			case Compression::MODE_BROTLI: {
-				size_t size = dst.size();
-				BrotliDecoderDecompress(packed.size(), packed.data(), &size, dst.data());
-				out = int64_t(size);
-				break;
-			}
-		}
-		benchmark::DoNotOptimize(out);
-	}
-	ZSTD_freeDCtx(dctx);
-	state.SetBytesProcessed(state.iterations() * state.range(1));
-}
-
-void compression_args(benchmark::internal::Benchmark *p_bench, bool p_decompress) {
-	for (int mode = Compression::MODE_FASTLZ; mode <= (p_decompress ? Compression::MODE_BROTLI : Compression::MODE_GZIP); mode++) {
-		for (int64_t size : { int64_t(4) << 10, int64_t(256) << 10 }) {
-			p_bench->Args({ mode, size });
-		}
-	}
-	p_bench->ArgNames({ "mode", "bytes" })->Unit(benchmark::kMicrosecond);
-}
-
 } // namespace
 
-BENCHMARK(BM_Compress_Compression)->Apply([](benchmark::internal::Benchmark *b) { compression_args(b, false); });
-BENCHMARK(BM_Compress_Direct)->Apply([](benchmark::internal::Benchmark *b) { compression_args(b, false); });
-BENCHMARK(BM_Decompress_Compression)->Apply([](benchmark::internal::Benchmark *b) { compression_args(b, true); });
-BENCHMARK(BM_Decompress_Direct)->Apply([](benchmark::internal::Benchmark *b) { compression_args(b, true); });
 BENCHMARK(BM_ReadBlocks_FileAccess)->Arg(64 << 10)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadBlocks_fread)->Arg(64 << 10)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteBlocks_FileAccess)->Arg(64 << 10)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
