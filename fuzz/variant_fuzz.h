@@ -7,6 +7,7 @@
 
 #include "core/variant/variant.h"
 #include "fuzz/fuzz_engine.h"
+#include "fuzz/fuzz_variant_types.h"
 
 #include <pthread.h>
 
@@ -22,11 +23,7 @@ inline void variant_fuzz_check(bool p_condition) {
 
 /// The value tables, made once on the first input.
 inline void variant_fuzz_register() {
-	static const bool registered = []() {
-		Variant::register_types();
-		return true;
-	}();
-	(void)registered;
+	fuzz_register_variant_types();
 }
 
 /// Runs the function on a thread with a small stack and waits for it. One such thread serves

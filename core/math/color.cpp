@@ -45,6 +45,29 @@ Color Color::clamp(const Color &p_min, const Color &p_max) const {
 	return Color(_clamp_component(r, p_min.r, p_max.r), _clamp_component(g, p_min.g, p_max.g), _clamp_component(b, p_min.b, p_max.b), _clamp_component(a, p_min.a, p_max.a));
 }
 
+// The sRGB transfer curve of one channel, each way.
+static float color_srgb_to_linear_channel(float p_c) {
+	if (p_c < 0.04045f) {
+		return p_c * (1.0f / 12.92f);
+	}
+	return Math::pow(float((double(p_c) + 0.055) * (1.0 / 1.055)), 2.4f);
+}
+
+static float color_linear_to_srgb_channel(float p_c) {
+	if (p_c < 0.0031308f) {
+		return p_c * 12.92f;
+	}
+	return float(1.055 * double(Math::pow(p_c, 1.0f / 2.4f)) - 0.055);
+}
+
+Color Color::srgb_to_linear() const {
+	return Color(color_srgb_to_linear_channel(r), color_srgb_to_linear_channel(g), color_srgb_to_linear_channel(b), a);
+}
+
+Color Color::linear_to_srgb() const {
+	return Color(color_linear_to_srgb_channel(r), color_linear_to_srgb_channel(g), color_linear_to_srgb_channel(b), a);
+}
+
 Color Color::blend(const Color &p_over) const {
 	const float sa = 1.0f - p_over.a;
 	const float out_a = a * sa + p_over.a;

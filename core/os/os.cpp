@@ -110,6 +110,12 @@ Vector<uint8_t> OS::string_to_multibyte(const String &p_encoding, const String &
 	return Vector<uint8_t>();
 }
 
+String OS::multibyte_to_string(const String &p_encoding, const Vector<uint8_t> &p_array) const {
+	UNUSED(p_encoding);
+	UNUSED(p_array);
+	return String();
+}
+
 OS::DateTime OS::get_datetime(bool p_utc) const {
 	const time_t now = time(nullptr);
 	struct tm parts = {};

@@ -88,6 +88,9 @@ public:
 	/// The text converted to a code page (empty name: the locale's), without terminator.
 	/// The base layer converts nothing and returns an empty array.
 	virtual Vector<uint8_t> string_to_multibyte(const String &p_encoding, const String &p_string) const;
+	/// The bytes of a code page (empty name: the locale's) converted to text. The base layer
+	/// converts nothing and returns an empty String.
+	virtual String multibyte_to_string(const String &p_encoding, const Vector<uint8_t> &p_array) const;
 
 	/// The current date and time, local unless `p_utc`. The base layer reads the C library's
 	/// clock; a platform layer may read its own.

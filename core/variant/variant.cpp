@@ -27,9 +27,11 @@ static_assert(sizeof(Transform2D) == 6 * sizeof(real_t) && sizeof(::AABB) == 6 *
 static_assert(sizeof(Basis) == 9 * sizeof(real_t) && sizeof(Transform3D) == 12 * sizeof(real_t));
 static_assert(sizeof(Projection) == 16 * sizeof(real_t));
 
-PagedAllocator<Variant::Pools::BucketSmall, true> Variant::Pools::_bucket_small;
-PagedAllocator<Variant::Pools::BucketMedium, true> Variant::Pools::_bucket_medium;
-PagedAllocator<Variant::Pools::BucketLarge, true> Variant::Pools::_bucket_large;
+// Built before any other static object, so that a program may register the Variant tables (whose
+// constants are pooled values) from a static initialiser of its own.
+__attribute__((init_priority(101))) PagedAllocator<Variant::Pools::BucketSmall, true> Variant::Pools::_bucket_small;
+__attribute__((init_priority(101))) PagedAllocator<Variant::Pools::BucketMedium, true> Variant::Pools::_bucket_medium;
+__attribute__((init_priority(101))) PagedAllocator<Variant::Pools::BucketLarge, true> Variant::Pools::_bucket_large;
 
 /*************************************************************************/
 /*  Type names                                                           */

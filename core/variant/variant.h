@@ -771,6 +771,25 @@ public:
 	/// which native extensions compare before they take the pointer form.
 	static uint32_t get_builtin_method_hash(Variant::Type p_type, const StringName &p_method);
 
+	// ---- Built-in constants and enumerations (variant_call_constants.cpp) --
+	// Named values of the types ("ZERO" of Vector2, "IDENTITY" of Transform3D, the named colours
+	// of Color) and named enumerations ("Axis" of Vector3, "Planes" of Projection), filled once
+	// at start-up and only read afterwards. Enumerators are not constants. A type out of range
+	// is reported; a missing name is not.
+
+	static bool has_constant(Variant::Type p_type, const StringName &p_value);
+	/// The constant's value; INT -1 for a missing name (INT 0 for a type out of range).
+	/// `r_valid`, when given, tells whether the name was found.
+	static Variant get_constant_value(Variant::Type p_type, const StringName &p_value, bool *r_valid = nullptr);
+	/// Appends the enumerators of the enumeration, in registration order (nothing when it is
+	/// missing); the list is not cleared first.
+	static void get_enumerations_for_enum(Variant::Type p_type, const StringName &p_enum_name, List<StringName, DefaultAllocator> *p_enumerations);
+	/// The enumerator's value; -1 when the enumeration or the enumerator is missing.
+	static int get_enum_value(Variant::Type p_type, const StringName &p_enum_name, const StringName &p_enumeration, bool *r_valid = nullptr);
+	static bool has_enum(Variant::Type p_type, const StringName &p_enum_name);
+	/// The enumeration an enumerator belongs to; the empty name when it belongs to none.
+	static StringName get_enum_for_enumeration(Variant::Type p_type, const StringName &p_enumeration);
+
 	// ---- Call error texts (variant_call_error.cpp) --------------------------
 
 	/// The message for a failed dynamic call: "'Class::method': " and the failure's text, or

@@ -132,6 +132,55 @@ struct VariantArg<float> : VariantFloatArg<float> {};
 template <>
 struct VariantArg<double> : VariantFloatArg<double> {};
 
+// An enumeration travels as a Variant int through its underlying integer type: a parameter
+// receives the low bits of the 64-bit value, a result widens by that type's sign. An enumeration
+// that takes values from callers needs a fixed underlying type (any bit pattern is then valid).
+template <typename T>
+	requires std::is_enum_v<T>
+struct VariantArg<T> {
+	using Underlying = VariantArg<std::underlying_type_t<T>>;
+	static constexpr Variant::Type TYPE = Variant::INT;
+	using Converted = T;
+
+	static T convert(const Variant &p_value) { return T(Underlying::convert(p_value)); }
+	static _FORCE_INLINE_ T read(const Variant *p_value) { return T(Underlying::read(p_value)); }
+	static _FORCE_INLINE_ T read_ptr(const void *p_value) { return T(Underlying::read_ptr(p_value)); }
+
+	static Variant to_variant(T p_value) { return Underlying::to_variant(std::underlying_type_t<T>(p_value)); }
+	static _FORCE_INLINE_ void write(Variant *r_ret, T p_value) { Underlying::write(r_ret, std::underlying_type_t<T>(p_value)); }
+	static _FORCE_INLINE_ void write_ptr(void *r_ret, T p_value) { Underlying::write_ptr(r_ret, std::underlying_type_t<T>(p_value)); }
+};
+
+// An object identifier is a Variant int holding the id's 64 bits.
+template <>
+struct VariantArg<ObjectID> {
+	static constexpr Variant::Type TYPE = Variant::INT;
+	using Converted = ObjectID;
+
+	static ObjectID convert(const Variant &p_value) { return ObjectID(p_value.operator int64_t()); }
+	static _FORCE_INLINE_ ObjectID read(const Variant *p_value) { return ObjectID(*VariantPayload::get<int64_t>(p_value)); }
+	static _FORCE_INLINE_ ObjectID read_ptr(const void *p_value) { return ObjectID(*static_cast<const int64_t *>(p_value)); }
+
+	static Variant to_variant(ObjectID p_value) { return Variant(p_value); }
+	static _FORCE_INLINE_ void write(Variant *r_ret, ObjectID p_value) { *VariantPayload::get<int64_t>(r_ret) = int64_t(p_value); }
+	static _FORCE_INLINE_ void write_ptr(void *r_ret, ObjectID p_value) { *static_cast<int64_t *>(r_ret) = int64_t(p_value); }
+};
+
+// An object travels as an OBJECT Variant; the pointer form passes the bare object pointer.
+template <>
+struct VariantArg<Object *> {
+	static constexpr Variant::Type TYPE = Variant::OBJECT;
+	using Converted = Object *;
+
+	static Object *convert(const Variant &p_value) { return p_value.operator Object *(); }
+	static _FORCE_INLINE_ Object *read(const Variant *p_value) { return p_value->operator Object *(); }
+	static _FORCE_INLINE_ Object *read_ptr(const void *p_value) { return *static_cast<Object *const *>(p_value); }
+
+	static Variant to_variant(Object *p_value) { return Variant(p_value); }
+	static _FORCE_INLINE_ void write(Variant *r_ret, Object *p_value) { *r_ret = Variant(p_value); }
+	static _FORCE_INLINE_ void write_ptr(void *r_ret, Object *p_value) { *static_cast<Object **>(r_ret) = p_value; }
+};
+
 /// The traits of a parameter or result as declared (`const String &` is String).
 template <typename T>
 using VariantArgOf = VariantArg<std::remove_cv_t<std::remove_reference_t<T>>>;

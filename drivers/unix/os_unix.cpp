@@ -257,4 +257,24 @@ Vector<uint8_t> OS_Unix::string_to_multibyte(const String &p_encoding, const Str
 	return result;
 }
 
+String OS_Unix::multibyte_to_string(const String &p_encoding, const Vector<uint8_t> &p_array) const {
+	FAIL_IF_V_MSG(!_iconv_ok, String(), "Conversion failed: Unable to load libiconv");
+
+	const CharString encoding = p_encoding.utf8();
+	nm_iconv_t ctx = _iconv_open("UTF-8", p_encoding.is_empty() ? _locale_charset() : encoding.get_data());
+	FAIL_IF_V_MSG(ctx == (nm_iconv_t)(-1), String(), "Conversion failed: Unknown encoding");
+
+	Vector<uint8_t> text;
+	const int error = _convert(ctx, reinterpret_cast<const char *>(p_array.ptr()), size_t(p_array.size()), text);
+	_iconv_close(ctx);
+	if (error != 0) {
+		char buffer[256] = {};
+		const char *description = strerror_text(strerror_r(error, buffer, sizeof(buffer)), buffer);
+		FAIL_ALWAYS_V_MSG(String(), vformat("Conversion failed: %d - %s", error, String::utf8(description)));
+	}
+	String result;
+	result.append_utf8(Span<char>(reinterpret_cast<const char *>(text.ptr()), uint64_t(text.size())));
+	return result;
+}
+
 #undef NM_C_LIBRARY

@@ -23,6 +23,7 @@ public:
 	/// without terminator. Empty, with a report, when the converter is not loaded, does not
 	/// know the page or meets a character the page cannot hold.
 	Vector<uint8_t> string_to_multibyte(const String &p_encoding, const String &p_string) const override;
+	String multibyte_to_string(const String &p_encoding, const Vector<uint8_t> &p_array) const override;
 
 	/// Seconds since the Unix epoch, from the system's real-time clock.
 	double get_unix_time() const override;
