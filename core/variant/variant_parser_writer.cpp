@@ -158,12 +158,53 @@ private:
 	int free = 0;
 };
 
+struct WriterDictionaryEntry {
+	Variant key;
+	Variant value;
+};
+
+// An entry of a dictionary being written, by pointers into the dictionary or, once code may
+// have run, into copies of its entries.
+struct WriterDictionaryEntryRef {
+	const Variant *key;
+	const Variant *value;
+};
+
+// The entries of a dictionary being written, innermost first. Entries are written in place
+// until code may run (an object's properties, an encoder, a script lookup), which may change
+// any dictionary being written: just before that, every dictionary still being written gets
+// copies of its entries, so that it writes the entries it had when its writing began.
+struct WriterDictionaryFrame {
+	LocalVector<WriterDictionaryEntryRef> entries;
+	LocalVector<WriterDictionaryEntry> copies;
+	bool copied = false;
+	WriterDictionaryFrame *outer = nullptr;
+};
+
+struct WriterDictionaryStack {
+	WriterDictionaryFrame *innermost = nullptr;
+
+	// Called before any code that may change a value being written runs.
+	void copy_entries() {
+		for (WriterDictionaryFrame *frame = innermost; frame != nullptr && !frame->copied; frame = frame->outer) {
+			frame->copies.reserve(frame->entries.size());
+			for (WriterDictionaryEntryRef &entry : frame->entries) {
+				frame->copies.push_back({ *entry.key, *entry.value });
+				const WriterDictionaryEntry &copy = frame->copies[frame->copies.size() - 1];
+				entry = { &copy.key, &copy.value };
+			}
+			frame->copied = true;
+		}
+	}
+};
+
 template <typename O>
 struct WriteContext {
 	O &out;
 	VariantWriter::ResourceEncoder encoder;
 	void *encoder_ud;
 	bool compat;
+	WriterDictionaryStack *dictionaries;
 };
 
 // ---- Pieces of text ----
@@ -437,6 +478,7 @@ void writer_object(const WriteContext<O> &p_context, const Variant &p_value, int
 		writer_one_piece(out, "null");
 		return;
 	}
+	p_context.dictionaries->copy_entries();
 	if (Resource *resource = cast_to<Resource>(object)) {
 		const String reference = writer_resource_text(p_context, resource);
 		if (!reference.is_empty()) {
@@ -477,6 +519,9 @@ template <typename O>
 void writer_element_type(const WriteContext<O> &p_context, Variant::Type p_builtin, const StringName &p_class_name, const Variant &p_script, const char *p_unencodable_message, bool p_untyped_is_variant) {
 	O &out = p_context.out;
 	// A side without a script holds an empty object value: nothing to look up.
+	if (!p_script.is_null()) {
+		p_context.dictionaries->copy_entries();
+	}
 	const Ref<Script> script = p_script.is_null() ? Ref<Script>() : Script::from_variant(p_script);
 	if (script.is_valid()) {
 		const String reference = writer_resource_text(p_context, script.ptr());
@@ -507,23 +552,6 @@ _FORCE_INLINE_ bool writer_may_run_code(const Variant &p_value) {
 	return type == Variant::OBJECT || type == Variant::ARRAY || type == Variant::DICTIONARY;
 }
 
-struct WriterDictionaryEntry {
-	Variant key;
-	Variant value;
-};
-
-struct WriterDictionaryEntryOrder {
-	_FORCE_INLINE_ bool operator()(const WriterDictionaryEntry &p_lhs, const WriterDictionaryEntry &p_rhs) const {
-		return StringLikeVariantOrder::compare(p_lhs.key, p_rhs.key);
-	}
-};
-
-// An entry written in place, by pointers into the dictionary.
-struct WriterDictionaryEntryRef {
-	const Variant *key;
-	const Variant *value;
-};
-
 struct WriterDictionaryEntryRefOrder {
 	_FORCE_INLINE_ bool operator()(const WriterDictionaryEntryRef &p_lhs, const WriterDictionaryEntryRef &p_rhs) const {
 		// Two String keys, the common case, compare their texts in place.
@@ -534,27 +562,16 @@ struct WriterDictionaryEntryRefOrder {
 	}
 };
 
-template <typename O, typename E>
-void writer_sorted_entries(const WriteContext<O> &p_context, const LocalVector<E> &p_entries, int p_recursion_count) {
-	O &out = p_context.out;
-	writer_one_piece(out, "{\n");
-	for (uint32_t i = 0; i < p_entries.size(); i++) {
-		if constexpr (std::is_same_v<E, WriterDictionaryEntryRef>) {
-			writer_value(p_context, *p_entries[i].key, p_recursion_count + 1);
-			writer_one_piece(out, ": ");
-			writer_value(p_context, *p_entries[i].value, p_recursion_count + 1);
-		} else {
-			writer_value(p_context, p_entries[i].key, p_recursion_count + 1);
-			writer_one_piece(out, ": ");
-			writer_value(p_context, p_entries[i].value, p_recursion_count + 1);
-		}
-		if (i + 1 < p_entries.size()) {
-			writer_one_piece(out, ",\n");
-		} else {
-			writer_one_piece(out, "\n");
-		}
+// One key or value of a dictionary entry. One that may run code is written from a copy: the
+// code may remove the entry.
+template <typename O>
+_FORCE_INLINE_ void writer_entry_part(const WriteContext<O> &p_context, const Variant &p_part, int p_recursion_count) {
+	if (writer_may_run_code(p_part)) {
+		const Variant copy = p_part;
+		writer_value(p_context, copy, p_recursion_count);
+	} else {
+		writer_value(p_context, p_part, p_recursion_count);
 	}
-	writer_one_piece(out, "}");
 }
 
 template <typename O>
@@ -575,33 +592,32 @@ void writer_dictionary_entries(const WriteContext<O> &p_context, const Dictionar
 		writer_one_piece(out, "{}");
 		return;
 	}
-	// Entries are sorted by key, so the text does not depend on insertion order. Entries that
-	// no code can change while they are written are sorted in place; otherwise copies are, as
-	// an object's property may change the dictionary.
-	bool in_place = true;
+	// Entries are sorted by key, so the text does not depend on insertion order.
+	WriterDictionaryStack &stack = *p_context.dictionaries;
+	WriterDictionaryFrame frame;
+	frame.entries.reserve(uint32_t(p_dictionary.size()));
 	for (const Dictionary::VariantMap::Element &element : p_dictionary) {
-		if (writer_may_run_code(element.key) || writer_may_run_code(element.value)) {
-			in_place = false;
-			break;
+		frame.entries.push_back({ &element.key, &element.value });
+	}
+	frame.entries.sort_custom<WriterDictionaryEntryRefOrder>();
+	frame.outer = stack.innermost;
+	stack.innermost = &frame;
+
+	writer_one_piece(out, "{\n");
+	const uint32_t count = frame.entries.size();
+	for (uint32_t i = 0; i < count; i++) {
+		// Entries are looked up anew after each part: writing the key may have copied them.
+		writer_entry_part(p_context, *frame.entries[i].key, p_recursion_count + 1);
+		writer_one_piece(out, ": ");
+		writer_entry_part(p_context, *frame.entries[i].value, p_recursion_count + 1);
+		if (i + 1 < count) {
+			writer_one_piece(out, ",\n");
+		} else {
+			writer_one_piece(out, "\n");
 		}
 	}
-	if (in_place) {
-		LocalVector<WriterDictionaryEntryRef> entries;
-		entries.reserve(uint32_t(p_dictionary.size()));
-		for (const Dictionary::VariantMap::Element &element : p_dictionary) {
-			entries.push_back({ &element.key, &element.value });
-		}
-		entries.sort_custom<WriterDictionaryEntryRefOrder>();
-		writer_sorted_entries(p_context, entries, p_recursion_count);
-		return;
-	}
-	LocalVector<WriterDictionaryEntry> entries;
-	entries.reserve(uint32_t(p_dictionary.size()));
-	for (const Dictionary::VariantMap::Element &element : p_dictionary) {
-		entries.push_back({ element.key, element.value });
-	}
-	entries.sort_custom<WriterDictionaryEntryOrder>();
-	writer_sorted_entries(p_context, entries, p_recursion_count);
+	writer_one_piece(out, "}");
+	stack.innermost = frame.outer;
 }
 
 template <typename O>
@@ -907,7 +923,8 @@ Error writer_discard_piece(void *, const String &) {
 
 Error VariantWriter::write(const Variant &p_variant, WriteSink p_store_string_func, void *p_store_string_ud, ResourceEncoder p_encode_res_func, void *p_encode_res_ud, int p_recursion_count, bool p_compat) {
 	WriterSinkOutput out(p_store_string_func, p_store_string_ud);
-	const WriteContext<WriterSinkOutput> context = { out, p_encode_res_func, p_encode_res_ud, p_compat };
+	WriterDictionaryStack dictionaries;
+	const WriteContext<WriterSinkOutput> context = { out, p_encode_res_func, p_encode_res_ud, p_compat, &dictionaries };
 	if (unlikely(!writer_dispatch(context, p_variant, p_recursion_count))) {
 		FAIL_ALWAYS_V_MSG(ERR_BUG, "Unknown variant type");
 	}
@@ -917,7 +934,8 @@ Error VariantWriter::write(const Variant &p_variant, WriteSink p_store_string_fu
 Error VariantWriter::write_to_string(const Variant &p_variant, String &r_string, ResourceEncoder p_encode_res_func, void *p_encode_res_ud, bool p_compat) {
 	r_string = String();
 	WriterBufferOutput out;
-	const WriteContext<WriterBufferOutput> context = { out, p_encode_res_func, p_encode_res_ud, p_compat };
+	WriterDictionaryStack dictionaries;
+	const WriteContext<WriterBufferOutput> context = { out, p_encode_res_func, p_encode_res_ud, p_compat, &dictionaries };
 	if (unlikely(!writer_dispatch(context, p_variant, 0))) {
 		// Reported as the sink form reports it; nothing is written.
 		return write(p_variant, writer_discard_piece, nullptr, nullptr, nullptr, 0, p_compat);
