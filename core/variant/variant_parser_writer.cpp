@@ -219,15 +219,30 @@ _FORCE_INLINE_ void writer_text(O &r_out, const char *p_text) {
 	r_out.append_ascii(p_text, int(strlen(p_text)));
 }
 
+constexpr char WRITER_DIGIT_PAIRS[201] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+										 "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+										 "8081828384858687888990919293949596979899";
+
 template <typename O>
 void writer_int(O &r_out, int64_t p_value) {
 	char buffer[24];
 	int position = 24;
 	uint64_t magnitude = p_value < 0 ? 0 - uint64_t(p_value) : uint64_t(p_value);
-	do {
-		buffer[--position] = char('0' + magnitude % 10);
-		magnitude /= 10;
-	} while (magnitude > 0);
+	// Two digits a step.
+	while (magnitude >= 100) {
+		const uint64_t pair = magnitude % 100;
+		magnitude /= 100;
+		position -= 2;
+		buffer[position] = WRITER_DIGIT_PAIRS[pair * 2];
+		buffer[position + 1] = WRITER_DIGIT_PAIRS[pair * 2 + 1];
+	}
+	if (magnitude >= 10) {
+		position -= 2;
+		buffer[position] = WRITER_DIGIT_PAIRS[magnitude * 2];
+		buffer[position + 1] = WRITER_DIGIT_PAIRS[magnitude * 2 + 1];
+	} else {
+		buffer[--position] = char('0' + magnitude);
+	}
 	if (p_value < 0) {
 		buffer[--position] = '-';
 	}
@@ -556,7 +571,13 @@ struct WriterDictionaryEntryRefOrder {
 	_FORCE_INLINE_ bool operator()(const WriterDictionaryEntryRef &p_lhs, const WriterDictionaryEntryRef &p_rhs) const {
 		// Two String keys, the common case, compare their texts in place.
 		if (p_lhs.key->get_type() == Variant::STRING && p_rhs.key->get_type() == Variant::STRING) {
-			return *VariantPayload::get<String>(p_lhs.key) < *VariantPayload::get<String>(p_rhs.key);
+			const String &lhs = *VariantPayload::get<String>(p_lhs.key);
+			const String &rhs = *VariantPayload::get<String>(p_rhs.key);
+			// Most keys differ in their first character.
+			if (lhs.length() > 0 && rhs.length() > 0 && lhs.ptr()[0] != rhs.ptr()[0]) {
+				return uint32_t(lhs.ptr()[0]) < uint32_t(rhs.ptr()[0]);
+			}
+			return lhs < rhs;
 		}
 		return StringLikeVariantOrder::compare(*p_lhs.key, *p_rhs.key);
 	}
