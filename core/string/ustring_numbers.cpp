@@ -350,8 +350,8 @@ Boundaries compute_boundaries(T p_value) {
 	return result;
 }
 
-// The cached power c with GRISU_ALPHA <= c.e + p_exponent + 64 <= GRISU_GAMMA.
-const CachedPower &cached_power_for(int p_exponent) {
+// The index of the cached power c with GRISU_ALPHA <= c.e + p_exponent + 64 <= GRISU_GAMMA.
+constexpr int cached_power_index(int p_exponent) {
 	// k ~= ceil((alpha - e - 1) * log10(2)); 78913 / 2^18 ~= log10(2).
 	const int f = GRISU_ALPHA - p_exponent - 1;
 	const int k = (f * 78913) / (1 << 18) + (f > 0 ? 1 : 0);
@@ -363,7 +363,29 @@ const CachedPower &cached_power_for(int p_exponent) {
 	while (index > 0 && CACHED_POWERS[index].e + p_exponent + 64 > GRISU_GAMMA) {
 		index--;
 	}
-	return CACHED_POWERS[index];
+	return index;
+}
+
+// Every binary exponent of a normalised boundary of a double or float, the smallest
+// subnormal's included, looked up instead of searched.
+constexpr int CACHED_POWER_TABLE_MIN_EXPONENT = -1140;
+constexpr int CACHED_POWER_TABLE_SIZE = 2120;
+struct CachedPowerIndexTable {
+	uint8_t index[CACHED_POWER_TABLE_SIZE] = {};
+	constexpr CachedPowerIndexTable() {
+		for (int i = 0; i < CACHED_POWER_TABLE_SIZE; i++) {
+			index[i] = uint8_t(cached_power_index(CACHED_POWER_TABLE_MIN_EXPONENT + i));
+		}
+	}
+};
+constexpr CachedPowerIndexTable CACHED_POWER_INDICES;
+
+_FORCE_INLINE_ const CachedPower &cached_power_for(int p_exponent) {
+	const int slot = p_exponent - CACHED_POWER_TABLE_MIN_EXPONENT;
+	if (likely(slot >= 0 && slot < CACHED_POWER_TABLE_SIZE)) {
+		return CACHED_POWERS[CACHED_POWER_INDICES.index[slot]];
+	}
+	return CACHED_POWERS[cached_power_index(p_exponent)];
 }
 
 constexpr uint32_t GRISU_POWERS_OF_TEN[10] = { 1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000 };

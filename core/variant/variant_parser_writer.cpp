@@ -10,6 +10,7 @@
 #include "core/object/script_language.h"
 #include "core/templates/list.h"
 #include "core/templates/local_vector.h"
+#include "core/templates/sort_array.h"
 #include "core/variant/container_repeat_guard.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
@@ -113,7 +114,14 @@ public:
 				_next_chunk();
 			}
 			const int count = p_length < free ? p_length : free;
-			memcpy(cursor, p_chars, size_t(count) * sizeof(char32_t));
+			if (count <= 16) {
+				// Most runs are short words: cheaper than a call.
+				for (int i = 0; i < count; i++) {
+					cursor[i] = p_chars[i];
+				}
+			} else {
+				memcpy(cursor, p_chars, size_t(count) * sizeof(char32_t));
+			}
 			cursor += count;
 			free -= count;
 			p_chars += count;
@@ -170,28 +178,31 @@ struct WriterDictionaryEntryRef {
 	const Variant *value;
 };
 
-// The entries of a dictionary being written, innermost first. Entries are written in place
-// until code may run (an object's properties, an encoder, a script lookup), which may change
-// any dictionary being written: just before that, every dictionary still being written gets
-// copies of its entries, so that it writes the entries it had when its writing began.
+// The dictionaries being written, innermost first, their entries sorted in one shared list.
+// Entries are written in place until code may run (an object's properties, an encoder, a
+// script lookup), which may change any dictionary being written: just before that, every
+// dictionary still being written gets copies of its entries, so that it writes the entries it
+// had when its writing began.
 struct WriterDictionaryFrame {
-	LocalVector<WriterDictionaryEntryRef> entries;
+	uint32_t begin = 0; // The first entry in the shared list.
+	uint32_t count = 0;
 	LocalVector<WriterDictionaryEntry> copies;
 	bool copied = false;
 	WriterDictionaryFrame *outer = nullptr;
 };
 
 struct WriterDictionaryStack {
+	LocalVector<WriterDictionaryEntryRef> entries;
 	WriterDictionaryFrame *innermost = nullptr;
 
 	// Called before any code that may change a value being written runs.
 	void copy_entries() {
 		for (WriterDictionaryFrame *frame = innermost; frame != nullptr && !frame->copied; frame = frame->outer) {
-			frame->copies.reserve(frame->entries.size());
-			for (WriterDictionaryEntryRef &entry : frame->entries) {
-				frame->copies.push_back({ *entry.key, *entry.value });
+			frame->copies.reserve(frame->count);
+			for (uint32_t i = frame->begin; i < frame->begin + frame->count; i++) {
+				frame->copies.push_back({ *entries[i].key, *entries[i].value });
 				const WriterDictionaryEntry &copy = frame->copies[frame->copies.size() - 1];
-				entry = { &copy.key, &copy.value };
+				entries[i] = { &copy.key, &copy.value };
 			}
 			frame->copied = true;
 		}
@@ -616,22 +627,24 @@ void writer_dictionary_entries(const WriteContext<O> &p_context, const Dictionar
 	// Entries are sorted by key, so the text does not depend on insertion order.
 	WriterDictionaryStack &stack = *p_context.dictionaries;
 	WriterDictionaryFrame frame;
-	frame.entries.reserve(uint32_t(p_dictionary.size()));
+	frame.begin = stack.entries.size();
 	for (const Dictionary::VariantMap::Element &element : p_dictionary) {
-		frame.entries.push_back({ &element.key, &element.value });
+		stack.entries.push_back({ &element.key, &element.value });
 	}
-	frame.entries.sort_custom<WriterDictionaryEntryRefOrder>();
+	frame.count = stack.entries.size() - frame.begin;
+	IntroSorter<WriterDictionaryEntryRef, WriterDictionaryEntryRefOrder> sorter;
+	sorter.sort(stack.entries.ptr() + frame.begin, int64_t(frame.count));
 	frame.outer = stack.innermost;
 	stack.innermost = &frame;
 
 	writer_one_piece(out, "{\n");
-	const uint32_t count = frame.entries.size();
-	for (uint32_t i = 0; i < count; i++) {
-		// Entries are looked up anew after each part: writing the key may have copied them.
-		writer_entry_part(p_context, *frame.entries[i].key, p_recursion_count + 1);
+	for (uint32_t i = 0; i < frame.count; i++) {
+		// Entries are looked up anew after each part: nested dictionaries may have grown the
+		// shared list, and writing the key may have copied them.
+		writer_entry_part(p_context, *stack.entries[frame.begin + i].key, p_recursion_count + 1);
 		writer_one_piece(out, ": ");
-		writer_entry_part(p_context, *frame.entries[i].value, p_recursion_count + 1);
-		if (i + 1 < count) {
+		writer_entry_part(p_context, *stack.entries[frame.begin + i].value, p_recursion_count + 1);
+		if (i + 1 < frame.count) {
 			writer_one_piece(out, ",\n");
 		} else {
 			writer_one_piece(out, "\n");
@@ -639,6 +652,7 @@ void writer_dictionary_entries(const WriteContext<O> &p_context, const Dictionar
 	}
 	writer_one_piece(out, "}");
 	stack.innermost = frame.outer;
+	stack.entries.resize(frame.begin);
 }
 
 template <typename O>
