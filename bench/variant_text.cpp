@@ -182,15 +182,18 @@ void StrToVar(benchmark::State &p_state) {
 }
 BENCHMARK(StrToVar)->Unit(benchmark::kMillisecond);
 
-void VarToStr(benchmark::State &p_state) {
-	const Variant &value = corpus().value;
+void write_text_of(benchmark::State &p_state, const Variant &p_value) {
 	int64_t length = 0;
 	for (auto _ : p_state) {
-		const String text = VariantUtilityFunctions::var_to_str(value);
+		const String text = VariantUtilityFunctions::var_to_str(p_value);
 		length = text.length();
 		benchmark::DoNotOptimize(text.ptr());
 	}
 	p_state.SetBytesProcessed(int64_t(p_state.iterations()) * length);
+}
+
+void VarToStr(benchmark::State &p_state) {
+	write_text_of(p_state, corpus().value);
 }
 BENCHMARK(VarToStr)->Unit(benchmark::kMillisecond);
 
@@ -202,13 +205,7 @@ void VarToStrRead(benchmark::State &p_state) {
 		p_state.SkipWithError("The text read back writes differently.");
 		return;
 	}
-	int64_t length = 0;
-	for (auto _ : p_state) {
-		const String text = VariantUtilityFunctions::var_to_str(value);
-		length = text.length();
-		benchmark::DoNotOptimize(text.ptr());
-	}
-	p_state.SetBytesProcessed(int64_t(p_state.iterations()) * length);
+	write_text_of(p_state, value);
 }
 BENCHMARK(VarToStrRead)->Unit(benchmark::kMillisecond);
 
