@@ -182,17 +182,32 @@ void StrToVar(benchmark::State &p_state) {
 }
 BENCHMARK(StrToVar)->Unit(benchmark::kMillisecond);
 
-void VarToStr(benchmark::State &p_state) {
-	const Variant &value = corpus().value;
+void write_text_of(benchmark::State &p_state, const Variant &p_value) {
 	int64_t length = 0;
 	for (auto _ : p_state) {
-		const String text = VariantUtilityFunctions::var_to_str(value);
+		const String text = VariantUtilityFunctions::var_to_str(p_value);
 		length = text.length();
 		benchmark::DoNotOptimize(text.ptr());
 	}
 	p_state.SetBytesProcessed(int64_t(p_state.iterations()) * length);
 }
+
+void VarToStr(benchmark::State &p_state) {
+	write_text_of(p_state, corpus().value);
+}
 BENCHMARK(VarToStr)->Unit(benchmark::kMillisecond);
+
+// The value as `str_to_var` reads it from its text, laid out in memory as the JSON documents
+// the other libraries write are: built in one pass over the text.
+void VarToStrRead(benchmark::State &p_state) {
+	const Variant value = VariantUtilityFunctions::str_to_var(corpus().text);
+	if (VariantUtilityFunctions::var_to_str(value) != corpus().text) {
+		p_state.SkipWithError("The text read back writes differently.");
+		return;
+	}
+	write_text_of(p_state, value);
+}
+BENCHMARK(VarToStrRead)->Unit(benchmark::kMillisecond);
 
 void RapidJsonParse(benchmark::State &p_state) {
 	const std::string &json = corpus().json;

@@ -10,6 +10,7 @@
 #include "core/object/script_language.h"
 #include "core/templates/list.h"
 #include "core/templates/local_vector.h"
+#include "core/templates/sort_array.h"
 #include "core/variant/container_repeat_guard.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
@@ -113,7 +114,14 @@ public:
 				_next_chunk();
 			}
 			const int count = p_length < free ? p_length : free;
-			memcpy(cursor, p_chars, size_t(count) * sizeof(char32_t));
+			if (count <= 16) {
+				// Most runs are short words: cheaper than a call.
+				for (int i = 0; i < count; i++) {
+					cursor[i] = p_chars[i];
+				}
+			} else {
+				memcpy(cursor, p_chars, size_t(count) * sizeof(char32_t));
+			}
 			cursor += count;
 			free -= count;
 			p_chars += count;
@@ -158,12 +166,56 @@ private:
 	int free = 0;
 };
 
+struct WriterDictionaryEntry {
+	Variant key;
+	Variant value;
+};
+
+// An entry of a dictionary being written, by pointers into the dictionary or, once code may
+// have run, into copies of its entries.
+struct WriterDictionaryEntryRef {
+	const Variant *key;
+	const Variant *value;
+};
+
+// The dictionaries being written, innermost first, their entries sorted in one shared list.
+// Entries are written in place until code may run (an object's properties, an encoder, a
+// script lookup), which may change any dictionary being written: just before that, every
+// dictionary still being written gets copies of its entries, so that it writes the entries it
+// had when its writing began.
+struct WriterDictionaryFrame {
+	uint32_t begin = 0; // The first entry in the shared list.
+	uint32_t count = 0;
+	LocalVector<WriterDictionaryEntry> copies;
+	bool copied = false;
+	WriterDictionaryFrame *outer = nullptr;
+};
+
+struct WriterDictionaryStack {
+	LocalVector<WriterDictionaryEntryRef> entries;
+	WriterDictionaryFrame *innermost = nullptr;
+
+	// Called before any code that may change a value being written runs.
+	void copy_entries() {
+		for (WriterDictionaryFrame *frame = innermost; frame != nullptr && !frame->copied; frame = frame->outer) {
+			frame->copies.reserve(frame->count);
+			for (uint32_t i = frame->begin; i < frame->begin + frame->count; i++) {
+				frame->copies.push_back({ *entries[i].key, *entries[i].value });
+				const WriterDictionaryEntry &copy = frame->copies[frame->copies.size() - 1];
+				entries[i] = { &copy.key, &copy.value };
+			}
+			frame->copied = true;
+		}
+	}
+};
+
 template <typename O>
 struct WriteContext {
 	O &out;
 	VariantWriter::ResourceEncoder encoder;
 	void *encoder_ud;
 	bool compat;
+	WriterDictionaryStack *dictionaries;
 };
 
 // ---- Pieces of text ----
@@ -178,15 +230,30 @@ _FORCE_INLINE_ void writer_text(O &r_out, const char *p_text) {
 	r_out.append_ascii(p_text, int(strlen(p_text)));
 }
 
+constexpr char WRITER_DIGIT_PAIRS[201] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+										 "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+										 "8081828384858687888990919293949596979899";
+
 template <typename O>
 void writer_int(O &r_out, int64_t p_value) {
 	char buffer[24];
 	int position = 24;
 	uint64_t magnitude = p_value < 0 ? 0 - uint64_t(p_value) : uint64_t(p_value);
-	do {
-		buffer[--position] = char('0' + magnitude % 10);
-		magnitude /= 10;
-	} while (magnitude > 0);
+	// Two digits a step.
+	while (magnitude >= 100) {
+		const uint64_t pair = magnitude % 100;
+		magnitude /= 100;
+		position -= 2;
+		buffer[position] = WRITER_DIGIT_PAIRS[pair * 2];
+		buffer[position + 1] = WRITER_DIGIT_PAIRS[pair * 2 + 1];
+	}
+	if (magnitude >= 10) {
+		position -= 2;
+		buffer[position] = WRITER_DIGIT_PAIRS[magnitude * 2];
+		buffer[position + 1] = WRITER_DIGIT_PAIRS[magnitude * 2 + 1];
+	} else {
+		buffer[--position] = char('0' + magnitude);
+	}
 	if (p_value < 0) {
 		buffer[--position] = '-';
 	}
@@ -437,6 +504,7 @@ void writer_object(const WriteContext<O> &p_context, const Variant &p_value, int
 		writer_one_piece(out, "null");
 		return;
 	}
+	p_context.dictionaries->copy_entries();
 	if (Resource *resource = cast_to<Resource>(object)) {
 		const String reference = writer_resource_text(p_context, resource);
 		if (!reference.is_empty()) {
@@ -477,6 +545,9 @@ template <typename O>
 void writer_element_type(const WriteContext<O> &p_context, Variant::Type p_builtin, const StringName &p_class_name, const Variant &p_script, const char *p_unencodable_message, bool p_untyped_is_variant) {
 	O &out = p_context.out;
 	// A side without a script holds an empty object value: nothing to look up.
+	if (!p_script.is_null()) {
+		p_context.dictionaries->copy_entries();
+	}
 	const Ref<Script> script = p_script.is_null() ? Ref<Script>() : Script::from_variant(p_script);
 	if (script.is_valid()) {
 		const String reference = writer_resource_text(p_context, script.ptr());
@@ -507,54 +578,32 @@ _FORCE_INLINE_ bool writer_may_run_code(const Variant &p_value) {
 	return type == Variant::OBJECT || type == Variant::ARRAY || type == Variant::DICTIONARY;
 }
 
-struct WriterDictionaryEntry {
-	Variant key;
-	Variant value;
-};
-
-struct WriterDictionaryEntryOrder {
-	_FORCE_INLINE_ bool operator()(const WriterDictionaryEntry &p_lhs, const WriterDictionaryEntry &p_rhs) const {
-		return StringLikeVariantOrder::compare(p_lhs.key, p_rhs.key);
-	}
-};
-
-// An entry written in place, by pointers into the dictionary.
-struct WriterDictionaryEntryRef {
-	const Variant *key;
-	const Variant *value;
-};
-
 struct WriterDictionaryEntryRefOrder {
 	_FORCE_INLINE_ bool operator()(const WriterDictionaryEntryRef &p_lhs, const WriterDictionaryEntryRef &p_rhs) const {
 		// Two String keys, the common case, compare their texts in place.
 		if (p_lhs.key->get_type() == Variant::STRING && p_rhs.key->get_type() == Variant::STRING) {
-			return *VariantPayload::get<String>(p_lhs.key) < *VariantPayload::get<String>(p_rhs.key);
+			const String &lhs = *VariantPayload::get<String>(p_lhs.key);
+			const String &rhs = *VariantPayload::get<String>(p_rhs.key);
+			// Most keys differ in their first character.
+			if (lhs.length() > 0 && rhs.length() > 0 && lhs.ptr()[0] != rhs.ptr()[0]) {
+				return uint32_t(lhs.ptr()[0]) < uint32_t(rhs.ptr()[0]);
+			}
+			return lhs < rhs;
 		}
 		return StringLikeVariantOrder::compare(*p_lhs.key, *p_rhs.key);
 	}
 };
 
-template <typename O, typename E>
-void writer_sorted_entries(const WriteContext<O> &p_context, const LocalVector<E> &p_entries, int p_recursion_count) {
-	O &out = p_context.out;
-	writer_one_piece(out, "{\n");
-	for (uint32_t i = 0; i < p_entries.size(); i++) {
-		if constexpr (std::is_same_v<E, WriterDictionaryEntryRef>) {
-			writer_value(p_context, *p_entries[i].key, p_recursion_count + 1);
-			writer_one_piece(out, ": ");
-			writer_value(p_context, *p_entries[i].value, p_recursion_count + 1);
-		} else {
-			writer_value(p_context, p_entries[i].key, p_recursion_count + 1);
-			writer_one_piece(out, ": ");
-			writer_value(p_context, p_entries[i].value, p_recursion_count + 1);
-		}
-		if (i + 1 < p_entries.size()) {
-			writer_one_piece(out, ",\n");
-		} else {
-			writer_one_piece(out, "\n");
-		}
+// One key or value of a dictionary entry. One that may run code is written from a copy: the
+// code may remove the entry.
+template <typename O>
+_FORCE_INLINE_ void writer_entry_part(const WriteContext<O> &p_context, const Variant &p_part, int p_recursion_count) {
+	if (writer_may_run_code(p_part)) {
+		const Variant copy = p_part;
+		writer_value(p_context, copy, p_recursion_count);
+	} else {
+		writer_value(p_context, p_part, p_recursion_count);
 	}
-	writer_one_piece(out, "}");
 }
 
 template <typename O>
@@ -575,33 +624,35 @@ void writer_dictionary_entries(const WriteContext<O> &p_context, const Dictionar
 		writer_one_piece(out, "{}");
 		return;
 	}
-	// Entries are sorted by key, so the text does not depend on insertion order. Entries that
-	// no code can change while they are written are sorted in place; otherwise copies are, as
-	// an object's property may change the dictionary.
-	bool in_place = true;
+	// Entries are sorted by key, so the text does not depend on insertion order.
+	WriterDictionaryStack &stack = *p_context.dictionaries;
+	WriterDictionaryFrame frame;
+	frame.begin = stack.entries.size();
 	for (const Dictionary::VariantMap::Element &element : p_dictionary) {
-		if (writer_may_run_code(element.key) || writer_may_run_code(element.value)) {
-			in_place = false;
-			break;
+		stack.entries.push_back({ &element.key, &element.value });
+	}
+	frame.count = stack.entries.size() - frame.begin;
+	IntroSorter<WriterDictionaryEntryRef, WriterDictionaryEntryRefOrder> sorter;
+	sorter.sort(stack.entries.ptr() + frame.begin, int64_t(frame.count));
+	frame.outer = stack.innermost;
+	stack.innermost = &frame;
+
+	writer_one_piece(out, "{\n");
+	for (uint32_t i = 0; i < frame.count; i++) {
+		// Entries are looked up anew after each part: nested dictionaries may have grown the
+		// shared list, and writing the key may have copied them.
+		writer_entry_part(p_context, *stack.entries[frame.begin + i].key, p_recursion_count + 1);
+		writer_one_piece(out, ": ");
+		writer_entry_part(p_context, *stack.entries[frame.begin + i].value, p_recursion_count + 1);
+		if (i + 1 < frame.count) {
+			writer_one_piece(out, ",\n");
+		} else {
+			writer_one_piece(out, "\n");
 		}
 	}
-	if (in_place) {
-		LocalVector<WriterDictionaryEntryRef> entries;
-		entries.reserve(uint32_t(p_dictionary.size()));
-		for (const Dictionary::VariantMap::Element &element : p_dictionary) {
-			entries.push_back({ &element.key, &element.value });
-		}
-		entries.sort_custom<WriterDictionaryEntryRefOrder>();
-		writer_sorted_entries(p_context, entries, p_recursion_count);
-		return;
-	}
-	LocalVector<WriterDictionaryEntry> entries;
-	entries.reserve(uint32_t(p_dictionary.size()));
-	for (const Dictionary::VariantMap::Element &element : p_dictionary) {
-		entries.push_back({ element.key, element.value });
-	}
-	entries.sort_custom<WriterDictionaryEntryOrder>();
-	writer_sorted_entries(p_context, entries, p_recursion_count);
+	writer_one_piece(out, "}");
+	stack.innermost = frame.outer;
+	stack.entries.resize(frame.begin);
 }
 
 template <typename O>
@@ -907,7 +958,8 @@ Error writer_discard_piece(void *, const String &) {
 
 Error VariantWriter::write(const Variant &p_variant, WriteSink p_store_string_func, void *p_store_string_ud, ResourceEncoder p_encode_res_func, void *p_encode_res_ud, int p_recursion_count, bool p_compat) {
 	WriterSinkOutput out(p_store_string_func, p_store_string_ud);
-	const WriteContext<WriterSinkOutput> context = { out, p_encode_res_func, p_encode_res_ud, p_compat };
+	WriterDictionaryStack dictionaries;
+	const WriteContext<WriterSinkOutput> context = { out, p_encode_res_func, p_encode_res_ud, p_compat, &dictionaries };
 	if (unlikely(!writer_dispatch(context, p_variant, p_recursion_count))) {
 		FAIL_ALWAYS_V_MSG(ERR_BUG, "Unknown variant type");
 	}
@@ -917,7 +969,8 @@ Error VariantWriter::write(const Variant &p_variant, WriteSink p_store_string_fu
 Error VariantWriter::write_to_string(const Variant &p_variant, String &r_string, ResourceEncoder p_encode_res_func, void *p_encode_res_ud, bool p_compat) {
 	r_string = String();
 	WriterBufferOutput out;
-	const WriteContext<WriterBufferOutput> context = { out, p_encode_res_func, p_encode_res_ud, p_compat };
+	WriterDictionaryStack dictionaries;
+	const WriteContext<WriterBufferOutput> context = { out, p_encode_res_func, p_encode_res_ud, p_compat, &dictionaries };
 	if (unlikely(!writer_dispatch(context, p_variant, 0))) {
 		// Reported as the sink form reports it; nothing is written.
 		return write(p_variant, writer_discard_piece, nullptr, nullptr, nullptr, 0, p_compat);
