@@ -5,9 +5,9 @@
 // learn it, which flatters whichever side branches more; both sides of a comparison take their
 // inputs from the same object here, so they do the same work on the same data.
 //
-//   RotatingOrders<uint32_t> probes(keys, 8);           // 8 shuffles of the keys
+//   RotatingOrders<uint32_t> probes(keys, 8);     // 8 shuffles of the keys
 //   for (auto _ : state) {
-//       probes.next().for_each([&](uint32_t key) { ... });  // another order, another start
+//       for (uint32_t key : probes.next()) { ... }  // another order, another start
 //   }
 
 #include <algorithm>
@@ -19,22 +19,35 @@
 
 // A fixed number of shuffles of one sequence. Each `next()` hands out the following shuffle,
 // started at another position (the sequence is visited whole, wrapping at its end), so that
-// neither the order nor its phase repeats from one iteration to the next.
+// neither the order nor its phase repeats from one iteration to the next. A pass is a range, so
+// the loop body stays in the benchmark and is inlined as in any caller.
 template <typename T>
 class RotatingOrders {
 public:
-	// One pass over a shuffle: elements [start, size) then [0, start).
 	class Pass {
 	public:
-		template <typename F>
-		inline void for_each(F &&p_visit) const {
-			for (size_t i = start; i < count; i++) {
-				p_visit(items[i]);
+		class Iterator {
+		public:
+			const T &operator*() const { return items[index]; }
+			Iterator &operator++() {
+				index = index + 1 == count ? 0 : index + 1;
+				remaining--;
+				return *this;
 			}
-			for (size_t i = 0; i < start; i++) {
-				p_visit(items[i]);
-			}
-		}
+			bool operator!=(const Iterator &p_other) const { return remaining != p_other.remaining; }
+
+		private:
+			friend class Pass;
+			Iterator(const T *p_items, size_t p_count, size_t p_index, size_t p_remaining) :
+					items(p_items), count(p_count), index(p_index), remaining(p_remaining) {}
+			const T *items;
+			size_t count;
+			size_t index;
+			size_t remaining;
+		};
+
+		Iterator begin() const { return Iterator(items, count, start, count); }
+		Iterator end() const { return Iterator(items, count, start, 0); }
 		size_t size() const { return count; }
 
 	private:
@@ -72,15 +85,53 @@ private:
 	size_t iteration = 0;
 };
 
-// A step that changes every iteration and is never 0 modulo p_period: pairs element i with
-// element (i + step) modulo the period, so that the pairs met differ between iterations.
+// Pairs of indices below a power of two: each index with the one a stride further on
+// (wrapping), the stride changing every pass and never 0, so that the pairs met differ between
+// iterations.
+//   for (auto [a, b] : strides.next()) { ... values[a] ... values[b] ... }
 class RotatingStride {
 public:
+	class Pass {
+	public:
+		struct Pair {
+			size_t first;
+			size_t second;
+		};
+		class Iterator {
+		public:
+			Pair operator*() const { return { index, (index + stride) & mask }; }
+			Iterator &operator++() {
+				index++;
+				return *this;
+			}
+			bool operator!=(const Iterator &p_other) const { return index != p_other.index; }
+
+		private:
+			friend class Pass;
+			Iterator(size_t p_index, size_t p_stride, size_t p_mask) :
+					index(p_index), stride(p_stride), mask(p_mask) {}
+			size_t index;
+			size_t stride;
+			size_t mask;
+		};
+
+		Iterator begin() const { return Iterator(0, stride, period - 1); }
+		Iterator end() const { return Iterator(period, stride, period - 1); }
+
+	private:
+		friend class RotatingStride;
+		Pass(size_t p_period, size_t p_stride) :
+				period(p_period), stride(p_stride) {}
+		size_t period;
+		size_t stride;
+	};
+
+	// p_period: a power of two, at least 2.
 	explicit RotatingStride(size_t p_period) :
 			period(p_period) {}
-	size_t next() {
+	Pass next() {
 		iteration++;
-		return 1 + (iteration * 37) % (period - 1);
+		return Pass(period, 1 + (iteration * 37) % (period - 1));
 	}
 
 private:

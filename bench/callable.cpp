@@ -50,15 +50,6 @@ std::vector<int64_t> call_operands() {
 	return values;
 }
 
-// Calls p_pair(a, b) for every operand index a with its partner b of this iteration.
-template <typename F>
-inline void for_each_call(RotatingStride &p_strides, F &&p_pair) {
-	const size_t stride = p_strides.next();
-	for (size_t a = 0; a < CALLS; a++) {
-		p_pair(a, (a + stride) & (CALLS - 1));
-	}
-}
-
 void CallableMethodCall(benchmark::State &p_state) {
 	Adder *adder = memnew(Adder);
 	const Callable add(adder, StringName("add"));
@@ -67,11 +58,11 @@ void CallableMethodCall(benchmark::State &p_state) {
 	RotatingStride strides(CALLS);
 	Variant ret;
 	for (auto _ : p_state) {
-		for_each_call(strides, [&](size_t a, size_t b) {
+		for (auto [a, b] : strides.next()) {
 			const Variant *args[] = { &values[a], &values[b] };
 			Callable::CallError ce;
 			add.callp(args, 2, ret, ce);
-		});
+		}
 	}
 	benchmark::DoNotOptimize(ret);
 	p_state.SetItemsProcessed(p_state.iterations() * CALLS);
@@ -90,11 +81,11 @@ void CallableBoundCall(benchmark::State &p_state) {
 	RotatingStride strides(CALLS);
 	Variant ret;
 	for (auto _ : p_state) {
-		for_each_call(strides, [&](size_t, size_t b) {
-			const Variant *args[] = { &values[b] };
+		for (auto pair : strides.next()) {
+			const Variant *args[] = { &values[pair.second] };
 			Callable::CallError ce;
 			add.callp(args, 1, ret, ce);
-		});
+		}
 	}
 	benchmark::DoNotOptimize(ret);
 	p_state.SetItemsProcessed(p_state.iterations() * CALLS);
@@ -109,12 +100,12 @@ void ObjectCallpByName(benchmark::State &p_state) {
 	const std::vector<Variant> values(natives.begin(), natives.end());
 	RotatingStride strides(CALLS);
 	for (auto _ : p_state) {
-		for_each_call(strides, [&](size_t a, size_t b) {
+		for (auto [a, b] : strides.next()) {
 			const Variant *args[] = { &values[a], &values[b] };
 			Callable::CallError ce;
 			Variant ret = adder->callp(add, args, 2, ce);
 			benchmark::DoNotOptimize(ret);
-		});
+		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * CALLS);
 	memdelete(adder);
@@ -127,9 +118,9 @@ void DirectMethodCall(benchmark::State &p_state) {
 	const std::vector<int64_t> values = call_operands();
 	RotatingStride strides(CALLS);
 	for (auto _ : p_state) {
-		for_each_call(strides, [&](size_t a, size_t b) {
+		for (auto [a, b] : strides.next()) {
 			keep_result(adder->add(values[a], values[b]));
-		});
+		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * CALLS);
 	memdelete(adder);
@@ -145,9 +136,9 @@ void CallableHashAndOrder(benchmark::State &p_state) {
 	RotatingStride strides(CALLS);
 	uint32_t acc = 0;
 	for (auto _ : p_state) {
-		for_each_call(strides, [&](size_t a, size_t b) {
+		for (auto [a, b] : strides.next()) {
 			acc += callables[a].hash() + (callables[a] < callables[b] ? 1 : 0);
-		});
+		}
 	}
 	benchmark::DoNotOptimize(acc);
 	p_state.SetItemsProcessed(p_state.iterations() * CALLS);

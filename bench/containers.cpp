@@ -78,15 +78,19 @@ void RBMapInsertFindErase(benchmark::State &p_state) {
 	for (auto _ : p_state) {
 		RBMap<int, int> map;
 		int i = 0;
-		orders.next().for_each([&](int p_key) { map.insert(p_key, i++); });
+		for (int p_key : orders.next()) {
+			map.insert(p_key, i++);
+		}
 		int64_t sum = 0;
-		orders.next().for_each([&](int p_key) { sum += map.find(p_key)->value(); });
+		for (int p_key : orders.next()) {
+			sum += map.find(p_key)->value();
+		}
 		i = 0;
-		orders.next().for_each([&](int p_key) {
+		for (int p_key : orders.next()) {
 			if (i++ & 1) {
 				map.erase(p_key);
 			}
-		});
+		}
 		benchmark::DoNotOptimize(sum);
 	}
 }
@@ -97,15 +101,19 @@ void StdMapInsertFindErase(benchmark::State &p_state) {
 	for (auto _ : p_state) {
 		std::map<int, int> map;
 		int i = 0;
-		orders.next().for_each([&](int p_key) { map.insert_or_assign(p_key, i++); });
+		for (int p_key : orders.next()) {
+			map.insert_or_assign(p_key, i++);
+		}
 		int64_t sum = 0;
-		orders.next().for_each([&](int p_key) { sum += map.find(p_key)->second; });
+		for (int p_key : orders.next()) {
+			sum += map.find(p_key)->second;
+		}
 		i = 0;
-		orders.next().for_each([&](int p_key) {
+		for (int p_key : orders.next()) {
 			if (i++ & 1) {
 				map.erase(p_key);
 			}
-		});
+		}
 		benchmark::DoNotOptimize(sum);
 	}
 }

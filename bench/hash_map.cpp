@@ -1,4 +1,5 @@
-// HashMap and AHashMap against std::unordered_map and absl::flat_hash_map: insertion, lookups
+// HashMap and AHashMap against std::unordered_map, absl::flat_hash_map and absl::node_hash_map
+// (which, like HashMap, keeps every entry at a fixed address): insertion, lookups
 // that hit, lookups that miss, erasure and iteration, for integer keys and String keys (the
 // String baselines use the engine's String hash, so the tables are compared, not the hashes),
 // at 1000, 100k and 1M keys. Every pass visits the keys in one of eight shuffles started at a
@@ -11,6 +12,7 @@
 #include "bench/bench_inputs.h"
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/node_hash_map.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -53,34 +55,37 @@ std::vector<String> make_keys<String>(size_t p_count, uint32_t p_parity) {
 	return keys;
 }
 
-// A uniform interface over the maps.
+// A uniform interface over the maps, inlined into the loops as any caller's lookup would be.
+#define HASH_BENCH_INLINE inline __attribute__((always_inline))
 template <typename M>
 struct Ops {
 	template <typename K, typename V>
-	static void insert(M &p_map, const K &p_key, const V &p_value) { p_map.insert(p_key, p_value); }
+	static HASH_BENCH_INLINE void insert(M &p_map, const K &p_key, const V &p_value) { p_map.insert(p_key, p_value); }
 	template <typename K>
-	static auto find(const M &p_map, const K &p_key) { return p_map.getptr(p_key); }
+	static HASH_BENCH_INLINE auto find(const M &p_map, const K &p_key) { return p_map.getptr(p_key); }
 	template <typename K>
-	static void erase(M &p_map, const K &p_key) { p_map.erase(p_key); }
+	static HASH_BENCH_INLINE void erase(M &p_map, const K &p_key) { p_map.erase(p_key); }
 };
 
 template <typename M>
 struct StdOps {
 	template <typename K, typename V>
-	static void insert(M &p_map, const K &p_key, const V &p_value) { p_map.insert_or_assign(p_key, p_value); }
+	static HASH_BENCH_INLINE void insert(M &p_map, const K &p_key, const V &p_value) { p_map.insert_or_assign(p_key, p_value); }
 	template <typename K>
-	static auto find(const M &p_map, const K &p_key) {
+	static HASH_BENCH_INLINE auto find(const M &p_map, const K &p_key) {
 		auto it = p_map.find(p_key);
 		return it == p_map.end() ? nullptr : &it->second;
 	}
 	template <typename K>
-	static void erase(M &p_map, const K &p_key) { p_map.erase(p_key); }
+	static HASH_BENCH_INLINE void erase(M &p_map, const K &p_key) { p_map.erase(p_key); }
 };
 
 template <typename K, typename H>
 struct Ops<std::unordered_map<K, uint32_t, H>> : StdOps<std::unordered_map<K, uint32_t, H>> {};
 template <typename K, typename H>
 struct Ops<absl::flat_hash_map<K, uint32_t, H>> : StdOps<absl::flat_hash_map<K, uint32_t, H>> {};
+template <typename K, typename H>
+struct Ops<absl::node_hash_map<K, uint32_t, H>> : StdOps<absl::node_hash_map<K, uint32_t, H>> {};
 
 template <typename M, typename K>
 void fill(M &p_map, const std::vector<K> &p_keys) {
@@ -105,7 +110,9 @@ void BM_Insert(benchmark::State &p_state) {
 		M map;
 		const auto start = std::chrono::steady_clock::now();
 		uint32_t i = 0;
-		orders.next().for_each([&](const K &p_key) { Ops<M>::insert(map, p_key, i++); });
+		for (const K &p_key : orders.next()) {
+			Ops<M>::insert(map, p_key, i++);
+		}
 		benchmark::DoNotOptimize(map);
 		p_state.SetIterationTime(seconds_between(start, std::chrono::steady_clock::now()));
 	}
@@ -119,7 +126,9 @@ void BM_LookupHit(benchmark::State &p_state) {
 	fill(map, keys);
 	RotatingOrders<K> probes(keys, KEY_SHUFFLES);
 	for (auto _ : p_state) {
-		probes.next().for_each([&](const K &p_key) { benchmark::DoNotOptimize(*Ops<M>::find(map, p_key)); });
+		for (const K &p_key : probes.next()) {
+			benchmark::DoNotOptimize(*Ops<M>::find(map, p_key));
+		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * probes.size());
 }
@@ -130,7 +139,9 @@ void BM_LookupMiss(benchmark::State &p_state) {
 	fill(map, make_keys<K>(p_state.range(0), 0));
 	RotatingOrders<K> probes(make_keys<K>(p_state.range(0), 1), KEY_SHUFFLES);
 	for (auto _ : p_state) {
-		probes.next().for_each([&](const K &p_key) { benchmark::DoNotOptimize(Ops<M>::find(map, p_key)); });
+		for (const K &p_key : probes.next()) {
+			benchmark::DoNotOptimize(Ops<M>::find(map, p_key));
+		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * probes.size());
 }
@@ -146,7 +157,9 @@ void BM_Erase(benchmark::State &p_state) {
 		M map;
 		fill(map, keys);
 		const auto start = std::chrono::steady_clock::now();
-		orders.next().for_each([&](const K &p_key) { Ops<M>::erase(map, p_key); });
+		for (const K &p_key : orders.next()) {
+			Ops<M>::erase(map, p_key);
+		}
 		benchmark::DoNotOptimize(map);
 		p_state.SetIterationTime(seconds_between(start, std::chrono::steady_clock::now()));
 	}
@@ -176,10 +189,12 @@ using IntHashMap = HashMap<uint32_t, uint32_t>;
 using IntAHashMap = AHashMap<uint32_t, uint32_t>;
 using IntStd = std::unordered_map<uint32_t, uint32_t, std::hash<uint32_t>>;
 using IntAbsl = absl::flat_hash_map<uint32_t, uint32_t, absl::Hash<uint32_t>>;
+using IntAbslNode = absl::node_hash_map<uint32_t, uint32_t, absl::Hash<uint32_t>>;
 using StrHashMap = HashMap<String, uint32_t>;
 using StrAHashMap = AHashMap<String, uint32_t>;
 using StrStd = std::unordered_map<String, uint32_t, StringHash>;
 using StrAbsl = absl::flat_hash_map<String, uint32_t, StringHash>;
+using StrAbslNode = absl::node_hash_map<String, uint32_t, StringHash>;
 
 // With --benchmark_repetitions, the minimum is reported too: on a busy machine it is the
 // steadiest figure for comparing the maps.
@@ -197,10 +212,12 @@ double minimum(const std::vector<double> &p_values) {
 	m_form(m_name, IntAHashMap, uint32_t); \
 	m_form(m_name, IntStd, uint32_t);      \
 	m_form(m_name, IntAbsl, uint32_t);     \
+	m_form(m_name, IntAbslNode, uint32_t); \
 	m_form(m_name, StrHashMap, String);    \
 	m_form(m_name, StrAHashMap, String);   \
 	m_form(m_name, StrStd, String);        \
-	m_form(m_name, StrAbsl, String)
+	m_form(m_name, StrAbsl, String);       \
+	m_form(m_name, StrAbslNode, String)
 
 HASH_BENCH_MAPS(HASH_BENCH_ONE_MANUAL, BM_Insert);
 HASH_BENCH_MAPS(HASH_BENCH_ONE, BM_LookupHit);
@@ -211,5 +228,6 @@ HASH_BENCH_MAPS(HASH_BENCH_ONE, BM_Iterate);
 #undef HASH_BENCH_MAPS
 #undef HASH_BENCH_ONE_MANUAL
 #undef HASH_BENCH_ONE
+#undef HASH_BENCH_INLINE
 
 } // namespace

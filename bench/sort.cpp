@@ -61,7 +61,9 @@ std::vector<String> make_input<String>(int64_t p_count) {
 template <typename T>
 void copy_next_input(RotatingOrders<T> &p_inputs, std::vector<T> &p_work) {
 	size_t i = 0;
-	p_inputs.next().for_each([&](const T &p_value) { p_work[i++] = p_value; });
+	for (const T &p_value : p_inputs.next()) {
+		p_work[i++] = p_value;
+	}
 }
 
 template <typename T>

@@ -57,10 +57,10 @@ void BM_Create_Existing_StringName_FromCString(benchmark::State &state) {
 	}
 	RotatingOrders<uint32_t> orders = text_orders();
 	for (auto _ : state) {
-		orders.next().for_each([&](uint32_t i) {
+		for (uint32_t i : orders.next()) {
 			StringName name(texts[i].c_str());
 			benchmark::DoNotOptimize(name);
-		});
+		}
 	}
 	state.SetItemsProcessed(state.iterations() * TEXT_COUNT);
 }
@@ -75,10 +75,10 @@ void BM_Create_Existing_StringName_FromString(benchmark::State &state) {
 	}
 	RotatingOrders<uint32_t> orders = text_orders();
 	for (auto _ : state) {
-		orders.next().for_each([&](uint32_t i) {
+		for (uint32_t i : orders.next()) {
 			StringName name(texts[i]);
 			benchmark::DoNotOptimize(name);
-		});
+		}
 	}
 	state.SetItemsProcessed(state.iterations() * TEXT_COUNT);
 }
@@ -88,10 +88,10 @@ void BM_Create_String_FromCString(benchmark::State &state) {
 	const std::vector<std::string> texts = make_texts(0);
 	RotatingOrders<uint32_t> orders = text_orders();
 	for (auto _ : state) {
-		orders.next().for_each([&](uint32_t i) {
+		for (uint32_t i : orders.next()) {
 			String text(texts[i].c_str());
 			benchmark::DoNotOptimize(text);
-		});
+		}
 	}
 	state.SetItemsProcessed(state.iterations() * TEXT_COUNT);
 }
@@ -101,10 +101,10 @@ void BM_Create_StdString_FromCString(benchmark::State &state) {
 	const std::vector<std::string> texts = make_texts(0);
 	RotatingOrders<uint32_t> orders = text_orders();
 	for (auto _ : state) {
-		orders.next().for_each([&](uint32_t i) {
+		for (uint32_t i : orders.next()) {
 			std::string text(texts[i].c_str());
 			benchmark::DoNotOptimize(text);
-		});
+		}
 	}
 	state.SetItemsProcessed(state.iterations() * TEXT_COUNT);
 }
@@ -116,10 +116,10 @@ void BM_Create_New_StringName_FromCString(benchmark::State &state) {
 	const std::vector<std::string> texts = make_texts(TEXT_COUNT);
 	RotatingOrders<uint32_t> orders = text_orders();
 	for (auto _ : state) {
-		orders.next().for_each([&](uint32_t i) {
+		for (uint32_t i : orders.next()) {
 			StringName name(texts[i].c_str());
 			benchmark::DoNotOptimize(name);
-		});
+		}
 	}
 	state.SetItemsProcessed(state.iterations() * TEXT_COUNT);
 }
@@ -132,10 +132,10 @@ void BM_Create_New_StringName_FromString(benchmark::State &state) {
 	}
 	RotatingOrders<uint32_t> orders = text_orders();
 	for (auto _ : state) {
-		orders.next().for_each([&](uint32_t i) {
+		for (uint32_t i : orders.next()) {
 			StringName name(texts[i]);
 			benchmark::DoNotOptimize(name);
-		});
+		}
 	}
 	state.SetItemsProcessed(state.iterations() * TEXT_COUNT);
 }
@@ -176,10 +176,10 @@ template <typename T>
 void compare_pairs(benchmark::State &state, const std::vector<T> &p_left, const std::vector<T> &p_right) {
 	RotatingOrders<uint32_t> orders = text_orders();
 	for (auto _ : state) {
-		orders.next().for_each([&](uint32_t k) {
+		for (uint32_t k : orders.next()) {
 			bool equal = p_left[k] == p_right[k];
 			benchmark::DoNotOptimize(equal);
-		});
+		}
 	}
 	state.SetItemsProcessed(state.iterations() * TEXT_COUNT);
 }

@@ -46,7 +46,9 @@ std::vector<int64_t> sample_ints() {
 void NumFixedDefault(benchmark::State &p_state) {
 	RotatingOrders<double> values(sample_doubles(), NUMBER_SHUFFLES);
 	for (auto _ : p_state) {
-		values.next().for_each([](double v) { benchmark::DoNotOptimize(String::num(v)); });
+		for (double v : values.next()) {
+			benchmark::DoNotOptimize(String::num(v));
+		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * COUNT);
 }
@@ -55,12 +57,12 @@ BENCHMARK(NumFixedDefault);
 void SnprintfFixed12(benchmark::State &p_state) {
 	RotatingOrders<double> values(sample_doubles(), NUMBER_SHUFFLES);
 	for (auto _ : p_state) {
-		values.next().for_each([](double v) {
+		for (double v : values.next()) {
 			char buffer[400];
 			const int length = snprintf(buffer, sizeof(buffer), "%.*f", 12, v);
 			std::u32string text(buffer, buffer + length);
 			benchmark::DoNotOptimize(text.data());
-		});
+		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * COUNT);
 }
@@ -69,7 +71,9 @@ BENCHMARK(SnprintfFixed12);
 void NumScientific(benchmark::State &p_state) {
 	RotatingOrders<double> values(sample_doubles(), NUMBER_SHUFFLES);
 	for (auto _ : p_state) {
-		values.next().for_each([](double v) { benchmark::DoNotOptimize(String::num_scientific(v)); });
+		for (double v : values.next()) {
+			benchmark::DoNotOptimize(String::num_scientific(v));
+		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * COUNT);
 }
@@ -78,12 +82,12 @@ BENCHMARK(NumScientific);
 void ToCharsShortest(benchmark::State &p_state) {
 	RotatingOrders<double> values(sample_doubles(), NUMBER_SHUFFLES);
 	for (auto _ : p_state) {
-		values.next().for_each([](double v) {
+		for (double v : values.next()) {
 			char buffer[64];
 			char *end = std::to_chars(buffer, buffer + sizeof(buffer), v).ptr;
 			std::u32string text(static_cast<const char *>(buffer), static_cast<const char *>(end));
 			benchmark::DoNotOptimize(text.data());
-		});
+		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * COUNT);
 }
@@ -92,10 +96,10 @@ BENCHMARK(ToCharsShortest);
 void ToCharsShortestBuffer(benchmark::State &p_state) {
 	RotatingOrders<double> values(sample_doubles(), NUMBER_SHUFFLES);
 	for (auto _ : p_state) {
-		values.next().for_each([](double v) {
+		for (double v : values.next()) {
 			char buffer[64];
 			benchmark::DoNotOptimize(std::to_chars(buffer, buffer + sizeof(buffer), v));
-		});
+		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * COUNT);
 }
@@ -104,7 +108,9 @@ BENCHMARK(ToCharsShortestBuffer);
 void Itos(benchmark::State &p_state) {
 	RotatingOrders<int64_t> values(sample_ints(), NUMBER_SHUFFLES);
 	for (auto _ : p_state) {
-		values.next().for_each([](int64_t v) { benchmark::DoNotOptimize(itos(v)); });
+		for (int64_t v : values.next()) {
+			benchmark::DoNotOptimize(itos(v));
+		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * COUNT);
 }
@@ -113,12 +119,12 @@ BENCHMARK(Itos);
 void ToCharsInt(benchmark::State &p_state) {
 	RotatingOrders<int64_t> values(sample_ints(), NUMBER_SHUFFLES);
 	for (auto _ : p_state) {
-		values.next().for_each([](int64_t v) {
+		for (int64_t v : values.next()) {
 			char buffer[32];
 			char *end = std::to_chars(buffer, buffer + sizeof(buffer), v).ptr;
 			std::u32string text(static_cast<const char *>(buffer), static_cast<const char *>(end));
 			benchmark::DoNotOptimize(text.data());
-		});
+		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * COUNT);
 }
@@ -127,10 +133,10 @@ BENCHMARK(ToCharsInt);
 void ToCharsIntBuffer(benchmark::State &p_state) {
 	RotatingOrders<int64_t> values(sample_ints(), NUMBER_SHUFFLES);
 	for (auto _ : p_state) {
-		values.next().for_each([](int64_t v) {
+		for (int64_t v : values.next()) {
 			char buffer[32];
 			benchmark::DoNotOptimize(std::to_chars(buffer, buffer + sizeof(buffer), v));
-		});
+		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * COUNT);
 }
@@ -143,7 +149,9 @@ void ToFloat(benchmark::State &p_state) {
 	}
 	RotatingOrders<String> orders(texts, NUMBER_SHUFFLES);
 	for (auto _ : p_state) {
-		orders.next().for_each([](const String &t) { benchmark::DoNotOptimize(t.to_float()); });
+		for (const String &t : orders.next()) {
+			benchmark::DoNotOptimize(t.to_float());
+		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * COUNT);
 }
@@ -156,7 +164,9 @@ void Strtod(benchmark::State &p_state) {
 	}
 	RotatingOrders<std::string> orders(texts, NUMBER_SHUFFLES);
 	for (auto _ : p_state) {
-		orders.next().for_each([](const std::string &t) { benchmark::DoNotOptimize(strtod(t.c_str(), nullptr)); });
+		for (const std::string &t : orders.next()) {
+			benchmark::DoNotOptimize(strtod(t.c_str(), nullptr));
+		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * COUNT);
 }
@@ -169,7 +179,9 @@ void ToInt(benchmark::State &p_state) {
 	}
 	RotatingOrders<String> orders(texts, NUMBER_SHUFFLES);
 	for (auto _ : p_state) {
-		orders.next().for_each([](const String &t) { benchmark::DoNotOptimize(t.to_int()); });
+		for (const String &t : orders.next()) {
+			benchmark::DoNotOptimize(t.to_int());
+		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * COUNT);
 }
@@ -182,7 +194,9 @@ void Strtoll(benchmark::State &p_state) {
 	}
 	RotatingOrders<std::string> orders(texts, NUMBER_SHUFFLES);
 	for (auto _ : p_state) {
-		orders.next().for_each([](const std::string &t) { benchmark::DoNotOptimize(strtoll(t.c_str(), nullptr, 10)); });
+		for (const std::string &t : orders.next()) {
+			benchmark::DoNotOptimize(strtoll(t.c_str(), nullptr, 10));
+		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * COUNT);
 }

@@ -81,7 +81,9 @@ void VariantKeyedLookup(benchmark::State &p_state) {
 	RotatingOrders<Variant> orders(keys, 8);
 	int64_t sum = 0;
 	for (auto _ : p_state) {
-		orders.next().for_each([&](const Variant &p_key) { sum += *map.getptr(p_key); });
+		for (const Variant &p_key : orders.next()) {
+			sum += *map.getptr(p_key);
+		}
 	}
 	benchmark::DoNotOptimize(sum);
 	p_state.SetItemsProcessed(p_state.iterations() * KEYS);
@@ -97,7 +99,9 @@ void StdUnorderedMapLookup(benchmark::State &p_state) {
 	RotatingOrders<int64_t> orders(keys, 8);
 	int64_t sum = 0;
 	for (auto _ : p_state) {
-		orders.next().for_each([&](int64_t p_key) { sum += map.find(p_key)->second; });
+		for (int64_t p_key : orders.next()) {
+			sum += map.find(p_key)->second;
+		}
 	}
 	benchmark::DoNotOptimize(sum);
 	p_state.SetItemsProcessed(p_state.iterations() * KEYS);

@@ -105,7 +105,9 @@ void DictionaryInsertStringKeys(benchmark::State &p_state) {
 	for (auto _ : p_state) {
 		Dictionary dictionary;
 		int64_t i = 0;
-		orders.next().for_each([&](const Variant &p_key) { dictionary[p_key] = i++; });
+		for (const Variant &p_key : orders.next()) {
+			dictionary[p_key] = i++;
+		}
 		benchmark::DoNotOptimize(dictionary.size());
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * ENTRIES);
@@ -117,7 +119,9 @@ void StdUnorderedMapInsertStringKeys(benchmark::State &p_state) {
 	for (auto _ : p_state) {
 		std::unordered_map<String, Variant, EngineStringHash> map;
 		int64_t i = 0;
-		orders.next().for_each([&](const String &p_key) { map[p_key] = i++; });
+		for (const String &p_key : orders.next()) {
+			map[p_key] = i++;
+		}
 		benchmark::DoNotOptimize(map.size());
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * ENTRIES);
@@ -133,7 +137,9 @@ void DictionaryLookupStringKeys(benchmark::State &p_state) {
 	RotatingOrders<Variant> orders(keys, KEY_SHUFFLES);
 	int64_t sum = 0;
 	for (auto _ : p_state) {
-		orders.next().for_each([&](const Variant &p_key) { sum += int64_t(*dictionary.getptr(p_key)); });
+		for (const Variant &p_key : orders.next()) {
+			sum += int64_t(*dictionary.getptr(p_key));
+		}
 	}
 	benchmark::DoNotOptimize(sum);
 	p_state.SetItemsProcessed(p_state.iterations() * ENTRIES);
@@ -149,7 +155,9 @@ void StdUnorderedMapLookupStringKeys(benchmark::State &p_state) {
 	RotatingOrders<String> orders(keys, KEY_SHUFFLES);
 	int64_t sum = 0;
 	for (auto _ : p_state) {
-		orders.next().for_each([&](const String &p_key) { sum += int64_t(map.find(p_key)->second); });
+		for (const String &p_key : orders.next()) {
+			sum += int64_t(map.find(p_key)->second);
+		}
 	}
 	benchmark::DoNotOptimize(sum);
 	p_state.SetItemsProcessed(p_state.iterations() * ENTRIES);
@@ -161,7 +169,9 @@ void DictionaryInsertIntKeys(benchmark::State &p_state) {
 	for (auto _ : p_state) {
 		Dictionary dictionary;
 		int64_t i = 0;
-		orders.next().for_each([&](const Variant &p_key) { dictionary[p_key] = i++; });
+		for (const Variant &p_key : orders.next()) {
+			dictionary[p_key] = i++;
+		}
 		benchmark::DoNotOptimize(dictionary.size());
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * ENTRIES);
@@ -173,7 +183,9 @@ void StdUnorderedMapInsertIntKeys(benchmark::State &p_state) {
 	for (auto _ : p_state) {
 		std::unordered_map<int64_t, Variant> map;
 		int64_t i = 0;
-		orders.next().for_each([&](int64_t p_key) { map[p_key] = i++; });
+		for (int64_t p_key : orders.next()) {
+			map[p_key] = i++;
+		}
 		benchmark::DoNotOptimize(map.size());
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * ENTRIES);
@@ -189,7 +201,9 @@ void DictionaryLookupIntKeys(benchmark::State &p_state) {
 	RotatingOrders<Variant> orders(keys, KEY_SHUFFLES);
 	int64_t sum = 0;
 	for (auto _ : p_state) {
-		orders.next().for_each([&](const Variant &p_key) { sum += int64_t(*dictionary.getptr(p_key)); });
+		for (const Variant &p_key : orders.next()) {
+			sum += int64_t(*dictionary.getptr(p_key));
+		}
 	}
 	benchmark::DoNotOptimize(sum);
 	p_state.SetItemsProcessed(p_state.iterations() * ENTRIES);
@@ -205,7 +219,9 @@ void StdUnorderedMapLookupIntKeys(benchmark::State &p_state) {
 	RotatingOrders<int64_t> orders(keys, KEY_SHUFFLES);
 	int64_t sum = 0;
 	for (auto _ : p_state) {
-		orders.next().for_each([&](int64_t p_key) { sum += int64_t(map.find(p_key)->second); });
+		for (int64_t p_key : orders.next()) {
+			sum += int64_t(map.find(p_key)->second);
+		}
 	}
 	benchmark::DoNotOptimize(sum);
 	p_state.SetItemsProcessed(p_state.iterations() * ENTRIES);

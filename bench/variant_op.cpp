@@ -34,15 +34,6 @@ std::vector<int64_t> less_operands() {
 	return values;
 }
 
-// Calls p_pair(a, b) for every value index a with its partner b of this iteration.
-template <typename F>
-inline void for_each_pair(RotatingStride &p_strides, F &&p_pair) {
-	const size_t stride = p_strides.next();
-	for (size_t a = 0; a < VALUES; a++) {
-		p_pair(a, (a + stride) & (VALUES - 1));
-	}
-}
-
 void EvaluateChecked(benchmark::State &p_state) {
 	const std::vector<int64_t> natives = less_operands();
 	const std::vector<Variant> values(natives.begin(), natives.end());
@@ -50,11 +41,11 @@ void EvaluateChecked(benchmark::State &p_state) {
 	Variant result = false;
 	int64_t count = 0;
 	for (auto _ : p_state) {
-		for_each_pair(strides, [&](size_t a, size_t b) {
+		for (auto [a, b] : strides.next()) {
 			bool valid = false;
 			Variant::evaluate(Variant::OP_LESS, values[a], values[b], result, valid);
 			count += *VariantPayload::get<bool>(&result);
-		});
+		}
 	}
 	benchmark::DoNotOptimize(count);
 	p_state.SetItemsProcessed(p_state.iterations() * VALUES);
@@ -69,10 +60,10 @@ void EvaluateValidated(benchmark::State &p_state) {
 	Variant result = false;
 	int64_t count = 0;
 	for (auto _ : p_state) {
-		for_each_pair(strides, [&](size_t a, size_t b) {
+		for (auto [a, b] : strides.next()) {
 			less(&values[a], &values[b], &result);
 			count += *VariantPayload::get<bool>(&result);
-		});
+		}
 	}
 	benchmark::DoNotOptimize(count);
 	p_state.SetItemsProcessed(p_state.iterations() * VALUES);
@@ -86,10 +77,10 @@ void EvaluateRaw(benchmark::State &p_state) {
 	bool result = false;
 	int64_t count = 0;
 	for (auto _ : p_state) {
-		for_each_pair(strides, [&](size_t a, size_t b) {
+		for (auto [a, b] : strides.next()) {
 			less(&values[a], &values[b], &result);
 			count += result;
-		});
+		}
 	}
 	benchmark::DoNotOptimize(count);
 	p_state.SetItemsProcessed(p_state.iterations() * VALUES);
@@ -101,9 +92,9 @@ void PlainInt64Less(benchmark::State &p_state) {
 	RotatingStride strides(VALUES);
 	int64_t count = 0;
 	for (auto _ : p_state) {
-		for_each_pair(strides, [&](size_t a, size_t b) {
+		for (auto [a, b] : strides.next()) {
 			count += values[a] < values[b];
-		});
+		}
 	}
 	benchmark::DoNotOptimize(count);
 	p_state.SetItemsProcessed(p_state.iterations() * VALUES);
@@ -128,9 +119,9 @@ void VariantLessMixedTypes(benchmark::State &p_state) {
 	RotatingStride strides(VALUES);
 	int64_t count = 0;
 	for (auto _ : p_state) {
-		for_each_pair(strides, [&](size_t a, size_t b) {
+		for (auto [a, b] : strides.next()) {
 			count += values[a] < values[b];
-		});
+		}
 	}
 	benchmark::DoNotOptimize(count);
 	p_state.SetItemsProcessed(p_state.iterations() * VALUES);

@@ -38,26 +38,17 @@ std::vector<T> sample_values(T (*p_make)(int)) {
 	return values;
 }
 
-// Calls p_pair(a, b) for every value index a with its partner b of this iteration.
-template <typename F>
-inline void for_each_pair(RotatingStride &p_strides, F &&p_pair) {
-	const size_t stride = p_strides.next();
-	for (size_t a = 0; a < VALUES; a++) {
-		p_pair(a, (a + stride) & (VALUES - 1));
-	}
-}
-
 template <typename T>
 void run_checked(benchmark::State &p_state, Variant::Operator p_op, const std::vector<T> &p_natives) {
 	const std::vector<Variant> values(p_natives.begin(), p_natives.end());
 	Variant result;
 	RotatingStride strides(VALUES);
 	for (auto _ : p_state) {
-		for_each_pair(strides, [&](size_t a, size_t b) {
+		for (auto [a, b] : strides.next()) {
 			bool valid = false;
 			Variant::evaluate(p_op, values[a], values[b], result, valid);
 			keep_result(valid);
-		});
+		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * VALUES);
 }
@@ -69,9 +60,9 @@ void run_validated(benchmark::State &p_state, Variant::Operator p_op, const std:
 	Variant result = p_result_kind;
 	RotatingStride strides(VALUES);
 	for (auto _ : p_state) {
-		for_each_pair(strides, [&](size_t a, size_t b) {
+		for (auto [a, b] : strides.next()) {
 			evaluator(&values[a], &values[b], &result);
-		});
+		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * VALUES);
 }
@@ -82,9 +73,9 @@ void run_raw(benchmark::State &p_state, Variant::Operator p_op, const std::vecto
 	R result{};
 	RotatingStride strides(VALUES);
 	for (auto _ : p_state) {
-		for_each_pair(strides, [&](size_t a, size_t b) {
+		for (auto [a, b] : strides.next()) {
 			evaluator(&p_natives[a], &p_natives[b], &result);
-		});
+		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * VALUES);
 }
@@ -94,9 +85,9 @@ template <typename T, typename Operation>
 void run_direct(benchmark::State &p_state, const std::vector<T> &p_natives) {
 	RotatingStride strides(VALUES);
 	for (auto _ : p_state) {
-		for_each_pair(strides, [&](size_t a, size_t b) {
+		for (auto [a, b] : strides.next()) {
 			keep_result(Operation::apply(p_natives[a], p_natives[b]));
-		});
+		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * VALUES);
 }
