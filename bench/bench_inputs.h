@@ -139,6 +139,20 @@ private:
 	size_t iteration = 0;
 };
 
+// p_count distinct random non-negative integers below 2^40 (ids, not a progression).
+inline std::vector<int64_t> distinct_random_ints(size_t p_count, uint32_t p_seed) {
+	std::mt19937_64 rng(p_seed);
+	std::vector<int64_t> values;
+	values.reserve(p_count);
+	while (values.size() < p_count) {
+		const int64_t value = int64_t(rng() >> 24);
+		if (std::find(values.begin(), values.end(), value) == values.end()) {
+			values.push_back(value);
+		}
+	}
+	return values;
+}
+
 // Keeps a computed value alive, as benchmark::DoNotOptimize does, but without its memory
 // clobber: a number stays in its register and nothing else has to be reloaded, so an inlined
 // baseline costs what the operation costs. A larger value is written to memory once.

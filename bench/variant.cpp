@@ -61,14 +61,10 @@ void StdStringCopy(benchmark::State &p_state) {
 }
 BENCHMARK(StdStringCopy);
 
-// The same int keys on both sides, looked up in one of eight shuffles started at a rotating
-// position; the Variant-keyed map is given its keys as Variants.
+// The same random int keys on both sides, looked up in one of eight shuffles started at a
+// rotating position; the Variant-keyed map is given its keys as Variants.
 std::vector<int64_t> lookup_keys() {
-	std::vector<int64_t> keys(KEYS);
-	for (int i = 0; i < KEYS; i++) {
-		keys[i] = int64_t(i) * 7919;
-	}
-	return keys;
+	return distinct_random_ints(KEYS, 43);
 }
 
 void VariantKeyedLookup(benchmark::State &p_state) {

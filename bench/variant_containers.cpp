@@ -86,13 +86,10 @@ std::vector<String> string_keys() {
 	return keys;
 }
 
+// Random ids, not a progression: an identity hash spreads a progression over the buckets
+// without a single collision, which no real key set does.
 std::vector<int64_t> int_keys() {
-	std::vector<int64_t> keys;
-	keys.reserve(ENTRIES);
-	for (int i = 0; i < ENTRIES; i++) {
-		keys.push_back(int64_t(i) * 7919);
-	}
-	return keys;
+	return distinct_random_ints(ENTRIES, 41);
 }
 
 template <typename K>

@@ -83,6 +83,9 @@ __attribute__((noinline)) bool find_rest(S p_slots, uint32_t p_hash, uint32_t p_
 	return find_from(p_slots, p_hash, p_pos, p_distance, p_matches, r_pos);
 }
 
+// Tables with more slots than this outgrow the second-level cache (see find).
+inline constexpr uint32_t SPECULATE_HOME_ABOVE = 1u << 16;
+
 // The slot of the entry with hash p_hash for which p_matches(pos) is true (see find_from).
 // Where the hashes form one array, the four slots from the home are tested at once, inline: a
 // present key is nearly always among them and an absent one nearly always meets an empty slot
@@ -94,20 +97,25 @@ _FORCE_INLINE_ bool find(const S &p_slots, uint32_t p_hash, const Matches &p_mat
 	const uint32_t pos = p_slots.home(p_hash);
 #if defined(__SSE2__)
 	if constexpr (requires { p_slots.hash_array(); }) {
-		// The home slot first, on its own: when lookups mostly hit there, the processor loads
-		// the element on the predicted path while the hash is still on its way.
-		if (likely(p_slots.hash_at(pos) == p_hash) && likely(p_matches(pos))) {
-			r_pos = pos;
-			return true;
+		// Beyond the caches a lookup waits on memory, not on branches: there the home slot is
+		// tested first on its own, so that the processor loads its element on the predicted
+		// path while the hash is still on its way.
+		uint32_t tested = 0;
+		if (p_slots.capacity() > SPECULATE_HOME_ABOVE) {
+			if (likely(p_slots.hash_at(pos) == p_hash) && likely(p_matches(pos))) {
+				r_pos = pos;
+				return true;
+			}
+			tested = 1;
 		}
 		if (unlikely(pos + 4 > p_slots.capacity())) {
 			return find_rest(p_slots, p_hash, pos, 0, p_matches, r_pos); // The group would wrap.
 		}
 		uint32_t empty = 0;
 		uint32_t candidates = group_match(p_slots.hash_array() + pos, p_hash, empty);
-		candidates &= (empty & (0u - empty)) - 1; // Only the slots before the first empty one...
-		candidates &= ~1u; // ...after the home slot, tested above.
-		if (candidates != 0) {
+		candidates &= (empty & (0u - empty)) - 1; // Only the slots before the first empty one.
+		candidates &= ~tested;
+		if (likely(candidates != 0)) {
 			const uint32_t first = uint32_t(__builtin_ctz(candidates));
 			if (likely(p_matches(pos + first))) {
 				r_pos = pos + first;
