@@ -219,6 +219,37 @@ TEST(String, ConcatenationDoesNotChangeSharedCopies) {
 	EXPECT_EQ(copy, String("basemore"));
 }
 
+TEST(String, ConcatenatingAStringDoesNotChangeSharedCopies) {
+	// "base" takes 5 of the 8 elements of its block: the append fits without growing, so only
+	// the share count tells that the block must be copied first.
+	const String original("base");
+	String copy = original;
+	copy += String("ab");
+	EXPECT_EQ(original, String("base"));
+	EXPECT_EQ(copy, String("baseab"));
+}
+
+// The appender checks whatever a string holds, however it got there: a value written through
+// `ptrw` is mended when the string is appended to another, wherever it sits in pieces of every
+// length around the four-at-a-time steps.
+TEST(String, AppendingAStringChecksEveryPosition) {
+	for (int length = 1; length <= 9; length++) {
+		for (int bad = 0; bad < length; bad++) {
+			SCOPED_TRACE(std::to_string(length) + " characters, bad at " + std::to_string(bad));
+			String piece = String("abcdefghi").substr(0, length);
+			piece.ptrw()[bad] = 0xd800;
+			PrintCapture pc;
+			String s("x");
+			s += piece;
+			std::u32string expected = U"xabcdefghi";
+			expected.resize(size_t(length) + 1);
+			expected[size_t(bad) + 1] = 0xfffd;
+			EXPECT_EQ(chars_of(s), expected);
+			EXPECT_EQ(pc.errors(), std::vector<std::string>{ unicode_critical("Unpaired surrogate (d800)") });
+		}
+	}
+}
+
 // A string appended to itself must read its characters as they were before the buffer grew
 // (and moved): the buffer is reallocated because the byte size crosses a power of two.
 TEST(String, AppendingStringToItselfSurvivesReallocation) {
