@@ -5,6 +5,7 @@
 // optionally shrunk.
 
 #include "core/math/convex_hull.h"
+#include "fuzz/fuzz_engine.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,6 +2,7 @@
 // the decoded bytes decodes back to them.
 
 #include "core/misc/fastlz.h"
+#include "fuzz/fuzz_engine.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,9 +3,9 @@
 // with a colon always gives an address, a valid address prints a text that parses back to the
 // same bytes, and the raw-byte and four-number forms round-trip.
 
-#include "core/core_globals.h"
 #include "core/io/ip_address.h"
 #include "core/string/ustring.h"
+#include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_reader.h"
 
 #include <cstdint>
@@ -33,8 +33,6 @@ void check_reparses(const IPAddress &p_ip) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
-	// Malformed text reports on every run; keep the run fast.
-	CoreGlobals::print_error_enabled = false;
 	if (p_size > 4096) {
 		return 0;
 	}

@@ -2,8 +2,8 @@
 // against the others: the text form parses back to an equal path with the same hash, the
 // names read one by one match the lists, and the derived paths keep their promises.
 
-#include "core/os/os.h"
 #include "core/string/node_path.h"
+#include "fuzz/fuzz_engine.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -46,13 +46,6 @@ void check_readers(const NodePath &p_path) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-	// An OS without loggers swallows the reports of malformed paths.
-	static OS os;
-	StringName::setup();
-	return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (p_size > 4096) {
 		return 0;
@@ -73,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 
 	check(path.slice(0) == path);
 	const int total = path.get_name_count() + path.get_subname_count();
-	const int begin = total > 0 ? int(p_data[0] % uint8_t(total + 1)) : 0;
+	const int begin = int(p_data[0]) % (total + 1);
 	const NodePath tail = path.slice(begin);
 	check(tail.get_name_count() + tail.get_subname_count() == total - begin);
 	check_readers(tail);

@@ -3,9 +3,9 @@
 // tests agree with the parsers where the standard library can judge, that no parse yields
 // NaN, and that every finite parsed value writes back (shortest and fixed-point text) exactly.
 
-#include "core/core_globals.h"
 #include "core/string/ustring.h"
 #include "core/templates/vector.h"
+#include "fuzz/fuzz_engine.h"
 
 #include <charconv>
 #include <cmath>
@@ -60,8 +60,6 @@ void check_writes_back(double p_value, int p_decimals) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
-	// Overflows and bad digits print reports; keep the run fast.
-	CoreGlobals::print_error_enabled = false;
 	if (p_size > 4096) {
 		return 0;
 	}

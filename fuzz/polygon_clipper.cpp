@@ -5,6 +5,7 @@
 // the same rings as the flat result.
 
 #include "core/math/polygon_clipper.h"
+#include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_reader.h"
 
 #include <cmath>

@@ -8,6 +8,7 @@
 #include "core/math/geometry_2d.h"
 #include "core/math/triangulate.h"
 #include "core/misc/polypartition.h"
+#include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_reader.h"
 
 #include <cmath>

@@ -1,6 +1,7 @@
 // Feeds arbitrary streams to the Smaz decoder with output rooms of every size.
 
 #include "core/misc/smaz.h"
+#include "fuzz/fuzz_engine.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -6,6 +6,7 @@
 #include "core/string/ustring.h"
 #include "core/variant/array.h"
 #include "core/variant/variant.h"
+#include "fuzz/fuzz_engine.h"
 
 #include <cstdint>
 #include <cstdlib>

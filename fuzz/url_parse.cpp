@@ -2,15 +2,13 @@
 // decoding, path simplification and parts, C and XML unescaping. Besides running clean under
 // the sanitizers, each result must keep the invariants below.
 
-#include "core/core_globals.h"
 #include "core/string/ustring.h"
+#include "fuzz/fuzz_engine.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
-	// Bad UTF-8 prints a report per byte; keep the run fast.
-	CoreGlobals::print_error_enabled = false;
 	if (p_size > 1 << 14) {
 		return 0;
 	}

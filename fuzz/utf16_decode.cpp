@@ -2,8 +2,8 @@
 // Unpaired surrogates are kept as their own values, so the UTF-16 form of the result must
 // decode back to the same string.
 
-#include "core/core_globals.h"
 #include "core/string/ustring.h"
+#include "fuzz/fuzz_engine.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +11,6 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
-	CoreGlobals::print_error_enabled = false;
 	if (p_size > 1 << 16) {
 		return 0;
 	}

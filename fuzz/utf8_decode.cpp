@@ -2,8 +2,8 @@
 // carriage returns. The decoded text holds only scalar values, so its UTF-8 form must decode
 // again without a report to the same string.
 
-#include "core/core_globals.h"
 #include "core/string/ustring.h"
+#include "fuzz/fuzz_engine.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,8 +11,6 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
-	// Every bad byte prints a report; keep the run fast.
-	CoreGlobals::print_error_enabled = false;
 	if (p_size > 1 << 16) {
 		return 0;
 	}

@@ -1,5 +1,7 @@
 #include "tests/test_utils.h"
 
+#include "core/os/memory.h"
+
 #include <gtest/gtest.h>
 
 ErrorCapture::ErrorCapture() {
@@ -38,4 +40,24 @@ void ErrorCapture::_handle(void *p_user_data, const char *p_function, const char
 // AddressSanitizer the test binary must see that null instead of an abort.
 extern "C" const char *__asan_default_options() {
 	return "allocator_may_return_null=1";
+}
+
+static uint64_t allocation_counter_blocks = 0;
+
+static void allocation_counter_observe(size_t p_bytes) {
+	(void)p_bytes;
+	allocation_counter_blocks++;
+}
+
+AllocationCounter::AllocationCounter() {
+	allocation_counter_blocks = 0;
+	Memory::set_allocation_observer(&allocation_counter_observe);
+}
+
+AllocationCounter::~AllocationCounter() {
+	Memory::set_allocation_observer(nullptr);
+}
+
+uint64_t AllocationCounter::count() const {
+	return allocation_counter_blocks;
 }

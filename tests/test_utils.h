@@ -12,6 +12,7 @@
 //
 // utf8_of and to_std_vector turn engine strings and arrays into standard ones, for exact and
 // readable comparisons. LeakReportingSwitch sets the engine's leak-reporting switch for a scope.
+// AllocationCounter counts the blocks the engine's heap layer hands out during a scope.
 
 #include "core/core_globals.h"
 #include "core/errors/error_macros.h"
@@ -76,4 +77,16 @@ public:
 
 private:
 	bool saved;
+};
+
+// Counts the blocks the engine's heap layer hands out (allocations and reallocations) while it
+// lives, through the layer's allocation observer. One at a time, on the thread that allocates.
+class AllocationCounter {
+public:
+	AllocationCounter();
+	~AllocationCounter();
+	AllocationCounter(const AllocationCounter &) = delete;
+	AllocationCounter &operator=(const AllocationCounter &) = delete;
+
+	uint64_t count() const;
 };

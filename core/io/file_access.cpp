@@ -92,7 +92,16 @@ String FileAccess::get_file_as_string(const String &p_path, Error *r_error) {
 		return String();
 	}
 	String ret;
-	ret.append_utf8(reinterpret_cast<const char *>(data.ptr()), int(data.size()));
+	// Undecodable bytes become U+FFFD (reported) and the text stays; a text too long for a
+	// String is refused.
+	const Error decode_err = ret.append_utf8(Span<char>(reinterpret_cast<const char *>(data.ptr()), uint64_t(data.size())));
+	if (decode_err != OK && decode_err != ERR_INVALID_DATA) {
+		if (r_error) {
+			*r_error = decode_err;
+			return String();
+		}
+		FAIL_ALWAYS_V_MSG(String(), "Can't get file as string from path '" + p_path + "'.");
+	}
 	return ret;
 }
 
@@ -165,7 +174,11 @@ String FileAccess::get_as_utf8_string(bool p_skip_cr) const {
 		data.resize(int64_t(MIN(read, remaining)));
 	}
 	String s;
-	s.append_utf8(reinterpret_cast<const char *>(data.ptr()), int(data.size()), p_skip_cr);
+	// As in get_file_as_string: a text too long for a String is refused (reported), not cut.
+	const Error decode_err = s.append_utf8(Span<char>(reinterpret_cast<const char *>(data.ptr()), uint64_t(data.size())), p_skip_cr);
+	if (decode_err != OK && decode_err != ERR_INVALID_DATA) {
+		return String();
+	}
 	return s;
 }
 

@@ -66,6 +66,7 @@ bool CallQueue::_add_page() {
 		}
 		page_list.push_back(page);
 		page_fill.push_back(0);
+		pages_taken.set(page_list.size());
 	}
 	page_fill[pages_in_use] = 0;
 	pages_in_use++;
@@ -109,6 +110,7 @@ Error CallQueue::push_callablep(const Callable &p_callable, const Variant **p_ar
 		memnew_placement(&args[i], Variant(*p_args[i]));
 	}
 	page_fill[pages_in_use - 1] += room;
+	messages_queued.set();
 	return OK;
 }
 
@@ -169,6 +171,7 @@ Error CallQueue::flush() {
 
 	page_fill[0] = 0;
 	pages_in_use = 1;
+	messages_queued.clear();
 	is_flushing = false;
 	return OK;
 }
@@ -190,6 +193,7 @@ void CallQueue::clear() {
 	}
 	pages_in_use = 1;
 	page_fill[0] = 0;
+	messages_queued.clear();
 }
 
 void CallQueue::statistics() {
@@ -230,14 +234,11 @@ void CallQueue::statistics() {
 }
 
 bool CallQueue::has_messages() const {
-	if (pages_in_use == 0) {
-		return false;
-	}
-	return pages_in_use > 1 || page_fill[0] > 0;
+	return messages_queued.is_set();
 }
 
 int CallQueue::get_max_buffer_usage() const {
-	return int(page_list.size() * PAGE_SIZE_BYTES);
+	return int(pages_taken.get() * PAGE_SIZE_BYTES);
 }
 
 CallQueue::CallQueue(PagedAllocator<Page, true> *p_allocator, uint32_t p_page_limit, const String &p_overflow_text) :

@@ -15,6 +15,7 @@
 #include "core/string/ustring.h"
 #include "core/templates/local_vector.h"
 #include "core/templates/paged_allocator.h"
+#include "core/templates/safe_refcount.h"
 
 class Callable;
 class Variant;
@@ -47,9 +48,11 @@ public:
 	/// Writes the pages in use and the queued calls, counted by callable, to standard output.
 	void statistics();
 
-	/// Whether any call is queued. Takes no lock.
+	/// Whether any call is queued (until the flush that runs it ends). Takes no lock: safe
+	/// while other threads push.
 	bool has_messages() const;
-	/// The bytes of every page ever taken (the high-water mark). Takes no lock.
+	/// The bytes of every page ever taken (the high-water mark). Takes no lock: safe while
+	/// other threads push.
 	int get_max_buffer_usage() const;
 
 	CallQueue(const CallQueue &) = delete;
@@ -74,6 +77,9 @@ private:
 	uint32_t page_limit = 0;
 	uint32_t pages_in_use = 0;
 	bool is_flushing = false;
+	// What the lock-free queries read: the page tables above move when they grow.
+	SafeFlag messages_queued;
+	SafeNumeric<uint32_t> pages_taken;
 	String overflow_text;
 
 	// The calling thread uses its own override queue without the lock.

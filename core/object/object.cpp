@@ -193,6 +193,12 @@ String Object::get_class() const {
 	return get_class_name();
 }
 
+bool Object::set_chain(const StringName &p_name, const Variant &p_value) {
+	(void)p_name;
+	(void)p_value;
+	return false;
+}
+
 bool Object::get_chain(const StringName &p_name, Variant &r_ret) const {
 	(void)p_name;
 	(void)r_ret;
@@ -209,10 +215,24 @@ void Object::get_property_list(List<PropertyInfo> *p_list, bool p_reversed) cons
 	p_list->push_back(PropertyInfo(Variant::OBJECT, "script", PROPERTY_HINT_RESOURCE_TYPE, "Script", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_NEVER_DUPLICATE));
 }
 
+void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid) {
+	bool valid = true;
+	if (script_instance && script_instance->set(p_name, p_value)) {
+		// The script took it.
+	} else {
+		valid = set_chain(p_name, p_value);
+	}
+	if (r_valid) {
+		*r_valid = valid;
+	}
+}
+
 Variant Object::get(const StringName &p_name, bool *r_valid) const {
 	Variant ret;
 	bool valid = true;
-	if (p_name == "script") {
+	if (script_instance && script_instance->get(p_name, ret)) {
+		// The script answered.
+	} else if (p_name == "script") {
 		ret = get_script();
 	} else if (!get_chain(p_name, ret)) {
 		valid = false;
@@ -221,6 +241,25 @@ Variant Object::get(const StringName &p_name, bool *r_valid) const {
 		*r_valid = valid;
 	}
 	return ret;
+}
+
+void Object::setvar(const Variant &p_key, const Variant &p_value, bool *r_valid) {
+	if (r_valid) {
+		*r_valid = false;
+	}
+	if (p_key.get_type() == Variant::STRING_NAME || p_key.get_type() == Variant::STRING) {
+		set(p_key.operator StringName(), p_value, r_valid);
+	}
+}
+
+Variant Object::getvar(const Variant &p_key, bool *r_valid) const {
+	if (r_valid) {
+		*r_valid = false;
+	}
+	if (p_key.get_type() == Variant::STRING_NAME || p_key.get_type() == Variant::STRING) {
+		return get(p_key.operator StringName(), r_valid);
+	}
+	return Variant();
 }
 
 Variant Object::get_script() const {
@@ -280,6 +319,17 @@ Variant Object::callp(const StringName &p_method, const Variant **p_args, int p_
 	return ret;
 }
 
+Variant Object::call_const(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error) {
+	(void)p_args;
+	(void)p_argcount;
+	r_error.error = has_method(p_method) ? Callable::CallError::CALL_METHOD_NOT_CONST : Callable::CallError::CALL_METHOD_NOT_FOUND;
+	return Variant();
+}
+
+void Object::get_method_list(List<MethodInfo> *p_list) const {
+	get_method_list_chain(p_list);
+}
+
 bool Object::has_method(const StringName &p_method) const {
 	if (p_method == _free_method_name()) {
 		return true;
@@ -327,6 +377,10 @@ bool Object::get_method_argument_count_chain(const StringName &p_method, int &r_
 	(void)p_method;
 	(void)r_count;
 	return false;
+}
+
+void Object::get_method_list_chain(List<MethodInfo> *p_list) const {
+	(void)p_list;
 }
 
 // ---- Signals and connections ----
@@ -441,7 +495,7 @@ bool Object::has_connections(const StringName &p_signal) const {
 }
 
 Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int p_argcount) {
-	if (signals_blocked) {
+	if (signals_blocked.is_set()) {
 		return ERR_CANT_ACQUIRE_RESOURCE;
 	}
 
@@ -497,14 +551,14 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 		}
 
 		if (alive) {
-			emitting_signal = true;
+			emitting_handlers.increment();
 		}
 		Callable::CallError error;
 		Variant ignored;
 		callable.callp(p_args, p_argcount, ignored, error);
 		alive = alive && (held || ObjectDB::get_instance(self_id) == this);
 		if (alive) {
-			emitting_signal = false;
+			emitting_handlers.decrement();
 		}
 
 		if (error.error != Callable::CallError::CALL_OK && !_is_silent_call_failure(callable, error)) {
@@ -569,7 +623,7 @@ void Object::get_signals_connected_to_this(List<Connection> *p_connections) cons
 }
 
 void Object::_clear_connections() {
-	if (emitting_signal) {
+	if (emitting_handlers.get() > 0) {
 		PRINT_ERROR("Object '" + to_string() + "' was freed or unreferenced while a signal is being emitted from it. Try connecting to the signal using 'CONNECT_DEFERRED' flag, or use queue_free() to free the object (if this object is a Node) to avoid this error and potential crashes.");
 	}
 
@@ -695,24 +749,26 @@ void Object::detach_from_objectdb() {
 
 ObjectID ObjectDB::add_instance(Object *p_object) {
 	spin_lock.lock();
-	if (unlikely(slot_count == slot_max)) {
-		CRASH_IF(slot_count == (1 << 24));
+	const uint32_t count = slot_count.load(std::memory_order_relaxed);
+	const uint32_t old_max = slot_max.load(std::memory_order_relaxed);
+	if (unlikely(count == old_max)) {
+		CRASH_IF(count == (1 << 24));
 
-		const uint32_t new_slot_max = slot_max > 0 ? slot_max * 2 : 1;
+		const uint32_t new_slot_max = old_max > 0 ? old_max * 2 : 1;
 		ObjectDBEntry *new_slots = static_cast<ObjectDBEntry *>(Memory::realloc_static(object_slots, sizeof(ObjectDBEntry) * new_slot_max));
 		if (new_slots == nullptr) {
 			spin_lock.unlock();
 			return ObjectID();
 		}
 		object_slots = new_slots;
-		for (uint32_t i = slot_max; i < new_slot_max; i++) {
+		for (uint32_t i = old_max; i < new_slot_max; i++) {
 			new (static_cast<void *>(&object_slots[i])) ObjectDBEntry;
 			object_slots[i].free_slot = i;
 		}
-		slot_max = new_slot_max;
+		slot_max.store(new_slot_max, std::memory_order_relaxed);
 	}
 
-	const uint32_t slot = object_slots[slot_count].free_slot;
+	const uint32_t slot = object_slots[count].free_slot;
 	if (unlikely(object_slots[slot].object != nullptr)) {
 		spin_lock.unlock();
 		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"object_slots[slot].object != nullptr\" is true. Returning: ObjectID()");
@@ -733,7 +789,7 @@ ObjectID ObjectDB::add_instance(Object *p_object) {
 	if (p_object->is_ref_counted()) {
 		id |= REF_COUNTED_BIT;
 	}
-	slot_count++;
+	slot_count.store(count + 1, std::memory_order_relaxed);
 	spin_lock.unlock();
 	return ObjectID(id);
 }
@@ -745,20 +801,35 @@ Object *ObjectDB::get_instance(ObjectID p_instance_id) {
 		return nullptr;
 	}
 	const uint32_t slot = uint32_t(id & SLOT_MASK);
-	FAIL_IF_V(slot >= slot_max, nullptr); // Read without the lock: the table never shrinks.
+	{
+		// Read without the lock, for the report: the table only shrinks at clean-up, which the
+		// check under the lock below sees.
+		const uint32_t slot_max = ObjectDB::slot_max.load(std::memory_order_relaxed);
+		FAIL_IF_V(slot >= slot_max, nullptr);
+	}
 
 	const uint64_t validator = (id >> SLOT_BITS) & VALIDATOR_MASK;
 	spin_lock.lock();
-	Object *object = object_slots[slot].validator == validator ? object_slots[slot].object : nullptr;
+	Object *object = nullptr;
+	if (likely(slot < slot_max.load(std::memory_order_relaxed)) && object_slots[slot].validator == validator) {
+		object = object_slots[slot].object;
+	}
 	spin_lock.unlock();
 	return object;
 }
 
 void ObjectDB::release_slot(ObjectID p_instance_id) {
 	const uint32_t slot = uint32_t(uint64_t(p_instance_id) & SLOT_MASK);
+	const uint64_t validator = (uint64_t(p_instance_id) >> SLOT_BITS) & VALIDATOR_MASK;
 	spin_lock.lock();
-	slot_count--;
-	object_slots[slot_count].free_slot = slot;
+	if (unlikely(slot >= slot_max.load(std::memory_order_relaxed) || object_slots[slot].validator != validator)) {
+		// The table was cleaned up after the object was registered: its slot is gone.
+		spin_lock.unlock();
+		return;
+	}
+	const uint32_t count = slot_count.load(std::memory_order_relaxed) - 1;
+	slot_count.store(count, std::memory_order_relaxed);
+	object_slots[count].free_slot = slot;
 	object_slots[slot].validator = 0;
 	object_slots[slot].ref_counted_flag = 0;
 	object_slots[slot].object = nullptr;
@@ -766,21 +837,23 @@ void ObjectDB::release_slot(ObjectID p_instance_id) {
 }
 
 int ObjectDB::get_object_count() {
-	return int(slot_count);
+	return int(slot_count.load(std::memory_order_relaxed));
 }
 
 void ObjectDB::setup() {
 }
 
 void ObjectDB::cleanup() {
+	// Lookups read the table under the lock and check its size there, so none is inside it
+	// when it is freed here.
 	spin_lock.lock();
-	const uint32_t leaked = slot_count;
+	const uint32_t leaked = slot_count.load(std::memory_order_relaxed);
 	if (object_slots) {
 		Memory::free_static(object_slots);
 	}
 	object_slots = nullptr;
-	slot_count = 0;
-	slot_max = 0;
+	slot_count.store(0, std::memory_order_relaxed);
+	slot_max.store(0, std::memory_order_relaxed);
 	spin_lock.unlock();
 
 	// Reported after the lock is released: an error handler may look objects up.

@@ -18,6 +18,7 @@
 #include "core/object/object_id.h"
 #include "core/os/memory.h"
 #include "core/os/spin_lock.h"
+#include "core/templates/safe_refcount.h"
 #include "core/variant/callable.h"
 
 class String;
@@ -85,16 +86,30 @@ public:
 	/// class chain's methods (also when the script lacks the method or has no instance). `r_error` tells the outcome; the result is nil when the call failed.
 	/// An unknown method gives CALL_METHOD_NOT_FOUND without a report.
 	virtual Variant callp(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error);
+	/// As `callp`, for a caller that must leave the object unchanged: a method that is not
+	/// marked const gives CALL_METHOD_NOT_CONST without running ("free" among them). Until the
+	/// class registry marks bound methods const, every method the object has is refused.
+	virtual Variant call_const(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error);
 	/// Whether a call of the method by name can find it ("free" always can).
 	bool has_method(const StringName &p_method) const;
+	/// Appends the descriptions of the class chain's methods.
+	void get_method_list(List<MethodInfo, DefaultAllocator> *p_list) const;
 	/// The method's argument count; `r_is_valid` (when given) tells whether it is known (0 then).
 	int get_method_argument_count(const StringName &p_method, bool *r_is_valid = nullptr) const;
 
 	/// Appends the descriptions of the object's properties: the class chain's (most-derived
 	/// class last, or first when reversed), then "script".
 	void get_property_list(List<PropertyInfo, DefaultAllocator> *p_list, bool p_reversed = false) const;
-	/// The current value of a property; nil, with `r_valid` false, when no source knows it.
+	/// Writes a property: the script instance first, then the class chain; `r_valid` (when
+	/// given) tells whether some source took the name.
+	void set(const StringName &p_name, const Variant &p_value, bool *r_valid = nullptr);
+	/// The current value of a property (the script instance first, then "script", then the
+	/// class chain); nil, with `r_valid` false, when no source knows it.
 	Variant get(const StringName &p_name, bool *r_valid = nullptr) const;
+	/// `set` and `get` by a Variant key: a STRING or STRING_NAME key names the property; any
+	/// other key is not found (`r_valid` false, nil).
+	virtual void setvar(const Variant &p_key, const Variant &p_value, bool *r_valid = nullptr);
+	virtual Variant getvar(const Variant &p_key, bool *r_valid = nullptr) const;
 
 	/// Connects the callable to a signal of this object (a signal of the class chain or a user
 	/// signal). Reports and answers ERR_INVALID_PARAMETER for a null or invalid callable, a
@@ -124,8 +139,9 @@ public:
 	void get_all_signal_connections(List<Connection, DefaultAllocator> *p_connections) const;
 	/// Appends the connections (of any object) whose callable targets this object.
 	void get_signals_connected_to_this(List<Connection, DefaultAllocator> *p_connections) const;
-	void set_block_signals(bool p_block) { signals_blocked = p_block; }
-	bool is_blocking_signals() const { return signals_blocked; }
+	/// May be changed while other threads emit: each emission sees it set or clear.
+	void set_block_signals(bool p_block) { signals_blocked.set_to(p_block); }
+	bool is_blocking_signals() const { return signals_blocked.is_set(); }
 
 	/// Gives this object a signal of its own. Reports an empty name, a name the class chain
 	/// declares already, or one added before.
@@ -162,8 +178,9 @@ protected:
 	static void assign_class_name_static(const char *p_name, StringName &r_target);
 
 	// The property handlers of the class chain. A class answers for its own properties and
-	// passes the rest to its base class (`get_chain`: own first; `get_property_list_chain`:
-	// base first unless reversed).
+	// passes the rest to its base class (`set_chain`: base first; `get_chain`: own first;
+	// `get_property_list_chain`: base first unless reversed).
+	virtual bool set_chain(const StringName &p_name, const Variant &p_value);
 	virtual bool get_chain(const StringName &p_name, Variant &r_ret) const;
 	virtual void get_property_list_chain(List<PropertyInfo, DefaultAllocator> *p_list, bool p_reversed) const;
 
@@ -174,6 +191,8 @@ protected:
 	virtual bool has_method_chain(const StringName &p_method) const;
 	// False when the method is unknown; otherwise its argument count in `r_count`.
 	virtual bool get_method_argument_count_chain(const StringName &p_method, int &r_count) const;
+	// Appends the chain's method descriptions, the base class's first.
+	virtual void get_method_list_chain(List<MethodInfo, DefaultAllocator> *p_list) const;
 
 	// The signals of the class chain, standing where the class registry's signals are looked
 	// up: a class answers for its own signals and passes the rest to its base class.
@@ -218,9 +237,10 @@ private:
 	int32_t predelete_state = 0;
 	ObjectID instance_id;
 	bool reference_counted = false;
-	bool signals_blocked = false;
-	// Set only while a handler is called directly by an emission of this object.
-	bool emitting_signal = false;
+	SafeFlag signals_blocked;
+	// How many handlers emissions of this object are calling directly right now, on any
+	// thread: freeing the object while it is not 0 is reported.
+	SafeNumeric<uint32_t> emitting_handlers;
 	ScriptInstance *script_instance = nullptr;
 	// The attached script; null while there is none.
 	Variant *script = nullptr;
@@ -249,12 +269,15 @@ public:
 	static T *get_instance(ObjectID p_instance_id) {
 		return cast_to<T>(get_instance(p_instance_id));
 	}
+	// Gives the object's slot back; nothing when the id's slot is not the object's (the table
+	// was cleaned up since).
 	static void release_slot(ObjectID p_instance_id);
 	// Number of live objects (read without the lock).
 	static int get_object_count();
 
 	static void setup();
-	// At shutdown: reports leaked objects and frees the table.
+	// At shutdown: reports leaked objects and frees the table. Lookups on other threads may
+	// run meanwhile: they find no object from then on.
 	static void cleanup();
 
 private:
@@ -275,9 +298,11 @@ private:
 	static constexpr uint64_t VALIDATOR_MASK = (uint64_t(1) << VALIDATOR_BITS) - 1;
 	static constexpr uint64_t REF_COUNTED_BIT = uint64_t(1) << 63;
 
+	// The table (`object_slots`) is read and written only under the lock. The two counts are
+	// also read without it (relaxed: a hint, checked again under the lock).
 	static inline SpinLock spin_lock;
-	static inline uint32_t slot_count = 0;
-	static inline uint32_t slot_max = 0;
+	static inline std::atomic<uint32_t> slot_count = 0;
+	static inline std::atomic<uint32_t> slot_max = 0;
 	static inline ObjectDBEntry *object_slots = nullptr;
 	static inline uint64_t validator_counter = 0;
 };

@@ -112,6 +112,13 @@ struct PropertyInfo {
 
 enum MethodFlags : uint32_t {
 	METHOD_FLAG_NORMAL = 1,
+	METHOD_FLAG_EDITOR = 2,
+	METHOD_FLAG_CONST = 4,
+	METHOD_FLAG_VIRTUAL = 8,
+	METHOD_FLAG_VARARG = 16,
+	METHOD_FLAG_STATIC = 32,
+	METHOD_FLAG_OBJECT_CORE = 64,
+	METHOD_FLAG_VIRTUAL_REQUIRED = 128,
 	METHOD_FLAGS_DEFAULT = METHOD_FLAG_NORMAL,
 };
 
@@ -125,6 +132,9 @@ struct MethodInfo {
 	Vector<PropertyInfo> arguments;
 	/// The defaults of the LAST arguments, in argument order.
 	Vector<Variant> default_arguments;
+	/// The type metadata number of the result and of each argument, in argument order.
+	int32_t return_metadata = 0;
+	Vector<int32_t> argument_metadata;
 
 	MethodInfo() {}
 	explicit MethodInfo(const String &p_name) :

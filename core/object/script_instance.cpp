@@ -17,3 +17,15 @@ String ScriptInstance::to_string(bool *r_valid) {
 	}
 	return String();
 }
+
+bool ScriptInstance::set(const StringName &p_name, const Variant &p_value) {
+	(void)p_name;
+	(void)p_value;
+	return false;
+}
+
+bool ScriptInstance::get(const StringName &p_name, Variant &r_ret) const {
+	(void)p_name;
+	(void)r_ret;
+	return false;
+}

@@ -25,6 +25,11 @@ public:
 	/// Calls a script method; CALL_METHOD_NOT_FOUND lets the object look further.
 	virtual Variant callp(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error) = 0;
 
+	/// Writes a script property; false when the script has none of that name (the default).
+	virtual bool set(const StringName &p_name, const Variant &p_value);
+	/// Reads a script property into `r_ret`; false when the script has none (the default).
+	virtual bool get(const StringName &p_name, Variant &r_ret) const;
+
 	/// The object's text as the script gives it; by default none (`r_valid` false, empty).
 	virtual String to_string(bool *r_valid);
 

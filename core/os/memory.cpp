@@ -1,7 +1,22 @@
 #include "core/os/memory.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+
+// Relaxed: a test sets it before the allocations it watches, on the thread that makes them.
+static std::atomic<Memory::AllocationObserver> memory_allocation_observer{ nullptr };
+
+static _FORCE_INLINE_ void memory_tell_observer(size_t p_bytes) {
+	const Memory::AllocationObserver observer = memory_allocation_observer.load(std::memory_order_relaxed);
+	if (unlikely(observer != nullptr)) {
+		observer(p_bytes);
+	}
+}
+
+void Memory::set_allocation_observer(AllocationObserver p_observer) {
+	memory_allocation_observer.store(p_observer, std::memory_order_relaxed);
+}
 
 void *operator new(size_t p_size, const char *p_description) noexcept {
 	(void)p_description;
@@ -24,6 +39,7 @@ void operator delete(void *p_mem, void *(*p_allocfunc)(size_t p_size)) noexcept 
 
 template <bool p_ensure_zero>
 void *Memory::alloc_static(size_t p_bytes, bool p_pad_align) {
+	memory_tell_observer(p_bytes);
 	size_t total = p_bytes;
 	if (p_pad_align) {
 		FAIL_IF_V_MSG(!checked_size_add(p_bytes, PAD_ALIGN, total), nullptr, "Allocation size overflows.");
@@ -52,6 +68,7 @@ void *Memory::realloc_static(void *p_memory, size_t p_bytes, bool p_pad_align) {
 	if (p_memory == nullptr) {
 		return alloc_static<false>(p_bytes, p_pad_align);
 	}
+	memory_tell_observer(p_bytes);
 
 	uint8_t *mem = static_cast<uint8_t *>(p_memory);
 	if (p_pad_align) {
@@ -83,6 +100,7 @@ void Memory::free_static(void *p_ptr, bool p_pad_align) {
 }
 
 void *Memory::alloc_aligned_static(size_t p_bytes, size_t p_alignment) {
+	memory_tell_observer(p_bytes);
 	// Room for the data, the worst-case shift to the alignment, and the 32-bit distance.
 	size_t total;
 	FAIL_IF_V_MSG(!checked_size_add(p_bytes, p_alignment - 1 + sizeof(uint32_t), total), nullptr, "Allocation size overflows.");

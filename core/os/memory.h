@@ -41,6 +41,12 @@ public:
 	static uint64_t get_mem_usage();
 	static uint64_t get_mem_max_usage();
 
+	// Test support: a function told the size of every block the layer hands out (alloc,
+	// realloc, aligned alloc), so that a test can check that an operation allocates nothing.
+	// Null, the default, tells nobody. Set it only while no other thread allocates.
+	typedef void (*AllocationObserver)(size_t p_bytes);
+	static void set_allocation_observer(AllocationObserver p_observer);
+
 	// The header fields of a padded block.
 	_FORCE_INLINE_ static uint64_t *get_size_ptr(void *p_padded_ptr) {
 		return reinterpret_cast<uint64_t *>(static_cast<uint8_t *>(p_padded_ptr) - DATA_OFFSET + SIZE_OFFSET);

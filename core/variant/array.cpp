@@ -10,6 +10,7 @@
 #include "core/templates/search_array.h"
 #include "core/templates/sort_array.h"
 #include "core/variant/callable.h"
+#include "core/variant/container_release.h"
 #include "core/variant/container_type_validate.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant_construct.h"
@@ -53,17 +54,24 @@ void Array::_ref(const Array &p_from) const {
 	_p = _fp;
 }
 
+// Frees a body whose last handle went (through ContainerRelease, which bounds the nesting).
+static void _free_array_body(void *p_body) {
+	ArrayPrivate *body = static_cast<ArrayPrivate *>(p_body);
+	if (body->read_only) {
+		memdelete(body->read_only);
+	}
+	memdelete(body);
+}
+
 void Array::_unref() const {
 	if (!_p) {
 		return;
 	}
-	if (_p->refcount.unref()) {
-		if (_p->read_only) {
-			memdelete(_p->read_only);
-		}
-		memdelete(_p);
-	}
+	ArrayPrivate *body = _p;
 	_p = nullptr;
+	if (body->refcount.unref()) {
+		ContainerRelease::free_body(body, &_free_array_body);
+	}
 }
 
 Array::Array() {

@@ -3,6 +3,7 @@
 #include "core/variant/dictionary.h"
 
 #include "core/io/resource.h"
+#include "core/variant/container_release.h"
 #include "core/variant/container_type_validate.h"
 #include "core/variant/container_walk.h"
 #include "core/variant/variant_construct.h"
@@ -53,18 +54,25 @@ bool Dictionary::_ref(const Dictionary &p_from) const {
 	return true;
 }
 
+// Frees a body whose last handle went (through ContainerRelease, which bounds the nesting).
+static void _free_dictionary_body(void *p_body) {
+	DictionaryPrivate *body = static_cast<DictionaryPrivate *>(p_body);
+	if (body->read_only) {
+		memdelete(body->read_only);
+	}
+	if (body->invalid_key_value) {
+		memdelete(body->invalid_key_value);
+	}
+	memdelete(body);
+}
+
 void Dictionary::_unref() const {
 	FAIL_IF_NULL(_p);
-	if (_p->refcount.unref()) {
-		if (_p->read_only) {
-			memdelete(_p->read_only);
-		}
-		if (_p->invalid_key_value) {
-			memdelete(_p->invalid_key_value);
-		}
-		memdelete(_p);
-	}
+	DictionaryPrivate *body = _p;
 	_p = nullptr;
+	if (body->refcount.unref()) {
+		ContainerRelease::free_body(body, &_free_dictionary_body);
+	}
 }
 
 Dictionary::Dictionary() {

@@ -136,15 +136,8 @@ void Variant::unregister_types() {
 	_unregister_variant_utility_functions();
 }
 
-// The operator tables live in variant_op.cpp. The other per-type tables do not exist yet;
-// their hooks are filled as the tables arrive.
-void Variant::_register_variant_methods() {}
-void Variant::_unregister_variant_methods() {}
-void Variant::_register_variant_setters_getters() {}
-void Variant::_unregister_variant_setters_getters() {}
-void Variant::_register_variant_constructors() {}
-void Variant::_register_variant_destructors() {}
-void Variant::_unregister_variant_destructors() {}
+// The operator, set/get, constructor, destructor and built-in method tables live in their own
+// sources. The utility function table does not exist yet; its hooks are filled when it arrives.
 void Variant::_register_variant_utility_functions() {}
 void Variant::_unregister_variant_utility_functions() {}
 
@@ -557,6 +550,60 @@ void Variant::_clear_internal() {
 			_data.packed_array = nullptr;
 			break;
 		default:
+			break;
+	}
+}
+
+void VariantPayload::initialize(Variant *p_variant, Variant::Type p_type) {
+	p_variant->clear();
+	memset(p_variant->_data._mem, 0, sizeof(p_variant->_data._mem));
+	p_variant->type = p_type;
+	switch (p_type) {
+		case Variant::TRANSFORM2D:
+			p_variant->_data._transform2d = memnew_placement(Variant::Pools::_bucket_small.alloc(), Transform2D);
+			break;
+		case Variant::AABB:
+			p_variant->_data._aabb = memnew_placement(Variant::Pools::_bucket_small.alloc(), ::AABB);
+			break;
+		case Variant::BASIS:
+			p_variant->_data._basis = memnew_placement(Variant::Pools::_bucket_medium.alloc(), Basis);
+			break;
+		case Variant::TRANSFORM3D:
+			p_variant->_data._transform3d = memnew_placement(Variant::Pools::_bucket_medium.alloc(), Transform3D);
+			break;
+		case Variant::PROJECTION:
+			p_variant->_data._projection = memnew_placement(Variant::Pools::_bucket_large.alloc(), Projection);
+			break;
+		case Variant::STRING:
+			memnew_placement(p_variant->_data._mem, String);
+			break;
+		case Variant::STRING_NAME:
+			memnew_placement(p_variant->_data._mem, StringName);
+			break;
+		case Variant::NODE_PATH:
+			memnew_placement(p_variant->_data._mem, NodePath);
+			break;
+		case Variant::OBJECT:
+			memnew_placement(p_variant->_data._mem, Variant::ObjData);
+			break;
+		case Variant::CALLABLE:
+			memnew_placement(p_variant->_data._mem, Callable);
+			break;
+		case Variant::SIGNAL:
+			memnew_placement(p_variant->_data._mem, Signal);
+			break;
+		case Variant::DICTIONARY:
+			memnew_placement(p_variant->_data._mem, Dictionary);
+			break;
+		case Variant::ARRAY:
+			memnew_placement(p_variant->_data._mem, Array);
+			break;
+		default:
+			if (_is_packed_type(p_type)) {
+				p_variant->_data.packed_array = _new_packed_holder(p_type);
+			} else if (uint32_t(p_type) >= uint32_t(Variant::VARIANT_MAX)) {
+				p_variant->type = Variant::NIL; // Never a type the rest of the engine cannot read.
+			}
 			break;
 	}
 }

@@ -2,10 +2,9 @@
 
 #include "core/math/vector3.h"
 #include "tests/core/math/convex_hull_test_helpers.h"
+#include "tests/test_threads.h"
 
 #include <gtest/gtest.h>
-
-#include <pthread.h>
 
 #include <cmath>
 #include <vector>
@@ -80,8 +79,7 @@ std::vector<LargeCase> large_cases() {
 	return cases;
 }
 
-void *run_large_cases(void *p_failures) {
-	int &failures = *static_cast<int *>(p_failures);
+void run_large_cases() {
 	for (const LargeCase &c : large_cases()) {
 		SCOPED_TRACE(c.name);
 		ConvexHullComputer hull;
@@ -94,9 +92,7 @@ void *run_large_cases(void *p_failures) {
 			EXPECT_EQ(int(hull.faces.size()), c.faces);
 		}
 		expect_contains(hull, c.points);
-		failures += testing::Test::HasFailure() ? 1 : 0;
 	}
-	return nullptr;
 }
 
 } // namespace
@@ -104,13 +100,5 @@ void *run_large_cases(void *p_failures) {
 TEST(ConvexHull, LargeInputsRunOnASmallStack) {
 	// 200000 points per case on a thread with a 512 KiB stack: the divide and conquer must not
 	// grow the call stack with the input.
-	pthread_attr_t attributes;
-	ASSERT_EQ(pthread_attr_init(&attributes), 0);
-	ASSERT_EQ(pthread_attr_setstacksize(&attributes, 512 * 1024), 0);
-	int failures = 0;
-	pthread_t thread;
-	ASSERT_EQ(pthread_create(&thread, &attributes, run_large_cases, &failures), 0);
-	ASSERT_EQ(pthread_join(thread, nullptr), 0);
-	pthread_attr_destroy(&attributes);
-	EXPECT_EQ(failures, 0);
+	run_on_thread_with_stack(512 * 1024, run_large_cases);
 }

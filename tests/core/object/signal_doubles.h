@@ -2,7 +2,8 @@
 
 // Test doubles for signals: an emitter whose class declares the signals "pressed" and
 // "changed", a receiver whose method "handle" writes each call into a shared journal and may
-// run an extra action, and the count of the connections that reach an object.
+// run an extra action, the count of the connections that reach an object, and the report of an
+// emitter freed by a handler.
 
 #include "core/object/object.h"
 #include "core/object/property_info.h"
@@ -69,6 +70,12 @@ protected:
 		return p_method == StringName("handle") || Object::has_method_chain(p_method);
 	}
 };
+
+// The report of an object freed while an emission is calling one of its handlers, for the
+// object's text form.
+inline std::string freed_while_emitting_text(const std::string &p_object_text) {
+	return "Object '" + p_object_text + "' was freed or unreferenced while a signal is being emitted from it. Try connecting to the signal using 'CONNECT_DEFERRED' flag, or use queue_free() to free the object (if this object is a Node) to avoid this error and potential crashes.";
+}
 
 // How many connections have the object as their target.
 inline int incoming_count(const Object *p_object) {

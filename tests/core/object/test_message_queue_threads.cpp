@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -55,4 +56,42 @@ TEST(MessageQueue, DeferredCallsGoToTheThreadQueueElseTheMainOne) {
 	EXPECT_FALSE(main_queue.has_messages());
 	thread_queue.flush();
 	EXPECT_EQ(seen, (std::vector<int64_t>{ -1, 5, 7 }));
+}
+
+TEST(CallQueue, PollingWhileOtherThreadsPushAndGrowIt) {
+	// The main thread asks whether calls are queued and how many pages were ever taken while
+	// other threads push enough calls to take hundreds of pages, growing the page tables.
+	CallQueue queue;
+	int64_t ran = 0;
+	const Callable count = function_callable([&](const Variant **, int p_count) { ran += p_count; });
+	constexpr int PUSHERS = 4;
+	constexpr int PUSHES = 2000;
+	std::atomic<int> pushers_running = PUSHERS;
+	std::vector<std::thread> pushers;
+	for (int t = 0; t < PUSHERS; t++) {
+		pushers.emplace_back([&]() {
+			const Variant one = 1;
+			const Variant *args[] = { &one, &one, &one };
+			for (int i = 0; i < PUSHES; i++) {
+				EXPECT_EQ(queue.push_callablep(count, args, 3), OK);
+			}
+			pushers_running--;
+		});
+	}
+	int last_usage = 0;
+	while (pushers_running > 0) {
+		queue.has_messages();
+		const int usage = queue.get_max_buffer_usage();
+		EXPECT_GE(usage, last_usage);
+		EXPECT_EQ(usage % CallQueue::PAGE_SIZE_BYTES, 0);
+		last_usage = usage;
+	}
+	for (std::thread &pusher : pushers) {
+		pusher.join();
+	}
+	EXPECT_TRUE(queue.has_messages());
+	EXPECT_GT(queue.get_max_buffer_usage(), 100 * CallQueue::PAGE_SIZE_BYTES);
+	EXPECT_EQ(queue.flush(), OK);
+	EXPECT_EQ(ran, int64_t(PUSHERS) * PUSHES * 3);
+	EXPECT_FALSE(queue.has_messages());
 }

@@ -368,13 +368,37 @@ TEST(ObjectSignals, EmitterFreedByItsOwnHandler) {
 	ErrorCapture ec;
 	EXPECT_EQ(emitter->emit_signal("pressed"), OK);
 	ASSERT_EQ(ec.count(), 1u);
-	EXPECT_EQ(report_text(ec.last()), "Object '" + text + "' was freed or unreferenced while a signal is being emitted from it. Try connecting to the signal using 'CONNECT_DEFERRED' flag, or use queue_free() to free the object (if this object is a Node) to avoid this error and potential crashes.");
+	EXPECT_EQ(report_text(ec.last()), freed_while_emitting_text(text));
 	// The second handler is still called, from the copy taken before the emitter went.
 	EXPECT_EQ(journal, (Journal{ "killer", "after" }));
 	EXPECT_EQ(incoming_count(killer), 0);
 	EXPECT_EQ(incoming_count(after), 0);
 	memdelete(killer);
 	memdelete(after);
+}
+
+TEST(ObjectSignals, EmitterFreedAfterANestedEmissionIsReported) {
+	// The handler emits on the same object, and frees it once that nested emission is over:
+	// the outer emission is still calling it, which is what the report is about.
+	Journal journal;
+	Emitter *emitter = memnew(Emitter);
+	const std::string text = emitter->to_string().utf8().get_data();
+	Receiver *outer = memnew(Receiver(&journal, "outer"));
+	Receiver *inner = memnew(Receiver(&journal, "inner"));
+	ASSERT_EQ(emitter->connect("pressed", Callable(outer, "handle")), OK);
+	ASSERT_EQ(emitter->connect("changed", Callable(inner, "handle")), OK);
+	outer->action = [&]() {
+		EXPECT_EQ(emitter->emit_signal("changed", 2), OK);
+		memdelete(emitter);
+	};
+
+	ErrorCapture ec;
+	EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+	EXPECT_EQ(journal, (Journal{ "outer", "inner 2" }));
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(report_text(ec.last()), freed_while_emitting_text(text));
+	memdelete(outer);
+	memdelete(inner);
 }
 
 TEST(ObjectSignals, ScriptFacingEmission) {

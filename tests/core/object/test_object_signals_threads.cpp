@@ -4,6 +4,7 @@
 #include "core/variant/callable.h"
 #include "core/variant/variant.h"
 #include "tests/core/object/signal_doubles.h"
+#include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -65,4 +66,77 @@ TEST(ObjectSignals, ConnectingAndEmittingFromSeveralThreads) {
 		memdelete(receiver);
 	}
 	memdelete(emitter);
+}
+
+TEST(ObjectSignals, FreedWhileAnotherThreadsEmissionRunsIsReported) {
+	// Thread A's handler is running when an emission on the main thread starts and ends; then
+	// A's handler frees the emitter. A's emission is still under way, so that is reported.
+	Emitter *emitter = memnew(Emitter);
+	const std::string text = emitter->to_string().utf8().get_data();
+	Journal slow_journal, quick_journal;
+	Receiver *slow = memnew(Receiver(&slow_journal, "slow"));
+	Receiver *quick = memnew(Receiver(&quick_journal, "quick"));
+	ASSERT_EQ(emitter->connect("pressed", Callable(slow, "handle")), OK);
+	ASSERT_EQ(emitter->connect("changed", Callable(quick, "handle")), OK);
+	std::atomic<bool> slow_entered = false, quick_done = false;
+	slow->action = [&]() {
+		slow_entered = true;
+		while (!quick_done) {
+			std::this_thread::yield();
+		}
+		memdelete(emitter);
+	};
+
+	ErrorCapture ec;
+	std::thread a([&]() { EXPECT_EQ(emitter->emit_signal("pressed"), OK); });
+	while (!slow_entered) {
+		std::this_thread::yield();
+	}
+	EXPECT_EQ(emitter->emit_signal("changed", 1), OK);
+	quick_done = true;
+	a.join();
+
+	EXPECT_EQ(slow_journal, (Journal{ "slow" }));
+	EXPECT_EQ(quick_journal, (Journal{ "quick 1" }));
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().error, freed_while_emitting_text(text));
+	memdelete(slow);
+	memdelete(quick);
+}
+
+TEST(ObjectSignals, BlockingWhileOtherThreadsEmit) {
+	Emitter *emitter = memnew(Emitter);
+	std::atomic<int> calls = 0;
+	CountingReceiver *receiver = memnew(CountingReceiver);
+	receiver->calls = &calls;
+	ASSERT_EQ(emitter->connect("pressed", Callable(receiver, "handle")), OK);
+	constexpr int EMITTERS = 3;
+	constexpr int ROUNDS = 500;
+	std::atomic<int> emitted = 0, blocked = 0, emitters_running = EMITTERS;
+	std::vector<std::thread> threads;
+	threads.emplace_back([&]() {
+		for (int i = 0; emitters_running > 0; i++) {
+			emitter->set_block_signals(i % 2 == 0);
+		}
+		emitter->set_block_signals(false);
+	});
+	for (int t = 0; t < EMITTERS; t++) {
+		threads.emplace_back([&]() {
+			for (int i = 0; i < ROUNDS; i++) {
+				const Error result = emitter->emit_signal("pressed");
+				EXPECT_TRUE(result == OK || result == ERR_CANT_ACQUIRE_RESOURCE);
+				(result == OK ? emitted : blocked)++;
+			}
+			emitters_running--;
+		});
+	}
+	for (std::thread &thread : threads) {
+		thread.join();
+	}
+	// Each emission was either refused whole or called the handler.
+	EXPECT_EQ(emitted + blocked, EMITTERS * ROUNDS);
+	EXPECT_EQ(calls.load(), emitted.load());
+	EXPECT_FALSE(emitter->is_blocking_signals());
+	memdelete(emitter);
+	memdelete(receiver);
 }

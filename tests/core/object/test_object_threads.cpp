@@ -1,8 +1,11 @@
 #include "core/object/object.h"
 
+#include "tests/test_utils.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -35,4 +38,100 @@ TEST(ObjectDB, ConcurrentRegistrationGivesDistinctIds) {
 			memdelete(o);
 		}
 	}
+}
+
+TEST(ObjectDB, LookupsWhileOtherThreadsRegister) {
+	// Readers look an object up while other threads register thousands more, growing (and
+	// moving) the table under them.
+	Object *kept = memnew(Object);
+	const ObjectID id = kept->get_instance_id();
+	constexpr int MAKERS = 3;
+	constexpr int PER_MAKER = 3000;
+	std::atomic<int> makers_running = MAKERS;
+	std::atomic<int> wrong = 0;
+	std::vector<std::thread> threads;
+	for (int t = 0; t < MAKERS; t++) {
+		threads.emplace_back([&] {
+			std::vector<Object *> made;
+			for (int i = 0; i < PER_MAKER; i++) {
+				made.push_back(memnew(Object));
+			}
+			for (Object *o : made) {
+				memdelete(o);
+			}
+			makers_running--;
+		});
+	}
+	for (int t = 0; t < 2; t++) {
+		threads.emplace_back([&] {
+			while (makers_running > 0) {
+				wrong += ObjectDB::get_instance(id) != kept ? 1 : 0;
+				wrong += ObjectDB::get_object_count() < 1 ? 1 : 0;
+			}
+		});
+	}
+	for (std::thread &t : threads) {
+		t.join();
+	}
+	EXPECT_EQ(wrong.load(), 0);
+	memdelete(kept);
+}
+
+TEST(ObjectDB, CleanupWhileOtherThreadsLookUp) {
+	// Shutdown frees the table while other threads may still look objects up: they find none
+	// (with the report for an id beyond the table, unless the lookup began before), and an
+	// object freed afterwards gives its slot back to no table.
+	if (ObjectDB::get_object_count() != 0) {
+		GTEST_SKIP() << "clean-up would orphan the objects of other tests";
+	}
+	Object *kept = memnew(Object);
+	const ObjectID id = kept->get_instance_id();
+	constexpr int READERS = 3;
+	std::atomic<int> lookups = 0;
+	std::atomic<int> wrong = 0;
+	ErrorCapture ec;
+	std::vector<std::thread> readers;
+	for (int t = 0; t < READERS; t++) {
+		readers.emplace_back([&] {
+			while (true) {
+				Object *found = ObjectDB::get_instance(id);
+				if (found == nullptr) {
+					break;
+				}
+				wrong += found != kept ? 1 : 0;
+				lookups++;
+			}
+		});
+	}
+	while (lookups < 1000) {
+		std::this_thread::yield();
+	}
+	ObjectDB::cleanup();
+	for (std::thread &t : readers) {
+		t.join();
+	}
+	EXPECT_EQ(wrong.load(), 0);
+	EXPECT_EQ(ObjectDB::get_object_count(), 0);
+	memdelete(kept);
+	EXPECT_EQ(ObjectDB::get_object_count(), 0);
+
+	// A reader whose last lookup began before the clean-up finds nothing without a report.
+	EXPECT_LE(ec.count(), size_t(1 + READERS));
+	size_t leak_warnings = 0;
+	for (const ErrorCapture::Report &report : ec.reports()) {
+		if (report.type == ERR_HANDLER_WARNING) {
+			EXPECT_EQ(report.error, "ObjectDB instances leaked at exit (run with --verbose for details).");
+			leak_warnings++;
+		} else {
+			EXPECT_EQ(report.error, "Condition \"slot >= slot_max\" is true. Returning: nullptr");
+		}
+	}
+	EXPECT_EQ(leak_warnings, 1u);
+
+	// The table starts again with the next object.
+	Object *next = memnew(Object);
+	EXPECT_EQ(ObjectDB::get_instance(next->get_instance_id()), next);
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	EXPECT_EQ(ObjectDB::get_object_count(), 1);
+	memdelete(next);
 }

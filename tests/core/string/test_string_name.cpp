@@ -3,6 +3,7 @@
 #include "core/os/os.h"
 #include "core/templates/hash_map.h"
 #include "core/templates/vector.h"
+#include "core/variant/variant.h"
 #include "tests/core/string/string_test_helpers.h"
 #include "tests/test_printers.h"
 #include "tests/test_utils.h"
@@ -312,6 +313,8 @@ TEST(StringNameDeathTest, VerboseCleanupListsOrphans) {
 		const StringName kept("string_name_test_static_kept", true);
 		const StringName shared("string_name_test_static_shared", true);
 		const StringName shared_copy = shared;
+		// As at shut-down: the Variant tables (method and member names among them) go first.
+		Variant::unregister_types();
 		PrintCapture prints;
 		StringName::cleanup();
 		std::vector<std::string> texts;

@@ -41,9 +41,11 @@ TEST(PagedArray, ElementsFillPagesInOrder) {
 		for (uint64_t i = 0; i < array.size(); i++) {
 			ASSERT_EQ(array[i], int(i));
 		}
-		// The second page is another block: element 4096 does not follow element 4095.
-		EXPECT_NE(&array[4096], &array[4095] + 1);
+		// Each page holds its elements side by side, the first page elements 0 to 4095 and the
+		// second from 4096 on. (Where the heap puts the two pages is its own affair.)
+		EXPECT_EQ(&array[0], pool.get_page(0));
 		EXPECT_EQ(&array[4095], &array[0] + 4095);
+		EXPECT_EQ(&array[4096], pool.get_page(1));
 	}
 	EXPECT_EQ(pool.get_pages_available(), 2u);
 }

@@ -329,12 +329,16 @@ TEST(Callable, CreateByValueType) {
 	EXPECT_EQ(on_freed, on_object);
 	EXPECT_TRUE(ec.empty());
 
-	// Any other value: a callable of the value's built-in method. None is registered yet, so
-	// the signature lookup reports the missing method.
+	// Any other value: a callable of the value's built-in method.
 	const Callable on_string = Callable::create(Variant("text"), StringName("length"));
 	EXPECT_TRUE(on_string.is_custom());
+	EXPECT_TRUE(on_string.is_valid());
 	EXPECT_EQ(utf8_of(on_string), "String::length");
 	EXPECT_EQ(on_string.get_object_id(), ObjectID());
+	EXPECT_TRUE(ec.empty());
+	// One the type lacks: the signature lookup reports the missing method.
+	const Callable missing = Callable::create(Variant("text"), StringName("no_such_method"));
+	EXPECT_FALSE(missing.is_valid());
 	EXPECT_EQ(ec.count(), 1u);
 }
 

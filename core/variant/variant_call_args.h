@@ -1,0 +1,208 @@
+#pragma once
+
+// The steps shared by every generated call wrapper that turns Variant arguments into the native
+// parameters of a bound operation: the built-in methods of the Variant types and the method
+// binding of the object model both include this header. Stateless; safe from any thread.
+//
+//   - `VariantArg<T>`: how one native type crosses each call form (its Variant type, the
+//     conversion of any Variant, the read in place from a Variant that holds exactly its type
+//     or from a bare pointer, and the result written back the same three ways);
+//   - `gather_with_defaults`: picks the Variant of each fixed argument, from the caller or from
+//     the defaults, and refuses a call that leaves an argument without either;
+//   - `convert_and_invoke`: converts the picked Variants first to last, calls the operation
+//     and stores its result; one instance per signature, the operation passed at run time.
+//
+// Integers: a Variant int is 64 bits. A 32-bit parameter (int, char32_t) receives the low 32
+// bits; a signed result is sign-extended, an unsigned 32-bit one zero-extended. A float
+// parameter receives the double rounded to single precision; single-precision results widen.
+
+#include "core/variant/variant.h"
+#include "core/variant/variant_payload.h"
+
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+// Value types held as themselves (String, the math types, containers, packed arrays...).
+template <typename T>
+struct VariantArg {
+	static constexpr Variant::Type TYPE = variant_type_of<T>();
+	using Converted = T;
+
+	static T convert(const Variant &p_value) { return p_value.operator T(); }
+	static _FORCE_INLINE_ const T &read(const Variant *p_value) { return *VariantPayload::get<T>(p_value); }
+	static _FORCE_INLINE_ const T &read_ptr(const void *p_value) { return *static_cast<const T *>(p_value); }
+
+	static Variant to_variant(const T &p_value) { return Variant(p_value); }
+	static _FORCE_INLINE_ void write(Variant *r_ret, const T &p_value) { *VariantPayload::get<T>(r_ret) = p_value; }
+	static _FORCE_INLINE_ void write(Variant *r_ret, T &&p_value) { *VariantPayload::get<T>(r_ret) = std::move(p_value); }
+	static _FORCE_INLINE_ void write_ptr(void *r_ret, const T &p_value) { *static_cast<T *>(r_ret) = p_value; }
+	static _FORCE_INLINE_ void write_ptr(void *r_ret, T &&p_value) { *static_cast<T *>(r_ret) = std::move(p_value); }
+};
+
+// A parameter of any type: the call form passes a copy, the others the Variant itself.
+template <>
+struct VariantArg<Variant> {
+	static constexpr Variant::Type TYPE = Variant::NIL;
+	using Converted = Variant;
+
+	static Variant convert(const Variant &p_value) { return p_value; }
+	static _FORCE_INLINE_ const Variant &read(const Variant *p_value) { return *p_value; }
+	static _FORCE_INLINE_ const Variant &read_ptr(const void *p_value) { return *static_cast<const Variant *>(p_value); }
+
+	static Variant to_variant(const Variant &p_value) { return p_value; }
+	static _FORCE_INLINE_ void write(Variant *r_ret, const Variant &p_value) { *r_ret = p_value; }
+	static _FORCE_INLINE_ void write_ptr(void *r_ret, const Variant &p_value) { *static_cast<Variant *>(r_ret) = p_value; }
+};
+
+template <>
+struct VariantArg<bool> {
+	static constexpr Variant::Type TYPE = Variant::BOOL;
+	using Converted = bool;
+
+	static bool convert(const Variant &p_value) { return p_value.operator bool(); }
+	static _FORCE_INLINE_ bool read(const Variant *p_value) { return *VariantPayload::get<bool>(p_value); }
+	// Any nonzero byte is true.
+	static _FORCE_INLINE_ bool read_ptr(const void *p_value) { return *static_cast<const uint8_t *>(p_value) != 0; }
+
+	static Variant to_variant(bool p_value) { return Variant(p_value); }
+	static _FORCE_INLINE_ void write(Variant *r_ret, bool p_value) { *VariantPayload::get<bool>(r_ret) = p_value; }
+	static _FORCE_INLINE_ void write_ptr(void *r_ret, bool p_value) { *static_cast<bool *>(r_ret) = p_value; }
+};
+
+// The integer types that travel as a Variant int. `TConvert` is the Variant conversion of the
+// call form; results widen to 64 bits by the sign of `T`.
+template <typename T, typename TConvert>
+struct VariantIntegerArg {
+	static constexpr Variant::Type TYPE = Variant::INT;
+	using Converted = T;
+
+	static T convert(const Variant &p_value) { return T(p_value.operator TConvert()); }
+	// The low bits of the 64-bit value (no overflow: the narrowing goes through unsigned).
+	static _FORCE_INLINE_ T read(const Variant *p_value) { return T(std::make_unsigned_t<T>(uint64_t(*VariantPayload::get<int64_t>(p_value)))); }
+	static _FORCE_INLINE_ T read_ptr(const void *p_value) { return T(std::make_unsigned_t<T>(uint64_t(*static_cast<const int64_t *>(p_value)))); }
+
+	static Variant to_variant(T p_value) { return Variant(int64_t(p_value)); }
+	static _FORCE_INLINE_ void write(Variant *r_ret, T p_value) { *VariantPayload::get<int64_t>(r_ret) = int64_t(p_value); }
+	static _FORCE_INLINE_ void write_ptr(void *r_ret, T p_value) { *static_cast<int64_t *>(r_ret) = int64_t(p_value); }
+};
+
+template <>
+struct VariantArg<int8_t> : VariantIntegerArg<int8_t, int> {};
+template <>
+struct VariantArg<uint8_t> : VariantIntegerArg<uint8_t, int> {};
+template <>
+struct VariantArg<int16_t> : VariantIntegerArg<int16_t, int> {};
+template <>
+struct VariantArg<uint16_t> : VariantIntegerArg<uint16_t, int> {};
+template <>
+struct VariantArg<int32_t> : VariantIntegerArg<int32_t, int> {};
+template <>
+struct VariantArg<uint32_t> : VariantIntegerArg<uint32_t, int> {};
+// A code point: the 32 bits of `Variant::operator int`, as unsigned.
+template <>
+struct VariantArg<char32_t> : VariantIntegerArg<char32_t, int> {};
+template <>
+struct VariantArg<long> : VariantIntegerArg<long, long long> {};
+template <>
+struct VariantArg<long long> : VariantIntegerArg<long long, long long> {};
+// The 64 bits read as unsigned.
+template <>
+struct VariantArg<unsigned long> : VariantIntegerArg<unsigned long, unsigned long long> {};
+template <>
+struct VariantArg<unsigned long long> : VariantIntegerArg<unsigned long long, unsigned long long> {};
+
+// The floating-point types that travel as a Variant float (a double).
+template <typename T>
+struct VariantFloatArg {
+	static constexpr Variant::Type TYPE = Variant::FLOAT;
+	using Converted = T;
+
+	static T convert(const Variant &p_value) { return p_value.operator T(); }
+	static _FORCE_INLINE_ T read(const Variant *p_value) { return T(*VariantPayload::get<double>(p_value)); }
+	static _FORCE_INLINE_ T read_ptr(const void *p_value) { return T(*static_cast<const double *>(p_value)); }
+
+	static Variant to_variant(T p_value) { return Variant(double(p_value)); }
+	static _FORCE_INLINE_ void write(Variant *r_ret, T p_value) { *VariantPayload::get<double>(r_ret) = double(p_value); }
+	static _FORCE_INLINE_ void write_ptr(void *r_ret, T p_value) { *static_cast<double *>(r_ret) = double(p_value); }
+};
+
+template <>
+struct VariantArg<float> : VariantFloatArg<float> {};
+template <>
+struct VariantArg<double> : VariantFloatArg<double> {};
+
+/// The traits of a parameter or result as declared (`const String &` is String).
+template <typename T>
+using VariantArgOf = VariantArg<std::remove_cv_t<std::remove_reference_t<T>>>;
+
+/// The declared Variant type of fixed argument `p_argument`; NIL outside 0 .. N - 1 (negative
+/// indexes too). One instance per list of argument types.
+template <typename... P>
+Variant::Type variant_argument_type(int p_argument) {
+	if constexpr (sizeof...(P) == 0) {
+		(void)p_argument;
+		return Variant::NIL;
+	} else {
+		static constexpr Variant::Type types[] = { VariantArgOf<P>::TYPE... };
+		if (p_argument < 0 || p_argument >= int(sizeof...(P))) {
+			return Variant::NIL;
+		}
+		return types[p_argument];
+	}
+}
+
+/// Picks the Variant of each of the `p_n` fixed arguments into `r_args`: the caller's argument i
+/// while i is below `p_argcount` (a negative count counts as 0), else the default that belongs
+/// to argument i (`p_defaults` covers the last arguments, in order). Reads no argument from
+/// position `p_n` on and copies nothing. When the caller gave fewer than `p_n` less the number
+/// of defaults, sets CALL_TOO_FEW_ARGUMENTS with that number as `expected` and answers false.
+bool gather_with_defaults(const Variant **p_args, int p_argcount, const Vector<Variant> &p_defaults, int p_n, const Variant **r_args, Callable::CallError &r_error);
+
+// The parameter types of an operation, as declared.
+template <typename... P>
+struct VariantParameterList {};
+
+// Steps 2 to 4 of the shared conversion: the gathered Variants converted in a braced list (its
+// elements are evaluated first to last) into locals that live until the call returns, the call,
+// and the result moved into `r_ret`.
+template <typename R, typename F, typename... P, size_t... I>
+_FORCE_INLINE_ void _convert_and_store(VariantParameterList<P...>, const F &p_invoke, const Variant **p_args, Variant &r_ret, Callable::CallError &r_error, std::index_sequence<I...>) {
+	r_error.error = Callable::CallError::CALL_OK;
+	std::tuple<typename VariantArgOf<P>::Converted...> converted{ VariantArgOf<P>::convert(*p_args[I])... };
+	if constexpr (std::is_void_v<R>) {
+		p_invoke(std::get<I>(converted)...);
+	} else {
+		r_ret = VariantArgOf<R>::to_variant(p_invoke(std::get<I>(converted)...));
+	}
+	(void)p_args;
+	(void)r_ret;
+}
+
+/// Sets CALL_OK, converts the gathered arguments first to last with the Variant conversions,
+/// calls the operation and moves its result (if it has one) into `r_ret`, releasing what that
+/// held. The overloads take a const member of `p_self`, a member that changes `p_self`, a
+/// function whose first parameter is the base value, and a static function.
+template <typename T, typename R, typename... P>
+void convert_and_invoke(const T &p_self, R (T::*p_op)(P...) const, const Variant **p_args, Variant &r_ret, Callable::CallError &r_error) {
+	const auto invoke = [&](auto &...p_converted) -> R { return (p_self.*p_op)(p_converted...); };
+	_convert_and_store<R>(VariantParameterList<P...>(), invoke, p_args, r_ret, r_error, std::index_sequence_for<P...>());
+}
+
+template <typename T, typename R, typename... P>
+void convert_and_invoke(T &p_self, R (T::*p_op)(P...), const Variant **p_args, Variant &r_ret, Callable::CallError &r_error) {
+	const auto invoke = [&](auto &...p_converted) -> R { return (p_self.*p_op)(p_converted...); };
+	_convert_and_store<R>(VariantParameterList<P...>(), invoke, p_args, r_ret, r_error, std::index_sequence_for<P...>());
+}
+
+template <typename T, typename R, typename... P>
+void convert_and_invoke(T *p_self, R (*p_op)(T *, P...), const Variant **p_args, Variant &r_ret, Callable::CallError &r_error) {
+	const auto invoke = [&](auto &...p_converted) -> R { return p_op(p_self, p_converted...); };
+	_convert_and_store<R>(VariantParameterList<P...>(), invoke, p_args, r_ret, r_error, std::index_sequence_for<P...>());
+}
+
+template <typename R, typename... P>
+void convert_and_invoke(R (*p_op)(P...), const Variant **p_args, Variant &r_ret, Callable::CallError &r_error) {
+	const auto invoke = [&](auto &...p_converted) -> R { return p_op(p_converted...); };
+	_convert_and_store<R>(VariantParameterList<P...>(), invoke, p_args, r_ret, r_error, std::index_sequence_for<P...>());
+}
