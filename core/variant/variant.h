@@ -935,30 +935,20 @@ Variant::PackedArrayRef<T> *Variant::PackedArrayRef<T>::create(const Vector<T> &
 
 // ---- Message formatting ----------------------------------------------------
 
-// Array's inline parts need Variant complete, and vformat needs Array complete.
+// Array's inline parts need Variant complete.
 #include "core/variant/array.h"
 
 // Reports a failed `vformat` (its pattern and sprintf's failure text) from this module.
 void _vformat_report_error(const String &p_format, const String &p_error);
+// `String::sprintf` over a run of values; a bad pattern is reported once and gives "".
+String _vformat_values(const String &p_format, const Variant *p_values, int p_count);
 
 /// The printf-style message builder: wraps each argument in a Variant (a character becomes an
 /// INT), formats them with `String::sprintf`, and on a bad pattern reports once and returns "".
 template <typename... VarArgs>
 String vformat(const String &p_text, const VarArgs... p_args) {
-	Variant args[sizeof...(p_args) + 1] = { p_args..., Variant() }; // The last one for no argument.
-	Array args_array;
-	args_array.resize(sizeof...(p_args));
-	for (uint32_t i = 0; i < sizeof...(p_args); i++) {
-		args_array[i] = args[i];
-	}
-
-	bool error = false;
-	const String fmt = p_text.sprintf(args_array, &error);
-	if (unlikely(error)) {
-		_vformat_report_error(p_text, fmt);
-		return String();
-	}
-	return fmt;
+	const Variant args[sizeof...(p_args) + 1] = { p_args..., Variant() }; // The last one for no argument.
+	return _vformat_values(p_text, args, int(sizeof...(p_args)));
 }
 
 /// The arguments wrapped in Variants, in order.
