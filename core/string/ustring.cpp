@@ -10,6 +10,7 @@
 #include "core/variant/variant.h"
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <type_traits>
 
@@ -404,11 +405,21 @@ bool String::operator<(const String &p_str) const {
 /*  Hashing (djb2)                                                       */
 /*************************************************************************/
 
-// djb2 over a run of units, each read as an unsigned value (bytes as 0 to 255).
+// djb2 over a run of units, each read as an unsigned value (bytes as 0 to 255). Four units
+// at a time as h * 33^4 + u0 * 33^3 + u1 * 33^2 + u2 * 33 + u3 (the same value modulo the
+// hash width), so the products do not wait on each other.
 template <typename H, typename T>
 static _FORCE_INLINE_ H _djb2(const T *p_units, int64_t p_count) {
 	H h = 5381;
-	for (int64_t i = 0; i < p_count; i++) {
+	int64_t i = 0;
+	for (; i + 4 <= p_count; i += 4) {
+		const H u0 = H(std::make_unsigned_t<T>(p_units[i]));
+		const H u1 = H(std::make_unsigned_t<T>(p_units[i + 1]));
+		const H u2 = H(std::make_unsigned_t<T>(p_units[i + 2]));
+		const H u3 = H(std::make_unsigned_t<T>(p_units[i + 3]));
+		h = h * H(1185921) + u0 * H(35937) + u1 * H(1089) + u2 * H(33) + u3;
+	}
+	for (; i < p_count; i++) {
 		h = (h << 5) + h + H(std::make_unsigned_t<T>(p_units[i]));
 	}
 	return h;
@@ -435,7 +446,7 @@ uint64_t String::hash64() const {
 }
 
 uint32_t String::hash(const char *p_cstr) {
-	return _djb2_terminated(p_cstr);
+	return _djb2<uint32_t>(p_cstr, p_cstr ? int64_t(strlen(p_cstr)) : 0);
 }
 
 uint32_t String::hash(const char *p_cstr, int p_len) {
