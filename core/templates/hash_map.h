@@ -413,20 +413,12 @@ private:
 	}
 
 	// The slot arrays as the shared Robin Hood steps see them.
-	struct _SlotView {
+	struct _SlotView : RobinHood::PrimeHashSlots {
 		struct Entry {
 			uint32_t hash;
 			Element *element;
 		};
-		uint32_t *hashes;
 		Element **elements;
-		uint32_t slot_count;
-		uint64_t multiplier;
-
-		_FORCE_INLINE_ uint32_t capacity() const { return slot_count; }
-		_FORCE_INLINE_ uint32_t home(uint32_t p_hash) const { return fastmod(p_hash, multiplier, slot_count); }
-		_FORCE_INLINE_ uint32_t hash_at(uint32_t p_pos) const { return hashes[p_pos]; }
-		_FORCE_INLINE_ const uint32_t *hash_array() const { return hashes; }
 		_FORCE_INLINE_ Entry take(uint32_t p_pos) const { return { hashes[p_pos], elements[p_pos] }; }
 		_FORCE_INLINE_ void put(uint32_t p_pos, const Entry &p_entry) {
 			hashes[p_pos] = p_entry.hash;
@@ -436,11 +428,10 @@ private:
 			SWAP(hashes[p_a], hashes[p_b]);
 			SWAP(elements[p_a], elements[p_b]);
 		}
-		_FORCE_INLINE_ void clear(uint32_t p_pos) { hashes[p_pos] = EMPTY_HASH; }
 	};
 
 	_FORCE_INLINE_ _SlotView _slots() const {
-		return { hashes, elements, capacity_primes[capacity_index], capacity_prime_multipliers[capacity_index] };
+		return { { hashes, capacity_primes[capacity_index], capacity_prime_multipliers[capacity_index] }, elements };
 	}
 
 	_FORCE_INLINE_ bool _lookup_pos(const TKey &p_key, uint32_t &r_pos) const {

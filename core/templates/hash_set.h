@@ -247,21 +247,13 @@ private:
 
 	// The slot arrays as the shared Robin Hood steps see them: a slot carries its key's index,
 	// and every move keeps key_to_slot pointing back at the slot.
-	struct _SlotView {
+	struct _SlotView : RobinHood::PrimeHashSlots {
 		struct Entry {
 			uint32_t hash;
 			uint32_t key_index;
 		};
-		uint32_t *hashes;
 		uint32_t *slot_to_key;
 		uint32_t *key_to_slot;
-		uint32_t slot_count;
-		uint64_t multiplier;
-
-		_FORCE_INLINE_ uint32_t capacity() const { return slot_count; }
-		_FORCE_INLINE_ uint32_t home(uint32_t p_hash) const { return fastmod(p_hash, multiplier, slot_count); }
-		_FORCE_INLINE_ uint32_t hash_at(uint32_t p_pos) const { return hashes[p_pos]; }
-		_FORCE_INLINE_ const uint32_t *hash_array() const { return hashes; }
 		_FORCE_INLINE_ Entry take(uint32_t p_pos) const { return { hashes[p_pos], slot_to_key[p_pos] }; }
 		_FORCE_INLINE_ void put(uint32_t p_pos, const Entry &p_entry) {
 			hashes[p_pos] = p_entry.hash;
@@ -273,11 +265,10 @@ private:
 			SWAP(hashes[p_a], hashes[p_b]);
 			SWAP(slot_to_key[p_a], slot_to_key[p_b]);
 		}
-		_FORCE_INLINE_ void clear(uint32_t p_pos) { hashes[p_pos] = EMPTY_HASH; }
 	};
 
 	_FORCE_INLINE_ _SlotView _slots() const {
-		return { hashes, slot_to_key, key_to_slot, capacity_primes[capacity_index], capacity_prime_multipliers[capacity_index] };
+		return { { hashes, capacity_primes[capacity_index], capacity_prime_multipliers[capacity_index] }, slot_to_key, key_to_slot };
 	}
 
 	// Finds the key's index in `keys`.

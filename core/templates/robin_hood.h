@@ -19,11 +19,26 @@
 // and, when its hashes are one array of 32-bit words, `const uint32_t *hash_array() const`, which
 // lets a lookup test four slots at once. `Entry` has a `hash` member.
 
+#include "core/templates/hashfuncs.h"
 #include "core/typedefs.h"
 
 #include <cstring>
 
 namespace RobinHood {
+
+// The hash half of a table sized by a prime (HashMap, HashSet): one array of 32-bit hashes, 0
+// for an empty slot. Their slot views derive from it and add the payload arrays.
+struct PrimeHashSlots {
+	uint32_t *hashes;
+	uint32_t slot_count;
+	uint64_t multiplier;
+
+	_FORCE_INLINE_ uint32_t capacity() const { return slot_count; }
+	_FORCE_INLINE_ uint32_t home(uint32_t p_hash) const { return fastmod(p_hash, multiplier, slot_count); }
+	_FORCE_INLINE_ uint32_t hash_at(uint32_t p_pos) const { return hashes[p_pos]; }
+	_FORCE_INLINE_ const uint32_t *hash_array() const { return hashes; }
+	_FORCE_INLINE_ void clear(uint32_t p_pos) { hashes[p_pos] = 0; }
+};
 
 // How far the entry in slot p_pos sits past its home slot, wrapping at the end.
 template <typename S>
