@@ -242,36 +242,32 @@ void run_a_hash_map_model(const RobinHoodModelCase &p_case) {
 	ASSERT_TRUE(copy._invariants_hold()) << p_case.name;
 }
 
+// Runs a table's model with each case and hasher: the good hash on the model cases, the two
+// colliding ones on the colliding cases. `p_run(case, hasher)` takes the hasher by value only
+// for its type.
+template <typename Run>
+void run_every_model_case(const Run &p_run) {
+	for (const RobinHoodModelCase &c : ROBIN_HOOD_MODEL_CASES) {
+		p_run(c, HashMapHasherDefault());
+	}
+	for (const RobinHoodModelCase &c : ROBIN_HOOD_COLLIDING_CASES) {
+		p_run(c, SevenHashesHasher());
+		p_run(c, CrowdedHomesHasher());
+	}
+}
+
 } // namespace
 
 TEST(RobinHoodTables, HashMapMatchesTheModelAndKeepsItsInvariants) {
-	for (const RobinHoodModelCase &c : ROBIN_HOOD_MODEL_CASES) {
-		run_hash_map_model<HashMapHasherDefault>(c);
-	}
-	for (const RobinHoodModelCase &c : ROBIN_HOOD_COLLIDING_CASES) {
-		run_hash_map_model<SevenHashesHasher>(c);
-		run_hash_map_model<CrowdedHomesHasher>(c);
-	}
+	run_every_model_case([](const RobinHoodModelCase &p_case, auto p_hasher) { run_hash_map_model<decltype(p_hasher)>(p_case); });
 }
 
 TEST(RobinHoodTables, HashSetMatchesTheModelAndKeepsItsInvariants) {
-	for (const RobinHoodModelCase &c : ROBIN_HOOD_MODEL_CASES) {
-		run_hash_set_model<HashMapHasherDefault>(c);
-	}
-	for (const RobinHoodModelCase &c : ROBIN_HOOD_COLLIDING_CASES) {
-		run_hash_set_model<SevenHashesHasher>(c);
-		run_hash_set_model<CrowdedHomesHasher>(c);
-	}
+	run_every_model_case([](const RobinHoodModelCase &p_case, auto p_hasher) { run_hash_set_model<decltype(p_hasher)>(p_case); });
 }
 
 TEST(RobinHoodTables, AHashMapMatchesTheModelAndKeepsItsInvariants) {
-	for (const RobinHoodModelCase &c : ROBIN_HOOD_MODEL_CASES) {
-		run_a_hash_map_model<HashMapHasherDefault>(c);
-	}
-	for (const RobinHoodModelCase &c : ROBIN_HOOD_COLLIDING_CASES) {
-		run_a_hash_map_model<SevenHashesHasher>(c);
-		run_a_hash_map_model<CrowdedHomesHasher>(c);
-	}
+	run_every_model_case([](const RobinHoodModelCase &p_case, auto p_hasher) { run_a_hash_map_model<decltype(p_hasher)>(p_case); });
 }
 
 // The validator itself: a table whose slot order is broken behind its back is caught.
