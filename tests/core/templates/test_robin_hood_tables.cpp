@@ -55,6 +55,29 @@ const RobinHoodModelCase ROBIN_HOOD_COLLIDING_CASES[] = {
 	{ "a hundred colliding keys", 25, 100, 3000 },
 };
 
+// Now and then (one step in a hundred) empties the table, by clear or reset, and the model;
+// else one step in fifty reserves room for up to 400 keys.
+template <typename Table, typename Model>
+void clear_or_reserve_now_and_then(std::mt19937 &r_rng, Table &r_table, Model &r_model, std::vector<uint32_t> &r_order) {
+	if (r_rng() % 100 == 0) {
+		if (r_rng() % 2) {
+			r_table.clear();
+		} else {
+			r_table.reset();
+		}
+		r_model.clear();
+		r_order.clear();
+	} else if (r_rng() % 50 == 0) {
+		r_table.reserve(r_rng() % 400);
+	}
+}
+
+// Removes a key from a dense order the way the dense tables do: the last key fills the hole.
+void remove_dense(std::vector<uint32_t> &r_order, uint32_t p_key) {
+	*std::find(r_order.begin(), r_order.end(), p_key) = r_order.back();
+	r_order.pop_back();
+}
+
 template <typename Hasher>
 void run_hash_map_model(const RobinHoodModelCase &p_case) {
 	std::mt19937 rng(p_case.seed);
@@ -148,8 +171,7 @@ void run_hash_set_model(const RobinHoodModelCase &p_case) {
 				const bool erased = set.erase(key);
 				ASSERT_EQ(erased, model.erase(key) == 1) << p_case.name << ", operation " << op;
 				if (erased) {
-					*std::find(order.begin(), order.end(), key) = order.back();
-					order.pop_back();
+					remove_dense(order, key);
 				}
 			} break;
 			case 5:
@@ -157,17 +179,7 @@ void run_hash_set_model(const RobinHoodModelCase &p_case) {
 				ASSERT_EQ(set.has(key), model.count(key) == 1) << p_case.name << ", operation " << op;
 				break;
 			case 7:
-				if (rng() % 100 == 0) {
-					if (rng() % 2) {
-						set.clear();
-					} else {
-						set.reset();
-					}
-					model.clear();
-					order.clear();
-				} else if (rng() % 50 == 0) {
-					set.reserve(rng() % 400);
-				}
+				clear_or_reserve_now_and_then(rng, set, model, order);
 				break;
 		}
 		ASSERT_TRUE(set._invariants_hold()) << p_case.name << ", after operation " << op;
@@ -201,8 +213,7 @@ void run_a_hash_map_model(const RobinHoodModelCase &p_case) {
 				const bool erased = map.erase(key);
 				ASSERT_EQ(erased, model.erase(key) == 1) << p_case.name << ", operation " << op;
 				if (erased) {
-					*std::find(order.begin(), order.end(), key) = order.back();
-					order.pop_back();
+					remove_dense(order, key);
 				}
 			} break;
 			case 4:
@@ -221,17 +232,7 @@ void run_a_hash_map_model(const RobinHoodModelCase &p_case) {
 				model[key] ^= value;
 				break;
 			case 7:
-				if (rng() % 100 == 0) {
-					if (rng() % 2) {
-						map.clear();
-					} else {
-						map.reset();
-					}
-					model.clear();
-					order.clear();
-				} else if (rng() % 50 == 0) {
-					map.reserve(rng() % 400);
-				}
+				clear_or_reserve_now_and_then(rng, map, model, order);
 				break;
 		}
 		ASSERT_TRUE(map._invariants_hold()) << p_case.name << ", after operation " << op;
