@@ -444,8 +444,12 @@ private:
 	// The probe with a precomputed hash, on allocated arrays.
 	_FORCE_INLINE_ bool _lookup_pos_unchecked(const TKey &p_key, uint32_t p_hash, uint32_t &r_pos) const {
 		Element *const *slot_elements = elements;
-		return RobinHood::find(
-				_slots(), p_hash, [slot_elements, &p_key](uint32_t p_pos) { return Comparator::compare(slot_elements[p_pos]->key, p_key); }, r_pos);
+		// The key test is inlined at each of its uses in the probe: out of line it is a call per
+		// candidate on the hottest path.
+		const auto matches = [slot_elements, &p_key](uint32_t p_pos) __attribute__((always_inline)) {
+			return Comparator::compare(slot_elements[p_pos]->key, p_key);
+		};
+		return RobinHood::find(_slots(), p_hash, matches, r_pos);
 	}
 
 	void _place(uint32_t p_hash, Element *p_element) {
