@@ -149,8 +149,17 @@ class String {
 
 	// Appends `p_count` characters without checking them.
 	void _append_unchecked(const char32_t *p_chars, int p_count);
-	// Resizes to length + `p_count` + 1 elements, refusing lengths beyond MAX_LENGTH.
-	Error _grow_by(uint64_t p_count);
+	// `append_utf32` of characters that are not in this string's buffer.
+	void _append_utf32_checked(const char32_t *p_chars, uint64_t p_count);
+	// Resizes to length + `p_count` + 1 elements, refusing lengths beyond MAX_LENGTH. Inline
+	// while an unshared buffer has room (appending to a string being built).
+	_FORCE_INLINE_ Error _grow_by(uint64_t p_count) {
+		if (likely(p_count <= uint64_t(MAX_LENGTH) - uint64_t(length())) && _cowdata._grow_in_place(p_count)) {
+			return OK;
+		}
+		return _grow_by_resize(p_count);
+	}
+	Error _grow_by_resize(uint64_t p_count);
 	// Writable characters right after a resize that changed the size: the buffer is then
 	// this string's own, so the copy-on-write check of `ptrw` can be skipped.
 	_FORCE_INLINE_ char32_t *_ptrw_after_resize() { return const_cast<char32_t *>(_cowdata.ptr()); }
@@ -239,7 +248,17 @@ public:
 
 	// ---- Concatenation (ustring.cpp) --------------------------------------
 
-	String &operator+=(const String &p_str);
+	/// An empty string takes a share of the other's buffer; otherwise `append_utf32`.
+	_FORCE_INLINE_ String &operator+=(const String &p_str) {
+		if (is_empty()) {
+			*this = p_str;
+		} else if (p_str._cowdata.ptr() != _cowdata.ptr()) {
+			_append_utf32_checked(p_str.ptr(), uint64_t(p_str.length())); // Another buffer.
+		} else {
+			append_utf32(p_str.span());
+		}
+		return *this;
+	}
 	String &operator+=(const char *p_str);
 	String &operator+=(const wchar_t *p_str);
 	String &operator+=(const char32_t *p_str);

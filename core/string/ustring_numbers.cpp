@@ -29,8 +29,74 @@ int count_digits(uint64_t p_magnitude, uint32_t p_base) {
 	return digits;
 }
 
+// Decimal digits of a magnitude, with divisions by constants (which compile to multiplications).
+int count_decimal_digits(uint64_t p_magnitude) {
+	int digits = 1;
+	while (true) {
+		if (p_magnitude < 10) {
+			return digits;
+		}
+		if (p_magnitude < 100) {
+			return digits + 1;
+		}
+		if (p_magnitude < 1000) {
+			return digits + 2;
+		}
+		if (p_magnitude < 10000) {
+			return digits + 3;
+		}
+		p_magnitude /= 10000;
+		digits += 4;
+	}
+}
+
+// "00" to "99": the decimal digits are written two at a time.
+struct DecimalPairs {
+	char32_t digits[200];
+	constexpr DecimalPairs() :
+			digits() {
+		for (int i = 0; i < 100; i++) {
+			digits[2 * i] = char32_t(U'0' + i / 10);
+			digits[2 * i + 1] = char32_t(U'0' + i % 10);
+		}
+	}
+};
+constexpr DecimalPairs DECIMAL_PAIRS;
+
+// Base 10, the text of nearly every number printed: the same result as the general loop below.
+String decimal_text(uint64_t p_magnitude, bool p_negative) {
+	const int digits = count_decimal_digits(p_magnitude);
+	const int chars = digits + (p_negative ? 1 : 0);
+	String result;
+	if (result.resize_uninitialized(int64_t(chars) + 1) != OK) {
+		return result;
+	}
+	char32_t *dst = result.ptrw();
+	dst[chars] = 0;
+	int i = chars;
+	while (p_magnitude >= 100) {
+		const uint32_t pair = uint32_t(p_magnitude % 100) * 2;
+		p_magnitude /= 100;
+		dst[--i] = DECIMAL_PAIRS.digits[pair + 1];
+		dst[--i] = DECIMAL_PAIRS.digits[pair];
+	}
+	if (p_magnitude >= 10) {
+		dst[--i] = DECIMAL_PAIRS.digits[p_magnitude * 2 + 1];
+		dst[--i] = DECIMAL_PAIRS.digits[p_magnitude * 2];
+	} else {
+		dst[--i] = char32_t(U'0' + p_magnitude);
+	}
+	if (p_negative) {
+		dst[0] = U'-';
+	}
+	return result;
+}
+
 // Sized once, filled from the last digit backwards.
 String integer_text(uint64_t p_magnitude, bool p_negative, uint32_t p_base, bool p_capitalize) {
+	if (p_base == 10) {
+		return decimal_text(p_magnitude, p_negative);
+	}
 	const int digits = count_digits(p_magnitude, p_base);
 	const int chars = digits + (p_negative ? 1 : 0);
 	String result;

@@ -601,14 +601,25 @@ public:
 
 	/// `recursive_hash(0)`: equal for values that `hash_compare` (semantic) calls equal. Floats
 	/// are canonicalised first, so both zeros hash alike and so do all NaNs, in every type.
-	uint32_t hash() const;
+	/// Inline for the common keys of Variant-keyed maps, ints and strings.
+	_FORCE_INLINE_ uint32_t hash() const {
+		if (type == INT) {
+			return hash_u64_to_u32(uint64_t(_data._int));
+		}
+		return type == STRING ? _as<String>()->hash() : recursive_hash(0);
+	}
 	/// Containers add one to the depth for their elements and stop above the limit.
 	uint32_t recursive_hash(int p_recursion_count) const;
 	/// Same type and equal value; no conversion between types (INT 1 is not FLOAT 1.0). With
 	/// semantic comparison two NaN floats are equal; the float math types and the float and
 	/// vector packed arrays always count a NaN component equal to a NaN. Types without a rule
 	/// of their own use the `OP_EQUAL` evaluator.
-	bool hash_compare(const Variant &p_variant, int p_recursion_count = 0, bool p_semantic_comparison = true) const;
+	_FORCE_INLINE_ bool hash_compare(const Variant &p_variant, int p_recursion_count = 0, bool p_semantic_comparison = true) const {
+		if (type == INT && p_variant.type == INT) {
+			return _data._int == p_variant._data._int; // The common key, without a call.
+		}
+		return _hash_compare(p_variant, p_recursion_count, p_semantic_comparison);
+	}
 	/// As `hash_compare`, except that objects compare by id, and containers and packed arrays
 	/// by shared body.
 	bool identity_compare(const Variant &p_variant) const;
@@ -913,6 +924,9 @@ private:
 	_FORCE_INLINE_ ObjData &_get_obj() { return *_as<ObjData>(); }
 	_FORCE_INLINE_ const ObjData &_get_obj() const { return *_as<ObjData>(); }
 
+	// hash_compare beyond its inline case.
+	bool _hash_compare(const Variant &p_variant, int p_recursion_count, bool p_semantic_comparison) const;
+
 	// Makes this (any type) a copy of another Variant, which is never this one.
 	void reference(const Variant &p_variant);
 	// Releases the payload of the current type; the type is left as it is.
@@ -957,7 +971,14 @@ struct VariantComparator {
 /// As VariantComparator, and a STRING and a STRING_NAME of the same text are the same key
 /// (their hashes agree). The key equality of Dictionary and of the array searches.
 struct StringLikeVariantComparator {
-	static bool compare(const Variant &p_lhs, const Variant &p_rhs);
+	static _FORCE_INLINE_ bool compare(const Variant &p_lhs, const Variant &p_rhs) {
+		if (p_lhs.get_type() == p_rhs.get_type()) {
+			return p_lhs.hash_compare(p_rhs, 0, true);
+		}
+		return compare_across_types(p_lhs, p_rhs);
+	}
+	/// Two values of different types: only a STRING and a STRING_NAME can be one key.
+	static bool compare_across_types(const Variant &p_lhs, const Variant &p_rhs);
 };
 
 /// An order in which STRING and STRING_NAME values sort together by text (code point by code
@@ -978,30 +999,20 @@ Variant::PackedArrayRef<T> *Variant::PackedArrayRef<T>::create(const Vector<T> &
 
 // ---- Message formatting ----------------------------------------------------
 
-// Array's inline parts need Variant complete, and vformat needs Array complete.
+// Array's inline parts need Variant complete.
 #include "core/variant/array.h"
 
 // Reports a failed `vformat` (its pattern and sprintf's failure text) from this module.
 void _vformat_report_error(const String &p_format, const String &p_error);
+// `String::sprintf` over a run of values; a bad pattern is reported once and gives "".
+String _vformat_values(const String &p_format, const Variant *p_values, int p_count);
 
 /// The printf-style message builder: wraps each argument in a Variant (a character becomes an
 /// INT), formats them with `String::sprintf`, and on a bad pattern reports once and returns "".
 template <typename... VarArgs>
 String vformat(const String &p_text, const VarArgs... p_args) {
-	Variant args[sizeof...(p_args) + 1] = { p_args..., Variant() }; // The last one for no argument.
-	Array args_array;
-	args_array.resize(sizeof...(p_args));
-	for (uint32_t i = 0; i < sizeof...(p_args); i++) {
-		args_array[i] = args[i];
-	}
-
-	bool error = false;
-	const String fmt = p_text.sprintf(args_array, &error);
-	if (unlikely(error)) {
-		_vformat_report_error(p_text, fmt);
-		return String();
-	}
-	return fmt;
+	const Variant args[sizeof...(p_args) + 1] = { p_args..., Variant() }; // The last one for no argument.
+	return _vformat_values(p_text, args, int(sizeof...(p_args)));
 }
 
 /// The arguments wrapped in Variants, in order.

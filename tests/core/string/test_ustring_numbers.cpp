@@ -59,6 +59,24 @@ TEST(StringNumbers, IntegerTextInEveryBase) {
 	EXPECT_EQ(String::num_uint64(uint64_t(-1) - 1, 10), String("18446744073709551614"));
 }
 
+// Decimal text is written two digits at a time: every digit count, both signs, and the values
+// on each side of a power of ten read the same as the C++ library's text.
+TEST(StringNumbers, DecimalTextAtEveryDigitCount) {
+	uint64_t power = 1;
+	for (int digits = 1; digits <= 20; digits++) {
+		for (uint64_t value : { power - 1, power, power + 1, power * 5 + 3 }) {
+			SCOPED_TRACE(value);
+			EXPECT_EQ(uitos(value), String(std::to_string(value).c_str()));
+			const int64_t signed_value = int64_t(value);
+			EXPECT_EQ(itos(signed_value), String(std::to_string(signed_value).c_str()));
+			EXPECT_EQ(itos(-signed_value), String(std::to_string(-signed_value).c_str()));
+		}
+		if (digits < 20) {
+			power *= 10;
+		}
+	}
+}
+
 TEST(StringNumbers, IntegerTextReadsBackInItsBase) {
 	std::mt19937_64 rng(7);
 	for (int i = 0; i < 2000; i++) {
