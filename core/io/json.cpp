@@ -29,6 +29,16 @@ const StringName *JSON::class_name_of_instance() const {
 	return &class_name_static;
 }
 
+Variant JSON::parse_string(const String &p_json_string) {
+	Ref<JSON> json;
+	json.instantiate();
+	int line = 0;
+	const Error error = _parse_string(p_json_string, json->data, json->err_str, line);
+	json->err_line = line;
+	FAIL_IF_V_MSG(error != Error::OK, Variant(), vformat("Parse JSON failed. Error at line %d: %s", json->err_line, json->err_str));
+	return json->data;
+}
+
 String JSON::stringify(const Variant &p_var, const String &p_indent, bool p_sort_keys, bool p_full_precision) {
 	String result;
 	StringifyState state;
