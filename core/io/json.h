@@ -17,6 +17,8 @@
 #include "core/io/resource.h"
 #include "core/variant/variant.h"
 
+struct ContainerType;
+
 class JSON : public Resource {
 public:
 	/// Nesting level above which a value is refused by the reader and written as "..." by the
@@ -54,6 +56,17 @@ public:
 	/// The value of the text, or Nil with an error report.
 	static Variant parse_string(const String &p_json_string);
 
+	/// An engine value as a value JSON can hold (Nil, bool, String, Array, Dictionary with String
+	/// keys; numbers only inside "args"): scalars as prefixed strings ("i:", "f:", "s:", "sn:",
+	/// "np:"), value types as {"type", "args"}. Objects and class- or script-typed containers are
+	/// written only with `p_full_objects`; anything that cannot be written becomes Nil with a
+	/// report.
+	static Variant from_native(const Variant &p_variant, bool p_full_objects = false);
+	/// The engine value back from the form `from_native` writes. Object forms create objects by
+	/// class name and set their properties, so they are read only with `p_allow_objects` (off
+	/// unless the caller asks); anything malformed becomes Nil with a report.
+	static Variant to_native(const Variant &p_json, bool p_allow_objects = false);
+
 	/// The current value; containers in it are shared, not copied.
 	Variant get_data() const { return data; }
 	/// Replaces the value and forgets the parsed text.
@@ -84,6 +97,11 @@ private:
 	static Error _parse_array(Array &r_array, const char32_t *p_str, int &r_index, int p_len, int &r_line, int p_depth, String &r_err_str);
 	static Error _parse_object(Dictionary &r_object, const char32_t *p_str, int &r_index, int p_len, int &r_line, int p_depth, String &r_err_str);
 	static Error _parse_string(const String &p_json, Variant &r_ret, String &r_err_str, int &r_err_line);
+
+	static Variant _from_native(const Variant &p_variant, bool p_full_objects, int p_depth);
+	static Variant _to_native(const Variant &p_json, bool p_allow_objects, int p_depth);
+	static bool _encode_container_type(Dictionary &r_dict, const String &p_key, const ContainerType &p_type, bool p_full_objects);
+	static bool _decode_container_type(const Dictionary &p_dict, const String &p_key, ContainerType &r_type, bool p_allow_objects);
 
 	static void _stringify(String &r_result, const Variant &p_var, const String &p_indent, int p_cur_indent, bool p_sort_keys, StringifyState &r_state, bool p_full_precision);
 };
