@@ -27,3 +27,12 @@ if(NEMRA_BENCH)
 	add_library(Nemra::stb INTERFACE IMPORTED)
 	set_target_properties(Nemra::stb PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${NEMRA_STB_INCLUDE_DIR}")
 endif()
+
+# The JSON libraries the Variant text benchmark compares against (rapidjson-dev,
+# nlohmann-json3-dev): header-only, looked up only when the benchmarks are built.
+if(NEMRA_BENCH)
+	find_package(RapidJSON REQUIRED)
+	add_library(Nemra::rapidjson INTERFACE IMPORTED)
+	set_target_properties(Nemra::rapidjson PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${RAPIDJSON_INCLUDE_DIRS}")
+	find_package(nlohmann_json REQUIRED)
+endif()

@@ -12,6 +12,14 @@ Ref<Script> Script::from_variant(const Variant &p_value) {
 	return Ref<Script>(cast_to<Script>(p_value.get_validated_object()));
 }
 
+bool Script::is_valid() const {
+	return false;
+}
+
+StringName Script::get_instance_base_type() const {
+	return StringName();
+}
+
 const StringName *Script::class_name_of_instance() const {
 	static StringName class_name_static;
 	if (unlikely(class_name_static.is_empty())) {

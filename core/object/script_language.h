@@ -21,6 +21,11 @@ public:
 	virtual StringName get_global_name() const = 0;
 	/// Whether `p_script` is this script or one of the scripts it extends.
 	virtual bool inherits_script(const Ref<Script> &p_script) const = 0;
+	/// Whether the script compiled and can make instances; a script kind that cannot tell
+	/// answers false.
+	virtual bool is_valid() const;
+	/// The engine class the script's instances are built on; empty when unknown.
+	virtual StringName get_instance_base_type() const;
 
 	/// The script a Variant holds: its object when that object is live and is a Script,
 	/// otherwise null.
