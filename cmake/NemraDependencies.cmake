@@ -36,3 +36,16 @@ if(NEMRA_BENCH)
 	set_target_properties(Nemra::rapidjson PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${RAPIDJSON_INCLUDE_DIRS}")
 	find_package(nlohmann_json REQUIRED)
 endif()
+
+# zlib (zlib1g-dev), Zstandard (libzstd-dev) and the Brotli decoder (libbrotli-dev): the
+# Deflate, gzip, Zstandard and Brotli modes of core/io's Compression.
+pkg_check_modules(NEMRA_ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(NEMRA_ZSTD REQUIRED IMPORTED_TARGET libzstd)
+pkg_check_modules(NEMRA_BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+add_library(Nemra::compression INTERFACE IMPORTED)
+set_target_properties(Nemra::compression PROPERTIES INTERFACE_LINK_LIBRARIES
+	"PkgConfig::NEMRA_ZLIB;PkgConfig::NEMRA_ZSTD;PkgConfig::NEMRA_BROTLIDEC")
+# The Brotli encoder (same package): only tests and benchmarks make Brotli streams.
+pkg_check_modules(NEMRA_BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
+add_library(Nemra::brotlienc INTERFACE IMPORTED)
+set_target_properties(Nemra::brotlienc PROPERTIES INTERFACE_LINK_LIBRARIES PkgConfig::NEMRA_BROTLIENC)
