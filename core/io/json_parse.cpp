@@ -1,5 +1,6 @@
 #include "core/io/json.h"
 
+#include "core/string/char_utils.h"
 #include "core/templates/local_vector.h"
 #include "core/variant/dictionary.h"
 
@@ -21,23 +22,6 @@ const char *JSON::tk_name[TOKEN_MAX] = {
 
 namespace {
 
-_FORCE_INLINE_ bool _json_is_ascii_letter(char32_t p_c) {
-	return (p_c >= 'a' && p_c <= 'z') || (p_c >= 'A' && p_c <= 'Z');
-}
-
-_FORCE_INLINE_ int _json_hex_value(char32_t p_c) {
-	if (p_c >= '0' && p_c <= '9') {
-		return int(p_c - '0');
-	}
-	if (p_c >= 'a' && p_c <= 'f') {
-		return int(p_c - 'a') + 10;
-	}
-	if (p_c >= 'A' && p_c <= 'F') {
-		return int(p_c - 'A') + 10;
-	}
-	return -1;
-}
-
 // Reads the four hexadecimal digits of a "\u" escape starting at p_from.
 Error _json_read_hex4(const char32_t *p_str, int p_from, char32_t &r_value, String &r_err_str) {
 	char32_t value = 0;
@@ -47,7 +31,7 @@ Error _json_read_hex4(const char32_t *p_str, int p_from, char32_t &r_value, Stri
 			r_err_str = "Unterminated string";
 			return ERR_PARSE_ERROR;
 		}
-		const int digit = _json_hex_value(c);
+		const int digit = hex_digit_value(c);
 		if (digit < 0) {
 			r_err_str = "Malformed hex constant in string";
 			return ERR_PARSE_ERROR;
@@ -246,9 +230,9 @@ Error JSON::_get_token(const char32_t *p_str, int &r_index, int p_len, Token &r_
 			r_token.value = number;
 			return OK;
 		}
-		if (_json_is_ascii_letter(c)) {
+		if (is_ascii_alphabet_char(c)) {
 			const int start = r_index;
-			while (_json_is_ascii_letter(p_str[r_index])) {
+			while (is_ascii_alphabet_char(p_str[r_index])) {
 				r_index++;
 			}
 			r_token.type = TOKEN_IDENTIFIER;

@@ -20,6 +20,15 @@ void _packed_write_u32(Vector<uint8_t> &r_buffer, uint32_t p_ofs, uint32_t p_val
 	encode_uint32(p_value, r_buffer.ptrw() + p_ofs);
 }
 
+// Appends a container's tag, count and room for its table; answers the container's offset.
+uint32_t _packed_begin_container(Vector<uint8_t> &r_buffer, uint32_t p_tag, uint32_t p_count, uint32_t p_entry_size) {
+	const uint32_t ofs = uint32_t(r_buffer.size());
+	r_buffer.resize(r_buffer.size() + 8 + int64_t(p_count) * p_entry_size);
+	_packed_write_u32(r_buffer, ofs, p_tag);
+	_packed_write_u32(r_buffer, ofs + 4, p_count);
+	return ofs;
+}
+
 struct PackedDictionaryKey {
 	uint32_t hash = 0;
 	uint32_t order = 0;
@@ -78,11 +87,7 @@ uint32_t PackedDataContainer::_pack(const Variant &p_data, Vector<uint8_t> &r_tm
 
 		case Variant::DICTIONARY: {
 			const Dictionary dict = p_data;
-			const uint32_t ofs = uint32_t(r_tmpdata.size());
-			const uint32_t count = uint32_t(dict.size());
-			r_tmpdata.resize(r_tmpdata.size() + 8 + int64_t(count) * 12);
-			_packed_write_u32(r_tmpdata, ofs, PACKED_TAG_DICTIONARY);
-			_packed_write_u32(r_tmpdata, ofs + 4, count);
+			const uint32_t ofs = _packed_begin_container(r_tmpdata, PACKED_TAG_DICTIONARY, uint32_t(dict.size()), 12);
 
 			const Array keys = dict.keys();
 			LocalVector<PackedDictionaryKey> sorted;
@@ -107,11 +112,8 @@ uint32_t PackedDataContainer::_pack(const Variant &p_data, Vector<uint8_t> &r_tm
 
 		case Variant::ARRAY: {
 			const Array array = p_data;
-			const uint32_t ofs = uint32_t(r_tmpdata.size());
 			const uint32_t count = uint32_t(array.size());
-			r_tmpdata.resize(r_tmpdata.size() + 8 + int64_t(count) * 4);
-			_packed_write_u32(r_tmpdata, ofs, PACKED_TAG_ARRAY);
-			_packed_write_u32(r_tmpdata, ofs + 4, count);
+			const uint32_t ofs = _packed_begin_container(r_tmpdata, PACKED_TAG_ARRAY, count, 4);
 			for (uint32_t i = 0; i < count; i++) {
 				const uint32_t element_ofs = _pack(array[int(i)], r_tmpdata, r_string_cache, p_depth + 1, r_too_deep);
 				_packed_write_u32(r_tmpdata, ofs + 8 + i * 4, element_ofs);

@@ -1,5 +1,6 @@
 #include "core/io/xml_parser.h"
 
+#include "tests/core/io/io_test_helpers.h"
 #include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
@@ -172,4 +173,25 @@ TEST(XMLParser, HugeAndDeepInputStaysLinear) {
 	}
 	EXPECT_EQ(count, 100001);
 	EXPECT_EQ(parser->get_node_type(), XMLParser::NODE_COMMENT);
+}
+
+TEST(XMLParser, OpeningFiles) {
+	register_unix_file_access();
+	TempDir dir;
+	write_file(dir / "doc.xml", "<a>\n<b x='1'/></a>");
+	write_file(dir / "empty.xml", "");
+	Ref<XMLParser> parser;
+	parser.instantiate();
+	ASSERT_EQ(parser->open(dir.str("doc.xml")), OK);
+	ASSERT_EQ(parser->read(), OK);
+	ASSERT_EQ(parser->read(), OK);
+	EXPECT_EQ(utf8_of(parser->get_named_attribute_value("x")), "1");
+	EXPECT_EQ(parser->get_current_line(), 1);
+
+	ErrorCapture ec;
+	EXPECT_EQ(parser->open(dir.str("empty.xml")), ERR_FILE_CORRUPT);
+	EXPECT_EQ(ec.last().error, "Condition \"length < 1\" is true. Returning: ERR_FILE_CORRUPT");
+	EXPECT_EQ(parser->read(), ERR_FILE_EOF); // The length is gone with the failed open.
+	EXPECT_NE(parser->open(dir.str("missing.xml")), OK);
+	EXPECT_EQ(ec.last().message, "Cannot open file '" + (dir / "missing.xml") + "'.");
 }
