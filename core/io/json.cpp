@@ -67,7 +67,17 @@ String _json_float_text(double p_value, bool p_full_precision) {
 
 void _append_json_quoted(String &r_result, const String &p_text) {
 	r_result += "\"";
-	r_result += p_text.json_escape();
+	// `json_escape` writes a vertical tab as "\v", which is no JSON escape (the reader refuses
+	// it): the tab is written as "\u000b" instead, so that written text always reads back.
+	if (p_text.find_char(U'\v') < 0) {
+		r_result += p_text.json_escape();
+	} else {
+		const Vector<String> pieces = p_text.split("\v");
+		for (int64_t i = 0; i < pieces.size(); i++) {
+			r_result += i > 0 ? "\\u000b" : "";
+			r_result += pieces[i].json_escape();
+		}
+	}
 	r_result += "\"";
 }
 

@@ -46,6 +46,8 @@ TEST(JSONStringify, Scalars) {
 		{ -inf, "-inf", "-inf" },
 		{ "a\"b\\c\nd\te", "\"a\\\"b\\\\c\\nd\\te\"", "\"a\\\"b\\\\c\\nd\\te\"" },
 		{ StringName("name"), "\"name\"", "\"name\"" },
+		// A vertical tab has no short JSON escape: written as \u000b so that the text reads back.
+		{ "v\vt\\v", "\"v\\u000bt\\\\v\"", "\"v\\u000bt\\\\v\"" },
 		{ Vector2(1, 2), "\"(1.0, 2.0)\"", "\"(1.0, 2.0)\"" },
 		{ PackedByteArray({ 1, 2 }), "\"[1, 2]\"", "\"[1, 2]\"" },
 	};
@@ -322,7 +324,7 @@ TEST(JSONParse, ParseStringReportsAndGivesNil) {
 
 TEST(JSONParse, StringifiedValuesReadBack) {
 	Dictionary value;
-	value["text"] = String(U"q\"\\\n\t\u00e9\U0001F600");
+	value["text"] = String(U"q\"\\\n\t\v\u00e9\U0001F600");
 	value["list"] = Array({ 1.5, -2.0, true, Variant(), "" });
 	value["nested"] = Dictionary();
 	for (const char *indent : { "", "\t" }) {
