@@ -4,6 +4,8 @@
 #include "core/templates/local_vector.h"
 #include "core/variant/dictionary.h"
 
+#include <utility>
+
 // The reader walks the String's own code points, which always end in a 0: every scan stops at
 // that 0 as at the end of the text, so nothing is read past the buffer.
 
@@ -284,7 +286,8 @@ Error JSON::_parse_value(Variant &r_value, Token &r_token, const char32_t *p_str
 		}
 		case TOKEN_STRING:
 		case TOKEN_NUMBER:
-			r_value = r_token.value;
+			// The token is read afresh before its next use.
+			r_value = std::move(r_token.value);
 			return OK;
 		default:
 			r_err_str = vformat("Expected value, got '%s'", String(tk_name[r_token.type]));
@@ -349,7 +352,7 @@ Error JSON::_parse_object(Dictionary &r_object, const char32_t *p_str, int &r_in
 				r_err_str = "Expected key";
 				return ERR_PARSE_ERROR;
 			}
-			key = token.value;
+			key = token.value.operator String();
 			err = _get_token(p_str, r_index, p_len, token, r_line, r_err_str);
 			if (err != OK) {
 				return err;
@@ -366,7 +369,7 @@ Error JSON::_parse_object(Dictionary &r_object, const char32_t *p_str, int &r_in
 		if (err != OK) {
 			return err;
 		}
-		r_object[key] = value;
+		r_object[key] = std::move(value);
 		need_comma = true;
 		at_key = true;
 	}
