@@ -36,6 +36,15 @@ if(NEMRA_BENCH)
 	set_target_properties(Nemra::rapidjson PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${RAPIDJSON_INCLUDE_DIRS}")
 	find_package(nlohmann_json REQUIRED)
 endif()
+
+# The JSON and XML parsers bench_json_xml compares against (libsimdjson-dev, libpugixml-dev,
+# libtinyxml2-dev), looked up only when the benchmarks are built.
+if(NEMRA_BENCH)
+	find_package(simdjson REQUIRED)
+	find_package(pugixml REQUIRED)
+	find_package(tinyxml2 REQUIRED)
+endif()
+
 # zlib (zlib1g-dev), Zstandard (libzstd-dev) and the Brotli decoder (libbrotli-dev): the
 # Deflate, gzip, Zstandard and Brotli modes of core/io's Compression.
 pkg_check_modules(NEMRA_ZLIB REQUIRED IMPORTED_TARGET zlib)
