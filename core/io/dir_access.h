@@ -12,6 +12,8 @@
 #include "core/string/ustring.h"
 
 class DirAccess : public RefCounted {
+	NMCLASS(DirAccess, RefCounted);
+
 public:
 	enum AccessType : int32_t {
 		ACCESS_RESOURCES,

@@ -13,6 +13,8 @@
 #include "core/templates/vector.h"
 
 class FileAccess : public RefCounted {
+	NMCLASS(FileAccess, RefCounted);
+
 public:
 	enum AccessType : int32_t {
 		ACCESS_RESOURCES,

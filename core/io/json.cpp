@@ -21,14 +21,6 @@ struct JSON::StringifyState {
 	bool repeats_reported = false;
 };
 
-const StringName *JSON::class_name_of_instance() const {
-	static StringName class_name_static;
-	if (unlikely(class_name_static.is_empty())) {
-		assign_class_name_static("JSON", class_name_static);
-	}
-	return &class_name_static;
-}
-
 String JSON::stringify(const Variant &p_var, const String &p_indent, bool p_sort_keys, bool p_full_precision) {
 	String result;
 	StringifyState state;

@@ -13,6 +13,8 @@
 class Variant;
 
 class JSON : public Resource {
+	NMCLASS(JSON, Resource);
+
 public:
 	/// Nesting level above which a value is written as "..." instead.
 	static constexpr int MAX_DEPTH = 1024;
@@ -24,8 +26,6 @@ public:
 	static String stringify(const Variant &p_var, const String &p_indent = "", bool p_sort_keys = true, bool p_full_precision = false);
 
 protected:
-	const StringName *class_name_of_instance() const override;
-
 private:
 	struct StringifyState;
 

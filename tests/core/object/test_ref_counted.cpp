@@ -6,7 +6,9 @@
 
 namespace {
 
-class OtherRefCounted : public RefCounted {};
+class OtherRefCounted : public RefCounted {
+	NMCLASS(OtherRefCounted, RefCounted);
+};
 
 } // namespace
 
