@@ -48,6 +48,8 @@ class Signal;
 struct Face3;
 struct IPAddress;
 struct MethodInfo;
+struct PropertyInfo;
+class DefaultAllocator;
 template <typename T, typename A>
 class List;
 
@@ -327,14 +329,164 @@ public:
 	/// Takes the source's payload and leaves it NIL. Moving a Variant into itself keeps it.
 	Variant &operator=(Variant &&p_variant);
 
-	// ---- Construction by type (variant_construct.cpp) ----------------------
+	// ---- Construction by type (variant_construct*.cpp) ---------------------
+	// Every type has an ordered list of constructors (index 0 takes no argument), each in
+	// three forms: the general one on Variants (converts its arguments, reports through the
+	// call error), the validated one (each argument holds exactly its registered type) and
+	// the raw one on bare values in the pointer-call encoding (an int is 64-bit, a float a
+	// double, an OBJECT argument a pointer to an object pointer). The lists are filled by
+	// `register_types` and only read afterwards, from any thread.
 
-	/// Makes `r_base` a value of the type from an argument list, as the type's constructor does:
-	/// with no argument the type's default value (empty text, identity transforms, a null
-	/// object, a new empty container); with one, a copy of a value of that type, or the value
-	/// converted when `can_convert_strict` admits its type (a NIL gives a null OBJECT). Any
-	/// other list sets a failure kind in `r_error`, and `r_base` is then not to be used.
+	/// The validated form: `r_base` may hold anything; the arguments hold the registered types.
+	typedef void (*ValidatedConstructor)(Variant *r_base, const Variant **p_args);
+	/// The raw form: `p_base` is uninitialised storage of the constructed type.
+	typedef void (*PTRConstructor)(void *p_base, const void **p_args);
+
+	/// Runs the first constructor of the type whose argument count is `p_argcount` and whose
+	/// registered argument types accept the arguments' types under `can_convert_strict` (no
+	/// best match: registration order decides). No constructor fits: CALL_METHOD_NOT_FOUND,
+	/// `r_base` untouched. A type out of range is reported and changes nothing. Callers clear
+	/// `r_error` first: a constructor that succeeds may leave it untouched. `r_base` must not
+	/// be one of the arguments.
 	static void construct(Variant::Type p_type, Variant &r_base, const Variant **p_args, int p_argcount, Callable::CallError &r_error);
+
+	// Queries by type and constructor index. A type or index out of range is reported and
+	// gives -1, null, VARIANT_MAX or an empty result.
+	static int get_constructor_count(Variant::Type p_type);
+	static ValidatedConstructor get_validated_constructor(Variant::Type p_type, int p_constructor);
+	static PTRConstructor get_ptr_constructor(Variant::Type p_type, int p_constructor);
+	static int get_constructor_argument_count(Variant::Type p_type, int p_constructor);
+	/// The registered type of the argument; the argument index is not checked (past the
+	/// arguments most constructors answer NIL).
+	static Variant::Type get_constructor_argument_type(Variant::Type p_type, int p_constructor, int p_argument);
+	/// The argument's name; "" (reported) for an index out of range.
+	static String get_constructor_argument_name(Variant::Type p_type, int p_constructor, int p_argument);
+	/// Appends one description per constructor, named after the type and returning it.
+	static void get_constructor_list(Variant::Type p_type, List<MethodInfo, DefaultAllocator> *r_list);
+
+	// ---- Destruction of raw values (variant_destruct.cpp) -------------------
+
+	/// Releases what a raw value of the type owns (its counted buffer, name, container) and
+	/// leaves it empty; the memory holding it stays the caller's.
+	typedef void (*PointerDestructor)(void *p_base);
+	/// Null for the types whose raw values own nothing (numbers, math types, RID, OBJECT).
+	static PointerDestructor get_ptr_destructor(Variant::Type p_type);
+
+	// ---- Named members (variant_setget*.cpp) --------------------------------
+	// The math types expose named members (x of a Vector2, end of a Rect2, h of a Color) in
+	// three forms: checked on Variants (converts a number, refuses another type through
+	// `r_valid`), validated (base and value hold exactly the types; a getter's output already
+	// holds the member type) and raw. Filled by `register_types`, emptied by
+	// `unregister_types`.
+
+	/// The checked forms, reached only through `set_named` and `get_named`.
+	typedef void (*MemberCheckedSetter)(Variant *p_base, const Variant *p_value, bool &r_valid);
+	typedef void (*MemberCheckedGetter)(const Variant *p_base, Variant *r_value);
+	typedef void (*MemberValidatedSetter)(Variant *p_base, const Variant *p_value);
+	typedef void (*MemberValidatedGetter)(const Variant *p_base, Variant *r_value);
+	/// Raw forms: a float member as a double, an int member as a 64-bit integer.
+	typedef void (*MemberPtrSetter)(void *p_base, const void *p_value);
+	typedef void (*MemberPtrGetter)(const void *p_base, void *r_value);
+
+	static bool has_member(Variant::Type p_type, const StringName &p_member);
+	/// NIL for an unknown member; VARIANT_MAX (reported) for a type out of range.
+	static Variant::Type get_member_type(Variant::Type p_type, const StringName &p_member);
+	/// Appends the type's member names in registration order.
+	static void get_member_list(Variant::Type p_type, List<StringName, DefaultAllocator> *r_members);
+	static MemberValidatedSetter get_member_validated_setter(Variant::Type p_type, const StringName &p_member);
+	static MemberValidatedGetter get_member_validated_getter(Variant::Type p_type, const StringName &p_member);
+	static MemberPtrSetter get_member_ptr_setter(Variant::Type p_type, const StringName &p_member);
+	static MemberPtrGetter get_member_ptr_getter(Variant::Type p_type, const StringName &p_member);
+
+	/// Writes a member, a dictionary entry (under the name as a StringName key) or an object
+	/// property; `r_valid` tells whether it was written (never a built-in method).
+	void set_named(const StringName &p_member, const Variant &p_value, bool &r_valid);
+	/// Reads a member, a dictionary entry, an object property ("Instance base is null." with
+	/// `r_valid` false for a freed object) or a built-in method as a Callable bound to a copy
+	/// of the value; members come before methods.
+	Variant get_named(const StringName &p_member, bool &r_valid) const;
+
+	// ---- Indexed elements (variant_setget_indexed.cpp) ----------------------
+	// Components, columns, characters and elements by integer index. Sequences (String,
+	// Array, packed arrays) count a negative index from the end; fixed-size values refuse
+	// it; a Dictionary takes the index as an INT key. An index out of bounds sets `r_oob`
+	// (and `r_valid` false) and touches nothing.
+
+	/// The checked forms, reached only through `set_indexed` and `get_indexed`.
+	typedef void (*IndexedCheckedSetter)(Variant *p_base, int64_t p_index, const Variant *p_value, bool *r_valid, bool *r_oob);
+	typedef void (*IndexedCheckedGetter)(const Variant *p_base, int64_t p_index, Variant *r_value, bool *r_oob);
+	typedef void (*IndexedValidatedSetter)(Variant *p_base, int64_t p_index, const Variant *p_value, bool *r_oob);
+	/// The checked getter serves as validated getter: it sets the output's type.
+	typedef void (*IndexedValidatedGetter)(const Variant *p_base, int64_t p_index, Variant *r_value, bool *r_oob);
+	/// Raw forms: the caller guarantees an index in range (one outside is reported and skipped).
+	typedef void (*IndexedPtrSetter)(void *p_base, int64_t p_index, const void *p_value);
+	typedef void (*IndexedPtrGetter)(const void *p_base, int64_t p_index, void *r_value);
+
+	/// NIL for ARRAY, DICTIONARY and the types without indexed access.
+	static Variant::Type get_indexed_element_type(Variant::Type p_type);
+	static IndexedValidatedSetter get_member_validated_indexed_setter(Variant::Type p_type);
+	static IndexedValidatedGetter get_member_validated_indexed_getter(Variant::Type p_type);
+	static IndexedPtrSetter get_member_ptr_indexed_setter(Variant::Type p_type);
+	static IndexedPtrGetter get_member_ptr_indexed_getter(Variant::Type p_type);
+
+	/// Both flags false for a type without indexed access.
+	void set_indexed(int64_t p_index, const Variant &p_value, bool &r_valid, bool &r_oob);
+	Variant get_indexed(int64_t p_index, bool &r_valid, bool &r_oob) const;
+
+	// ---- Keyed access, generic access, property lists (variant_setget_keyed.cpp) ----------
+	// A Dictionary by any key, an Object by property name (STRING or STRING_NAME keys).
+
+	typedef void (*KeyedSetter)(Variant *p_base, const Variant *p_key, const Variant *p_value, bool *r_valid);
+	typedef void (*KeyedGetter)(const Variant *p_base, const Variant *p_key, Variant *r_value, bool *r_valid);
+	typedef bool (*KeyedChecker)(const Variant *p_base, const Variant *p_key, bool *r_valid);
+	/// Raw forms: the key and value are Variants; the base a Dictionary or a pointer to an
+	/// object pointer.
+	typedef void (*KeyedPtrSetter)(void *p_base, const void *p_key, const void *p_value);
+	typedef void (*KeyedPtrGetter)(const void *p_base, const void *p_key, void *r_value);
+	typedef uint32_t (*KeyedPtrChecker)(const void *p_base, const void *p_key);
+
+	static KeyedSetter get_member_validated_keyed_setter(Variant::Type p_type);
+	static KeyedGetter get_member_validated_keyed_getter(Variant::Type p_type);
+	static KeyedPtrSetter get_member_ptr_keyed_setter(Variant::Type p_type);
+	static KeyedPtrGetter get_member_ptr_keyed_getter(Variant::Type p_type);
+	static KeyedPtrChecker get_member_ptr_keyed_checker(Variant::Type p_type);
+
+	void set_keyed(const Variant &p_key, const Variant &p_value, bool &r_valid);
+	Variant get_keyed(const Variant &p_key, bool &r_valid) const;
+	/// Whether the key is present; `r_valid` false for a type without keyed access.
+	bool has_key(const Variant &p_key, bool &r_valid) const;
+
+	/// What failed in `set`: the keyed access, the named access or an index out of bounds.
+	enum VariantSetError : int32_t {
+		SET_ERROR_NONE,
+		SET_ERROR_KEYED,
+		SET_ERROR_NAMED,
+		SET_ERROR_INDEXED,
+	};
+	enum VariantGetError : int32_t {
+		GET_ERROR_NONE,
+		GET_ERROR_KEYED,
+		GET_ERROR_NAMED,
+		GET_ERROR_INDEXED,
+	};
+
+	/// A subscript of any key: keyed for a Dictionary or an Object, named for a text key,
+	/// indexed for an INT or FLOAT key (truncated); any other key does nothing.
+	void set(const Variant &p_key, const Variant &p_value, bool *r_valid = nullptr, VariantSetError *r_error = nullptr);
+	Variant get(const Variant &p_key, bool *r_valid = nullptr, VariantGetError *r_error = nullptr) const;
+	/// Appends the value's properties: an object's, a dictionary's text keys, a math type's
+	/// members.
+	void get_property_list(List<PropertyInfo, DefaultAllocator> *r_list) const;
+
+	// ---- Iteration (variant_iterate.cpp) -----------------------------------
+	// What a `for` loop walks: the ints below a count, ranges given as vectors, the
+	// characters of a String, the keys of a Dictionary, the elements of an Array or packed
+	// array, or what an Object's "_iter_*" methods produce. The whole state is in `r_iter`,
+	// which starts NIL. `r_valid` false means the value cannot be iterated.
+
+	bool iter_init(Variant &r_iter, bool &r_valid) const;
+	bool iter_next(Variant &r_iter, bool &r_valid) const;
+	Variant iter_get(const Variant &p_iter, bool &r_valid) const;
 
 	// ---- Conversions (variant_convert.cpp) ---------------------------------
 	// Never fail: a source type a conversion does not accept gives the target's zero value.

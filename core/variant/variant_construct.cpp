@@ -1,11 +1,148 @@
-// Variant: values made by type from an argument list, the way scripts and typed containers
-// build them. Only the default and the one-argument (copy and conversion) constructors exist;
-// every type has both.
+// Variant: the constructor registry. Each type's ordered list of constructor records, the
+// dispatch that picks one for a list of Variant arguments, and the queries by index that
+// compiled scripts and extensions use once to fetch a constructor. The families themselves
+// are registered by the group sources (variant_construct_*.cpp).
 
 #include "core/variant/variant_construct.h"
 
+#include "core/object/property_info.h"
+#include "core/templates/list.h"
+#include "core/templates/local_vector.h"
 #include "core/variant/callable.h"
 #include "core/variant/dictionary.h"
+#include "core/variant/variant_construct_families.h"
+#include "core/variant/variant_type_check.h"
+
+// Filled once by `register_types`, before other threads run, and read without locks after.
+// Kept until the process ends: unregistering the types leaves them.
+static LocalVector<ConstructorRecord> construct_data[Variant::VARIANT_MAX];
+
+void variant_construct_append(Variant::Type p_type, const ConstructorRecord &p_record) {
+	construct_data[p_type].push_back(p_record);
+}
+
+const ConstructorRecord *variant_construct_get_record(Variant::Type p_type, int p_constructor) {
+	if (uint32_t(p_type) >= uint32_t(Variant::VARIANT_MAX) || p_constructor < 0 || uint32_t(p_constructor) >= construct_data[p_type].size()) {
+		return nullptr;
+	}
+	return &construct_data[p_type][p_constructor];
+}
+
+Vector<String> variant_constructor_names(std::initializer_list<const char *> p_names) {
+	Vector<String> names;
+	if (names.resize(int64_t(p_names.size())) != OK) {
+		return names; // Shorter than the argument count: the registration refuses it.
+	}
+	int64_t i = 0;
+	for (const char *name : p_names) {
+		names.set(i++, String(name));
+	}
+	return names;
+}
+
+void Variant::_register_variant_constructors() {
+	// Registering again (after a shut-down in tests) rebuilds the same lists.
+	for (LocalVector<ConstructorRecord> &list : construct_data) {
+		list.clear();
+	}
+	register_value_constructors();
+	register_math_constructors();
+	register_object_constructors();
+	register_container_constructors();
+}
+
+void Variant::construct(Variant::Type p_type, Variant &r_base, const Variant **p_args, int p_argcount, Callable::CallError &r_error) {
+	VARIANT_FAIL_TYPE(p_type, "Variant::VARIANT_MAX");
+	if (unlikely(p_argcount > 0 && p_args == nullptr)) {
+		variant_construct_refuse(r_error, 0, Variant::NIL); // No arguments to read.
+		return;
+	}
+
+	const LocalVector<ConstructorRecord> &list = construct_data[p_type];
+	const uint32_t count = list.size();
+	for (uint32_t i = 0; i < count; i++) {
+		const ConstructorRecord &record = list[i];
+		if (record.argument_count != p_argcount) {
+			continue;
+		}
+		bool accepted = true;
+		for (int j = 0; j < p_argcount; j++) {
+			if (unlikely(p_args[j] == nullptr)) {
+				variant_construct_refuse(r_error, j, record.get_argument_type(j));
+				return;
+			}
+			const Variant::Type from = p_args[j]->get_type();
+			const Variant::Type to = record.get_argument_type(j);
+			if (from != to && !can_convert_strict(from, to)) {
+				accepted = false;
+				break;
+			}
+		}
+		if (accepted) {
+			record.construct(r_base, p_args, r_error);
+			return;
+		}
+	}
+	r_error.error = Callable::CallError::CALL_METHOD_NOT_FOUND;
+}
+
+int Variant::get_constructor_count(Variant::Type p_type) {
+	VARIANT_FAIL_TYPE_V(p_type, "Variant::VARIANT_MAX", -1);
+	return int(construct_data[p_type].size());
+}
+
+Variant::ValidatedConstructor Variant::get_validated_constructor(Variant::Type p_type, int p_constructor) {
+	VARIANT_FAIL_TYPE_V(p_type, "Variant::VARIANT_MAX", nullptr);
+	FAIL_INDEX_V(p_constructor, (int)construct_data[p_type].size(), nullptr);
+	return construct_data[p_type][p_constructor].validated_construct;
+}
+
+Variant::PTRConstructor Variant::get_ptr_constructor(Variant::Type p_type, int p_constructor) {
+	VARIANT_FAIL_TYPE_V(p_type, "Variant::VARIANT_MAX", nullptr);
+	FAIL_INDEX_V(p_constructor, (int)construct_data[p_type].size(), nullptr);
+	return construct_data[p_type][p_constructor].ptr_construct;
+}
+
+int Variant::get_constructor_argument_count(Variant::Type p_type, int p_constructor) {
+	VARIANT_FAIL_TYPE_V(p_type, "Variant::VARIANT_MAX", -1);
+	FAIL_INDEX_V(p_constructor, (int)construct_data[p_type].size(), -1);
+	return construct_data[p_type][p_constructor].argument_count;
+}
+
+Variant::Type Variant::get_constructor_argument_type(Variant::Type p_type, int p_constructor, int p_argument) {
+	VARIANT_FAIL_TYPE_V(p_type, "Variant::VARIANT_MAX", Variant::VARIANT_MAX);
+	FAIL_INDEX_V(p_constructor, (int)construct_data[p_type].size(), Variant::VARIANT_MAX);
+	return construct_data[p_type][p_constructor].get_argument_type(p_argument);
+}
+
+String Variant::get_constructor_argument_name(Variant::Type p_type, int p_constructor, int p_argument) {
+	VARIANT_FAIL_TYPE_V(p_type, "Variant::VARIANT_MAX", String());
+	FAIL_INDEX_V(p_constructor, (int)construct_data[p_type].size(), String());
+	const ConstructorRecord &record = construct_data[p_type][p_constructor];
+	FAIL_INDEX_V(p_argument, record.arg_names.size(), String());
+	return record.arg_names[p_argument];
+}
+
+void Variant::get_constructor_list(Variant::Type p_type, List<MethodInfo> *r_list) {
+	VARIANT_FAIL_TYPE(p_type, "Variant::VARIANT_MAX");
+	FAIL_IF_NULL(r_list);
+
+	MethodInfo info;
+	info.name = get_type_name(p_type);
+	info.return_value.type = p_type;
+	const int count = get_constructor_count(p_type);
+	for (int i = 0; i < count; i++) {
+		info.arguments.clear();
+		const int argument_count = get_constructor_argument_count(p_type, i);
+		for (int j = 0; j < argument_count; j++) {
+			PropertyInfo argument;
+			argument.name = get_constructor_argument_name(p_type, i, j);
+			argument.type = get_constructor_argument_type(p_type, i, j);
+			info.arguments.push_back(argument);
+		}
+		r_list->push_back(info);
+	}
+}
 
 Variant variant_default_value(Variant::Type p_type) {
 	switch (p_type) {
@@ -90,128 +227,4 @@ Variant variant_default_value(Variant::Type p_type) {
 		default:
 			return Variant();
 	}
-}
-
-// The value of another type read as a value of the target type, through the target's
-// conversion operator. A float target reads the value as a double: an integer is never rounded
-// to single precision on the way.
-static Variant _converted_value(Variant::Type p_type, const Variant &p_value) {
-	switch (p_type) {
-		case Variant::BOOL:
-			return bool(p_value);
-		case Variant::INT:
-			return int64_t(p_value);
-		case Variant::FLOAT:
-			return double(p_value);
-		case Variant::STRING:
-			return p_value.operator String();
-		case Variant::VECTOR2:
-			return Vector2(p_value);
-		case Variant::VECTOR2I:
-			return Vector2i(p_value);
-		case Variant::RECT2:
-			return Rect2(p_value);
-		case Variant::RECT2I:
-			return Rect2i(p_value);
-		case Variant::VECTOR3:
-			return Vector3(p_value);
-		case Variant::VECTOR3I:
-			return Vector3i(p_value);
-		case Variant::TRANSFORM2D:
-			return Transform2D(p_value);
-		case Variant::VECTOR4:
-			return Vector4(p_value);
-		case Variant::VECTOR4I:
-			return Vector4i(p_value);
-		case Variant::PLANE:
-			return Plane(p_value);
-		case Variant::QUATERNION:
-			return Quaternion(p_value);
-		case Variant::AABB:
-			return ::AABB(p_value);
-		case Variant::BASIS:
-			return Basis(p_value);
-		case Variant::TRANSFORM3D:
-			return Transform3D(p_value);
-		case Variant::PROJECTION:
-			return Projection(p_value);
-		case Variant::COLOR:
-			return Color(p_value);
-		case Variant::STRING_NAME:
-			return p_value.operator StringName();
-		case Variant::NODE_PATH:
-			return p_value.operator NodePath();
-		case Variant::RID:
-			return p_value.operator ::RID();
-		case Variant::OBJECT:
-			return p_value.operator Object *();
-		case Variant::CALLABLE:
-			return p_value.operator Callable();
-		case Variant::SIGNAL:
-			return p_value.operator Signal();
-		case Variant::DICTIONARY:
-			return p_value.operator Dictionary();
-		case Variant::ARRAY:
-			return p_value.operator Array();
-		case Variant::PACKED_BYTE_ARRAY:
-			return p_value.operator PackedByteArray();
-		case Variant::PACKED_INT32_ARRAY:
-			return p_value.operator PackedInt32Array();
-		case Variant::PACKED_INT64_ARRAY:
-			return p_value.operator PackedInt64Array();
-		case Variant::PACKED_FLOAT32_ARRAY:
-			return p_value.operator PackedFloat32Array();
-		case Variant::PACKED_FLOAT64_ARRAY:
-			return p_value.operator PackedFloat64Array();
-		case Variant::PACKED_STRING_ARRAY:
-			return p_value.operator PackedStringArray();
-		case Variant::PACKED_VECTOR2_ARRAY:
-			return p_value.operator PackedVector2Array();
-		case Variant::PACKED_VECTOR3_ARRAY:
-			return p_value.operator PackedVector3Array();
-		case Variant::PACKED_COLOR_ARRAY:
-			return p_value.operator PackedColorArray();
-		case Variant::PACKED_VECTOR4_ARRAY:
-			return p_value.operator PackedVector4Array();
-		default:
-			return Variant();
-	}
-}
-
-void Variant::construct(Variant::Type p_type, Variant &r_base, const Variant **p_args, int p_argcount, Callable::CallError &r_error) {
-	if (p_type < NIL || p_type >= VARIANT_MAX) {
-		r_error.error = Callable::CallError::CALL_METHOD_NOT_FOUND; // No such type, no constructor.
-		return;
-	}
-	if (p_argcount < 0 || (p_argcount > 0 && p_args == nullptr)) {
-		r_error.error = Callable::CallError::CALL_INVALID_ARGUMENT;
-		r_error.argument = 0;
-		r_error.expected = p_type;
-		return;
-	}
-	if (p_argcount > 1) {
-		r_error.error = Callable::CallError::CALL_TOO_MANY_ARGUMENTS;
-		r_error.expected = 1;
-		return;
-	}
-
-	r_error.error = Callable::CallError::CALL_OK;
-	if (p_argcount == 0) {
-		r_base = variant_default_value(p_type);
-		return;
-	}
-
-	const Variant *argument = p_args[0];
-	const Variant::Type from = argument ? argument->get_type() : NIL;
-	if (from == p_type) {
-		r_base = *argument;
-		return;
-	}
-	if (p_type == NIL || !can_convert_strict(from, p_type)) {
-		r_error.error = Callable::CallError::CALL_INVALID_ARGUMENT;
-		r_error.argument = 0;
-		r_error.expected = p_type;
-		return;
-	}
-	r_base = argument ? _converted_value(p_type, *argument) : _converted_value(p_type, Variant());
 }

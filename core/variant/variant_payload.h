@@ -1,17 +1,22 @@
 #pragma once
 
 // VariantPayload: typed access to the value a Variant holds, in place, for code that already
-// knows the Variant's type (the operator evaluators, the comparisons). Nothing is checked:
-// asking for a type the Variant does not hold reads garbage. Internal to core/variant.
+// knows the Variant's type (the operator evaluators, the constructors and accessors). Nothing
+// is checked: asking for a type the Variant does not hold reads garbage. Internal to
+// core/variant.
 //
 //   *VariantPayload::get<bool>(&result) = true;           // result is already a BOOL
 //   const Vector<float> &a = *VariantPayload::get<Vector<float>>(&left);
+//   VariantPayload::retype<Vector2>(&out);                // out now holds a VECTOR2
 
 #include "core/variant/variant.h"
 
+#include <cstring>
 #include <type_traits>
 
-/// The Variant type that holds a value of the C++ type `T` as its payload.
+class Object;
+
+// The Variant type holding a value of type T (`Object *` for OBJECT).
 template <typename T>
 constexpr Variant::Type variant_type_of() {
 	if constexpr (std::is_same_v<T, bool>) {
@@ -60,6 +65,8 @@ constexpr Variant::Type variant_type_of() {
 		return Variant::NODE_PATH;
 	} else if constexpr (std::is_same_v<T, ::RID>) {
 		return Variant::RID;
+	} else if constexpr (std::is_same_v<T, Object *>) {
+		return Variant::OBJECT;
 	} else if constexpr (std::is_same_v<T, Callable>) {
 		return Variant::CALLABLE;
 	} else if constexpr (std::is_same_v<T, Signal>) {
@@ -87,7 +94,7 @@ constexpr Variant::Type variant_type_of() {
 	} else if constexpr (std::is_same_v<T, PackedColorArray>) {
 		return Variant::PACKED_COLOR_ARRAY;
 	} else {
-		static_assert(std::is_same_v<T, PackedVector4Array>, "no Variant type holds this value type");
+		static_assert(std::is_same_v<T, PackedVector4Array>, "no Variant type for this value type");
 		return Variant::PACKED_VECTOR4_ARRAY;
 	}
 }
@@ -124,6 +131,34 @@ struct VariantPayload {
 	static _FORCE_INLINE_ const T *get(const Variant *p_variant) {
 		return get<T>(const_cast<Variant *>(p_variant));
 	}
+
+	/// The object slot of an OBJECT value.
+	static _FORCE_INLINE_ Variant::ObjData *get_object(Variant *p_variant) { return &p_variant->_get_obj(); }
+	static _FORCE_INLINE_ const Variant::ObjData *get_object(const Variant *p_variant) { return &p_variant->_get_obj(); }
+
+	/// Makes the Variant a value of the type: the old payload is released and the new one is
+	/// the type's empty value (zeros for the inline types, a pool block holding the default
+	/// for the pooled ones, an empty string, name, path, callable or signal, a null object, a
+	/// new empty container or packed array). Nothing happens when it holds the type already.
+	static _FORCE_INLINE_ void retype(Variant *p_variant, Variant::Type p_type) {
+		if (p_variant->type != p_type) {
+			if (!Variant::clear_required[p_variant->type] && !Variant::clear_required[p_type]) {
+				// Inline values on both sides: nothing to release, nothing to allocate.
+				memset(p_variant->_data._mem, 0, sizeof(p_variant->_data._mem));
+				p_variant->type = p_type;
+			} else {
+				initialize(p_variant, p_type);
+			}
+		}
+	}
+	template <typename T>
+	static _FORCE_INLINE_ void retype(Variant *p_variant) {
+		retype(p_variant, variant_type_of<T>());
+	}
+	/// As `retype`, whatever the Variant holds (a packed array gets a new empty holder).
+	static void initialize(Variant *p_variant, Variant::Type p_type);
+	/// Releases the payload and makes the Variant NIL.
+	static _FORCE_INLINE_ void clear(Variant *p_variant) { p_variant->clear(); }
 
 private:
 	template <typename T>

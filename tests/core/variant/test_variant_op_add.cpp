@@ -15,13 +15,6 @@
 
 namespace {
 
-Variant default_value_of(Variant::Type p_type) {
-	Variant value;
-	Callable::CallError error;
-	Variant::construct(p_type, value, nullptr, 0, error);
-	return value;
-}
-
 // Same type and value; a float also keeps its sign of zero and NaN stays NaN.
 void expect_same_sum(const Variant &p_actual, const Variant &p_expected, const std::string &p_case) {
 	ASSERT_EQ(p_actual.get_type(), p_expected.get_type()) << p_case;

@@ -1,8 +1,8 @@
 #pragma once
 
 // Helpers of the Variant and container tests: the text form of a Variant and of a type as
-// standard strings, an Array (untyped or typed) built from a list of values, the names of a
-// value's methods, and the argument pointers of a call.
+// standard strings, a type's default value, an Array (untyped or typed) built from a list of
+// values, the names of a value's methods, and the argument pointers of a call.
 
 #include "core/object/property_info.h"
 #include "core/templates/list.h"
@@ -21,6 +21,14 @@ inline std::string variant_text(const Variant &p_value) {
 // The name of a Variant type ("Vector2", "PackedByteArray", ...).
 inline std::string variant_type_name(Variant::Type p_type) {
 	return Variant::get_type_name(p_type).utf8().get_data();
+}
+
+// The default value of a type, made by its constructor without arguments.
+inline Variant default_value_of(Variant::Type p_type) {
+	Variant value;
+	Callable::CallError error;
+	Variant::construct(p_type, value, nullptr, 0, error);
+	return value;
 }
 
 // An untyped Array holding the values in order.
