@@ -58,7 +58,7 @@ MethodBind *ClassDB::_bind_vararg_method(MethodBind *p_bind, const StringName &p
 	}
 	if (type->method_map.has(p_name)) {
 		memdelete(bind);
-		FAIL_ALWAYS_V_MSG(nullptr, vformat("Method already bound: '%s::%s'.", String(instance_type), String(p_name)));
+		FAIL_ALWAYS_V_MSG(nullptr, vformat("Method already bound '%s::%s'.", String(instance_type), String(p_name)));
 	}
 	type->method_map[p_name] = bind;
 	return bind;

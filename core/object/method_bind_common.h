@@ -61,7 +61,16 @@ struct MethodBindShape<R (T::*)(P...)> {
 	static void convert_and_call(R (T::*p_method)(P...), Object *p_object, const Variant **p_args, Variant &r_ret, Callable::CallError &r_error) {
 		convert_and_invoke(*static_cast<T *>(p_object), p_method, p_args, r_ret, r_error);
 	}
-	static Variant::Type argument_type(int p_arg) { return p_arg >= 0 && p_arg < ARGUMENT_COUNT ? bound_argument_type<P...>(p_arg) : TypeInfoOfArg<R>::variant_type; }
+	static Variant::Type argument_type(int p_arg) {
+		if (p_arg >= 0 && p_arg < ARGUMENT_COUNT) {
+			return bound_argument_type<P...>(p_arg);
+		}
+		if constexpr (std::is_void_v<R>) {
+			return Variant::NIL;
+		} else {
+			return TypeInfoOfArg<R>::variant_type;
+		}
+	}
 	static PropertyInfo argument_info(int p_arg) { return p_arg >= 0 && p_arg < ARGUMENT_COUNT ? bound_argument_info<P...>(p_arg) : _result_info(); }
 	static PropertyInfo _result_info() {
 		if constexpr (std::is_void_v<R>) {
