@@ -60,10 +60,14 @@ void RefCounted::_notify_referenced() {
 }
 
 bool RefCounted::unreference() {
+	// Whether anyone is to be told is read while the caller's count still keeps the object
+	// alive: once the count is given back, a release on another thread may free the object at
+	// any moment, unless this call is the one that took it to zero.
+	const bool has_listeners = get_script_instance() != nullptr || _get_extension() != nullptr || _instance_bindings != nullptr;
 	const uint32_t count = refcount.unrefval();
 	bool die = count == 0;
 	// Compared unsigned: a decrement from zero wraps and tells no one.
-	if (count <= 1) {
+	if (count <= 1 && (die || has_listeners)) {
 		if (ScriptInstance *instance = get_script_instance()) {
 			die = instance->unreferenced() && die;
 		}
