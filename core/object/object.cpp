@@ -11,6 +11,7 @@
 #include "core/object/script_instance.h"
 #include "core/os/mutex.h"
 #include "core/os/os.h"
+#include "core/string/core_string_names.h"
 #include "core/string/print_string.h"
 #include "core/string/string_name.h"
 #include "core/string/ustring.h"
@@ -761,13 +762,16 @@ void Object::get_signal_list(List<MethodInfo> *p_signals) const {
 	}
 }
 
+// Every object has the signals "script_changed" and "property_list_changed".
 bool Object::has_signal_chain(const StringName &p_name) const {
-	(void)p_name;
-	return false;
+	const CoreStringNames &names = CoreStringNames::get_singleton();
+	return p_name == names.script_changed || p_name == names.property_list_changed;
 }
 
 void Object::get_signal_list_chain(List<MethodInfo> *p_signals) const {
-	(void)p_signals;
+	const CoreStringNames &names = CoreStringNames::get_singleton();
+	p_signals->push_back(MethodInfo(names.script_changed));
+	p_signals->push_back(MethodInfo(names.property_list_changed));
 }
 
 ObjectID ObjectDB::add_instance(Object *p_object) {

@@ -45,43 +45,6 @@ static PropertyInfo object_property_from_extension(const NMExtensionPropertyInfo
 
 // A named member of a value along a property path: an object's property or a dictionary's
 // entry. (The named members of the math types join when Variant offers named access.)
-static Variant object_path_get_named(const Variant &p_value, const StringName &p_name, bool &r_valid) {
-	if (p_value.get_type() == Variant::OBJECT) {
-		Object *object = p_value.get_validated_object();
-		if (object == nullptr) {
-			r_valid = false;
-			return Variant();
-		}
-		return object->get(p_name, &r_valid);
-	}
-	if (p_value.get_type() == Variant::DICTIONARY) {
-		const Dictionary dictionary = p_value;
-		r_valid = dictionary.has(p_name);
-		return r_valid ? dictionary[p_name] : Variant();
-	}
-	r_valid = false;
-	return Variant();
-}
-
-static void object_path_set_named(Variant &r_value, const StringName &p_name, const Variant &p_member, bool &r_valid) {
-	if (r_value.get_type() == Variant::OBJECT) {
-		Object *object = r_value.get_validated_object();
-		if (object == nullptr) {
-			r_valid = false;
-			return;
-		}
-		object->set(p_name, p_member, &r_valid);
-		return;
-	}
-	if (r_value.get_type() == Variant::DICTIONARY) {
-		Dictionary dictionary = r_value;
-		dictionary[p_name] = p_member;
-		r_valid = true;
-		return;
-	}
-	r_valid = false;
-}
-
 /*************************************************************************/
 /*  Set and get                                                          */
 /*************************************************************************/
@@ -142,7 +105,7 @@ Variant Object::get_indexed(const Vector<StringName> &p_names, bool *r_valid) co
 	bool valid = false;
 	Variant current = get(p_names[0], &valid);
 	for (int i = 1; i < p_names.size() && valid; i++) {
-		current = object_path_get_named(current, p_names[i], valid);
+		current = current.get_named(p_names[i], valid);
 	}
 	if (r_valid) {
 		*r_valid = valid;
@@ -169,14 +132,14 @@ void Object::set_indexed(const Vector<StringName> &p_names, const Variant &p_val
 		return;
 	}
 	for (int i = 1; i < p_names.size() - 1; i++) {
-		value_stack.push_back(object_path_get_named(value_stack[value_stack.size() - 1], p_names[i], valid));
+		value_stack.push_back(value_stack[value_stack.size() - 1].get_named(p_names[i], valid));
 		if (!valid) {
 			return;
 		}
 	}
 	value_stack.push_back(p_value);
 	for (int i = p_names.size() - 1; i > 0; i--) {
-		object_path_set_named(value_stack[value_stack.size() - 2], p_names[i], value_stack[value_stack.size() - 1], valid);
+		value_stack[value_stack.size() - 2].set_named(p_names[i], value_stack[value_stack.size() - 1], valid);
 		value_stack.resize(value_stack.size() - 1);
 		if (!valid) {
 			return;

@@ -10,13 +10,13 @@
 
 #include "core/object/ref_counted.h"
 #include "core/variant/callable.h"
+#include "core/variant/variant.h"
 
 class Object;
 class Script;
 class ScriptLanguage;
 class String;
 class StringName;
-class Variant;
 struct MethodInfo;
 struct PropertyInfo;
 template <typename T, typename A>

@@ -542,7 +542,7 @@ TEST(ObjectUserSignals, AddingRefusesEmptyBuiltInAndRepeatedNames) {
 	// The first description stays; nothing was added under the refused names.
 	List<MethodInfo> signals;
 	emitter->get_signal_list(&signals);
-	ASSERT_EQ(signals.size(), 3);
+	ASSERT_EQ(signals.size(), 5); // With the two every object has.
 	EXPECT_EQ(signals.back()->get().name, String("custom"));
 	ASSERT_EQ(signals.back()->get().arguments.size(), 1);
 	EXPECT_EQ(signals.back()->get().arguments[0].name, String("first"));
@@ -584,7 +584,7 @@ TEST(ObjectUserSignals, SignalQueriesAndTheListOrder) {
 	for (const MethodInfo &signal : signals) {
 		names.push_back(signal.name.utf8().get_data());
 	}
-	EXPECT_EQ(names, (std::vector<std::string>{ "pressed", "changed", "second", "first" }));
+	EXPECT_EQ(names, (std::vector<std::string>{ "script_changed", "property_list_changed", "pressed", "changed", "second", "first" }));
 	memdelete(receiver);
 	memdelete(emitter);
 }
