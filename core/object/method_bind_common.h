@@ -273,36 +273,32 @@ MethodBind *create_vararg_method_bind(R (T::*p_method)(const Variant **, int, Ca
 
 // ---- ClassDB's binding templates ----
 
-template <typename M, typename... VarArgs>
-MethodBind *ClassDB::bind_method(const char *p_name, M p_method, VarArgs... p_defaults) {
+// Files a new bind with the default values of its last arguments.
+template <typename... VarArgs>
+MethodBind *classdb_bind_with_defaults(MethodBind *p_bind, bool p_compatibility, const char *p_name, VarArgs... p_defaults) {
 	const Variant defaults[sizeof...(p_defaults) + 1] = { Variant(p_defaults)..., Variant() };
 	const Variant *pointers[sizeof...(p_defaults) + 1];
 	for (size_t i = 0; i < sizeof...(p_defaults); i++) {
 		pointers[i] = &defaults[i];
 	}
-	return bind_methodfi(METHOD_FLAGS_DEFAULT, create_method_bind(p_method), false, p_name, sizeof...(p_defaults) == 0 ? nullptr : pointers, int(sizeof...(p_defaults)));
+	return ClassDB::bind_methodfi(METHOD_FLAGS_DEFAULT, p_bind, p_compatibility, p_name, sizeof...(p_defaults) == 0 ? nullptr : pointers, int(sizeof...(p_defaults)));
+}
+
+template <typename M, typename... VarArgs>
+MethodBind *ClassDB::bind_method(const char *p_name, M p_method, VarArgs... p_defaults) {
+	return classdb_bind_with_defaults(create_method_bind(p_method), false, p_name, p_defaults...);
 }
 
 template <typename M, typename... VarArgs>
 MethodBind *ClassDB::bind_compatibility_method(const char *p_name, M p_method, VarArgs... p_defaults) {
-	const Variant defaults[sizeof...(p_defaults) + 1] = { Variant(p_defaults)..., Variant() };
-	const Variant *pointers[sizeof...(p_defaults) + 1];
-	for (size_t i = 0; i < sizeof...(p_defaults); i++) {
-		pointers[i] = &defaults[i];
-	}
-	return bind_methodfi(METHOD_FLAGS_DEFAULT, create_method_bind(p_method), true, p_name, sizeof...(p_defaults) == 0 ? nullptr : pointers, int(sizeof...(p_defaults)));
+	return classdb_bind_with_defaults(create_method_bind(p_method), true, p_name, p_defaults...);
 }
 
 template <typename M, typename... VarArgs>
 MethodBind *ClassDB::bind_static_method(const StringName &p_class, const char *p_name, M p_method, VarArgs... p_defaults) {
-	const Variant defaults[sizeof...(p_defaults) + 1] = { Variant(p_defaults)..., Variant() };
-	const Variant *pointers[sizeof...(p_defaults) + 1];
-	for (size_t i = 0; i < sizeof...(p_defaults); i++) {
-		pointers[i] = &defaults[i];
-	}
 	MethodBind *bind = create_method_bind(p_method);
 	bind->set_instance_class(p_class);
-	return bind_methodfi(METHOD_FLAGS_DEFAULT, bind, false, p_name, sizeof...(p_defaults) == 0 ? nullptr : pointers, int(sizeof...(p_defaults)));
+	return classdb_bind_with_defaults(bind, false, p_name, p_defaults...);
 }
 
 template <typename M>

@@ -837,12 +837,9 @@ Object *ObjectDB::get_instance(ObjectID p_instance_id) {
 		FAIL_IF_V(slot >= slot_max, nullptr);
 	}
 
-	const uint64_t validator = (id >> SLOT_BITS) & VALIDATOR_MASK;
 	spin_lock.lock();
-	Object *object = nullptr;
-	if (likely(slot < slot_max.load(std::memory_order_relaxed)) && object_slots[slot].validator == validator) {
-		object = object_slots[slot].object;
-	}
+	const ObjectDBEntry *entry = _find_entry_locked(id);
+	Object *object = entry ? entry->object : nullptr;
 	spin_lock.unlock();
 	return object;
 }
@@ -859,13 +856,12 @@ Object *ObjectDB::get_instance_with_reference(ObjectID p_instance_id, bool &r_fr
 		FAIL_IF_V(slot >= slot_max, nullptr);
 	}
 
-	const uint64_t validator = (id >> SLOT_BITS) & VALIDATOR_MASK;
 	spin_lock.lock();
-	Object *object = nullptr;
+	const ObjectDBEntry *entry = _find_entry_locked(id);
+	Object *object = entry ? entry->object : nullptr;
 	uint32_t count = 1;
-	if (likely(slot < slot_max.load(std::memory_order_relaxed)) && object_slots[slot].validator == validator) {
-		object = object_slots[slot].object;
-		if (object_slots[slot].ref_counted_flag) {
+	if (entry) {
+		if (entry->ref_counted_flag) {
 			// The slot is released only under this lock, so the object is not freed before
 			// the count is taken (or found to be zero).
 			count = static_cast<RefCounted *>(object)->refcount.refval();
@@ -882,11 +878,19 @@ Object *ObjectDB::get_instance_with_reference(ObjectID p_instance_id, bool &r_fr
 	return object;
 }
 
+ObjectDB::ObjectDBEntry *ObjectDB::_find_entry_locked(uint64_t p_id) {
+	const uint32_t slot = uint32_t(p_id & SLOT_MASK);
+	const uint64_t validator = (p_id >> SLOT_BITS) & VALIDATOR_MASK;
+	if (likely(slot < slot_max.load(std::memory_order_relaxed)) && object_slots[slot].validator == validator) {
+		return &object_slots[slot];
+	}
+	return nullptr;
+}
+
 void ObjectDB::release_slot(ObjectID p_instance_id) {
 	const uint32_t slot = uint32_t(uint64_t(p_instance_id) & SLOT_MASK);
-	const uint64_t validator = (uint64_t(p_instance_id) >> SLOT_BITS) & VALIDATOR_MASK;
 	spin_lock.lock();
-	if (unlikely(slot >= slot_max.load(std::memory_order_relaxed) || object_slots[slot].validator != validator)) {
+	if (unlikely(_find_entry_locked(p_instance_id) == nullptr)) {
 		// The table was cleaned up after the object was registered: its slot is gone.
 		spin_lock.unlock();
 		return;

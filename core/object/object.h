@@ -632,6 +632,10 @@ private:
 	static constexpr uint64_t VALIDATOR_MASK = (uint64_t(1) << VALIDATOR_BITS) - 1;
 	static constexpr uint64_t REF_COUNTED_BIT = uint64_t(1) << 63;
 
+	// The entry of a live id (the lock is held); null when the id's slot is out of the table or
+	// holds another validator.
+	static ObjectDBEntry *_find_entry_locked(uint64_t p_id);
+
 	// The table (`object_slots`) is read and written only under the lock. The two counts are
 	// also read without it (relaxed: a hint, checked again under the lock).
 	static inline SpinLock spin_lock;

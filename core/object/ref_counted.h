@@ -38,7 +38,9 @@ public:
 	int get_reference_count() const { return int(refcount.get()); }
 
 	RefCounted();
-	~RefCounted() override {}
+	// The id goes stale here, before the object's base part is destroyed: a weak lookup on
+	// another thread never reaches a counted object whose counted part is gone.
+	~RefCounted() override { detach_from_objectdb(); }
 
 private:
 	friend class ObjectDB;
