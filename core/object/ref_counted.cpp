@@ -43,7 +43,7 @@ bool RefCounted::reference() {
 	if (count == 0) {
 		return false;
 	}
-	if (count == 2) {
+	if (count == 2 && _has_reference_listeners()) {
 		_notify_referenced();
 	}
 	return true;
@@ -63,7 +63,7 @@ bool RefCounted::unreference() {
 	// Whether anyone is to be told is read while the caller's count still keeps the object
 	// alive: once the count is given back, a release on another thread may free the object at
 	// any moment, unless this call is the one that took it to zero.
-	const bool has_listeners = get_script_instance() != nullptr || _get_extension() != nullptr || _instance_bindings != nullptr;
+	const bool has_listeners = _has_reference_listeners();
 	const uint32_t count = refcount.unrefval();
 	bool die = count == 0;
 	// Compared unsigned: a decrement from zero wraps and tells no one.

@@ -47,6 +47,8 @@ private:
 
 	// The one-to-two notifications of `reference`.
 	void _notify_referenced();
+	// Whether a script instance, an extension or an instance binding is told of count changes.
+	bool _has_reference_listeners() const { return get_script_instance() != nullptr || _get_extension() != nullptr || _instance_bindings != nullptr; }
 };
 
 /// The live object a Variant holds (looked up by its id); null when it holds none.
