@@ -402,3 +402,60 @@ TEST(ClassRegistryProperties, SetAndGetThroughTheRegistry) {
 	EXPECT_EQ(leaf->get("metadata/pos"), Variant(Vector2(1, 2)));
 	memdelete(leaf);
 }
+
+namespace {
+
+// Declares "late" before binding its accessors, and the read-only "fixed".
+class RegLate : public Object {
+	NMCLASS(RegLate, Object);
+
+public:
+	int late = 0;
+	void set_late(int p_value) { late = p_value; }
+	int get_late() const { return late; }
+	int get_fixed() const { return 11; }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::add_property(get_class_static(), PropertyInfo(Variant::INT, "late"), "set_late", "get_late");
+		ClassDB::add_property(get_class_static(), PropertyInfo(Variant::INT, "fixed"), StringName(), "get_fixed");
+		ClassDB::bind_method("set_late", &RegLate::set_late);
+		ClassDB::bind_method("get_late", &RegLate::get_late);
+		ClassDB::bind_method("get_fixed", &RegLate::get_fixed);
+	}
+};
+
+// Never registered.
+class RegUnregistered : public Object {
+	NMCLASS(RegUnregistered, Object);
+
+public:
+	void poke() {}
+};
+
+} // namespace
+
+TEST(ClassRegistryProperties, AccessorsBoundLateAndReadOnlyProperties) {
+	RegLate *object = memnew(RegLate);
+	bool valid = false;
+	object->set("late", 4, &valid); // The setter was bound after the declaration: called by name.
+	EXPECT_TRUE(valid);
+	EXPECT_EQ(object->late, 4);
+	EXPECT_EQ(object->get("late"), Variant(4));
+
+	EXPECT_EQ(object->get("fixed", &valid), Variant(11));
+	EXPECT_TRUE(valid);
+	valid = true;
+	EXPECT_TRUE(ClassDB::set_property(object, "fixed", 3, &valid)); // Declared, but no setter.
+	EXPECT_FALSE(valid);
+	EXPECT_FALSE(ClassDB::set_property(object, "undeclared", 3, &valid));
+	memdelete(object);
+}
+
+TEST(ClassRegistry, BindingOnAnUnregisteredClassIsRefused) {
+	ErrorCapture ec;
+	EXPECT_EQ(ClassDB::bind_method("poke", &RegUnregistered::poke), nullptr);
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().message, "Couldn't bind method 'poke' for instance 'RegUnregistered'.");
+	EXPECT_FALSE(ClassDB::class_exists("RegUnregistered"));
+}
