@@ -25,22 +25,6 @@
 /// A default argument value, as written in a binding.
 #define DEFVAL(m_defval) (m_defval)
 
-// Where the validated form finds its arguments and puts its result.
-struct MethodBindVariantSlots {
-	template <typename P>
-	static _FORCE_INLINE_ decltype(auto) read(const Variant *p_arg) { return VariantArgOf<P>::read(p_arg); }
-	template <typename R, typename V>
-	static _FORCE_INLINE_ void write(Variant *r_ret, V &&p_value) { VariantArgOf<R>::write(r_ret, std::forward<V>(p_value)); }
-};
-
-// Where the pointer form finds them.
-struct MethodBindNativeSlots {
-	template <typename P>
-	static _FORCE_INLINE_ decltype(auto) read(const void *p_arg) { return VariantArgOf<P>::read_ptr(p_arg); }
-	template <typename R, typename V>
-	static _FORCE_INLINE_ void write(void *r_ret, V &&p_value) { VariantArgOf<R>::write_ptr(r_ret, std::forward<V>(p_value)); }
-};
-
 // The shape of a bound function: its class (void for a static function), result, parameters
 // and constness, and how it is invoked on an object.
 template <typename M>
@@ -179,11 +163,11 @@ public:
 	}
 
 	void validated_call(Object *p_object, const Variant **p_args, Variant *r_ret) const override {
-		Shape::template call_in_place<MethodBindVariantSlots>(method, p_object, p_args, r_ret, std::make_index_sequence<N>());
+		Shape::template call_in_place<VariantArgSlots>(method, p_object, p_args, r_ret, std::make_index_sequence<N>());
 	}
 
 	void ptrcall(Object *p_object, const void **p_args, void *r_ret) const override {
-		Shape::template call_in_place<MethodBindNativeSlots>(method, p_object, p_args, r_ret, std::make_index_sequence<N>());
+		Shape::template call_in_place<NativeArgSlots>(method, p_object, p_args, r_ret, std::make_index_sequence<N>());
 	}
 
 	explicit MethodBindFixed(M p_method) :

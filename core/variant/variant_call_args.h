@@ -276,6 +276,23 @@ _FORCE_INLINE_ void _convert_and_store(VariantParameterList<P...>, const F &p_in
 	(void)r_ret;
 }
 
+// Where the validated call forms find their arguments and put their result: inside Variants
+// that hold exactly the declared types.
+struct VariantArgSlots {
+	template <typename P>
+	static _FORCE_INLINE_ decltype(auto) read(const Variant *p_arg) { return VariantArgOf<P>::read(p_arg); }
+	template <typename R, typename V>
+	static _FORCE_INLINE_ void write(Variant *r_ret, V &&p_value) { VariantArgOf<R>::write(r_ret, std::forward<V>(p_value)); }
+};
+
+// Where the pointer call forms find them: behind bare pointers.
+struct NativeArgSlots {
+	template <typename P>
+	static _FORCE_INLINE_ decltype(auto) read(const void *p_arg) { return VariantArgOf<P>::read_ptr(p_arg); }
+	template <typename R, typename V>
+	static _FORCE_INLINE_ void write(void *r_ret, V &&p_value) { VariantArgOf<R>::write_ptr(r_ret, std::forward<V>(p_value)); }
+};
+
 /// Sets CALL_OK, converts the gathered arguments first to last with the Variant conversions,
 /// calls the operation and moves its result (if it has one) into `r_ret`, releasing what that
 /// held. The overloads take a const member of `p_self`, a member that changes `p_self`, a
