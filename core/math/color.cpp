@@ -137,6 +137,29 @@ Color Color::from_rgbe9995(uint32_t p_rgbe) {
 	return Color(r * scale, g * scale, b * scale, 1.0f);
 }
 
+uint32_t Color::to_rgbe9995() const {
+	// 65408 = 511 x 2^7: nine mantissa bits under the largest exponent.
+	const float max_value = 65408.0f;
+	const float cr = CLAMP(r, 0.0f, max_value);
+	const float cg = CLAMP(g, 0.0f, max_value);
+	const float cb = CLAMP(b, 0.0f, max_value);
+	const float largest = MAX(MAX(cr, cg), MAX(cb, 1.52587890625e-05f));
+
+	// The power of two that puts the largest channel, rounded to nine significant bits, in
+	// units of its ninth bit: the float additions below then round each channel to nearest.
+	uint32_t largest_bits;
+	__builtin_memcpy(&largest_bits, &largest, sizeof(largest_bits));
+	const uint32_t bias_bits = (largest_bits + 0x07804000u) & 0x7F800000u;
+	float bias;
+	__builtin_memcpy(&bias, &bias_bits, sizeof(bias));
+
+	float sums[3] = { cr + bias, cg + bias, cb + bias };
+	uint32_t mantissas[3];
+	__builtin_memcpy(mantissas, sums, sizeof(mantissas));
+	const uint32_t exponent = ((bias_bits << 4) + 0x10000000u) >> 27;
+	return (mantissas[0] & 0x1FFu) | (mantissas[1] & 0x1FFu) << 9 | (mantissas[2] & 0x1FFu) << 18 | exponent << 27;
+}
+
 /*************************************************************************/
 /*  HSV                                                                  */
 /*************************************************************************/

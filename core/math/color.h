@@ -86,6 +86,9 @@ struct Color {
 	static Color from_rgba8(int64_t p_r8, int64_t p_g8, int64_t p_b8, int64_t p_a8 = 255);
 	/// From shared-exponent RGBE 9-9-9-5 (r in the low bits, exponent in the top five).
 	static Color from_rgbe9995(uint32_t p_rgbe);
+	/// To that word: r, g and b clamped to 0...65408 and rounded to nine bits under the shared
+	/// exponent of the largest (alpha is ignored).
+	uint32_t to_rgbe9995() const;
 
 	// ---- HSV, OK HSL and OK HSV -----------------------------------------------
 

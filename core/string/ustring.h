@@ -407,6 +407,10 @@ public:
 	/// Shortest text that reads back to the same value; exponent form outside 1e-4 .. 1e15.
 	static String num_scientific(double p_num);
 	static String num_scientific(float p_num);
+	/// `num_scientific` as ASCII into a buffer of at least 32 bytes, without a terminator;
+	/// returns the number of bytes written.
+	static int num_scientific_ascii(double p_num, char *r_buffer);
+	static int num_scientific_ascii(float p_num, char *r_buffer);
 	/// Exactly `p_digits` decimals: cut (never rounded) or filled with "0"; none at <= 0.
 	String pad_decimals(int p_digits) const;
 	/// "0"s inserted before the first digit until the integer part has `p_digits` digits.

@@ -449,15 +449,22 @@ int grisu2(T p_value, char *r_digits, int &r_decimal_exponent) {
 	return length;
 }
 
+// The shortest text into a buffer of at least 32 characters; the number written.
 template <typename T>
-String shortest_text(T p_value) {
+int shortest_text_ascii(T p_value, char *r_buffer) {
 	if (std::isnan(p_value)) {
-		return "nan";
+		memcpy(r_buffer, "nan", 3);
+		return 3;
 	}
 	if (std::isinf(p_value)) {
-		return std::signbit(p_value) ? "-inf" : "inf";
+		if (std::signbit(p_value)) {
+			memcpy(r_buffer, "-inf", 4);
+			return 4;
+		}
+		memcpy(r_buffer, "inf", 3);
+		return 3;
 	}
-	char buffer[64];
+	char *buffer = r_buffer;
 	int length = 0;
 	if (std::signbit(p_value)) {
 		buffer[length++] = '-';
@@ -465,9 +472,8 @@ String shortest_text(T p_value) {
 	}
 	if (p_value == T(0)) {
 		buffer[length++] = '0';
-		return ascii_text(buffer, length);
+		return length;
 	}
-
 	char digits[32];
 	int exponent = 0;
 	const int k = grisu2(p_value, digits, exponent);
@@ -510,6 +516,13 @@ String shortest_text(T p_value) {
 		buffer[length++] = char('0' + (magnitude / 10) % 10);
 		buffer[length++] = char('0' + magnitude % 10);
 	}
+	return length;
+}
+
+template <typename T>
+String shortest_text(T p_value) {
+	char buffer[32];
+	const int length = shortest_text_ascii(p_value, buffer);
 	return ascii_text(buffer, length);
 }
 
@@ -623,6 +636,14 @@ String String::num_scientific(double p_num) {
 
 String String::num_scientific(float p_num) {
 	return shortest_text(p_num);
+}
+
+int String::num_scientific_ascii(double p_num, char *r_buffer) {
+	return shortest_text_ascii(p_num, r_buffer);
+}
+
+int String::num_scientific_ascii(float p_num, char *r_buffer) {
+	return shortest_text_ascii(p_num, r_buffer);
 }
 
 String String::pad_decimals(int p_digits) const {

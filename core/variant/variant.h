@@ -46,6 +46,10 @@ class Dictionary;
 class Object;
 class Signal;
 struct Face3;
+struct MethodInfo;
+class DefaultAllocator;
+template <typename T, typename A>
+class List;
 struct IPAddress;
 struct MethodInfo;
 struct PropertyInfo;
@@ -777,6 +781,47 @@ public:
 	/// The message for a failed call of a callable, given the arguments its caller passed; the
 	/// bound and unbound layers are undone first so the text shows what the method received.
 	static String get_callable_error_text(const Callable &p_callable, const Variant **p_argptrs, int p_argcount, const Callable::CallError &p_error);
+
+	// ---- Utility functions (variant_utility.cpp) -----------------------------
+	// The global functions scripts call by name (`sin`, `lerp`, `print`, `str_to_var`, ...).
+	// The registry is filled by `register_types` and read-only until `unregister_types`: any
+	// thread may query and call it without a lock.
+
+	enum UtilityFunctionCategory : int32_t {
+		UTILITY_CATEGORY_MATH, // Pure computations: calls on constants may be folded.
+		UTILITY_CATEGORY_RANDOM,
+		UTILITY_CATEGORY_GENERAL,
+	};
+	/// The validated form: count and argument types already checked by the caller.
+	typedef void (*ValidatedUtilityFunction)(Variant *r_ret, const Variant **p_args, int p_argcount);
+	/// The raw form: each argument points at the raw value of its declared type (a Variant for
+	/// any type), the result at storage of the raw result type.
+	typedef void (*PTRUtilityFunction)(void *r_ret, const void **p_args, int p_argcount);
+
+	/// Calls a utility function by name. Unknown names give CALL_METHOD_NOT_FOUND and a wrong
+	/// count for a fixed-count function CALL_TOO_FEW/TOO_MANY_ARGUMENTS (nothing is called and
+	/// `r_ret` is untouched); otherwise the function sets the record itself.
+	static void call_utility_function(const StringName &p_name, Variant *r_ret, const Variant **p_args, int p_argcount, Callable::CallError &r_error);
+	// The queries answer false, null, 0 or NIL for a name that is not registered.
+	static bool has_utility_function(const StringName &p_name);
+	static ValidatedUtilityFunction get_validated_utility_function(const StringName &p_name);
+	static PTRUtilityFunction get_ptr_utility_function(const StringName &p_name);
+	static UtilityFunctionCategory get_utility_function_type(const StringName &p_name);
+	/// The name, arguments, result and vararg flag as a method description.
+	static MethodInfo get_utility_function_info(const StringName &p_name);
+	/// For a vararg function, the count its signature declares.
+	static int get_utility_function_argument_count(const StringName &p_name);
+	/// NIL for an argument of any type and for an index outside the declared arguments.
+	static Variant::Type get_utility_function_argument_type(const StringName &p_name, int p_arg);
+	static bool has_utility_function_return_value(const StringName &p_name);
+	/// NIL both for "any type" and for "no result" (`has_utility_function_return_value`).
+	static Variant::Type get_utility_function_return_type(const StringName &p_name);
+	static bool is_utility_function_vararg(const StringName &p_name);
+	/// A hash of the signature alone, the same in every build; 0 (reported) when unknown.
+	static uint32_t get_utility_function_hash(const StringName &p_name);
+	/// The registered names in registration order.
+	static void get_utility_function_list(List<StringName, DefaultAllocator> *r_functions);
+	static int get_utility_function_count();
 
 private:
 	/// Which types must release their payload before the type changes.
