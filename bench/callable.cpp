@@ -4,6 +4,8 @@
 // that change between iterations. Plus the hash and order of method callables as connection
 // keys use them.
 
+#include "core/object/class_db.h"
+#include "core/object/method_bind_common.h"
 #include "core/object/object.h"
 #include "core/variant/callable.h"
 #include "core/variant/variant.h"
@@ -26,20 +28,13 @@ const bool names_ready = []() {
 
 // One method, "add", that sums two ints; scripts reach it by name, C++ calls `add` directly.
 class Adder : public Object {
-protected:
-	bool call_chain(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error, Variant &r_ret) override {
-		if (p_method != add_name || p_argcount != 2) {
-			return Object::call_chain(p_method, p_args, p_argcount, r_error, r_ret);
-		}
-		r_ret = add(int64_t(*p_args[0]), int64_t(*p_args[1]));
-		return true;
-	}
-	bool has_method_chain(const StringName &p_method) const override { return p_method == add_name || Object::has_method_chain(p_method); }
+	NMCLASS(Adder, Object);
 
 public:
 	int64_t add(int64_t p_a, int64_t p_b) const { return int64_t(uint64_t(p_a) + uint64_t(p_b)); }
 
-	StringName add_name = StringName("add");
+protected:
+	static void _bind_methods() { ClassDB::bind_method("add", &Adder::add); }
 };
 
 std::vector<int64_t> call_operands() {

@@ -4,14 +4,6 @@
 #include "core/string/string_name.h"
 #include "core/variant/variant_parser.h"
 
-const StringName *ConfigFile::class_name_of_instance() const {
-	static StringName class_name_static;
-	if (unlikely(class_name_static.is_empty())) {
-		assign_class_name_static("ConfigFile", class_name_static);
-	}
-	return &class_name_static;
-}
-
 void ConfigFile::set_value(const String &p_section, const String &p_key, const Variant &p_value) {
 	if (p_value.get_type() == Variant::NIL) {
 		HashMap<String, Variant> *section = values.getptr(p_section);

@@ -25,6 +25,8 @@
 class FileAccess;
 
 class ConfigFile : public RefCounted {
+	NMCLASS(ConfigFile, RefCounted);
+
 public:
 	/// Stores the value; null erases the key, and the section with its last key.
 	void set_value(const String &p_section, const String &p_key, const Variant &p_value);
@@ -59,7 +61,6 @@ public:
 	Error _internal_load(const String &p_path, const Ref<FileAccess> &p_file);
 
 protected:
-	const StringName *class_name_of_instance() const override;
 
 private:
 	HashMap<String, HashMap<String, Variant>> values;

@@ -14,6 +14,8 @@
 #include "core/templates/vector.h"
 
 class DirAccess : public RefCounted {
+	NMCLASS(DirAccess, RefCounted);
+
 public:
 	enum AccessType : int32_t {
 		ACCESS_RESOURCES,

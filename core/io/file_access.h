@@ -18,6 +18,8 @@
 class Variant;
 
 class FileAccess : public RefCounted {
+	NMCLASS(FileAccess, RefCounted);
+
 public:
 	enum AccessType : int32_t {
 		ACCESS_RESOURCES,

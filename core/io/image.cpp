@@ -471,23 +471,19 @@ String Image::get_3d_image_validation_error_text(Image3DValidateError p_error) {
 /*************************************************************************/
 
 Image::Image() {
-	initialize_class();
 }
 
 Image::Image(int p_width, int p_height, bool p_use_mipmaps, Format p_format) {
-	initialize_class();
 	mipmaps = p_use_mipmaps;
 	initialize_data(p_width, p_height, p_use_mipmaps, p_format);
 }
 
 Image::Image(int p_width, int p_height, bool p_use_mipmaps, Format p_format, const Vector<uint8_t> &p_data) {
-	initialize_class();
 	mipmaps = p_use_mipmaps;
 	initialize_data(p_width, p_height, p_use_mipmaps, p_format, p_data);
 }
 
 Image::Image(const uint8_t *p_mem_png_jpg, int p_len) {
-	initialize_class();
 	// Each decoder reports its own failure and a null result is reported by the copy, before
 	// the next decoder is tried.
 	if (_png_mem_loader_func) {
@@ -504,20 +500,3 @@ Image::Image(const uint8_t *p_mem_png_jpg, int p_len) {
 Image::~Image() {
 }
 
-const StringName *Image::class_name_of_instance() const {
-	static StringName class_name_static;
-	if (unlikely(class_name_static.is_empty())) {
-		assign_class_name_static("Image", class_name_static);
-	}
-	return &class_name_static;
-}
-
-void Image::initialize_class() {
-	static const bool registered = [] {
-		if (!ClassDB::class_exists("Image")) {
-			ClassDB::_add_class("Image", "Resource");
-		}
-		return true;
-	}();
-	(void)registered;
-}

@@ -30,6 +30,8 @@ class String;
 enum ClockDirection : int;
 
 class Image : public Resource {
+	NMCLASS(Image, Resource);
+
 public:
 	static constexpr int MAX_WIDTH = 1 << 24;
 	static constexpr int MAX_HEIGHT = 1 << 24;
@@ -407,9 +409,6 @@ public:
 
 	// ---- Script-facing interface (image_bind.cpp) ----
 
-	/// Registers "Image" under "Resource" with the class registry once; later calls do nothing.
-	static void initialize_class();
-
 	Image();
 	Image(int p_width, int p_height, bool p_use_mipmaps, Format p_format);
 	Image(int p_width, int p_height, bool p_use_mipmaps, Format p_format, const Vector<uint8_t> &p_data);
@@ -418,16 +417,9 @@ public:
 	~Image() override;
 
 protected:
-	const StringName *class_name_of_instance() const override;
+	/// Binds the methods of the script table (image_script.h) and the storage property "data".
+	static void _bind_methods();
 	Ref<Resource> _duplicate(const DuplicateParams &p_params) const override;
-
-	bool set_chain(const StringName &p_name, const Variant &p_value) override;
-	bool get_chain(const StringName &p_name, Variant &r_ret) const override;
-	void get_property_list_chain(List<PropertyInfo, DefaultAllocator> *p_list, bool p_reversed) const override;
-	bool call_chain(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error, Variant &r_ret) override;
-	bool has_method_chain(const StringName &p_method) const override;
-	bool get_method_argument_count_chain(const StringName &p_method, int &r_count) const override;
-	void get_method_list_chain(List<MethodInfo, DefaultAllocator> *p_list) const override;
 
 private:
 	// Pixel decoding and encoding of the uncompressed formats (the reports for compressed

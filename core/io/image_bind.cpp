@@ -1,5 +1,5 @@
 // Image: the script-facing interface: the table of methods, the storage property and the
-// constants, and the class-chain functions through which calls by name reach them.
+// constants, and the binding that registers the methods and the property with ClassDB.
 
 #include "core/io/image_script.h"
 
@@ -7,6 +7,8 @@
 #include "core/math/face3.h"
 #include "core/math/rect2i.h"
 #include "core/math/vector2i.h"
+#include "core/object/class_db.h"
+#include "core/object/method_bind.h"
 #include "core/templates/hash_map.h"
 #include "core/templates/list.h"
 #include "core/variant/dictionary.h"
@@ -50,6 +52,7 @@ struct ImageBindTable {
 	void add(const char *p_name, bool p_const, bool p_static, const PropertyInfo &p_return, std::initializer_list<PropertyInfo> p_args, std::initializer_list<Variant> p_defaults, Invoke p_invoke) {
 		ImageScriptMethod method;
 		method.name = StringName(p_name);
+		method.bind_name = p_name;
 		method.info.name = p_name;
 		method.info.return_value = p_return;
 		for (const PropertyInfo &arg : p_args) {
@@ -61,7 +64,7 @@ struct ImageBindTable {
 		method.is_const = p_const;
 		method.is_static = p_static;
 		method.info.flags = METHOD_FLAGS_DEFAULT | (p_const ? uint32_t(METHOD_FLAG_CONST) : 0u) | (p_static ? uint32_t(METHOD_FLAG_STATIC) : 0u);
-		// Calls gather their arguments on the stack (Image::call_chain).
+		// Calls gather their arguments on the stack (ImageScriptMethodBind::call).
 		CRASH_IF(method.info.arguments.size() > IMAGE_SCRIPT_MAX_ARGUMENTS);
 		method.invoke = p_invoke;
 		by_name.insert(method.name, int(methods.size()));
@@ -261,89 +264,167 @@ PropertyInfo image_script_data_property() {
 }
 
 /*************************************************************************/
-/*  Class chain                                                          */
+/*  Binding                                                              */
 /*************************************************************************/
 
-bool Image::set_chain(const StringName &p_name, const Variant &p_value) {
-	if (p_name == "data") {
-		_set_data(p_value);
-		return true;
+namespace {
+
+// A native value of one of the table's argument types as a Variant (the pointer-call
+// convention: integers as int64_t, reals as double, booleans as one byte, objects as a pointer).
+Variant image_bind_from_native(Variant::Type p_type, const void *p_arg) {
+	switch (p_type) {
+		case Variant::BOOL:
+			return *static_cast<const uint8_t *>(p_arg) != 0;
+		case Variant::INT:
+			return *static_cast<const int64_t *>(p_arg);
+		case Variant::FLOAT:
+			return *static_cast<const double *>(p_arg);
+		case Variant::STRING:
+			return *static_cast<const String *>(p_arg);
+		case Variant::VECTOR2I:
+			return *static_cast<const Vector2i *>(p_arg);
+		case Variant::RECT2I:
+			return *static_cast<const Rect2i *>(p_arg);
+		case Variant::COLOR:
+			return *static_cast<const Color *>(p_arg);
+		case Variant::DICTIONARY:
+			return *static_cast<const Dictionary *>(p_arg);
+		case Variant::PACKED_BYTE_ARRAY:
+			return *static_cast<const PackedByteArray *>(p_arg);
+		case Variant::OBJECT:
+			return Variant(*static_cast<Object *const *>(p_arg));
+		default:
+			FAIL_ALWAYS_V_MSG(Variant(), vformat("Image methods take no argument of type %s.", Variant::get_type_name(p_type)));
 	}
-	return Resource::set_chain(p_name, p_value);
 }
 
-bool Image::get_chain(const StringName &p_name, Variant &r_ret) const {
-	if (p_name == "data") {
-		r_ret = _get_data();
-		return true;
+// Writes a result of one of the table's result types through the pointer-call convention
+// (objects as Ref<Image>).
+void image_bind_to_native(Variant::Type p_type, const Variant &p_value, void *r_ret) {
+	switch (p_type) {
+		case Variant::NIL:
+			break;
+		case Variant::BOOL:
+			*static_cast<bool *>(r_ret) = bool(p_value);
+			break;
+		case Variant::INT:
+			*static_cast<int64_t *>(r_ret) = int64_t(p_value);
+			break;
+		case Variant::VECTOR2I:
+			*static_cast<Vector2i *>(r_ret) = Vector2i(p_value);
+			break;
+		case Variant::RECT2I:
+			*static_cast<Rect2i *>(r_ret) = Rect2i(p_value);
+			break;
+		case Variant::COLOR:
+			*static_cast<Color *>(r_ret) = Color(p_value);
+			break;
+		case Variant::DICTIONARY:
+			*static_cast<Dictionary *>(r_ret) = Dictionary(p_value);
+			break;
+		case Variant::PACKED_BYTE_ARRAY:
+			*static_cast<PackedByteArray *>(r_ret) = PackedByteArray(p_value);
+			break;
+		case Variant::OBJECT:
+			*static_cast<Ref<Image> *>(r_ret) = image_bind_image_arg(&p_value);
+			break;
+		default:
+			FAIL_ALWAYS_MSG(vformat("Image methods return no value of type %s.", Variant::get_type_name(p_type)));
 	}
-	return Resource::get_chain(p_name, r_ret);
 }
 
-void Image::get_property_list_chain(List<PropertyInfo> *p_list, bool p_reversed) const {
-	if (!p_reversed) {
-		Resource::get_property_list_chain(p_list, p_reversed);
-	}
-	p_list->push_back(PropertyInfo(Variant::NIL, "Image", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY));
-	p_list->push_back(image_script_data_property());
-	if (p_reversed) {
-		Resource::get_property_list_chain(p_list, p_reversed);
-	}
-}
+// One method of the table as a bound method. The checked call refuses a wrong argument count
+// and arguments that do not convert strictly, and fills in the defaults; the validated and
+// pointer calls trust the caller's types.
+class ImageScriptMethodBind : public MethodBind {
+	const ImageScriptMethod &method;
 
-bool Image::call_chain(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error, Variant &r_ret) {
-	const ImageScriptMethod *method = image_script_method(p_method);
-	if (method == nullptr) {
-		return Resource::call_chain(p_method, p_args, p_argcount, r_error, r_ret);
+public:
+	Variant::Type generate_argument_type(int p_arg) const override {
+		return p_arg >= 0 && p_arg < method.info.arguments.size() ? method.info.arguments[p_arg].type : method.info.return_value.type;
 	}
-	const int argument_count = int(method->info.arguments.size());
-	const int default_count = int(method->info.default_arguments.size());
-	if (p_argcount > argument_count) {
-		r_error.error = Callable::CallError::CALL_TOO_MANY_ARGUMENTS;
-		r_error.expected = argument_count;
-		return true;
+
+	PropertyInfo generate_argument_info(int p_arg) const override {
+		return p_arg >= 0 && p_arg < method.info.arguments.size() ? method.info.arguments[p_arg] : method.info.return_value;
 	}
-	if (p_argcount < argument_count - default_count) {
-		r_error.error = Callable::CallError::CALL_TOO_FEW_ARGUMENTS;
-		r_error.expected = argument_count - default_count;
-		return true;
-	}
-	const Variant *args[IMAGE_SCRIPT_MAX_ARGUMENTS];
-	for (int i = 0; i < argument_count; i++) {
-		if (i < p_argcount) {
-			const Variant::Type expected = method->info.arguments[i].type;
-			if (!Variant::can_convert_strict(p_args[i]->get_type(), expected)) {
-				r_error.error = Callable::CallError::CALL_INVALID_ARGUMENT;
-				r_error.argument = i;
-				r_error.expected = expected;
-				return true;
+
+	Variant call(Object *p_object, const Variant **p_args, int p_arg_count, Callable::CallError &r_error) const override {
+		const int argument_count = int(method.info.arguments.size());
+		const int default_count = int(method.info.default_arguments.size());
+		Variant ret;
+		if (p_arg_count > argument_count) {
+			r_error.error = Callable::CallError::CALL_TOO_MANY_ARGUMENTS;
+			r_error.expected = argument_count;
+			return ret;
+		}
+		if (p_arg_count < argument_count - default_count) {
+			r_error.error = Callable::CallError::CALL_TOO_FEW_ARGUMENTS;
+			r_error.expected = argument_count - default_count;
+			return ret;
+		}
+		const Variant *args[IMAGE_SCRIPT_MAX_ARGUMENTS];
+		for (int i = 0; i < argument_count; i++) {
+			if (i < p_arg_count) {
+				const Variant::Type expected = method.info.arguments[i].type;
+				if (!Variant::can_convert_strict(p_args[i]->get_type(), expected)) {
+					r_error.error = Callable::CallError::CALL_INVALID_ARGUMENT;
+					r_error.argument = i;
+					r_error.expected = expected;
+					return ret;
+				}
+				args[i] = p_args[i];
+			} else {
+				args[i] = &method.info.default_arguments[i - (argument_count - default_count)];
 			}
-			args[i] = p_args[i];
-		} else {
-			args[i] = &method->info.default_arguments[i - (argument_count - default_count)];
+		}
+		r_error.error = Callable::CallError::CALL_OK;
+		method.invoke(static_cast<Image *>(p_object), args, ret);
+		return ret;
+	}
+
+	void validated_call(Object *p_object, const Variant **p_args, Variant *r_ret) const override {
+		Variant ret;
+		method.invoke(static_cast<Image *>(p_object), p_args, ret);
+		if (r_ret) {
+			*r_ret = ret;
 		}
 	}
-	r_ret = Variant();
-	method->invoke(this, args, r_ret);
-	return true;
-}
 
-bool Image::has_method_chain(const StringName &p_method) const {
-	return image_script_method(p_method) != nullptr || Resource::has_method_chain(p_method);
-}
+	void ptrcall(Object *p_object, const void **p_args, void *r_ret) const override {
+		const int argument_count = int(method.info.arguments.size());
+		Variant values[IMAGE_SCRIPT_MAX_ARGUMENTS];
+		const Variant *args[IMAGE_SCRIPT_MAX_ARGUMENTS];
+		for (int i = 0; i < argument_count; i++) {
+			values[i] = image_bind_from_native(method.info.arguments[i].type, p_args[i]);
+			args[i] = &values[i];
+		}
+		Variant ret;
+		method.invoke(static_cast<Image *>(p_object), args, ret);
+		if (r_ret) {
+			image_bind_to_native(method.info.return_value.type, ret, r_ret);
+		}
+	}
 
-void Image::get_method_list_chain(List<MethodInfo> *p_list) const {
-	Resource::get_method_list_chain(p_list);
+	explicit ImageScriptMethodBind(const ImageScriptMethod &p_method) :
+			method(p_method) {
+		_set_const(p_method.is_const);
+		_set_static(p_method.is_static);
+		_set_returns(p_method.info.return_value.type != Variant::NIL);
+		set_instance_class(Image::get_class_static());
+		_generate_argument_types(int(p_method.info.arguments.size()));
+	}
+};
+
+} // namespace
+
+void Image::_bind_methods() {
 	for (const ImageScriptMethod &method : image_script_methods()) {
-		p_list->push_back(method.info);
+		const int default_count = int(method.info.default_arguments.size());
+		const Variant *defaults[IMAGE_SCRIPT_MAX_ARGUMENTS];
+		for (int i = 0; i < default_count; i++) {
+			defaults[i] = &method.info.default_arguments[i];
+		}
+		ClassDB::bind_methodfi(METHOD_FLAGS_DEFAULT, memnew(ImageScriptMethodBind(method)), false, method.bind_name, default_count > 0 ? defaults : nullptr, default_count);
 	}
-}
-
-bool Image::get_method_argument_count_chain(const StringName &p_method, int &r_count) const {
-	const ImageScriptMethod *method = image_script_method(p_method);
-	if (method == nullptr) {
-		return Resource::get_method_argument_count_chain(p_method, r_count);
-	}
-	r_count = int(method->info.arguments.size());
-	return true;
+	ClassDB::add_property(get_class_static(), image_script_data_property(), "_set_data", "_get_data");
 }

@@ -5,6 +5,7 @@
 
 #include "core/io/file_access.h"
 #include "core/object/class_db.h"
+#include "core/object/method_bind_common.h"
 #include "core/object/script_instance.h"
 #include "core/templates/list.h"
 #include "core/variant/variant.h"
@@ -24,49 +25,13 @@ bool ImageFormatLoader::recognize(const String &p_extension) const {
 	return false;
 }
 
-void ImageFormatLoader::initialize_class() {
-	static const bool registered = [] {
-		if (!ClassDB::class_exists("ImageFormatLoader")) {
-			ClassDB::_add_class("ImageFormatLoader", "RefCounted");
-		}
-		return true;
-	}();
-	(void)registered;
-}
-
-const StringName *ImageFormatLoader::class_name_of_instance() const {
-	static StringName class_name_static;
-	if (unlikely(class_name_static.is_empty())) {
-		assign_class_name_static("ImageFormatLoader", class_name_static);
-	}
-	return &class_name_static;
-}
-
 /*************************************************************************/
 /*  ImageFormatLoaderExtension                                           */
 /*************************************************************************/
 
-ImageFormatLoaderExtension::ImageFormatLoaderExtension() {
-	initialize_class();
-}
-
-void ImageFormatLoaderExtension::initialize_class() {
-	ImageFormatLoader::initialize_class();
-	static const bool registered = [] {
-		if (!ClassDB::class_exists("ImageFormatLoaderExtension")) {
-			ClassDB::_add_class("ImageFormatLoaderExtension", "ImageFormatLoader");
-		}
-		return true;
-	}();
-	(void)registered;
-}
-
-const StringName *ImageFormatLoaderExtension::class_name_of_instance() const {
-	static StringName class_name_static;
-	if (unlikely(class_name_static.is_empty())) {
-		assign_class_name_static("ImageFormatLoaderExtension", class_name_static);
-	}
-	return &class_name_static;
+void ImageFormatLoaderExtension::_bind_methods() {
+	ClassDB::bind_method("add_format_loader", &ImageFormatLoaderExtension::add_format_loader);
+	ClassDB::bind_method("remove_format_loader", &ImageFormatLoaderExtension::remove_format_loader);
 }
 
 Error ImageFormatLoaderExtension::load_image(Ref<Image> p_image, Ref<FileAccess> p_fileaccess, LoaderFlags p_flags, float p_scale) {
@@ -104,37 +69,6 @@ void ImageFormatLoaderExtension::add_format_loader() {
 
 void ImageFormatLoaderExtension::remove_format_loader() {
 	ImageLoader::remove_image_format_loader(Ref<ImageFormatLoader>(this));
-}
-
-bool ImageFormatLoaderExtension::call_chain(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error, Variant &r_ret) {
-	const bool adding = p_method == "add_format_loader";
-	if (!adding && p_method != "remove_format_loader") {
-		return ImageFormatLoader::call_chain(p_method, p_args, p_argcount, r_error, r_ret);
-	}
-	if (p_argcount > 0) {
-		r_error.error = Callable::CallError::CALL_TOO_MANY_ARGUMENTS;
-		r_error.expected = 0;
-		return true;
-	}
-	if (adding) {
-		add_format_loader();
-	} else {
-		remove_format_loader();
-	}
-	r_ret = Variant();
-	return true;
-}
-
-bool ImageFormatLoaderExtension::has_method_chain(const StringName &p_method) const {
-	return p_method == "add_format_loader" || p_method == "remove_format_loader" || ImageFormatLoader::has_method_chain(p_method);
-}
-
-bool ImageFormatLoaderExtension::get_method_argument_count_chain(const StringName &p_method, int &r_count) const {
-	if (p_method == "add_format_loader" || p_method == "remove_format_loader") {
-		r_count = 0;
-		return true;
-	}
-	return ImageFormatLoader::get_method_argument_count_chain(p_method, r_count);
 }
 
 /*************************************************************************/

@@ -18,6 +18,8 @@ template <typename T, typename A>
 class List;
 
 class ImageFormatLoader : public RefCounted {
+	NMCLASS(ImageFormatLoader, RefCounted);
+
 public:
 	/// Bit flags; they combine and travel as one integer.
 	enum LoaderFlags : int32_t {
@@ -36,17 +38,13 @@ public:
 	/// Whether the extension is one of the recognised ones, compared without regard to case.
 	bool recognize(const String &p_extension) const;
 
-	/// Registers "ImageFormatLoader" (abstract) under "RefCounted" once.
-	static void initialize_class();
-
 	~ImageFormatLoader() override {}
-
-protected:
-	const StringName *class_name_of_instance() const override;
 };
 
 /// A loader implemented by a script through "_get_recognized_extensions" and "_load_image".
 class ImageFormatLoaderExtension : public ImageFormatLoader {
+	NMCLASS(ImageFormatLoaderExtension, ImageFormatLoader);
+
 public:
 	/// Without a "_load_image" answer: ERR_UNAVAILABLE.
 	Error load_image(Ref<Image> p_image, Ref<FileAccess> p_fileaccess, LoaderFlags p_flags = FLAG_NONE, float p_scale = 1.0f) override;
@@ -58,17 +56,11 @@ public:
 	/// Removes the first registration of this loader.
 	void remove_format_loader();
 
-	/// Registers "ImageFormatLoaderExtension" under "ImageFormatLoader" once.
-	static void initialize_class();
-
-	ImageFormatLoaderExtension();
 	~ImageFormatLoaderExtension() override {}
 
 protected:
-	const StringName *class_name_of_instance() const override;
-	bool call_chain(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error, Variant &r_ret) override;
-	bool has_method_chain(const StringName &p_method) const override;
-	bool get_method_argument_count_chain(const StringName &p_method, int &r_count) const override;
+	/// Binds "add_format_loader" and "remove_format_loader".
+	static void _bind_methods();
 };
 
 class ImageLoader {

@@ -3,9 +3,9 @@
 // The script-facing description of Image: every method scripts reach (name, argument and
 // result descriptions, const and static marks, default values of the last arguments, and the
 // function that calls it with Variant arguments), the storage property "data", and the integer
-// constants with their enumerations. Image answers calls by name from this table; the class
-// registry's method binding registers from it. Built once on first use, read-only afterwards
-// (safe from any thread).
+// constants with their enumerations. Image's `_bind_methods` registers the methods and the
+// property with ClassDB from this table; the constants are kept here (the registry keeps no
+// integer constants yet). Built once on first use, read-only afterwards (safe from any thread).
 
 #include "core/io/image.h"
 #include "core/object/property_info.h"
@@ -17,6 +17,8 @@ struct ImageScriptMethod {
 	typedef void (*Invoke)(Image *p_image, const Variant **p_args, Variant &r_ret);
 
 	StringName name;
+	/// The same name as text, for the class registry's binding.
+	const char *bind_name = nullptr;
 	/// Name, result and argument descriptions, and `default_arguments` for the last
 	/// arguments, in argument order.
 	MethodInfo info;

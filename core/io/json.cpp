@@ -26,14 +26,6 @@ struct JSON::StringifyState {
 	bool repeats_reported = false;
 };
 
-const StringName *JSON::class_name_of_instance() const {
-	static StringName class_name_static;
-	if (unlikely(class_name_static.is_empty())) {
-		assign_class_name_static("JSON", class_name_static);
-	}
-	return &class_name_static;
-}
-
 Variant JSON::parse_string(const String &p_json_string) {
 	Ref<JSON> json;
 	json.instantiate();

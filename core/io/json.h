@@ -20,6 +20,8 @@
 struct ContainerType;
 
 class JSON : public Resource {
+	NMCLASS(JSON, Resource);
+
 public:
 	/// Nesting level above which a value is refused by the reader and written as "..." by the
 	/// writer.
@@ -82,8 +84,6 @@ public:
 	static String stringify(const Variant &p_var, const String &p_indent = "", bool p_sort_keys = true, bool p_full_precision = false);
 
 protected:
-	const StringName *class_name_of_instance() const override;
-
 private:
 	struct StringifyState;
 

@@ -2,6 +2,7 @@
 
 #include "core/errors/error_macros.h"
 #include "core/object/class_db.h"
+#include "core/object/method_bind_common.h"
 #include "core/object/property_info.h"
 #include "core/object/script_language.h"
 #include "core/templates/hash_map.h"
@@ -12,7 +13,6 @@
 #include "core/variant/variant.h"
 
 #include <cmath>
-#include <mutex>
 #include <type_traits>
 
 // A check whose report text is fixed although this code tests it differently: the nesting
@@ -52,18 +52,20 @@ enum MarshallsTyping : uint32_t {
 
 MarshallsObjectHooks marshalls_hooks;
 
+// Whether full object records of the class can be made: EncodedObjectAsID always, any other
+// class when ClassDB can create it by name (an unknown name is refused without asking it).
 bool marshalls_can_instantiate(const StringName &p_class) {
 	if (p_class == EncodedObjectAsID::get_class_static()) {
 		return true;
 	}
-	return marshalls_hooks.can_instantiate && marshalls_hooks.can_instantiate(p_class);
+	return ClassDB::class_exists(p_class) && ClassDB::can_instantiate(p_class);
 }
 
 Object *marshalls_instantiate(const StringName &p_class) {
 	if (p_class == EncodedObjectAsID::get_class_static()) {
 		return memnew(EncodedObjectAsID);
 	}
-	return marshalls_hooks.instantiate ? marshalls_hooks.instantiate(p_class) : nullptr;
+	return ClassDB::instantiate(p_class);
 }
 
 // The script at a path under "res://"; null when the path is not such a path or loads nothing.
@@ -144,7 +146,10 @@ Error _decode_container_type(const uint8_t *&r_buf, int &r_len, int &r_used, boo
 			}
 			r_type.script = marshalls_load_script(path);
 			MARSHALLS_FAIL_IF_V_TEXT_MSG(r_type.script.is_null(), "path.is_empty() || !path.begins_with(\"res://\") || !ResourceLoader::exists(path, \"Script\")", ERR_INVALID_DATA, vformat("Invalid script path \"%s\".", path));
-			r_type.class_name = marshalls_hooks.script_base_type ? marshalls_hooks.script_base_type(r_type.script) : StringName("Object");
+			r_type.class_name = r_type.script->get_instance_base_type();
+			if (r_type.class_name.is_empty()) {
+				r_type.class_name = StringName("Object");
+			}
 			return OK;
 		}
 	}
@@ -1070,95 +1075,8 @@ Vector<float> vector3_to_float32_array(const Vector3 *p_array, size_t p_size) {
 
 // ---- EncodedObjectAsID ----
 
-const StringName &EncodedObjectAsID::get_class_static() {
-	static const StringName name("EncodedObjectAsID", true);
-	return name;
+void EncodedObjectAsID::_bind_methods() {
+	ClassDB::bind_method("set_object_id", &EncodedObjectAsID::set_object_id);
+	ClassDB::bind_method("get_object_id", &EncodedObjectAsID::get_object_id);
+	ClassDB::add_property(get_class_static(), PropertyInfo(Variant::INT, "object_id"), "set_object_id", "get_object_id");
 }
-
-EncodedObjectAsID::EncodedObjectAsID() {
-	static std::once_flag registered;
-	std::call_once(registered, [] {
-		if (!ClassDB::class_exists(get_class_static())) {
-			ClassDB::_add_class(get_class_static(), "RefCounted");
-		}
-	});
-}
-
-const StringName *EncodedObjectAsID::class_name_of_instance() const {
-	return &get_class_static();
-}
-
-bool EncodedObjectAsID::set_chain(const StringName &p_name, const Variant &p_value) {
-	if (p_name == "object_id") {
-		set_object_id(ObjectID(int64_t(p_value)));
-		return true;
-	}
-	return RefCounted::set_chain(p_name, p_value);
-}
-
-bool EncodedObjectAsID::get_chain(const StringName &p_name, Variant &r_ret) const {
-	if (p_name == "object_id") {
-		r_ret = int64_t(id);
-		return true;
-	}
-	return RefCounted::get_chain(p_name, r_ret);
-}
-
-void EncodedObjectAsID::get_property_list_chain(List<PropertyInfo> *p_list, bool p_reversed) const {
-	RefCounted::get_property_list_chain(p_list, p_reversed);
-	p_list->push_back(PropertyInfo(Variant::INT, "object_id"));
-}
-
-bool EncodedObjectAsID::call_chain(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error, Variant &r_ret) {
-	const bool setter = p_method == "set_object_id";
-	if (!setter && p_method != "get_object_id") {
-		return RefCounted::call_chain(p_method, p_args, p_argcount, r_error, r_ret);
-	}
-	const int expected = setter ? 1 : 0;
-	if (p_argcount != expected) {
-		r_error.error = p_argcount < expected ? Callable::CallError::CALL_TOO_FEW_ARGUMENTS : Callable::CallError::CALL_TOO_MANY_ARGUMENTS;
-		r_error.expected = expected;
-		return true;
-	}
-	if (setter) {
-		if (p_args[0]->get_type() != Variant::INT) {
-			r_error.error = Callable::CallError::CALL_INVALID_ARGUMENT;
-			r_error.argument = 0;
-			r_error.expected = Variant::INT;
-			return true;
-		}
-		set_object_id(ObjectID(int64_t(*p_args[0])));
-	} else {
-		r_ret = int64_t(id);
-	}
-	r_error.error = Callable::CallError::CALL_OK;
-	return true;
-}
-
-bool EncodedObjectAsID::has_method_chain(const StringName &p_method) const {
-	return p_method == "set_object_id" || p_method == "get_object_id" || RefCounted::has_method_chain(p_method);
-}
-
-bool EncodedObjectAsID::get_method_argument_count_chain(const StringName &p_method, int &r_count) const {
-	if (p_method == "set_object_id" || p_method == "get_object_id") {
-		r_count = p_method == "set_object_id" ? 1 : 0;
-		return true;
-	}
-	return RefCounted::get_method_argument_count_chain(p_method, r_count);
-}
-
-void EncodedObjectAsID::get_method_list_chain(List<MethodInfo> *p_list) const {
-	RefCounted::get_method_list_chain(p_list);
-	MethodInfo setter;
-	setter.name = "set_object_id";
-	setter.arguments.push_back(PropertyInfo(Variant::INT, "id"));
-	p_list->push_back(setter);
-	MethodInfo getter;
-	getter.name = "get_object_id";
-	getter.return_value = PropertyInfo(Variant::INT, "");
-	p_list->push_back(getter);
-}
-
-#undef MARSHALLS_FAIL_IF_V_TEXT
-#undef MARSHALLS_READ_PACKED_COUNT
-#undef MARSHALLS_FAIL_IF_V_TEXT_MSG

@@ -133,18 +133,12 @@ Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int
 /// x, y, z of each vector in order.
 Vector<float> vector3_to_float32_array(const Vector3 *p_array, size_t p_size);
 
-/// How full object records find classes and scripts by name, until the class registry creates
-/// objects and the resource loader loads scripts. EncodedObjectAsID can always be created; any
-/// other class only through `instantiate`. Install at start-up, before other threads decode.
+/// How full object records load scripts by path, until the resource loader loads them. Classes
+/// are created by name through ClassDB (EncodedObjectAsID always). Install at start-up, before
+/// other threads decode.
 struct MarshallsObjectHooks {
-	/// Whether objects of that class can be created by name.
-	bool (*can_instantiate)(const StringName &p_class) = nullptr;
-	/// The new object of that class, or null.
-	Object *(*instantiate)(const StringName &p_class) = nullptr;
 	/// The script at that path (always under "res://"), or null when there is none.
 	Ref<Script> (*load_script)(const String &p_path) = nullptr;
-	/// The class a script's instances are built on; without the hook, "Object".
-	StringName (*script_base_type)(const Ref<Script> &p_script) = nullptr;
 };
 void set_marshalls_object_hooks(const MarshallsObjectHooks &p_hooks);
 
@@ -152,24 +146,15 @@ void set_marshalls_object_hooks(const MarshallsObjectHooks &p_hooks);
 // name that stands in for object classes and scripts in typed containers sent without full
 // objects. Registered with the class registry; its one property is "object_id".
 class EncodedObjectAsID : public RefCounted {
+	NMCLASS(EncodedObjectAsID, RefCounted);
+
 public:
 	void set_object_id(ObjectID p_id) { id = p_id; }
 	ObjectID get_object_id() const { return id; }
 
-	/// "EncodedObjectAsID", interned once.
-	static const StringName &get_class_static();
-
-	EncodedObjectAsID();
-
 protected:
-	const StringName *class_name_of_instance() const override;
-	bool set_chain(const StringName &p_name, const Variant &p_value) override;
-	bool get_chain(const StringName &p_name, Variant &r_ret) const override;
-	void get_property_list_chain(List<PropertyInfo, DefaultAllocator> *p_list, bool p_reversed) const override;
-	bool call_chain(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error, Variant &r_ret) override;
-	bool has_method_chain(const StringName &p_method) const override;
-	bool get_method_argument_count_chain(const StringName &p_method, int &r_count) const override;
-	void get_method_list_chain(List<MethodInfo, DefaultAllocator> *p_list) const override;
+	/// Binds "set_object_id" and "get_object_id" and the property "object_id".
+	static void _bind_methods();
 
 private:
 	ObjectID id;

@@ -44,22 +44,6 @@ struct PackedDictionaryKeyOrder {
 
 } // namespace
 
-const StringName *PackedDataContainer::class_name_of_instance() const {
-	static StringName class_name_static;
-	if (unlikely(class_name_static.is_empty())) {
-		assign_class_name_static("PackedDataContainer", class_name_static);
-	}
-	return &class_name_static;
-}
-
-const StringName *PackedDataContainerRef::class_name_of_instance() const {
-	static StringName class_name_static;
-	if (unlikely(class_name_static.is_empty())) {
-		assign_class_name_static("PackedDataContainerRef", class_name_static);
-	}
-	return &class_name_static;
-}
-
 bool PackedDataContainer::_read_u32(uint64_t p_ofs, uint32_t &r_value) const {
 	if (p_ofs + 4 > uint64_t(data.size())) {
 		return false;

@@ -18,6 +18,8 @@
 #include "core/variant/variant.h"
 
 class PackedDataContainer : public Resource {
+	NMCLASS(PackedDataContainer, Resource);
+
 public:
 	static constexpr uint32_t PACKED_TAG_DICTIONARY = 0xFFFFFFFF;
 	static constexpr uint32_t PACKED_TAG_ARRAY = 0xFFFFFFFE;
@@ -43,7 +45,6 @@ public:
 	Vector<uint8_t> _get_data() const { return data; }
 
 protected:
-	const StringName *class_name_of_instance() const override;
 
 private:
 	friend class PackedDataContainerRef;
@@ -67,6 +68,8 @@ private:
 
 /// A view of one array or dictionary inside a packed buffer.
 class PackedDataContainerRef : public RefCounted {
+	NMCLASS(PackedDataContainerRef, RefCounted);
+
 public:
 	int size() const;
 	/// The element or entry for the key; nothing else is looked up.
@@ -77,7 +80,6 @@ public:
 	Variant _iter_get(const Variant &p_iter);
 
 protected:
-	const StringName *class_name_of_instance() const override;
 
 private:
 	friend class PackedDataContainer;

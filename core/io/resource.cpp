@@ -46,14 +46,6 @@ private:
 
 } // namespace
 
-const StringName *Resource::class_name_of_instance() const {
-	static StringName class_name_static;
-	if (unlikely(class_name_static.is_empty())) {
-		assign_class_name_static("Resource", class_name_static);
-	}
-	return &class_name_static;
-}
-
 Ref<Resource> Resource::duplicate(bool p_deep) const {
 	DuplicateParams params;
 	params.deep = p_deep;

@@ -22,6 +22,8 @@ enum ResourceDeepDuplicateMode : int32_t {
 };
 
 class Resource : public RefCounted {
+	NMCLASS(Resource, RefCounted);
+
 public:
 	/// The parameters of one duplication pass.
 	struct DuplicateParams {
@@ -51,8 +53,6 @@ public:
 	~Resource() override {}
 
 protected:
-	const StringName *class_name_of_instance() const override;
-
 	/// Makes the copy of this one resource inside the running pass. Each resource class that
 	/// can be copied supplies its own; no class can be created by name yet, so the base
 	/// reports that the copy could not be made and gives null.

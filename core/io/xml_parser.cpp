@@ -17,14 +17,6 @@ _FORCE_INLINE_ bool _xml_is_white_space(uint8_t p_c) {
 
 } // namespace
 
-const StringName *XMLParser::class_name_of_instance() const {
-	static StringName class_name_static;
-	if (unlikely(class_name_static.is_empty())) {
-		assign_class_name_static("XMLParser", class_name_static);
-	}
-	return &class_name_static;
-}
-
 XMLParser::~XMLParser() {
 	if (data_copy) {
 		memdelete_arr(data_copy);

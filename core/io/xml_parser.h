@@ -16,6 +16,8 @@
 #include "core/templates/vector.h"
 
 class XMLParser : public RefCounted {
+	NMCLASS(XMLParser, RefCounted);
+
 public:
 	enum NodeType : int32_t {
 		NODE_NONE,
@@ -74,7 +76,6 @@ public:
 	~XMLParser() override;
 
 protected:
-	const StringName *class_name_of_instance() const override;
 
 private:
 	uint8_t *data_copy = nullptr;

@@ -445,14 +445,6 @@ Vector<int64_t> AStar3D::get_id_path(int64_t p_from_id, int64_t p_to_id, bool p_
 	return AStarGraphSearch::find_path<int64_t>(*this, *this, a_entry, b_entry, p_allow_partial_path, [](const Point *p_point) { return p_point->id; });
 }
 
-const StringName *AStar3D::class_name_of_instance() const {
-	static StringName class_name_static;
-	if (unlikely(class_name_static.is_empty())) {
-		assign_class_name_static("AStar3D", class_name_static);
-	}
-	return &class_name_static;
-}
-
 AStar3D::AStar3D() {
 }
 
@@ -615,14 +607,6 @@ Vector<int64_t> AStar2D::get_id_path(int64_t p_from_id, int64_t p_to_id, bool p_
 		return Vector<int64_t>();
 	}
 	return AStarGraphSearch::find_path<int64_t>(graph, *this, a_entry, to_entry, p_allow_partial_path, [](const AStar3D::Point *p_point) { return p_point->id; });
-}
-
-const StringName *AStar2D::class_name_of_instance() const {
-	static StringName class_name_static;
-	if (unlikely(class_name_static.is_empty())) {
-		assign_class_name_static("AStar2D", class_name_static);
-	}
-	return &class_name_static;
 }
 
 AStar2D::AStar2D() {

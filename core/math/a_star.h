@@ -138,6 +138,8 @@ Vector<T> astar_trace_path(const TPoint *p_begin, const TPoint *p_end, TValueOf 
 }
 
 class AStar3D : public RefCounted {
+	NMCLASS(AStar3D, RefCounted);
+
 public:
 	/// An id not in use: the last removed id when it is still free, else the first free id
 	/// counting up from it.
@@ -206,8 +208,6 @@ protected:
 	/// While the filter is enabled: true keeps p_neighbor_id out of the search; built-in: false.
 	virtual bool _filter_neighbor(int64_t p_from_id, int64_t p_neighbor_id) const;
 
-	const StringName *class_name_of_instance() const override;
-
 private:
 	friend class AStar2D;
 	friend struct AStarGraphSearch;
@@ -267,6 +267,8 @@ private:
 };
 
 class AStar2D : public RefCounted {
+	NMCLASS(AStar2D, RefCounted);
+
 public:
 	int64_t get_available_point_id() const;
 
@@ -309,8 +311,6 @@ protected:
 	virtual real_t _estimate_cost(int64_t p_from_id, int64_t p_end_id) const;
 	virtual real_t _compute_cost(int64_t p_from_id, int64_t p_to_id) const;
 	virtual bool _filter_neighbor(int64_t p_from_id, int64_t p_neighbor_id) const;
-
-	const StringName *class_name_of_instance() const override;
 
 private:
 	friend struct AStarGraphSearch;

@@ -14,11 +14,11 @@ using TypedArray = Array;
 
 // Enumeration setters compare unsigned, so a negative value is out of range too; the report
 // names the value as given.
-#define FAIL_ENUM_INDEX(m_index, m_size)                                                                                            \
-	if (unlikely(uint64_t(int64_t(m_index)) >= uint64_t(int64_t(m_size)))) {                                                        \
+#define FAIL_ENUM_INDEX(m_index, m_size)                                                                                          \
+	if (unlikely(uint64_t(int64_t(m_index)) >= uint64_t(int64_t(m_size)))) {                                                      \
 		_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, int64_t(m_index), int64_t(m_size), _STR(m_index), _STR(m_size)); \
-		return;                                                                                                                     \
-	}                                                                                                                               \
+		return;                                                                                                                   \
+	}                                                                                                                             \
 	_ERR_STATEMENT_END
 
 static constexpr const char *NOT_UPDATED_MESSAGE = "Grid is not initialized. Call the update method.";
@@ -179,7 +179,7 @@ AStarGrid2D::Heuristic AStarGrid2D::get_default_estimate_heuristic() const {
 
 bool AStarGrid2D::is_in_bounds(int32_t p_x, int32_t p_y) const {
 	return p_x >= region.position.x && int64_t(p_x) < int64_t(region.position.x) + region.size.x &&
-			p_y >= region.position.y && int64_t(p_y) < int64_t(region.position.y) + region.size.y;
+		p_y >= region.position.y && int64_t(p_y) < int64_t(region.position.y) + region.size.y;
 }
 
 bool AStarGrid2D::is_in_boundsv(const Vector2i &p_id) const {
@@ -600,14 +600,6 @@ Array AStarGrid2D::get_id_path(const Vector2i &p_from_id, const Vector2i &p_to_i
 		path[i] = ids[i];
 	}
 	return path;
-}
-
-const StringName *AStarGrid2D::class_name_of_instance() const {
-	static StringName class_name_static;
-	if (unlikely(class_name_static.is_empty())) {
-		assign_class_name_static("AStarGrid2D", class_name_static);
-	}
-	return &class_name_static;
 }
 
 AStarGrid2D::AStarGrid2D() {

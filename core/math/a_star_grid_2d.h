@@ -22,6 +22,8 @@
 class Array;
 
 class AStarGrid2D : public RefCounted {
+	NMCLASS(AStarGrid2D, RefCounted);
+
 public:
 	enum Heuristic : int {
 		HEURISTIC_EUCLIDEAN,
@@ -116,8 +118,6 @@ protected:
 	/// Cost of the step from p_from_id to p_to_id (with jumping, to the jump point), before the
 	/// weight scale; by default_compute_heuristic.
 	virtual real_t _compute_cost(const Vector2i &p_from_id, const Vector2i &p_to_id) const;
-
-	const StringName *class_name_of_instance() const override;
 
 private:
 	struct Point {

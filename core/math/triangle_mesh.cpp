@@ -58,14 +58,6 @@ int _create_bvh(TriangleMesh::BVH *p_bvh, TriangleMesh::BVH **p_bb, int p_from, 
 
 TriangleMesh::TriangleMesh() {}
 
-const StringName *TriangleMesh::class_name_of_instance() const {
-	static StringName class_name_static;
-	if (unlikely(class_name_static.is_empty())) {
-		assign_class_name_static("TriangleMesh", class_name_static);
-	}
-	return &class_name_static;
-}
-
 void TriangleMesh::create(const Vector<Vector3> &p_faces, const Vector<int32_t> &p_surface_indices) {
 	valid = false;
 
@@ -232,21 +224,21 @@ bool TriangleMesh::_intersect(const Vector3 &p_direction, real_t p_start_distanc
 bool TriangleMesh::intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_point, Vector3 &r_normal, int32_t *r_surf_index, int32_t *r_face_index) const {
 	const Vector3 n = (p_end - p_begin).normalized();
 	return _intersect(
-			n, real_t(1e10),
-			[&](const AABB &p_aabb) { return p_aabb.intersects_segment(p_begin, p_end); },
-			[&](const Face3 &p_face, Vector3 &r_res) { return p_face.intersects_segment(p_begin, p_end, &r_res); },
-			r_point, r_normal, r_surf_index, r_face_index);
+		n, real_t(1e10),
+		[&](const AABB &p_aabb) { return p_aabb.intersects_segment(p_begin, p_end); },
+		[&](const Face3 &p_face, Vector3 &r_res) { return p_face.intersects_segment(p_begin, p_end, &r_res); },
+		r_point, r_normal, r_surf_index, r_face_index);
 }
 
 bool TriangleMesh::intersect_ray(const Vector3 &p_begin, const Vector3 &p_dir, Vector3 &r_point, Vector3 &r_normal, int32_t *r_surf_index, int32_t *r_face_index) const {
 	return _intersect(
-			p_dir, real_t(1e20),
-			[&](const AABB &p_aabb) {
-				bool inside = false;
-				return p_aabb.find_intersects_ray(p_begin, p_dir, inside);
-			},
-			[&](const Face3 &p_face, Vector3 &r_res) { return p_face.intersects_ray(p_begin, p_dir, &r_res); },
-			r_point, r_normal, r_surf_index, r_face_index);
+		p_dir, real_t(1e20),
+		[&](const AABB &p_aabb) {
+			bool inside = false;
+			return p_aabb.find_intersects_ray(p_begin, p_dir, inside);
+		},
+		[&](const Face3 &p_face, Vector3 &r_res) { return p_face.intersects_ray(p_begin, p_dir, &r_res); },
+		r_point, r_normal, r_surf_index, r_face_index);
 }
 
 Vector<Face3> TriangleMesh::get_faces() const {

@@ -13,6 +13,8 @@
 class Dictionary;
 
 class TriangleMesh : public RefCounted {
+	NMCLASS(TriangleMesh, RefCounted);
+
 public:
 	struct Triangle {
 		Vector3 normal;
@@ -62,8 +64,6 @@ public:
 	TriangleMesh();
 
 protected:
-	const StringName *class_name_of_instance() const override;
-
 private:
 	Vector<Triangle> triangles;
 	Vector<Vector3> vertices;

@@ -1,26 +1,26 @@
 #include "core/object/object.h"
 
 #include "core/errors/error_macros.h"
+#include "core/extension/nmextension.h"
 #include "core/object/class_db.h"
 #include "core/object/message_queue.h"
+#include "core/object/method_bind.h"
+#include "core/object/object_private.h"
 #include "core/object/property_info.h"
 #include "core/object/ref_counted.h"
 #include "core/object/script_instance.h"
-#include "core/object/script_language.h"
 #include "core/os/mutex.h"
+#include "core/os/os.h"
+#include "core/string/core_string_names.h"
+#include "core/string/print_string.h"
 #include "core/string/string_name.h"
 #include "core/string/ustring.h"
 #include "core/templates/hash_map.h"
 #include "core/templates/list.h"
+#include "core/templates/local_vector.h"
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
-
-// "free": the method every object has, which no class declares.
-static const StringName &_free_method_name() {
-	static const StringName name("free");
-	return name;
-}
 
 // ---- Connection keys ----
 // A connection is keyed by the callable's base comparator: a callable with bound or unbound
@@ -102,6 +102,8 @@ struct Object::SignalLockGuard {
 	SignalLockGuard &operator=(const SignalLockGuard &) = delete;
 };
 
+// ---- Creation and deletion ----
+
 void postinitialize_handler(Object *p_object) {
 	p_object->_initialize();
 	p_object->_postinitialize();
@@ -131,26 +133,49 @@ Object::~Object() {
 		memdelete(script_instance);
 		script_instance = nullptr;
 	}
-	if (script) {
-		memdelete(script);
-		script = nullptr;
+	if (extension_class) {
+		if (extension_class->free_instance) {
+			extension_class->free_instance(extension_class->class_userdata, extension_instance);
+		}
+		extension_class = nullptr;
+		extension_instance = nullptr;
 	}
 	_clear_connections();
 	if (instance_id.is_valid()) {
 		ObjectDB::release_slot(instance_id);
 		instance_id = ObjectID();
 	}
+	if (_instance_bindings) {
+		for (uint32_t i = 0; i < binding_count; i++) {
+			if (_instance_bindings[i].free_callback) {
+				_instance_bindings[i].free_callback(_instance_bindings[i].token, this, _instance_bindings[i].binding);
+			}
+		}
+		Memory::free_static(_instance_bindings);
+		_instance_bindings = nullptr;
+		binding_count = 0;
+	}
 	memdelete(signal_data);
 	signal_data = nullptr;
-}
-
-void Object::_initialize() {
-	if (_uses_signal_mutex() && signal_data->lock == nullptr) {
-		signal_data->lock = memnew(Mutex);
+	if (metadata) {
+		memdelete(metadata);
+		metadata = nullptr;
+	}
+	if (script) {
+		memdelete(script);
+		script = nullptr;
 	}
 }
 
+void Object::_initialize() {
+	cached_class_name = class_name_of_instance();
+	initialize_class_chain();
+}
+
 void Object::_postinitialize() {
+	if (_uses_signal_mutex() && signal_data->lock == nullptr) {
+		signal_data->lock = memnew(Mutex);
+	}
 	notification(NOTIFICATION_POSTINITIALIZE);
 }
 
@@ -160,38 +185,206 @@ bool Object::_predelete() {
 	if (predelete_state == 0) {
 		return false;
 	}
+	// From here on the name is that of the class whose destructor runs.
+	cached_class_name = nullptr;
 	notification(NOTIFICATION_PREDELETE_FINAL, true);
 	return predelete_state != 0;
 }
 
-void Object::notification(int p_notification, bool p_reversed) {
-	(void)p_reversed;
-	_notification(p_notification);
+void Object::cancel_free() {
+	predelete_state = 0;
 }
 
+void Object::detach_from_objectdb() {
+	if (instance_id.is_valid()) {
+		ObjectDB::release_slot(instance_id);
+		instance_id = ObjectID();
+	}
+}
+
+bool Object::_notify_bindings_of_reference(bool p_reference) {
+	bool all_agree = true;
+	if (_instance_bindings == nullptr) {
+		return all_agree;
+	}
+	MutexLock lock(binding_lock);
+	// The count is read again after each callback.
+	for (uint32_t i = 0; i < binding_count; i++) {
+		const InstanceBinding &binding = _instance_bindings[i];
+		if (binding.reference_callback && !binding.reference_callback(binding.token, binding.binding, p_reference)) {
+			all_agree = false;
+		}
+	}
+	return all_agree;
+}
+
+// ---- Notifications ----
+
+void Object::notification(int p_notification, bool p_reversed) {
+	if (p_reversed) {
+		_notification_backward(p_notification);
+	} else {
+		_notification_forward(p_notification);
+	}
+}
+
+// The extension's notification callback: the newer form is told the direction.
+static void object_notify_extension(const ObjectNMExtension *p_extension, void *p_instance, int p_notification, bool p_reversed) {
+	if (p_extension == nullptr) {
+		return;
+	}
+	if (p_extension->notification) {
+		p_extension->notification(p_instance, p_notification, p_reversed);
+	} else if (p_extension->notification_legacy) {
+		p_extension->notification_legacy(p_instance, p_notification);
+	}
+}
+
+void Object::_notification_forward(int p_notification) {
+	notification_forward_chain(p_notification);
+	object_notify_extension(extension_class, extension_instance, p_notification, false);
+	if (script_instance) {
+		script_instance->notification(p_notification, false);
+	}
+}
+
+void Object::_notification_backward(int p_notification) {
+	if (script_instance) {
+		script_instance->notification(p_notification, true);
+	}
+	object_notify_extension(extension_class, extension_instance, p_notification, true);
+	notification_backward_chain(p_notification);
+}
+
+void Object::notification_forward_chain(int p_notification) {
+	(void)p_notification;
+}
+
+void Object::notification_backward_chain(int p_notification) {
+	(void)p_notification;
+}
+
+// ---- Class identity ----
+
 void Object::assign_class_name_static(const char *p_name, StringName &r_target) {
-	static BinaryMutex class_name_mutex;
-	MutexLock lock(class_name_mutex);
+	// Constructed on first use and kept to the end of the run: class names are made during
+	// static destruction too.
+	static BinaryMutex *class_name_mutex = new BinaryMutex;
+	MutexLock lock(*class_name_mutex);
 	if (r_target.is_empty()) {
 		r_target = StringName(p_name, true);
 	}
 }
 
-const StringName *Object::class_name_of_instance() const {
-	static StringName class_name_static;
-	if (unlikely(class_name_static.is_empty())) {
-		assign_class_name_static("Object", class_name_static);
+const StringName &Object::get_class_static() {
+	static StringName _class_name_static;
+	static const bool _class_name_assigned = (assign_class_name_static("Object", _class_name_static), true);
+	(void)_class_name_assigned;
+	return _class_name_static;
+}
+
+void Object::initialize_class() {
+	static std::atomic<bool> initialized{ false };
+	if (likely(initialized.load(std::memory_order_acquire))) {
+		return;
 	}
-	return &class_name_static;
+	_initialize_class_once(initialized, get_class_static(), StringName(), &Object::_bind_methods, nullptr);
+}
+
+void Object::_initialize_class_once(std::atomic<bool> &r_initialized, const StringName &p_class, const StringName &p_inherits, void (*p_bind_methods)(), void (*p_bind_compatibility_methods)()) {
+	// Under the registry's lock, so that two threads making the first objects of a class
+	// register it once.
+	ClassDB::Locker::Lock lock(ClassDB::Locker::LOCK_EXCLUSIVE);
+	if (r_initialized.load(std::memory_order_relaxed)) {
+		return;
+	}
+	_add_class_to_classdb(p_class, p_inherits);
+	if (p_bind_methods) {
+		p_bind_methods();
+	}
+	if (p_bind_compatibility_methods) {
+		p_bind_compatibility_methods();
+	}
+	r_initialized.store(true, std::memory_order_release);
+}
+
+void Object::_bind_methods() {
+}
+
+void Object::_add_class_to_classdb(const StringName &p_class, const StringName &p_inherits) {
+	ClassDB::_add_class(p_class, p_inherits);
+}
+
+void Object::_get_property_list_from_classdb(const StringName &p_class, List<PropertyInfo> *p_list, bool p_no_inheritance, const Object *p_validator) {
+	ClassDB::get_property_list(p_class, p_list, p_no_inheritance, p_validator);
+}
+
+void Object::_add_class_category(List<PropertyInfo> *p_list, const StringName &p_class) {
+	p_list->push_back(PropertyInfo(Variant::NIL, p_class, PROPERTY_HINT_NONE, p_class, PROPERTY_USAGE_CATEGORY));
+}
+
+bool Object::_is_class_named(const String &p_class, const StringName &p_name) {
+	return p_class == p_name;
+}
+
+void Object::initialize_class_chain() {
+	Object::initialize_class();
+}
+
+const StringName *Object::class_name_of_instance() const {
+	return &get_class_static();
 }
 
 const StringName &Object::get_class_name() const {
+	if (extension_class) {
+		return extension_class->class_name;
+	}
+	if (cached_class_name) {
+		return *cached_class_name;
+	}
 	return *class_name_of_instance();
 }
 
 String Object::get_class() const {
 	return get_class_name();
 }
+
+String Object::get_save_class() const {
+	return get_class();
+}
+
+bool Object::_is_extension_class(const String &p_class) const {
+	for (const ObjectNMExtension *extension = extension_class; extension; extension = extension->parent) {
+		if (p_class == extension->class_name) {
+			return true;
+		}
+	}
+	return false;
+}
+
+bool Object::is_class(const String &p_class) const {
+	return _is_extension_class(p_class) || p_class == get_class_static();
+}
+
+bool Object::is_class_ptr(void *p_ptr) const {
+	return p_ptr == get_class_ptr_static();
+}
+
+StringName Object::get_class_name_for_extension(const NMExtension *p_library) const {
+	if (extension_class && extension_class->library == p_library) {
+		return extension_class->class_name;
+	}
+	StringName name = *class_name_of_instance();
+	while (!name.is_empty()) {
+		if (ClassDB::is_class_exposed(name)) {
+			return name;
+		}
+		name = ClassDB::get_parent_class(name);
+	}
+	return get_class_static();
+}
+
+// ---- The chains of Object: they end the recursion and add nothing ----
 
 bool Object::set_chain(const StringName &p_name, const Variant &p_value) {
 	(void)p_name;
@@ -210,177 +403,19 @@ void Object::get_property_list_chain(List<PropertyInfo> *p_list, bool p_reversed
 	(void)p_reversed;
 }
 
-void Object::get_property_list(List<PropertyInfo> *p_list, bool p_reversed) const {
-	get_property_list_chain(p_list, p_reversed);
-	p_list->push_back(PropertyInfo(Variant::OBJECT, "script", PROPERTY_HINT_RESOURCE_TYPE, "Script", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_NEVER_DUPLICATE));
+void Object::validate_property_chain(PropertyInfo &p_property) const {
+	(void)p_property;
 }
 
-void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid) {
-	bool valid = true;
-	if (script_instance && script_instance->set(p_name, p_value)) {
-		// The script took it.
-	} else {
-		valid = set_chain(p_name, p_value);
-	}
-	if (r_valid) {
-		*r_valid = valid;
-	}
+bool Object::property_can_revert_chain(const StringName &p_name) const {
+	(void)p_name;
+	return false;
 }
 
-Variant Object::get(const StringName &p_name, bool *r_valid) const {
-	Variant ret;
-	bool valid = true;
-	if (script_instance && script_instance->get(p_name, ret)) {
-		// The script answered.
-	} else if (p_name == "script") {
-		ret = get_script();
-	} else if (!get_chain(p_name, ret)) {
-		valid = false;
-	}
-	if (r_valid) {
-		*r_valid = valid;
-	}
-	return ret;
-}
-
-void Object::setvar(const Variant &p_key, const Variant &p_value, bool *r_valid) {
-	if (r_valid) {
-		*r_valid = false;
-	}
-	if (p_key.get_type() == Variant::STRING_NAME || p_key.get_type() == Variant::STRING) {
-		set(p_key.operator StringName(), p_value, r_valid);
-	}
-}
-
-Variant Object::getvar(const Variant &p_key, bool *r_valid) const {
-	if (r_valid) {
-		*r_valid = false;
-	}
-	if (p_key.get_type() == Variant::STRING_NAME || p_key.get_type() == Variant::STRING) {
-		return get(p_key.operator StringName(), r_valid);
-	}
-	return Variant();
-}
-
-Variant Object::get_script() const {
-	return script ? *script : Variant();
-}
-
-void Object::set_script_instance(ScriptInstance *p_instance) {
-	if (script_instance == p_instance) {
-		return;
-	}
-	if (script_instance) {
-		memdelete(script_instance);
-	}
-	script_instance = p_instance;
-	const Variant new_script = p_instance ? Variant(p_instance->get_script().ptr()) : Variant();
-	if (script == nullptr) {
-		script = memnew(Variant);
-	}
-	*script = new_script;
-}
-
-String Object::to_string() {
-	if (script_instance) {
-		bool valid = false;
-		const String text = script_instance->to_string(&valid);
-		if (valid) {
-			return text;
-		}
-	}
-	return "<" + get_class() + "#" + itos(int64_t(uint64_t(instance_id))) + ">";
-}
-
-Variant Object::callp(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error) {
-	r_error.error = Callable::CallError::CALL_OK;
-
-	if (p_method == _free_method_name()) {
-		// Counted references would be left pointing at freed memory: only the last one frees.
-		if (unlikely(is_ref_counted())) {
-			FAIL_ALWAYS_V_MSG(Variant(), "Can't free a RefCounted object.");
-		}
-		memdelete(this);
-		return Variant();
-	}
-
-	Variant ret;
-	if (script_instance) {
-		ret = script_instance->callp(p_method, p_args, p_argcount, r_error);
-		// The script answered unless it lacks the method or has no instance to run on.
-		if (r_error.error != Callable::CallError::CALL_METHOD_NOT_FOUND && r_error.error != Callable::CallError::CALL_INSTANCE_IS_NULL) {
-			return ret;
-		}
-		r_error = Callable::CallError(); // The class's method writes only its own failures.
-	}
-	if (!call_chain(p_method, p_args, p_argcount, r_error, ret)) {
-		r_error.error = Callable::CallError::CALL_METHOD_NOT_FOUND;
-	}
-	return ret;
-}
-
-Variant Object::call_const(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error) {
-	(void)p_args;
-	(void)p_argcount;
-	r_error.error = has_method(p_method) ? Callable::CallError::CALL_METHOD_NOT_CONST : Callable::CallError::CALL_METHOD_NOT_FOUND;
-	return Variant();
-}
-
-void Object::get_method_list(List<MethodInfo> *p_list) const {
-	get_method_list_chain(p_list);
-}
-
-bool Object::has_method(const StringName &p_method) const {
-	if (p_method == _free_method_name()) {
-		return true;
-	}
-	if (script_instance && script_instance->has_method(p_method)) {
-		return true;
-	}
-	return has_method_chain(p_method);
-}
-
-int Object::get_method_argument_count(const StringName &p_method, bool *r_is_valid) const {
-	int count = 0;
-	bool valid = true;
-	if (p_method != _free_method_name()) {
-		bool script_valid = false;
-		if (script_instance) {
-			count = script_instance->get_method_argument_count(p_method, &script_valid);
-		}
-		valid = script_valid || get_method_argument_count_chain(p_method, count);
-		if (!valid) {
-			count = 0;
-		}
-	}
-	if (r_is_valid) {
-		*r_is_valid = valid;
-	}
-	return count;
-}
-
-bool Object::call_chain(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error, Variant &r_ret) {
-	(void)p_method;
-	(void)p_args;
-	(void)p_argcount;
-	(void)r_error;
+bool Object::property_get_revert_chain(const StringName &p_name, Variant &r_ret) const {
+	(void)p_name;
 	(void)r_ret;
 	return false;
-}
-
-bool Object::has_method_chain(const StringName &p_method) const {
-	(void)p_method;
-	return false;
-}
-
-bool Object::get_method_argument_count_chain(const StringName &p_method, int &r_count) const {
-	(void)p_method;
-	(void)r_count;
-	return false;
-}
-
-void Object::get_method_list_chain(List<MethodInfo> *p_list) const {
-	(void)p_list;
 }
 
 // ---- Signals and connections ----
@@ -727,32 +762,26 @@ void Object::get_signal_list(List<MethodInfo> *p_signals) const {
 	}
 }
 
+// Every object has the signals "script_changed" and "property_list_changed".
 bool Object::has_signal_chain(const StringName &p_name) const {
-	(void)p_name;
-	return false;
+	const CoreStringNames &names = CoreStringNames::get_singleton();
+	return p_name == names.script_changed || p_name == names.property_list_changed;
 }
 
 void Object::get_signal_list_chain(List<MethodInfo> *p_signals) const {
-	(void)p_signals;
-}
-
-void Object::cancel_free() {
-	predelete_state = 0;
-}
-
-void Object::detach_from_objectdb() {
-	if (instance_id.is_valid()) {
-		ObjectDB::release_slot(instance_id);
-		instance_id = ObjectID();
-	}
+	const CoreStringNames &names = CoreStringNames::get_singleton();
+	p_signals->push_back(MethodInfo(names.script_changed));
+	p_signals->push_back(MethodInfo(names.property_list_changed));
 }
 
 ObjectID ObjectDB::add_instance(Object *p_object) {
 	spin_lock.lock();
-	const uint32_t count = slot_count.load(std::memory_order_relaxed);
+	// Named as the table's count, which the fatal report prints.
+	const uint32_t slot_count = ObjectDB::slot_count.load(std::memory_order_relaxed);
+	const uint32_t count = slot_count;
 	const uint32_t old_max = slot_max.load(std::memory_order_relaxed);
 	if (unlikely(count == old_max)) {
-		CRASH_IF(count == (1 << 24));
+		CRASH_IF(slot_count == (1 << 24));
 
 		const uint32_t new_slot_max = old_max > 0 ? old_max * 2 : 1;
 		ObjectDBEntry *new_slots = static_cast<ObjectDBEntry *>(Memory::realloc_static(object_slots, sizeof(ObjectDBEntry) * new_slot_max));
@@ -789,7 +818,7 @@ ObjectID ObjectDB::add_instance(Object *p_object) {
 	if (p_object->is_ref_counted()) {
 		id |= REF_COUNTED_BIT;
 	}
-	slot_count.store(count + 1, std::memory_order_relaxed);
+	ObjectDB::slot_count.store(count + 1, std::memory_order_relaxed);
 	spin_lock.unlock();
 	return ObjectID(id);
 }
@@ -808,21 +837,60 @@ Object *ObjectDB::get_instance(ObjectID p_instance_id) {
 		FAIL_IF_V(slot >= slot_max, nullptr);
 	}
 
-	const uint64_t validator = (id >> SLOT_BITS) & VALIDATOR_MASK;
 	spin_lock.lock();
-	Object *object = nullptr;
-	if (likely(slot < slot_max.load(std::memory_order_relaxed)) && object_slots[slot].validator == validator) {
-		object = object_slots[slot].object;
-	}
+	const ObjectDBEntry *entry = _find_entry_locked(id);
+	Object *object = entry ? entry->object : nullptr;
 	spin_lock.unlock();
 	return object;
 }
 
+Object *ObjectDB::get_instance_with_reference(ObjectID p_instance_id, bool &r_freeing) {
+	r_freeing = false;
+	const uint64_t id = p_instance_id;
+	if (id == 0) {
+		return nullptr;
+	}
+	const uint32_t slot = uint32_t(id & SLOT_MASK);
+	{
+		const uint32_t slot_max = ObjectDB::slot_max.load(std::memory_order_relaxed);
+		FAIL_IF_V(slot >= slot_max, nullptr);
+	}
+
+	spin_lock.lock();
+	const ObjectDBEntry *entry = _find_entry_locked(id);
+	Object *object = entry ? entry->object : nullptr;
+	uint32_t count = 1;
+	if (entry) {
+		if (entry->ref_counted_flag) {
+			// The slot is released only under this lock, so the object is not freed before
+			// the count is taken (or found to be zero).
+			count = static_cast<RefCounted *>(object)->refcount.refval();
+		}
+	}
+	spin_lock.unlock();
+	if (count == 0) {
+		r_freeing = true;
+		return nullptr;
+	}
+	if (count == 2) {
+		static_cast<RefCounted *>(object)->_notify_referenced();
+	}
+	return object;
+}
+
+ObjectDB::ObjectDBEntry *ObjectDB::_find_entry_locked(uint64_t p_id) {
+	const uint32_t slot = uint32_t(p_id & SLOT_MASK);
+	const uint64_t validator = (p_id >> SLOT_BITS) & VALIDATOR_MASK;
+	if (likely(slot < slot_max.load(std::memory_order_relaxed)) && object_slots[slot].validator == validator) {
+		return &object_slots[slot];
+	}
+	return nullptr;
+}
+
 void ObjectDB::release_slot(ObjectID p_instance_id) {
 	const uint32_t slot = uint32_t(uint64_t(p_instance_id) & SLOT_MASK);
-	const uint64_t validator = (uint64_t(p_instance_id) >> SLOT_BITS) & VALIDATOR_MASK;
 	spin_lock.lock();
-	if (unlikely(slot >= slot_max.load(std::memory_order_relaxed) || object_slots[slot].validator != validator)) {
+	if (unlikely(_find_entry_locked(p_instance_id) == nullptr)) {
 		// The table was cleaned up after the object was registered: its slot is gone.
 		spin_lock.unlock();
 		return;
@@ -843,11 +911,58 @@ int ObjectDB::get_object_count() {
 void ObjectDB::setup() {
 }
 
+// One leaked object, as the report at exit names it.
+struct ObjectDBLeak {
+	Object *object = nullptr;
+	uint64_t id = 0;
+};
+
+// "Leaked instance: " with the object's class and id, and the path of a node or resource.
+static String object_db_describe_leak(const ObjectDBLeak &p_leak, MethodBind *p_node_get_path, MethodBind *p_resource_get_path) {
+	Object *object = p_leak.object;
+	String text = "Leaked instance: " + String(object->get_class_name()) + ":" + uitos(p_leak.id);
+	const StringName &class_name = object->get_class_name();
+	const struct {
+		const char *class_name;
+		const char *label;
+		MethodBind *get_path;
+	} paths[] = {
+		{ "Node", " - Node path: ", p_node_get_path },
+		{ "Resource", " - Resource path: ", p_resource_get_path },
+	};
+	for (const auto &path : paths) {
+		if (path.get_path == nullptr || !ClassDB::is_parent_class(class_name, path.class_name)) {
+			continue;
+		}
+		Callable::CallError error;
+		text += path.label + String(path.get_path->call(object, nullptr, 0, error));
+	}
+	return text;
+}
+
 void ObjectDB::cleanup() {
 	// Lookups read the table under the lock and check its size there, so none is inside it
-	// when it is freed here.
+	// when it is freed here. The leaked objects are collected under the lock and reported
+	// after it is released: reporting may look objects up (the error printer, get_path).
+	const bool verbose = OS::get_singleton() && OS::get_singleton()->is_stdout_verbose();
+	LocalVector<ObjectDBLeak> leaks;
 	spin_lock.lock();
 	const uint32_t leaked = slot_count.load(std::memory_order_relaxed);
+	if (verbose) {
+		uint32_t found = 0;
+		for (uint32_t slot = 0; slot < slot_max.load(std::memory_order_relaxed) && found < leaked; slot++) {
+			const ObjectDBEntry &entry = object_slots[slot];
+			if (entry.validator == 0) {
+				continue;
+			}
+			uint64_t id = (uint64_t(entry.validator) << SLOT_BITS) | slot;
+			if (entry.ref_counted_flag) {
+				id |= REF_COUNTED_BIT;
+			}
+			leaks.push_back({ entry.object, id });
+			found++;
+		}
+	}
 	if (object_slots) {
 		Memory::free_static(object_slots);
 	}
@@ -856,8 +971,17 @@ void ObjectDB::cleanup() {
 	slot_max.store(0, std::memory_order_relaxed);
 	spin_lock.unlock();
 
-	// Reported after the lock is released: an error handler may look objects up.
-	if (leaked > 0) {
-		PRINT_WARNING("ObjectDB instances leaked at exit (run with --verbose for details).");
+	if (leaked == 0) {
+		return;
 	}
+	PRINT_WARNING("ObjectDB instances leaked at exit (run with --verbose for details).");
+	if (!verbose) {
+		return;
+	}
+	MethodBind *node_get_path = ClassDB::get_method("Node", "get_path");
+	MethodBind *resource_get_path = ClassDB::get_method("Resource", "get_path");
+	for (const ObjectDBLeak &leak : leaks) {
+		print_line(object_db_describe_leak(leak, node_get_path, resource_get_path));
+	}
+	print_line("Hint: Leaked instances typically happen when nodes are removed from the scene tree (with `remove_child()`) but not freed (with `free()` or `queue_free()`).");
 }

@@ -1,11 +1,18 @@
 #pragma once
 
 // PropertyInfo: the description of one typed value slot (a property of a class, an argument, a
-// return value), with the hint and usage numbers it carries. A plain value record: copy it
-// freely; its strings and names share their buffers.
+// return value), with the hint and usage numbers it carries; MethodInfo: the description of one
+// method, signal or overridable virtual. Plain value records: copy them freely; their strings
+// and names share their buffers. Nothing in them is validated. Scripts and extensions see them
+// as Dictionaries (`operator Dictionary`, `from_dict`).
 
 #include "core/string/string_name.h"
 #include "core/variant/variant.h"
+
+class Array;
+class Dictionary;
+template <typename T, typename A>
+class List;
 
 enum PropertyHint : int32_t {
 	PROPERTY_HINT_NONE,
@@ -108,7 +115,24 @@ struct PropertyInfo {
 		type(p_type), name(p_name), hint(p_hint), hint_string(p_hint_string), usage(p_usage) {
 		class_name = hint == PROPERTY_HINT_RESOURCE_TYPE ? StringName(hint_string) : p_class_name;
 	}
+
+	/// The keys "type", "name", "class_name", "hint", "hint_string" and "usage" that the
+	/// Dictionary has, converted; missing keys keep the defaults, other keys are ignored. The
+	/// class name comes from "class_name" only (no resource-type rule).
+	static PropertyInfo from_dict(const Dictionary &p_dict);
+	/// Exactly the six keys "name", "class_name", "type", "hint", "hint_string", "usage", in
+	/// that order.
+	operator Dictionary() const;
+
+	/// Every field equal.
+	bool operator==(const PropertyInfo &p_info) const;
+	bool operator!=(const PropertyInfo &p_info) const { return !(*this == p_info); }
 };
+
+/// A new Array typed to Dictionary holding the Dictionary form of each description, in order.
+/// The list pointer must not be null.
+Array convert_property_list(const List<PropertyInfo, DefaultAllocator> *p_list);
+Array convert_property_list(const Vector<PropertyInfo> &p_vector);
 
 enum MethodFlags : uint32_t {
 	METHOD_FLAG_NORMAL = 1,
@@ -146,4 +170,17 @@ struct MethodInfo {
 		arguments.push_back(p_first);
 		(arguments.push_back(p_rest), ...);
 	}
+
+	/// Reads "name", "args" (each element one argument, a non-Dictionary element giving the
+	/// default description), "default_args", "return" and "flags"; "id" and the metadata
+	/// numbers keep their defaults.
+	static MethodInfo from_dict(const Dictionary &p_dict);
+	/// The keys "name", "args" (typed to Dictionary), "default_args", "flags", "id" and
+	/// "return", in that order; the metadata numbers are left out.
+	operator Dictionary() const;
+
+	/// The 32-bit hash of the method's shape: whether it returns (and its type and class), its
+	/// argument types and classes, the count and values of its defaults, and its const and
+	/// vararg flags. Names, hints, ids and other flags take no part.
+	uint32_t get_compatibility_hash() const;
 };

@@ -1,5 +1,6 @@
 #include "core/object/script_language.h"
 
+#include "core/object/property_info.h"
 #include "core/string/string_name.h"
 #include "core/string/ustring.h"
 #include "core/variant/variant.h"
@@ -12,6 +13,24 @@ Ref<Script> Script::from_variant(const Variant &p_value) {
 	return Ref<Script>(cast_to<Script>(p_value.get_validated_object()));
 }
 
+bool Script::can_instantiate() const {
+	return false;
+}
+
+Ref<Script> Script::get_base_script() const {
+	return Ref<Script>();
+}
+
+ScriptInstance *Script::instance_create(Object *p_this) {
+	(void)p_this;
+	return nullptr;
+}
+
+bool Script::has_static_method(const StringName &p_method) const {
+	(void)p_method;
+	return false;
+}
+
 bool Script::is_valid() const {
 	return false;
 }
@@ -20,12 +39,26 @@ StringName Script::get_instance_base_type() const {
 	return StringName();
 }
 
-const StringName *Script::class_name_of_instance() const {
-	static StringName class_name_static;
-	if (unlikely(class_name_static.is_empty())) {
-		assign_class_name_static("Script", class_name_static);
+int Script::get_script_method_argument_count(const StringName &p_method, bool *r_is_valid) const {
+	const MethodInfo info = get_method_info(p_method);
+	const bool valid = info.id != 0 || !info.name.is_empty();
+	if (r_is_valid) {
+		*r_is_valid = valid;
 	}
-	return &class_name_static;
+	return valid ? int(info.arguments.size()) : 0;
+}
+
+MethodInfo Script::get_method_info(const StringName &p_method) const {
+	(void)p_method;
+	return MethodInfo();
+}
+
+bool Script::is_abstract() const {
+	return false;
+}
+
+Variant Script::get_rpc_config() const {
+	return Variant();
 }
 
 String ScriptBacktrace::format(int p_indent_all, int p_indent_frames) const {

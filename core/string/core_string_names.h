@@ -17,6 +17,14 @@ public:
 	const StringName _iter_next;
 	const StringName _iter_get;
 
+	/// "free": the method every object has, which no class binds.
+	const StringName free_;
+	/// "script": the property that holds an object's script.
+	const StringName script;
+	/// The signals every object has.
+	const StringName script_changed;
+	const StringName property_list_changed;
+
 	CoreStringNames(const CoreStringNames &) = delete;
 	CoreStringNames &operator=(const CoreStringNames &) = delete;
 

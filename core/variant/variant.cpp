@@ -5,11 +5,11 @@
 
 #include "core/io/ip_address.h"
 #include "core/io/json.h"
+#include "core/math/face3.h"
 #include "core/object/object.h"
 #include "core/object/ref_counted.h"
 #include "core/templates/hashfuncs.h"
 #include "core/templates/local_vector.h"
-#include "core/math/face3.h"
 #include "core/variant/callable.h"
 #include "core/variant/container_repeat_guard.h"
 #include "core/variant/dictionary.h"
@@ -613,218 +613,218 @@ void VariantPayload::initialize(Variant *p_variant, Variant::Type p_type) {
 /*************************************************************************/
 
 Variant::Variant(bool p_bool) :
-		type(BOOL) {
+	type(BOOL) {
 	_data._bool = p_bool;
 }
 
 Variant::Variant(signed char p_char) :
-		type(INT) {
+	type(INT) {
 	_data._int = p_char;
 }
 
 Variant::Variant(unsigned char p_char) :
-		type(INT) {
+	type(INT) {
 	_data._int = p_char;
 }
 
 Variant::Variant(short p_short) :
-		type(INT) {
+	type(INT) {
 	_data._int = p_short;
 }
 
 Variant::Variant(unsigned short p_short) :
-		type(INT) {
+	type(INT) {
 	_data._int = p_short;
 }
 
 Variant::Variant(int p_int) :
-		type(INT) {
+	type(INT) {
 	_data._int = p_int;
 }
 
 Variant::Variant(unsigned int p_int) :
-		type(INT) {
+	type(INT) {
 	_data._int = p_int;
 }
 
 Variant::Variant(long p_long) :
-		type(INT) {
+	type(INT) {
 	_data._int = int64_t(p_long);
 }
 
 Variant::Variant(unsigned long p_long) :
-		type(INT) {
+	type(INT) {
 	_data._int = int64_t(uint64_t(p_long));
 }
 
 Variant::Variant(long long p_int) :
-		type(INT) {
+	type(INT) {
 	_data._int = int64_t(p_int);
 }
 
 Variant::Variant(unsigned long long p_int) :
-		type(INT) {
+	type(INT) {
 	_data._int = int64_t(uint64_t(p_int));
 }
 
 Variant::Variant(ObjectID p_id) :
-		type(INT) {
+	type(INT) {
 	_data._int = int64_t(uint64_t(p_id));
 }
 
 Variant::Variant(float p_float) :
-		type(FLOAT) {
+	type(FLOAT) {
 	_data._float = p_float;
 }
 
 Variant::Variant(double p_double) :
-		type(FLOAT) {
+	type(FLOAT) {
 	_data._float = p_double;
 }
 
 Variant::Variant(const String &p_string) :
-		type(STRING) {
+	type(STRING) {
 	memnew_placement(_data._mem, String(p_string));
 }
 
 Variant::Variant(const char *p_cstring) :
-		type(STRING) {
+	type(STRING) {
 	memnew_placement(_data._mem, String(p_cstring));
 }
 
 Variant::Variant(const char32_t *p_wstring) :
-		type(STRING) {
+	type(STRING) {
 	memnew_placement(_data._mem, String(p_wstring));
 }
 
 Variant::Variant(const StringName &p_string_name) :
-		type(STRING_NAME) {
+	type(STRING_NAME) {
 	memnew_placement(_data._mem, StringName(p_string_name));
 }
 
 Variant::Variant(const NodePath &p_node_path) :
-		type(NODE_PATH) {
+	type(NODE_PATH) {
 	memnew_placement(_data._mem, NodePath(p_node_path));
 }
 
 Variant::Variant(const Vector2 &p_vector2) :
-		type(VECTOR2) {
+	type(VECTOR2) {
 	memnew_placement(_data._mem, Vector2(p_vector2));
 }
 
 Variant::Variant(const Vector2i &p_vector2i) :
-		type(VECTOR2I) {
+	type(VECTOR2I) {
 	memnew_placement(_data._mem, Vector2i(p_vector2i));
 }
 
 Variant::Variant(const Vector3 &p_vector3) :
-		type(VECTOR3) {
+	type(VECTOR3) {
 	memnew_placement(_data._mem, Vector3(p_vector3));
 }
 
 Variant::Variant(const Vector3i &p_vector3i) :
-		type(VECTOR3I) {
+	type(VECTOR3I) {
 	memnew_placement(_data._mem, Vector3i(p_vector3i));
 }
 
 Variant::Variant(const Vector4 &p_vector4) :
-		type(VECTOR4) {
+	type(VECTOR4) {
 	memnew_placement(_data._mem, Vector4(p_vector4));
 }
 
 Variant::Variant(const Vector4i &p_vector4i) :
-		type(VECTOR4I) {
+	type(VECTOR4I) {
 	memnew_placement(_data._mem, Vector4i(p_vector4i));
 }
 
 Variant::Variant(const Rect2 &p_rect2) :
-		type(RECT2) {
+	type(RECT2) {
 	memnew_placement(_data._mem, Rect2(p_rect2));
 }
 
 Variant::Variant(const Rect2i &p_rect2i) :
-		type(RECT2I) {
+	type(RECT2I) {
 	memnew_placement(_data._mem, Rect2i(p_rect2i));
 }
 
 Variant::Variant(const Plane &p_plane) :
-		type(PLANE) {
+	type(PLANE) {
 	memnew_placement(_data._mem, Plane(p_plane));
 }
 
 Variant::Variant(const Quaternion &p_quaternion) :
-		type(QUATERNION) {
+	type(QUATERNION) {
 	memnew_placement(_data._mem, Quaternion(p_quaternion));
 }
 
 Variant::Variant(const Transform2D &p_transform2d) :
-		type(TRANSFORM2D) {
+	type(TRANSFORM2D) {
 	_data._transform2d = &Pools::_bucket_small.alloc()->_transform2d;
 	memnew_placement(_data._transform2d, Transform2D(p_transform2d));
 }
 
 Variant::Variant(const ::AABB &p_aabb) :
-		type(AABB) {
+	type(AABB) {
 	_data._aabb = &Pools::_bucket_small.alloc()->_aabb;
 	memnew_placement(_data._aabb, ::AABB(p_aabb));
 }
 
 Variant::Variant(const Basis &p_basis) :
-		type(BASIS) {
+	type(BASIS) {
 	_data._basis = &Pools::_bucket_medium.alloc()->_basis;
 	memnew_placement(_data._basis, Basis(p_basis));
 }
 
 Variant::Variant(const Transform3D &p_transform3d) :
-		type(TRANSFORM3D) {
+	type(TRANSFORM3D) {
 	_data._transform3d = &Pools::_bucket_medium.alloc()->_transform3d;
 	memnew_placement(_data._transform3d, Transform3D(p_transform3d));
 }
 
 Variant::Variant(const Projection &p_projection) :
-		type(PROJECTION) {
+	type(PROJECTION) {
 	_data._projection = &Pools::_bucket_large.alloc()->_projection;
 	memnew_placement(_data._projection, Projection(p_projection));
 }
 
 Variant::Variant(const Color &p_color) :
-		type(COLOR) {
+	type(COLOR) {
 	memnew_placement(_data._mem, Color(p_color));
 }
 
 Variant::Variant(const ::RID &p_rid) :
-		type(RID) {
+	type(RID) {
 	memnew_placement(_data._mem, ::RID(p_rid));
 }
 
 Variant::Variant(const Object *p_object) :
-		type(OBJECT) {
+	type(OBJECT) {
 	memnew_placement(_data._mem, ObjData);
 	_get_obj().ref_pointer(const_cast<Object *>(p_object));
 }
 
 Variant::Variant(const Callable &p_callable) :
-		type(CALLABLE) {
+	type(CALLABLE) {
 	memnew_placement(_data._mem, Callable(p_callable));
 }
 
 Variant::Variant(const Signal &p_signal) :
-		type(SIGNAL) {
+	type(SIGNAL) {
 	memnew_placement(_data._mem, Signal(p_signal));
 }
 
 Variant::Variant(const Dictionary &p_dictionary) :
-		type(DICTIONARY) {
+	type(DICTIONARY) {
 	memnew_placement(_data._mem, Dictionary(p_dictionary));
 }
 
 Variant::Variant(const Array &p_array) :
-		type(ARRAY) {
+	type(ARRAY) {
 	memnew_placement(_data._mem, Array(p_array));
 }
 
 Variant::Variant(const Vector<Variant> &p_array) :
-		type(ARRAY) {
+	type(ARRAY) {
 	Array *array = memnew_placement(_data._mem, Array);
 	array->resize(int(p_array.size()));
 	for (int i = 0; i < int(p_array.size()); i++) {
@@ -833,7 +833,7 @@ Variant::Variant(const Vector<Variant> &p_array) :
 }
 
 Variant::Variant(const Vector<Plane> &p_planes) :
-		type(ARRAY) {
+	type(ARRAY) {
 	Array *array = memnew_placement(_data._mem, Array);
 	array->resize(int(p_planes.size()));
 	for (int i = 0; i < int(p_planes.size()); i++) {
@@ -842,7 +842,7 @@ Variant::Variant(const Vector<Plane> &p_planes) :
 }
 
 Variant::Variant(const Vector<Face3> &p_faces) :
-		type(PACKED_VECTOR3_ARRAY) {
+	type(PACKED_VECTOR3_ARRAY) {
 	Vector<Vector3> points;
 	const int64_t face_count = p_faces.size();
 	// A point count beyond the vector's 32-bit limit is refused by resize, leaving the points
@@ -859,57 +859,57 @@ Variant::Variant(const Vector<Face3> &p_faces) :
 }
 
 Variant::Variant(const PackedByteArray &p_byte_array) :
-		type(PACKED_BYTE_ARRAY) {
+	type(PACKED_BYTE_ARRAY) {
 	_data.packed_array = PackedArrayRef<uint8_t>::create(p_byte_array);
 }
 
 Variant::Variant(const PackedInt32Array &p_int32_array) :
-		type(PACKED_INT32_ARRAY) {
+	type(PACKED_INT32_ARRAY) {
 	_data.packed_array = PackedArrayRef<int32_t>::create(p_int32_array);
 }
 
 Variant::Variant(const PackedInt64Array &p_int64_array) :
-		type(PACKED_INT64_ARRAY) {
+	type(PACKED_INT64_ARRAY) {
 	_data.packed_array = PackedArrayRef<int64_t>::create(p_int64_array);
 }
 
 Variant::Variant(const PackedFloat32Array &p_float32_array) :
-		type(PACKED_FLOAT32_ARRAY) {
+	type(PACKED_FLOAT32_ARRAY) {
 	_data.packed_array = PackedArrayRef<float>::create(p_float32_array);
 }
 
 Variant::Variant(const PackedFloat64Array &p_float64_array) :
-		type(PACKED_FLOAT64_ARRAY) {
+	type(PACKED_FLOAT64_ARRAY) {
 	_data.packed_array = PackedArrayRef<double>::create(p_float64_array);
 }
 
 Variant::Variant(const PackedStringArray &p_string_array) :
-		type(PACKED_STRING_ARRAY) {
+	type(PACKED_STRING_ARRAY) {
 	_data.packed_array = PackedArrayRef<String>::create(p_string_array);
 }
 
 Variant::Variant(const PackedVector2Array &p_vector2_array) :
-		type(PACKED_VECTOR2_ARRAY) {
+	type(PACKED_VECTOR2_ARRAY) {
 	_data.packed_array = PackedArrayRef<Vector2>::create(p_vector2_array);
 }
 
 Variant::Variant(const PackedVector3Array &p_vector3_array) :
-		type(PACKED_VECTOR3_ARRAY) {
+	type(PACKED_VECTOR3_ARRAY) {
 	_data.packed_array = PackedArrayRef<Vector3>::create(p_vector3_array);
 }
 
 Variant::Variant(const PackedColorArray &p_color_array) :
-		type(PACKED_COLOR_ARRAY) {
+	type(PACKED_COLOR_ARRAY) {
 	_data.packed_array = PackedArrayRef<Color>::create(p_color_array);
 }
 
 Variant::Variant(const PackedVector4Array &p_vector4_array) :
-		type(PACKED_VECTOR4_ARRAY) {
+	type(PACKED_VECTOR4_ARRAY) {
 	_data.packed_array = PackedArrayRef<Vector4>::create(p_vector4_array);
 }
 
 Variant::Variant(const Vector<StringName> &p_names) :
-		type(PACKED_STRING_ARRAY) {
+	type(PACKED_STRING_ARRAY) {
 	Vector<String> texts;
 	texts.resize(p_names.size());
 	String *write = texts.ptrw();
@@ -920,7 +920,7 @@ Variant::Variant(const Vector<StringName> &p_names) :
 }
 
 Variant::Variant(const IPAddress &p_address) :
-		Variant(String(p_address)) {}
+	Variant(String(p_address)) {}
 
 /*************************************************************************/
 /*  Zero test                                                            */

@@ -87,6 +87,15 @@ bool gather_with_defaults(const Variant **p_args, int p_argcount, const Vector<V
 	return true;
 }
 
+bool gather_exact_with_defaults(const Variant **p_args, int p_argcount, const Vector<Variant> &p_defaults, int p_n, const Variant **r_args, Callable::CallError &r_error) {
+	if (unlikely(p_argcount > p_n)) {
+		r_error.error = Callable::CallError::CALL_TOO_MANY_ARGUMENTS;
+		r_error.expected = p_n;
+		return false;
+	}
+	return gather_with_defaults(p_args, p_argcount, p_defaults, p_n, r_args, r_error);
+}
+
 /*************************************************************************/
 /*  Lookup and calls by name                                             */
 /*************************************************************************/

@@ -15,7 +15,13 @@
 // Integers: a Variant int is 64 bits. A 32-bit parameter (int, char32_t) receives the low 32
 // bits; a signed result is sign-extended, an unsigned 32-bit one zero-extended. A float
 // parameter receives the double rounded to single precision; single-precision results widen.
+// Enumerations and BitFields travel as ints, ObjectIDs as the int of their bits. Objects: a
+// parameter of an object class receives the held object cast to that class (null when it is
+// none); by pointer, an argument points at the object pointer, and a result is written as the
+// object pointer, or, for a Ref, into the Ref the result pointer points at.
 
+#include "core/object/enum_cast.h"
+#include "core/object/ref_counted.h"
 #include "core/variant/variant.h"
 #include "core/variant/variant_payload.h"
 
@@ -24,7 +30,7 @@
 #include <utility>
 
 // Value types held as themselves (String, the math types, containers, packed arrays...).
-template <typename T>
+template <typename T, typename = void>
 struct VariantArg {
 	static constexpr Variant::Type TYPE = variant_type_of<T>();
 	using Converted = T;
@@ -137,7 +143,7 @@ struct VariantArg<double> : VariantFloatArg<double> {};
 // that takes values from callers needs a fixed underlying type (any bit pattern is then valid).
 template <typename T>
 	requires std::is_enum_v<T>
-struct VariantArg<T> {
+struct VariantArg<T, void> {
 	using Underlying = VariantArg<std::underlying_type_t<T>>;
 	static constexpr Variant::Type TYPE = Variant::INT;
 	using Converted = T;
@@ -151,34 +157,78 @@ struct VariantArg<T> {
 	static _FORCE_INLINE_ void write_ptr(void *r_ret, T p_value) { Underlying::write_ptr(r_ret, std::underlying_type_t<T>(p_value)); }
 };
 
+template <typename E>
+struct VariantArg<BitField<E>> {
+	static constexpr Variant::Type TYPE = Variant::INT;
+	using Converted = BitField<E>;
+
+	static BitField<E> convert(const Variant &p_value) { return BitField<E>(int64_t(p_value.operator long long())); }
+	static _FORCE_INLINE_ BitField<E> read(const Variant *p_value) { return BitField<E>(*VariantPayload::get<int64_t>(p_value)); }
+	static _FORCE_INLINE_ BitField<E> read_ptr(const void *p_value) { return BitField<E>(*static_cast<const int64_t *>(p_value)); }
+
+	static Variant to_variant(BitField<E> p_value) { return Variant(int64_t(p_value)); }
+	static _FORCE_INLINE_ void write(Variant *r_ret, BitField<E> p_value) { *VariantPayload::get<int64_t>(r_ret) = int64_t(p_value); }
+	static _FORCE_INLINE_ void write_ptr(void *r_ret, BitField<E> p_value) { *static_cast<int64_t *>(r_ret) = int64_t(p_value); }
+};
+
 // An object identifier is a Variant int holding the id's 64 bits.
 template <>
 struct VariantArg<ObjectID> {
 	static constexpr Variant::Type TYPE = Variant::INT;
 	using Converted = ObjectID;
 
-	static ObjectID convert(const Variant &p_value) { return ObjectID(p_value.operator int64_t()); }
-	static _FORCE_INLINE_ ObjectID read(const Variant *p_value) { return ObjectID(*VariantPayload::get<int64_t>(p_value)); }
-	static _FORCE_INLINE_ ObjectID read_ptr(const void *p_value) { return ObjectID(*static_cast<const int64_t *>(p_value)); }
+	static ObjectID convert(const Variant &p_value) { return p_value.operator ObjectID(); }
+	static _FORCE_INLINE_ ObjectID read(const Variant *p_value) { return ObjectID(uint64_t(*VariantPayload::get<int64_t>(p_value))); }
+	static _FORCE_INLINE_ ObjectID read_ptr(const void *p_value) { return ObjectID(*static_cast<const uint64_t *>(p_value)); }
 
 	static Variant to_variant(ObjectID p_value) { return Variant(p_value); }
-	static _FORCE_INLINE_ void write(Variant *r_ret, ObjectID p_value) { *VariantPayload::get<int64_t>(r_ret) = int64_t(p_value); }
-	static _FORCE_INLINE_ void write_ptr(void *r_ret, ObjectID p_value) { *static_cast<int64_t *>(r_ret) = int64_t(p_value); }
+	static _FORCE_INLINE_ void write(Variant *r_ret, ObjectID p_value) { *VariantPayload::get<int64_t>(r_ret) = int64_t(uint64_t(p_value)); }
+	static _FORCE_INLINE_ void write_ptr(void *r_ret, ObjectID p_value) { *static_cast<uint64_t *>(r_ret) = uint64_t(p_value); }
 };
 
-// An object travels as an OBJECT Variant; the pointer form passes the bare object pointer.
+// A Vector of Variants travels as an untyped Array.
 template <>
-struct VariantArg<Object *> {
+struct VariantArg<Vector<Variant>> {
+	static constexpr Variant::Type TYPE = Variant::ARRAY;
+	using Converted = Vector<Variant>;
+
+	static Vector<Variant> convert(const Variant &p_value) { return p_value.operator Vector<Variant>(); }
+	static Vector<Variant> read(const Variant *p_value) { return p_value->operator Vector<Variant>(); }
+	static Vector<Variant> read_ptr(const void *p_value) { return Variant(*static_cast<const Array *>(p_value)).operator Vector<Variant>(); }
+
+	static Variant to_variant(const Vector<Variant> &p_value) { return Variant(p_value); }
+	static void write(Variant *r_ret, const Vector<Variant> &p_value) { *r_ret = Variant(p_value); }
+	static void write_ptr(void *r_ret, const Vector<Variant> &p_value) { *static_cast<Array *>(r_ret) = Variant(p_value).operator Array(); }
+};
+
+// A pointer to an object of class T (const or not).
+template <typename T>
+struct VariantArg<T *, std::enable_if_t<std::is_base_of_v<Object, std::remove_const_t<T>>>> {
 	static constexpr Variant::Type TYPE = Variant::OBJECT;
-	using Converted = Object *;
+	using Converted = T *;
 
-	static Object *convert(const Variant &p_value) { return p_value.operator Object *(); }
-	static _FORCE_INLINE_ Object *read(const Variant *p_value) { return p_value->operator Object *(); }
-	static _FORCE_INLINE_ Object *read_ptr(const void *p_value) { return *static_cast<Object *const *>(p_value); }
+	static T *convert(const Variant &p_value) { return Object::cast_to<std::remove_const_t<T>>(p_value.operator Object *()); }
+	static _FORCE_INLINE_ T *read(const Variant *p_value) { return convert(*p_value); }
+	static _FORCE_INLINE_ T *read_ptr(const void *p_value) { return *static_cast<T *const *>(p_value); }
 
-	static Variant to_variant(Object *p_value) { return Variant(p_value); }
-	static _FORCE_INLINE_ void write(Variant *r_ret, Object *p_value) { *r_ret = Variant(p_value); }
-	static _FORCE_INLINE_ void write_ptr(void *r_ret, Object *p_value) { *static_cast<Object **>(r_ret) = p_value; }
+	static Variant to_variant(T *p_value) { return Variant(static_cast<const Object *>(p_value)); }
+	static void write(Variant *r_ret, T *p_value) { *r_ret = Variant(static_cast<const Object *>(p_value)); }
+	static _FORCE_INLINE_ void write_ptr(void *r_ret, T *p_value) { *static_cast<T **>(r_ret) = p_value; }
+};
+
+// A counted reference to an object of class T.
+template <typename T>
+struct VariantArg<Ref<T>> {
+	static constexpr Variant::Type TYPE = Variant::OBJECT;
+	using Converted = Ref<T>;
+
+	static Ref<T> convert(const Variant &p_value) { return Ref<T>(Object::cast_to<T>(p_value.get_validated_object())); }
+	static Ref<T> read(const Variant *p_value) { return convert(*p_value); }
+	static Ref<T> read_ptr(const void *p_value) { return Ref<T>(*static_cast<T *const *>(p_value)); }
+
+	static Variant to_variant(const Ref<T> &p_value) { return Variant(static_cast<const Object *>(p_value.ptr())); }
+	static void write(Variant *r_ret, const Ref<T> &p_value) { *r_ret = Variant(static_cast<const Object *>(p_value.ptr())); }
+	static void write_ptr(void *r_ret, const Ref<T> &p_value) { *static_cast<Ref<T> *>(r_ret) = p_value; }
 };
 
 /// The traits of a parameter or result as declared (`const String &` is String).
@@ -207,6 +257,9 @@ Variant::Type variant_argument_type(int p_argument) {
 /// position `p_n` on and copies nothing. When the caller gave fewer than `p_n` less the number
 /// of defaults, sets CALL_TOO_FEW_ARGUMENTS with that number as `expected` and answers false.
 bool gather_with_defaults(const Variant **p_args, int p_argcount, const Vector<Variant> &p_defaults, int p_n, const Variant **r_args, Callable::CallError &r_error);
+/// As `gather_with_defaults`, and also refuses more than `p_n` arguments: CALL_TOO_MANY_ARGUMENTS
+/// with `p_n` as `expected` (nothing gathered). For calls that must not drop arguments.
+bool gather_exact_with_defaults(const Variant **p_args, int p_argcount, const Vector<Variant> &p_defaults, int p_n, const Variant **r_args, Callable::CallError &r_error);
 
 // The parameter types of an operation, as declared.
 template <typename... P>
@@ -227,6 +280,23 @@ _FORCE_INLINE_ void _convert_and_store(VariantParameterList<P...>, const F &p_in
 	(void)p_args;
 	(void)r_ret;
 }
+
+// Where the validated call forms find their arguments and put their result: inside Variants
+// that hold exactly the declared types.
+struct VariantArgSlots {
+	template <typename P>
+	static _FORCE_INLINE_ decltype(auto) read(const Variant *p_arg) { return VariantArgOf<P>::read(p_arg); }
+	template <typename R, typename V>
+	static _FORCE_INLINE_ void write(Variant *r_ret, V &&p_value) { VariantArgOf<R>::write(r_ret, std::forward<V>(p_value)); }
+};
+
+// Where the pointer call forms find them: behind bare pointers.
+struct NativeArgSlots {
+	template <typename P>
+	static _FORCE_INLINE_ decltype(auto) read(const void *p_arg) { return VariantArgOf<P>::read_ptr(p_arg); }
+	template <typename R, typename V>
+	static _FORCE_INLINE_ void write(void *r_ret, V &&p_value) { VariantArgOf<R>::write_ptr(r_ret, std::forward<V>(p_value)); }
+};
 
 /// Sets CALL_OK, converts the gathered arguments first to last with the Variant conversions,
 /// calls the operation and moves its result (if it has one) into `r_ret`, releasing what that

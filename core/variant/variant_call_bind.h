@@ -136,23 +136,6 @@ struct BuiltinOperationShape<R (*)(P...), true> {
 	}
 };
 
-// Where the validated form finds its arguments and puts its result: inside Variants that hold
-// exactly the declared types.
-struct BuiltinVariantSlots {
-	template <typename P>
-	static _FORCE_INLINE_ decltype(auto) read(const Variant *p_arg) { return VariantArgOf<P>::read(p_arg); }
-	template <typename R, typename V>
-	static _FORCE_INLINE_ void write(Variant *r_ret, V &&p_value) { VariantArgOf<R>::write(r_ret, std::forward<V>(p_value)); }
-};
-
-// Where the pointer form finds them: behind bare pointers.
-struct BuiltinNativeSlots {
-	template <typename P>
-	static _FORCE_INLINE_ decltype(auto) read(const void *p_arg) { return VariantArgOf<P>::read_ptr(p_arg); }
-	template <typename R, typename V>
-	static _FORCE_INLINE_ void write(void *r_ret, V &&p_value) { VariantArgOf<R>::write_ptr(r_ret, std::forward<V>(p_value)); }
-};
-
 // The three call forms of one method with fixed arguments: operation `M` (static when `Base`
 // is BuiltinNoBase), base reached through `Base`.
 template <auto M, typename Base, typename Shape = BuiltinOperationShape<decltype(M), std::is_same_v<Base, BuiltinNoBase>>>
@@ -186,12 +169,12 @@ struct BuiltinMethod {
 
 	static void validated_call(Variant *p_base, const Variant **p_args, int p_argcount, Variant *r_ret) {
 		(void)p_argcount;
-		_call_in_place<BuiltinVariantSlots>(Base::from_variant(p_base), p_args, r_ret);
+		_call_in_place<VariantArgSlots>(Base::from_variant(p_base), p_args, r_ret);
 	}
 
 	static void ptrcall(void *p_base, const void **p_args, void *r_ret, int p_argcount) {
 		(void)p_argcount;
-		_call_in_place<BuiltinNativeSlots>(Base::from_ptr(p_base), p_args, r_ret);
+		_call_in_place<NativeArgSlots>(Base::from_ptr(p_base), p_args, r_ret);
 	}
 
 private:

@@ -228,4 +228,3 @@ Variant variant_default_value(Variant::Type p_type) {
 			return Variant();
 	}
 }
-

@@ -6,15 +6,15 @@
 #include "core/variant/variant_setget_internal.h"
 
 // A member that is a field of the base, stored as it is.
-#define SETGET_FIELD_MEMBER(m_base, m_member, m_stored, m_type, m_field)                 \
-	struct VariantMemberKind_##m_base##_##m_member {                                     \
-		using Stored = m_stored;                                                         \
-		static constexpr Variant::Type TYPE = m_type;                                    \
+#define SETGET_FIELD_MEMBER(m_base, m_member, m_stored, m_type, m_field)                   \
+	struct VariantMemberKind_##m_base##_##m_member {                                       \
+		using Stored = m_stored;                                                           \
+		static constexpr Variant::Type TYPE = m_type;                                      \
 		static _FORCE_INLINE_ Stored read(const m_base &p_base) { return p_base.m_field; } \
-		static _FORCE_INLINE_ void write(m_base &p_base, const Stored &p_value) {        \
-			p_base.m_field = p_value;                                                    \
-		}                                                                                \
-	};                                                                                   \
+		static _FORCE_INLINE_ void write(m_base &p_base, const Stored &p_value) {          \
+			p_base.m_field = p_value;                                                      \
+		}                                                                                  \
+	};                                                                                     \
 	struct VariantSetGet_##m_base##_##m_member : VariantMemberAccessor<m_base, VariantMemberKind_##m_base##_##m_member> {};
 
 // A member computed from the base on reading and spread over it on writing.

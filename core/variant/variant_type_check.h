@@ -10,11 +10,11 @@
 #include "core/errors/error_macros.h"
 #include "core/variant/variant.h"
 
-#define VARIANT_FAIL_TYPE_V(m_type, m_size_text, m_retval)                                                                                        \
-	if (unlikely(uint32_t(m_type) >= uint32_t(Variant::VARIANT_MAX))) {                                                                            \
+#define VARIANT_FAIL_TYPE_V(m_type, m_size_text, m_retval)                                                                                             \
+	if (unlikely(uint32_t(m_type) >= uint32_t(Variant::VARIANT_MAX))) {                                                                                \
 		_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, int64_t(uint32_t(m_type)), int64_t(Variant::VARIANT_MAX), _STR(m_type), m_size_text); \
-		return m_retval;                                                                                                                           \
-	}                                                                                                                                              \
+		return m_retval;                                                                                                                               \
+	}                                                                                                                                                  \
 	_ERR_STATEMENT_END
 
 #define VARIANT_FAIL_TYPE(m_type, m_size_text) VARIANT_FAIL_TYPE_V(m_type, m_size_text, )

@@ -19,6 +19,8 @@ struct pcre2_real_general_context_32;
 // The ranges of one successful search: group 0 is the whole match, end exclusive; a group that
 // took no part reads start = end = -1.
 class RegExMatch : public RefCounted {
+	NMCLASS(RegExMatch, RefCounted);
+
 	friend class RegEx;
 
 	struct Range {
@@ -42,6 +44,8 @@ public:
 };
 
 class RegEx : public RefCounted {
+	NMCLASS(RegEx, RefCounted);
+
 	pcre2_real_general_context_32 *general_ctx = nullptr;
 	pcre2_real_code_32 *code = nullptr;
 	String pattern;

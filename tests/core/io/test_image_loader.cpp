@@ -1,6 +1,7 @@
 #include "core/io/image_loader.h"
 
 #include "core/io/file_access.h"
+#include "core/object/class_db.h"
 #include "core/templates/list.h"
 #include "tests/core/io/image_test_helpers.h"
 #include "tests/core/io/io_test_helpers.h"
@@ -300,4 +301,36 @@ TEST_F(ImageLoaderTest, ScriptLoaders) {
 	instance->methods["_load_image"] = { 4, Variant(int64_t(ERR_FILE_UNRECOGNIZED)) };
 	EXPECT_EQ(ImageLoader::load_image(path, image), OK);
 	EXPECT_EQ(after->calls, 1);
+}
+
+// Scripts register and remove their loader through the bound methods.
+TEST_F(ImageLoaderTest, ScriptLoaderRegistersByName) {
+	Ref<ImageFormatLoaderExtension> loader = memnew(ImageFormatLoaderExtension);
+	EXPECT_TRUE(ClassDB::is_parent_class("ImageFormatLoaderExtension", "ImageFormatLoader"));
+	EXPECT_TRUE(ClassDB::is_parent_class("ImageFormatLoader", "RefCounted"));
+	EXPECT_FALSE(ClassDB::can_instantiate("ImageFormatLoader"));
+	for (const char *name : { "add_format_loader", "remove_format_loader" }) {
+		SCOPED_TRACE(name);
+		EXPECT_TRUE(loader->has_method(name));
+		bool valid = false;
+		EXPECT_EQ(loader->get_method_argument_count(name, &valid), 0);
+		EXPECT_TRUE(valid);
+	}
+
+	Callable::CallError error;
+	loader->callp("add_format_loader", nullptr, 0, error);
+	EXPECT_EQ(error.error, Callable::CallError::CALL_OK);
+	EXPECT_EQ(ImageLoader::get_loader_count(), 1);
+
+	// An extra argument is refused and nothing is removed.
+	const Variant extra = 1;
+	const Variant *args[] = { &extra };
+	loader->callp("remove_format_loader", args, 1, error);
+	EXPECT_EQ(error.error, Callable::CallError::CALL_TOO_MANY_ARGUMENTS);
+	EXPECT_EQ(error.expected, 0);
+	EXPECT_EQ(ImageLoader::get_loader_count(), 1);
+
+	loader->callp("remove_format_loader", nullptr, 0, error);
+	EXPECT_EQ(error.error, Callable::CallError::CALL_OK);
+	EXPECT_EQ(ImageLoader::get_loader_count(), 0);
 }

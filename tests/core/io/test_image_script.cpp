@@ -1,6 +1,10 @@
 #include "core/io/image_script.h"
 
+#include "core/math/color.h"
+#include "core/math/rect2i.h"
+#include "core/math/vector2i.h"
 #include "core/object/class_db.h"
+#include "core/object/method_bind.h"
 #include "core/templates/hash_set.h"
 #include "core/templates/list.h"
 #include "core/variant/dictionary.h"
@@ -279,4 +283,104 @@ TEST(ImageScript, DataPropertyStoresAndRestores) {
 		}
 	}
 	EXPECT_TRUE(listed);
+}
+
+TEST(ImageScript, RegistryHoldsTheTable) {
+	const Ref<Image> image = memnew(Image); // Registers the class.
+	ASSERT_TRUE(ClassDB::class_exists("Image"));
+	EXPECT_EQ(String(ClassDB::get_parent_class("Image")), "Resource");
+	for (const ImageScriptMethod &method : image_script_methods()) {
+		const std::string name = utf8_of(String(method.name));
+		SCOPED_TRACE(name);
+		const MethodBind *bind = ClassDB::get_method("Image", method.name);
+		ASSERT_NE(bind, nullptr);
+		EXPECT_EQ(bind->is_const(), method.is_const);
+		EXPECT_EQ(bind->is_static(), method.is_static);
+		EXPECT_FALSE(bind->is_vararg());
+		EXPECT_EQ(bind->get_argument_count(), int(method.info.arguments.size()));
+		EXPECT_EQ(bind->get_default_arguments(), method.info.default_arguments);
+		EXPECT_EQ(bind->has_return(), method.info.return_value.type != Variant::NIL);
+		MethodInfo info;
+		ASSERT_TRUE(ClassDB::get_method_info("Image", method.name, &info, true));
+		EXPECT_EQ(info.flags, method.info.flags);
+		EXPECT_EQ(info.return_value.type, method.info.return_value.type);
+		EXPECT_EQ(info.return_value.class_name, method.info.return_value.class_name);
+		ASSERT_EQ(info.arguments.size(), method.info.arguments.size());
+		for (int64_t i = 0; i < info.arguments.size(); i++) {
+			EXPECT_EQ(info.arguments[i].type, method.info.arguments[i].type) << i;
+			EXPECT_EQ(info.arguments[i].class_name, method.info.arguments[i].class_name) << i;
+		}
+	}
+	List<MethodInfo> own;
+	ClassDB::get_method_list("Image", &own, true);
+	EXPECT_EQ(own.size(), 77);
+	EXPECT_FALSE(ClassDB::has_method("Image", "crop_from_point"));
+	EXPECT_EQ(String(ClassDB::get_property_setter("Image", "data")), "_set_data");
+	EXPECT_EQ(String(ClassDB::get_property_getter("Image", "data")), "_get_data");
+}
+
+// The pointer and validated forms reach the same operations as the checked call, with the
+// pointer-call conventions (integers as int64_t, images as Ref<Image>).
+TEST(ImageScript, PointerAndValidatedCalls) {
+	Ref<Image> image = image_random(6, 4, Image::FORMAT_RGBA8, 9);
+	const MethodBind *get_pixel = ClassDB::get_method("Image", "get_pixel");
+	ASSERT_NE(get_pixel, nullptr);
+	const int64_t x = 1;
+	const int64_t y = 2;
+	const void *pixel_args[] = { &x, &y };
+	Color pixel;
+	get_pixel->ptrcall(image.ptr(), pixel_args, &pixel);
+	EXPECT_EQ(pixel, image->get_pixel(1, 2));
+
+	const MethodBind *region = ClassDB::get_method("Image", "get_region");
+	ASSERT_NE(region, nullptr);
+	const Rect2i rect(1, 1, 2, 3);
+	const void *region_args[] = { &rect };
+	Ref<Image> part;
+	region->ptrcall(image.ptr(), region_args, &part);
+	ASSERT_TRUE(part.is_valid());
+	EXPECT_EQ(part->get_size(), Vector2i(2, 3));
+	EXPECT_EQ(part->get_pixel(0, 0), image->get_pixel(1, 1));
+
+	const MethodBind *blit = ClassDB::get_method("Image", "blit_rect");
+	ASSERT_NE(blit, nullptr);
+	Ref<Image> target = Image::create_empty(6, 4, false, Image::FORMAT_RGBA8);
+	Object *source = part.ptr();
+	const Rect2i whole(0, 0, 2, 3);
+	const Vector2i at(3, 0);
+	const void *blit_args[] = { &source, &whole, &at };
+	blit->ptrcall(target.ptr(), blit_args, nullptr);
+	EXPECT_EQ(target->get_pixel(3, 0), part->get_pixel(0, 0));
+
+	const MethodBind *resize = ClassDB::get_method("Image", "resize");
+	ASSERT_NE(resize, nullptr);
+	Ref<Image> direct = image->duplicate();
+	direct->resize(3, 2, Image::INTERPOLATE_NEAREST);
+	const Variant width = int64_t(3);
+	const Variant height = int64_t(2);
+	const Variant nearest = int64_t(Image::INTERPOLATE_NEAREST);
+	const Variant *resize_args[] = { &width, &height, &nearest };
+	Ref<Image> validated = image->duplicate();
+	Variant none;
+	resize->validated_call(validated.ptr(), resize_args, &none);
+	EXPECT_EQ(image_bytes(validated), image_bytes(direct));
+
+	const MethodBind *size = ClassDB::get_method("Image", "get_size");
+	ASSERT_NE(size, nullptr);
+	Variant result = Vector2i();
+	size->validated_call(validated.ptr(), nullptr, &result);
+	EXPECT_EQ(result, Variant(Vector2i(3, 2)));
+
+	// A static method ignores the object it is called on.
+	const MethodBind *create = ClassDB::get_method("Image", "create_empty");
+	ASSERT_NE(create, nullptr);
+	const int64_t side = 2;
+	const bool no_mipmaps = false;
+	const int64_t format = Image::FORMAT_L8;
+	const void *create_args[] = { &side, &side, &no_mipmaps, &format };
+	Ref<Image> made;
+	create->ptrcall(nullptr, create_args, &made);
+	ASSERT_TRUE(made.is_valid());
+	EXPECT_EQ(made->get_format(), Image::FORMAT_L8);
+	EXPECT_EQ(made->get_reference_count(), 1);
 }

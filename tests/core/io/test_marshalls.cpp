@@ -1,5 +1,6 @@
 #include "core/io/marshalls.h"
 #include "core/object/class_db.h"
+#include "core/object/method_bind_common.h"
 #include "core/object/object.h"
 #include "core/object/property_info.h"
 #include "core/object/script_language.h"
@@ -40,6 +41,7 @@ class MarshallsTestScript : public Script {
 public:
 	StringName get_global_name() const override { return StringName(); }
 	bool inherits_script(const Ref<Script> &p_script) const override { return p_script.ptr() == this; }
+	StringName get_instance_base_type() const override { return StringName("RefCounted"); }
 };
 
 Ref<Script> marshalls_test_script() {
@@ -51,18 +53,40 @@ Ref<Script> marshalls_test_script() {
 	return script;
 }
 
-// Installs hooks that know one script, and can create plain Objects by name, for its scope.
+// Installs a script loader that knows one script, for its scope; plain Objects become creatable
+// by name through ClassDB (for good).
 class MarshallsHooksScope {
 public:
 	MarshallsHooksScope() {
+		ClassDB::register_class<Object>();
 		MarshallsObjectHooks hooks;
-		hooks.can_instantiate = [](const StringName &p_class) { return p_class == StringName("Object"); };
-		hooks.instantiate = [](const StringName &p_class) -> Object * { return p_class == StringName("Object") ? memnew(Object) : nullptr; };
 		hooks.load_script = [](const String &p_path) { return p_path == "res://thing.gd" ? marshalls_test_script() : Ref<Script>(); };
-		hooks.script_base_type = [](const Ref<Script> &) { return StringName("RefCounted"); };
 		set_marshalls_object_hooks(hooks);
 	}
 	~MarshallsHooksScope() { set_marshalls_object_hooks(MarshallsObjectHooks()); }
+};
+
+// A class the registry creates by name, with one stored property bound through it.
+class MarshallsTestThing : public RefCounted {
+	NMCLASS(MarshallsTestThing, RefCounted);
+
+	int64_t level = 0;
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("set_level", &MarshallsTestThing::set_level);
+		ClassDB::bind_method("get_level", &MarshallsTestThing::get_level);
+		ClassDB::add_property(get_class_static(), PropertyInfo(Variant::INT, "level"), "set_level", "get_level");
+	}
+
+public:
+	void set_level(int64_t p_level) { level = p_level; }
+	int64_t get_level() const { return level; }
+};
+
+// The same, registered without a way to create it.
+class MarshallsTestAbstract : public RefCounted {
+	NMCLASS(MarshallsTestAbstract, RefCounted);
 };
 
 // A chain of p_levels arrays, each holding the next; the innermost is empty.
@@ -415,6 +439,33 @@ TEST(Marshalls, FullObjects) {
 	}
 }
 
+TEST(Marshalls, FullObjectsOfRegisteredClasses) {
+	ClassDB::register_class<MarshallsTestThing>();
+	ClassDB::register_abstract_class<MarshallsTestAbstract>();
+	Ref<MarshallsTestThing> original;
+	original.instantiate();
+	original->set_level(31);
+	const Bytes bytes = encode(Variant(original.ptr()), true);
+	ASSERT_FALSE(bytes.empty());
+	const MarshallsDecoded decoded = marshalls_decode(bytes, true);
+	ASSERT_EQ(decoded.err, OK);
+	EXPECT_EQ(decoded.used, int(bytes.size()));
+	MarshallsTestThing *copy = cast_to<MarshallsTestThing>(decoded.value.get_validated_object());
+	ASSERT_NE(copy, nullptr);
+	EXPECT_NE(copy, original.ptr());
+	EXPECT_EQ(copy->get_level(), 31);
+
+	// Registered but not creatable: refused both ways.
+	Ref<MarshallsTestAbstract> abstract = memnew(MarshallsTestAbstract);
+	ErrorCapture ec;
+	int len = 0;
+	EXPECT_EQ(encode_variant(Variant(abstract.ptr()), nullptr, len, true), ERR_INVALID_PARAMETER);
+	// "MarshallsTestAbstract" (21 bytes), no properties.
+	const std::string record = "18 00 00 00 15 00 00 00 4D 61 72 73 68 61 6C 6C 73 54 65 73 74 41 62 73 74 72 61 63 74 00 00 00 00 00 00 00";
+	EXPECT_EQ(marshalls_decode(from_hex(record), true).err, ERR_INVALID_DATA);
+	EXPECT_EQ(ec.last().error, "Condition \"!ClassDB::can_instantiate(str)\" is true. Returning: ERR_INVALID_DATA");
+}
+
 TEST(Marshalls, FullObjectScripts) {
 	MarshallsHooksScope hooks;
 	// class "Object", one property: "script" = "res://thing.gd" or another value.
@@ -616,6 +667,10 @@ TEST(Marshalls, EncodedObjectAsIDIsAClass) {
 	EXPECT_EQ(ce.error, Callable::CallError::CALL_OK);
 	EXPECT_EQ(int64_t(stand_in->callp("get_object_id", nullptr, 0, ce)), 88);
 	EXPECT_TRUE(stand_in->has_method("get_object_id"));
+	stand_in->callp("get_object_id", args, 1, ce);
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_TOO_MANY_ARGUMENTS);
+	EXPECT_EQ(String(ClassDB::get_property_setter("EncodedObjectAsID", "object_id")), "set_object_id");
+	EXPECT_EQ(String(ClassDB::get_property_getter("EncodedObjectAsID", "object_id")), "get_object_id");
 
 	List<PropertyInfo> properties;
 	stand_in->get_property_list(&properties);

@@ -6,10 +6,12 @@
 #include "core/object/ref_counted.h"
 
 class LiveCountedRef : public RefCounted {
+	NMCLASS(LiveCountedRef, RefCounted);
+
 public:
 	static inline int alive = 0;
 	int value = 0;
 	explicit LiveCountedRef(int p_value = 0) :
-			value(p_value) { alive++; }
+		value(p_value) { alive++; }
 	~LiveCountedRef() override { alive--; }
 };

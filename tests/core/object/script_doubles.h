@@ -8,6 +8,7 @@
 #include "core/object/script_language.h"
 #include "core/string/string_name.h"
 #include "core/variant/variant.h"
+#include "tests/core/object/script_instance_stub.h"
 
 #include <map>
 #include <string>
@@ -18,7 +19,7 @@ public:
 	bool inherits_script(const Ref<Script> &p_script) const override { return p_script.ptr() == this; }
 };
 
-class TableScriptInstance : public ScriptInstance {
+class TableScriptInstance : public StubScriptInstance {
 public:
 	struct Method {
 		int argument_count = 0;

@@ -5,6 +5,8 @@
 // run an extra action, the count of the connections that reach an object, and the report of an
 // emitter freed by a handler.
 
+#include "core/object/class_db.h"
+#include "core/object/method_bind_common.h"
 #include "core/object/object.h"
 #include "core/object/property_info.h"
 #include "core/object/ref_counted.h"
@@ -36,6 +38,8 @@ using Emitter = EmitterOf<Object>;
 using CountedEmitter = EmitterOf<RefCounted>;
 
 class Receiver : public Object {
+	NMCLASS(Receiver, Object);
+
 public:
 	Journal *journal = nullptr;
 	std::string tag;
@@ -46,16 +50,13 @@ public:
 	Receiver(Journal *p_journal, const char *p_tag) :
 		journal(p_journal), tag(p_tag) {}
 
-protected:
-	bool call_chain(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error, Variant &r_ret) override {
-		if (p_method != StringName("handle")) {
-			return Object::call_chain(p_method, p_args, p_argcount, r_error, r_ret);
-		}
+	Variant handle(const Variant **p_args, int p_argcount, Callable::CallError &r_error) {
 		if (wanted_arguments >= 0 && p_argcount != wanted_arguments) {
 			r_error.error = p_argcount < wanted_arguments ? Callable::CallError::CALL_TOO_FEW_ARGUMENTS : Callable::CallError::CALL_TOO_MANY_ARGUMENTS;
 			r_error.expected = wanted_arguments;
-			return true;
+			return Variant();
 		}
+		r_error.error = Callable::CallError::CALL_OK;
 		std::string entry = tag;
 		for (int i = 0; i < p_argcount; i++) {
 			entry += " " + std::string(String(*p_args[i]).utf8().get_data());
@@ -64,10 +65,12 @@ protected:
 		if (action) {
 			action();
 		}
-		return true;
+		return Variant();
 	}
-	bool has_method_chain(const StringName &p_method) const override {
-		return p_method == StringName("handle") || Object::has_method_chain(p_method);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "handle", &Receiver::handle, MethodInfo("handle"), Vector<Variant>(), false);
 	}
 };
 

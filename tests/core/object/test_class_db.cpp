@@ -1,5 +1,6 @@
 #include "core/object/class_db.h"
 
+#include "core/object/script_language.h"
 #include "core/variant/variant.h"
 #include "tests/test_printers.h"
 #include "tests/test_utils.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 TEST(ClassDB, InheritanceWalksTheParentChain) {
+	Script::initialize_class(); // Registers Script and its ancestors.
 	if (!ClassDB::class_exists("ClassDbTestBase")) {
 		ClassDB::_add_class("ClassDbTestBase", "RefCounted");
 		ClassDB::_add_class("ClassDbTestLeaf", "ClassDbTestBase");

@@ -6,6 +6,7 @@
 
 TEST(ClassDB, NestedHoldsOnOneThreadLockOnce) {
 	using Locker = ClassDB::Locker;
+	Object::initialize_class(); // The parent of the class added below.
 	{
 		Locker::Lock outer(Locker::LOCK_EXCLUSIVE);
 		EXPECT_EQ(Locker::get_thread_state(), Locker::LOCK_EXCLUSIVE);

@@ -1,10 +1,17 @@
 #include "core/object/object.h"
 
 #include "core/object/ref_counted.h"
+#include "core/os/os.h"
 
+#include "tests/core/string/string_test_helpers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -74,4 +81,38 @@ TEST(ObjectDB, DetachMakesIdStaleOnce) {
 	EXPECT_EQ(ObjectDB::get_object_count(), count - 1);
 	memdelete(o);
 	EXPECT_EQ(ObjectDB::get_object_count(), count - 1);
+}
+
+namespace {
+
+// Leaks two objects, cleans the table up with verbose output and exits with 0 when the report
+// is as expected (showing what it got otherwise).
+void leak_two_objects_and_clean_up() {
+	OS os;
+	os.set_verbose_stdout(true);
+	Object *first = memnew(Object);
+	Ref<RefCounted> second;
+	second.instantiate();
+	const std::vector<std::string> expected = {
+		"Leaked instance: Object:" + std::to_string(uint64_t(first->get_instance_id())),
+		"Leaked instance: RefCounted:" + std::to_string(uint64_t(second->get_instance_id())),
+		"Hint: Leaked instances typically happen when nodes are removed from the scene tree (with `remove_child()`) but not freed (with `free()` or `queue_free()`).",
+	};
+	PrintCapture printed;
+	ErrorCapture reported;
+	ObjectDB::cleanup();
+	std::vector<std::string> lines;
+	for (const PrintCapture::Line &line : printed.lines()) {
+		lines.push_back(line.text);
+		fprintf(stderr, "printed: %s\n", line.text.c_str());
+	}
+	const bool warned = reported.count() == 1 && reported.last().error == "ObjectDB instances leaked at exit (run with --verbose for details).";
+	std::_Exit(lines == expected && warned ? 0 : 1);
+}
+
+} // namespace
+
+TEST(ObjectDBDeathTest, VerboseLeakReportListsEachObjectInSlotOrder) {
+	// In a child process of its own: clean-up frees the table the other tests use.
+	EXPECT_EXIT(leak_two_objects_and_clean_up(), testing::ExitedWithCode(0), "");
 }

@@ -1,5 +1,7 @@
 #include "core/object/object.h"
 
+#include "core/object/class_db.h"
+#include "core/object/method_bind_common.h"
 #include "core/object/ref_counted.h"
 #include "core/string/string_name.h"
 #include "core/variant/variant.h"
@@ -13,6 +15,8 @@ namespace {
 
 // An object whose class has one method, "add" (two arguments), and can refuse its deletion.
 class Adder : public Object {
+	NMCLASS(Adder, Object);
+
 public:
 	bool refuse_free = false;
 	int *deleted = nullptr;
@@ -23,30 +27,11 @@ public:
 		}
 	}
 
+	int add(int p_a, int p_b) { return p_a + p_b; }
+
 protected:
-	bool call_chain(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error, Variant &r_ret) override {
-		if (p_method != StringName("add")) {
-			return Object::call_chain(p_method, p_args, p_argcount, r_error, r_ret);
-		}
-		if (p_argcount != 2) {
-			r_error.error = p_argcount < 2 ? Callable::CallError::CALL_TOO_FEW_ARGUMENTS : Callable::CallError::CALL_TOO_MANY_ARGUMENTS;
-			r_error.expected = 2;
-			return true;
-		}
-		r_ret = int(*p_args[0]) + int(*p_args[1]);
-		return true;
-	}
-	bool has_method_chain(const StringName &p_method) const override {
-		return p_method == StringName("add") || Object::has_method_chain(p_method);
-	}
-	bool get_method_argument_count_chain(const StringName &p_method, int &r_count) const override {
-		if (p_method == StringName("add")) {
-			r_count = 2;
-			return true;
-		}
-		return Object::get_method_argument_count_chain(p_method, r_count);
-	}
-	void _notification(int p_what) override {
+	static void _bind_methods() { ClassDB::bind_method("add", &Adder::add); }
+	void _notification(int p_what) {
 		if (p_what == NOTIFICATION_PREDELETE && refuse_free) {
 			cancel_free();
 		}

@@ -148,7 +148,7 @@ TEST(ObjectSignals, RepeatedConnectAndReferenceCounting) {
 		ErrorCapture ec;
 		EXPECT_EQ(emitter->connect("pressed", handler), ERR_INVALID_PARAMETER);
 		ASSERT_EQ(ec.count(), 1u);
-		EXPECT_EQ(report_text(ec.last()), "Signal 'pressed' is already connected to given callable 'Object::handle' in that object.");
+		EXPECT_EQ(report_text(ec.last()), "Signal 'pressed' is already connected to given callable 'Receiver::handle' in that object.");
 	}
 	List<Object::Connection> connections;
 	emitter->get_signal_connection_list("pressed", &connections);
@@ -171,7 +171,7 @@ TEST(ObjectSignals, RepeatedConnectAndReferenceCounting) {
 		ErrorCapture ec;
 		emitter->disconnect("changed", handler);
 		ASSERT_EQ(ec.count(), 1u);
-		EXPECT_EQ(report_text(ec.last()), "Attempt to disconnect a nonexistent connection from '" + std::string(emitter->to_string().utf8().get_data()) + "'. Signal: 'changed', callable: 'Object::handle'.");
+		EXPECT_EQ(report_text(ec.last()), "Attempt to disconnect a nonexistent connection from '" + std::string(emitter->to_string().utf8().get_data()) + "'. Signal: 'changed', callable: 'Receiver::handle'.");
 	}
 
 	// A forced disconnect removes a counted connection whatever its count.
@@ -200,7 +200,7 @@ TEST(ObjectSignals, RefusedConnectsReportAndChangeNothing) {
 	const Case cases[] = {
 		{ "pressed", Callable(), "Cannot connect to 'pressed': the provided callable is null." },
 		{ "pressed", stale, "Cannot connect to 'pressed' to callable 'null::handle': the callable object is null." },
-		{ "missing", Callable(receiver, "handle"), "In Object of type 'Object': Attempt to connect nonexistent signal 'missing' to callable 'Object::handle'." },
+		{ "missing", Callable(receiver, "handle"), "In Object of type 'Object': Attempt to connect nonexistent signal 'missing' to callable 'Receiver::handle'." },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.signal);
@@ -231,7 +231,7 @@ TEST(ObjectSignals, RefusedDisconnectsAndQueriesReport) {
 	};
 	const Case cases[] = {
 		{ "disconnect null", [&] { return emitter->_disconnect("pressed", Callable()); }, "Cannot disconnect from 'pressed': the provided callable is null." },
-		{ "disconnect unconnected class signal", [&] { return emitter->_disconnect("pressed", handler); }, "Attempt to disconnect a nonexistent connection from '" + self + "'. Signal: 'pressed', callable: 'Object::handle'." },
+		{ "disconnect unconnected class signal", [&] { return emitter->_disconnect("pressed", handler); }, "Attempt to disconnect a nonexistent connection from '" + self + "'. Signal: 'pressed', callable: 'Receiver::handle'." },
 		{ "disconnect no signal", [&] { return emitter->_disconnect("missing", handler); }, "Disconnecting nonexistent signal 'missing' in '" + self + "'." },
 		{ "is_connected null", [&] { return emitter->is_connected("pressed", Callable()); }, "Cannot determine if connected to 'pressed': the provided callable is null." },
 		{ "is_connected no signal", [&] { return emitter->is_connected("missing", handler); }, "Nonexistent signal: 'missing'." },
@@ -301,7 +301,7 @@ TEST(ObjectSignals, FailedHandlerCallsAreReportedAndTheRestStillRun) {
 	ErrorCapture ec;
 	EXPECT_EQ(emitter->emit_signal("changed", 1), ERR_METHOD_NOT_FOUND);
 	ASSERT_EQ(ec.count(), 1u);
-	EXPECT_EQ(report_text(ec.last()), "Error calling from signal 'changed' to callable: 'Object::handle': Method expected 2 argument(s), but called with 1.");
+	EXPECT_EQ(report_text(ec.last()), "Error calling from signal 'changed' to callable: 'Receiver::handle': Method expected 2 argument(s), but called with 1.");
 	EXPECT_EQ(journal, (Journal{ "after 1" }));
 
 	memdelete(picky);
@@ -542,7 +542,7 @@ TEST(ObjectUserSignals, AddingRefusesEmptyBuiltInAndRepeatedNames) {
 	// The first description stays; nothing was added under the refused names.
 	List<MethodInfo> signals;
 	emitter->get_signal_list(&signals);
-	ASSERT_EQ(signals.size(), 3);
+	ASSERT_EQ(signals.size(), 5); // With the two every object has.
 	EXPECT_EQ(signals.back()->get().name, String("custom"));
 	ASSERT_EQ(signals.back()->get().arguments.size(), 1);
 	EXPECT_EQ(signals.back()->get().arguments[0].name, String("first"));
@@ -584,7 +584,7 @@ TEST(ObjectUserSignals, SignalQueriesAndTheListOrder) {
 	for (const MethodInfo &signal : signals) {
 		names.push_back(signal.name.utf8().get_data());
 	}
-	EXPECT_EQ(names, (std::vector<std::string>{ "pressed", "changed", "second", "first" }));
+	EXPECT_EQ(names, (std::vector<std::string>{ "script_changed", "property_list_changed", "pressed", "changed", "second", "first" }));
 	memdelete(receiver);
 	memdelete(emitter);
 }

@@ -1,5 +1,7 @@
 #include "core/object/object.h"
 
+#include "core/object/class_db.h"
+#include "core/object/method_bind_common.h"
 #include "core/string/string_name.h"
 #include "core/variant/callable.h"
 #include "core/variant/variant.h"
@@ -16,19 +18,22 @@ namespace {
 
 // Counts the calls of its method "handle" from any thread.
 class CountingReceiver : public Object {
+	NMCLASS(CountingReceiver, Object);
+
 public:
 	std::atomic<int> *calls = nullptr;
 
-protected:
-	bool call_chain(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error, Variant &r_ret) override {
-		if (p_method != StringName("handle")) {
-			return Object::call_chain(p_method, p_args, p_argcount, r_error, r_ret);
-		}
+	Variant handle(const Variant **p_args, int p_argcount, Callable::CallError &r_error) {
+		(void)p_args;
+		(void)p_argcount;
+		r_error.error = Callable::CallError::CALL_OK;
 		(*calls)++;
-		return true;
+		return Variant();
 	}
-	bool has_method_chain(const StringName &p_method) const override {
-		return p_method == StringName("handle") || Object::has_method_chain(p_method);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "handle", &CountingReceiver::handle, MethodInfo("handle"), Vector<Variant>(), false);
 	}
 };
 

@@ -135,3 +135,37 @@ TEST(ObjectDB, CleanupWhileOtherThreadsLookUp) {
 	EXPECT_EQ(ObjectDB::get_object_count(), 1);
 	memdelete(next);
 }
+
+TEST(ObjectDB, StaleIdsStayNullWhileOtherThreadsCreateAndFree) {
+	// Ids of freed objects, looked up while other threads keep reusing their slots, never
+	// resolve to the objects that took the slots over.
+	constexpr int THREADS = 4;
+	constexpr int ROUNDS = 2000;
+	std::vector<ObjectID> stale;
+	for (int i = 0; i < 64; i++) {
+		Object *o = memnew(Object);
+		stale.push_back(o->get_instance_id());
+		memdelete(o);
+	}
+	std::atomic<int> wrong = 0;
+	std::vector<std::thread> threads;
+	for (int t = 0; t < THREADS; t++) {
+		threads.emplace_back([&, t] {
+			for (int i = 0; i < ROUNDS; i++) {
+				Object *o = memnew(Object);
+				const ObjectID id = o->get_instance_id();
+				wrong += ObjectDB::get_instance(id) != o ? 1 : 0;
+				wrong += ObjectDB::get_instance(stale[(i + t) % stale.size()]) != nullptr ? 1 : 0;
+				memdelete(o);
+				wrong += ObjectDB::get_instance(id) != nullptr ? 1 : 0;
+			}
+		});
+	}
+	for (std::thread &t : threads) {
+		t.join();
+	}
+	EXPECT_EQ(wrong.load(), 0);
+	for (const ObjectID id : stale) {
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	}
+}

@@ -1,12 +1,15 @@
 #include "core/object/ref_counted.h"
 
+#include "core/variant/variant.h"
 #include "tests/core/object/ref_counted_doubles.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class OtherRefCounted : public RefCounted {};
+class OtherRefCounted : public RefCounted {
+	NMCLASS(OtherRefCounted, RefCounted);
+};
 
 } // namespace
 
@@ -93,4 +96,65 @@ TEST(Ref, NullRefIsZeroBytes) {
 		EXPECT_EQ(bytes[i], 0);
 	}
 	EXPECT_TRUE(is_zero_constructible_v<Ref<LiveCountedRef>>);
+}
+
+TEST(WeakRef, AnswersTheObjectWhileItLives) {
+	LiveCountedRef::alive = 0;
+	Ref<WeakRef> weak;
+	weak.instantiate();
+	EXPECT_EQ(weak->get_ref().get_type(), Variant::NIL); // Unset.
+	weak->set_obj(nullptr);
+	EXPECT_EQ(weak->get_ref().get_type(), Variant::NIL);
+
+	Ref<LiveCountedRef> counted;
+	counted.instantiate(3);
+	weak->set_ref(counted);
+	EXPECT_EQ(counted->get_reference_count(), 1); // The weak reference holds no count.
+	{
+		const Variant held = weak->get_ref();
+		EXPECT_EQ(held.get_validated_object(), counted.ptr());
+		EXPECT_EQ(counted->get_reference_count(), 2); // The answer holds one.
+	}
+	EXPECT_EQ(counted->get_reference_count(), 1);
+	counted.unref();
+	EXPECT_EQ(LiveCountedRef::alive, 0);
+	EXPECT_EQ(weak->get_ref().get_type(), Variant::NIL); // Gone.
+
+	Object *plain = memnew(Object);
+	weak->set_obj(plain);
+	EXPECT_EQ(weak->get_ref().get_validated_object(), plain);
+	memdelete(plain);
+	EXPECT_EQ(weak->get_ref().get_type(), Variant::NIL);
+}
+
+TEST(Ref, ScriptVisibleUnreferenceFreesNothing) {
+	LiveCountedRef::alive = 0;
+	LiveCountedRef *object = memnew(LiveCountedRef);
+	EXPECT_TRUE(object->init_ref());
+	EXPECT_EQ(object->get_reference_count(), 1);
+	EXPECT_TRUE(object->unreference()); // To zero: the caller would free it.
+	EXPECT_EQ(object->get_reference_count(), 0);
+	EXPECT_EQ(LiveCountedRef::alive, 1);
+	EXPECT_FALSE(object->reference()); // Never revived.
+	EXPECT_EQ(object->get_reference_count(), 0);
+	memdelete(object);
+	EXPECT_EQ(LiveCountedRef::alive, 0);
+}
+
+TEST(Ref, VariantAssignmentTakesOnlyItsOwnClass) {
+	LiveCountedRef::alive = 0;
+	Ref<LiveCountedRef> counter = memnew(LiveCountedRef);
+	Ref<LiveCountedRef> target;
+	target = Variant(counter.ptr());
+	EXPECT_EQ(target.ptr(), counter.ptr());
+	EXPECT_EQ(counter->get_reference_count(), 2);
+	target = Variant(counter.ptr()); // The same object: no change.
+	EXPECT_EQ(counter->get_reference_count(), 2);
+
+	Ref<OtherRefCounted> other = memnew(OtherRefCounted);
+	target = Variant(other.ptr()); // Not a LiveCountedRef: emptied, its object released.
+	EXPECT_TRUE(target.is_null());
+	EXPECT_EQ(counter->get_reference_count(), 1);
+	target = Variant(42);
+	EXPECT_TRUE(target.is_null());
 }

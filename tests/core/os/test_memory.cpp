@@ -166,7 +166,7 @@ struct LifetimeLogged {
 	static inline std::vector<std::string> log;
 	int index;
 	LifetimeLogged() :
-			index(int(log.size())) { log.push_back("ctor " + std::to_string(index)); }
+		index(int(log.size())) { log.push_back("ctor " + std::to_string(index)); }
 	~LifetimeLogged() { log.push_back("dtor " + std::to_string(index)); }
 };
 
@@ -222,12 +222,14 @@ struct Both : Base, SecondBase {
 };
 
 class Keeper : public Object {
+	NMCLASS(Keeper, Object);
+
 public:
 	static inline std::vector<int> seen;
 	bool refuse = false;
 
 protected:
-	void _notification(int p_what) override {
+	void _notification(int p_what) {
 		seen.push_back(p_what);
 		if (p_what == NOTIFICATION_PREDELETE && refuse) {
 			cancel_free();
@@ -267,7 +269,7 @@ TEST(Memory, NewObjectForwardsArguments) {
 		int a;
 		std::string b;
 		Pair(int p_a, std::string p_b) :
-				a(p_a), b(std::move(p_b)) {}
+			a(p_a), b(std::move(p_b)) {}
 	};
 	Pair *p = new_object<Pair>(3, "three");
 	EXPECT_EQ(p->a, 3);

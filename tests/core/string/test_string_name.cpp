@@ -20,15 +20,15 @@ namespace {
 // Runs a check in a child process (the test binary run again for this test), for what must not
 // happen in the shared test process: emptying the name table. The check returns its failures
 // as text; the child prints them, or "child ok", and exits.
-#define EXPECT_IN_CHILD(...)                                                    \
-	EXPECT_EXIT(                                                               \
-			{                                                                  \
-				const std::string failures = (__VA_ARGS__)();                   \
-				fprintf(stderr, "%s\n", failures.empty() ? "child ok" : failures.c_str()); \
-				fflush(stderr);                                                \
-				_exit(0);                                                      \
-			},                                                                 \
-			testing::ExitedWithCode(0), "child ok")
+#define EXPECT_IN_CHILD(...)                                                           \
+	EXPECT_EXIT(                                                                       \
+		{                                                                              \
+			const std::string failures = (__VA_ARGS__)();                              \
+			fprintf(stderr, "%s\n", failures.empty() ? "child ok" : failures.c_str()); \
+			fflush(stderr);                                                            \
+			_exit(0);                                                                  \
+		},                                                                             \
+		testing::ExitedWithCode(0), "child ok")
 
 std::string report_mismatch(const ErrorCapture &p_capture, const std::string &p_function, const std::string &p_error) {
 	if (p_capture.count() != 1) {

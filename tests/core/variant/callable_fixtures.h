@@ -3,6 +3,8 @@
 // Test doubles for callables: an object whose methods record what they receive, a custom
 // callable of a chosen kind, and one that runs a function; CE names the call error type.
 
+#include "core/object/class_db.h"
+#include "core/object/method_bind_common.h"
 #include "core/object/object.h"
 #include "core/variant/array.h"
 #include "core/variant/callable.h"
@@ -23,61 +25,51 @@ namespace callable_test {
 //   "rpc_id" (any count): answers `rpc_answer`.
 // Every call appends its arguments to `received`.
 class Recorder : public Object {
+	NMCLASS(Recorder, Object);
+
 public:
 	std::vector<std::vector<Variant>> received;
 	int64_t rpc_answer = 0;
 
-protected:
-	const StringName *class_name_of_instance() const override {
-		static StringName class_name_static;
-		if (unlikely(class_name_static.is_empty())) {
-			assign_class_name_static("Recorder", class_name_static);
+	Variant add(const Variant **p_args, int p_argcount, Callable::CallError &r_error) {
+		record(p_args, p_argcount);
+		if (p_argcount != 2) {
+			r_error.error = p_argcount < 2 ? Callable::CallError::CALL_TOO_FEW_ARGUMENTS : Callable::CallError::CALL_TOO_MANY_ARGUMENTS;
+			r_error.expected = 2;
+			return Variant();
 		}
-		return &class_name_static;
+		r_error.error = Callable::CallError::CALL_OK;
+		return int64_t(*p_args[0]) + int64_t(*p_args[1]);
+	}
+	Variant echo(const Variant **p_args, int p_argcount, Callable::CallError &r_error) {
+		record(p_args, p_argcount);
+		r_error.error = Callable::CallError::CALL_OK;
+		Array all;
+		for (int i = 0; i < p_argcount; i++) {
+			all.push_back(*p_args[i]);
+		}
+		return all;
+	}
+	Variant rpc_id(const Variant **p_args, int p_argcount, Callable::CallError &r_error) {
+		record(p_args, p_argcount);
+		r_error.error = Callable::CallError::CALL_OK;
+		return rpc_answer;
 	}
 
-	bool call_chain(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error, Variant &r_ret) override {
-		if (!has_method_chain(p_method)) {
-			return Object::call_chain(p_method, p_args, p_argcount, r_error, r_ret);
-		}
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "add", &Recorder::add, MethodInfo("add", PropertyInfo(Variant::INT, "a"), PropertyInfo(Variant::INT, "b")), Vector<Variant>(), false);
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "echo", &Recorder::echo, MethodInfo("echo"), Vector<Variant>(), false);
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "rpc_id", &Recorder::rpc_id, MethodInfo("rpc_id"), Vector<Variant>(), false);
+	}
+
+private:
+	void record(const Variant **p_args, int p_argcount) {
 		std::vector<Variant> args;
 		for (int i = 0; i < p_argcount; i++) {
 			args.push_back(*p_args[i]);
 		}
 		received.push_back(args);
-		if (p_method == StringName("add")) {
-			if (p_argcount != 2) {
-				r_error.error = p_argcount < 2 ? Callable::CallError::CALL_TOO_FEW_ARGUMENTS : Callable::CallError::CALL_TOO_MANY_ARGUMENTS;
-				r_error.expected = 2;
-				return true;
-			}
-			r_ret = int64_t(*p_args[0]) + int64_t(*p_args[1]);
-		} else if (p_method == StringName("echo")) {
-			Array all;
-			for (const Variant &v : args) {
-				all.push_back(v);
-			}
-			r_ret = all;
-		} else {
-			r_ret = rpc_answer;
-		}
-		return true;
-	}
-
-	bool has_method_chain(const StringName &p_method) const override {
-		return p_method == StringName("add") || p_method == StringName("echo") || p_method == StringName("rpc_id") || Object::has_method_chain(p_method);
-	}
-
-	bool get_method_argument_count_chain(const StringName &p_method, int &r_count) const override {
-		if (p_method == StringName("add")) {
-			r_count = 2;
-			return true;
-		}
-		if (p_method == StringName("echo") || p_method == StringName("rpc_id")) {
-			r_count = 0;
-			return true;
-		}
-		return Object::get_method_argument_count_chain(p_method, r_count);
 	}
 };
 

@@ -11,28 +11,27 @@
 namespace setget_doubles {
 
 class Stats : public Object {
+	NMCLASS(Stats, Object);
+
 public:
 	int64_t hp = 0;
 
 protected:
-	bool set_chain(const StringName &p_name, const Variant &p_value) override {
+	bool _set(const StringName &p_name, const Variant &p_value) {
 		if (p_name == "hp" && p_value.get_type() == Variant::INT) {
 			hp = int64_t(p_value);
 			return true;
 		}
-		return Object::set_chain(p_name, p_value);
+		return false;
 	}
-	bool get_chain(const StringName &p_name, Variant &r_ret) const override {
+	bool _get(const StringName &p_name, Variant &r_ret) const {
 		if (p_name == "hp") {
 			r_ret = hp;
 			return true;
 		}
-		return Object::get_chain(p_name, r_ret);
+		return false;
 	}
-	void get_property_list_chain(List<PropertyInfo> *p_list, bool p_reversed) const override {
-		Object::get_property_list_chain(p_list, p_reversed);
-		p_list->push_back(PropertyInfo(Variant::INT, "hp"));
-	}
+	void _get_property_list(List<PropertyInfo> *p_list) const { p_list->push_back(PropertyInfo(Variant::INT, "hp")); }
 };
 
 } // namespace setget_doubles

@@ -6,6 +6,7 @@
 #include "core/templates/hashfuncs.h"
 #include "core/variant/array.h"
 #include "core/variant/variant.h"
+#include "tests/core/object/script_instance_stub.h"
 #include "tests/core/variant/callable_fixtures.h"
 #include "tests/test_printers.h"
 #include "tests/test_utils.h"
@@ -222,7 +223,7 @@ public:
 	bool inherits_script(const Ref<Script> &p_script) const override { return p_script.ptr() == this; }
 };
 
-class SilentInstance : public ScriptInstance {
+class SilentInstance : public StubScriptInstance {
 public:
 	Object *owner = nullptr;
 	Ref<Script> script;
@@ -231,11 +232,6 @@ public:
 		owner(p_owner), script(p_script) {}
 
 	Object *get_owner_object() override { return owner; }
-	bool has_method(const StringName &) const override { return false; }
-	Variant callp(const StringName &, const Variant **, int, Callable::CallError &r_error) override {
-		r_error.error = Callable::CallError::CALL_METHOD_NOT_FOUND;
-		return Variant();
-	}
 	Ref<Script> get_script() const override { return script; }
 };
 

@@ -41,15 +41,16 @@ Callable bind_values(const Callable &p_callable, std::initializer_list<const cha
 	return p_callable.bindv(values);
 }
 
-// "f" takes three arguments: a Recorder method whose count is fixed at 3.
+// "echo" takes three arguments here: the Recorder method bound again with its count fixed at 3.
 class ThreeArguments : public Recorder {
+	NMCLASS(ThreeArguments, Recorder);
+
+public:
+	Variant echo_three(const Variant **p_args, int p_argcount, Callable::CallError &r_error) { return echo(p_args, p_argcount, r_error); }
+
 protected:
-	bool get_method_argument_count_chain(const StringName &p_method, int &r_count) const override {
-		if (p_method == StringName("echo")) {
-			r_count = 3;
-			return true;
-		}
-		return Recorder::get_method_argument_count_chain(p_method, r_count);
+	static void _bind_methods() {
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "echo", &ThreeArguments::echo_three, MethodInfo("echo", PropertyInfo(Variant::NIL, "a"), PropertyInfo(Variant::NIL, "b"), PropertyInfo(Variant::NIL, "c")), Vector<Variant>(), false);
 	}
 };
 
@@ -108,7 +109,7 @@ TEST(CallableBind, NestingPassesWhatTheInnermostCallReceives) {
 		EXPECT_EQ(c.callable.get_object(), target) << c.name;
 		EXPECT_EQ(*c.callable.get_base_comparator(), f) << c.name;
 		EXPECT_EQ(c.callable.hash(), f.hash()) << c.name;
-		EXPECT_EQ(utf8_of(c.callable), "Recorder::echo") << c.name;
+		EXPECT_EQ(utf8_of(c.callable), "ThreeArguments::echo") << c.name;
 	}
 	memdelete(target);
 }

@@ -883,7 +883,7 @@ TEST(VariantConstruct, TableQueriesOutOfRange) {
 			 Variant::get_constructor_list(Variant::VARIANT_MAX, &list);
 			 EXPECT_TRUE(list.is_empty());
 		 },
-				"get_constructor_list", "Index p_type = 39 is out of bounds (Variant::VARIANT_MAX = 39)." },
+			"get_constructor_list", "Index p_type = 39 is out of bounds (Variant::VARIANT_MAX = 39)." },
 		{ "construct type 39", [] {
 			 Variant result = "kept";
 			 Callable::CallError error;
@@ -892,7 +892,7 @@ TEST(VariantConstruct, TableQueriesOutOfRange) {
 			 EXPECT_EQ(error.error, Callable::CallError::CALL_TOO_FEW_ARGUMENTS);
 			 EXPECT_EQ(variant_text(result), "kept");
 		 },
-				"construct", "Index p_type = 39 is out of bounds (Variant::VARIANT_MAX = 39)." },
+			"construct", "Index p_type = 39 is out of bounds (Variant::VARIANT_MAX = 39)." },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);

@@ -1,6 +1,7 @@
 #include "core/variant/variant.h"
 
 #include "core/io/ip_address.h"
+#include "core/object/method_bind_common.h"
 #include "core/object/object.h"
 #include "core/object/ref_counted.h"
 #include "core/variant/dictionary.h"
@@ -254,6 +255,8 @@ TEST(VariantConvert, FreedObjectReadsAsNull) {
 // An object answering `get_rid` with a fixed value, and which may empty an array on each call
 // (and on each conversion to text) to show the conversions never read past the array's end.
 class RidHolder : public Object {
+	NMCLASS(RidHolder, Object);
+
 public:
 	Variant answer;
 	Array to_empty;
@@ -264,16 +267,14 @@ public:
 		return "holder";
 	}
 
-protected:
-	bool call_chain(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error, Variant &r_ret) override {
-		if (p_method != StringName("get_rid")) {
-			return Object::call_chain(p_method, p_args, p_argcount, r_error, r_ret);
-		}
+	Variant get_rid() {
 		calls++;
 		to_empty.clear();
-		r_ret = answer;
-		return true;
+		return answer;
 	}
+
+protected:
+	static void _bind_methods() { ClassDB::bind_method("get_rid", &RidHolder::get_rid); }
 };
 
 TEST(VariantConvert, ObjectsAnswerTheirOwnRid) {

@@ -1,5 +1,7 @@
 #include "core/variant/variant.h"
 
+#include "core/object/class_db.h"
+#include "core/object/method_bind_common.h"
 #include "core/object/object.h"
 #include "core/variant/dictionary.h"
 #include "tests/core/variant/variant_test_helpers.h"
@@ -46,30 +48,43 @@ using Seq = std::vector<std::string>;
 // An object that walks 0, 10, 20 through its iteration methods, storing the position in the
 // wrapped argument; `misbehave` empties the argument instead.
 class Tens : public Object {
+	NMCLASS(Tens, Object);
+
 public:
 	bool misbehave = false;
 	bool has_get = true;
 
-protected:
-	bool call_chain(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error, Variant &r_ret) override {
+	Variant iter_step(const Variant **p_args, int p_argcount, Callable::CallError &r_error, bool p_first) {
 		(void)p_argcount;
-		if (p_method == "_iter_init" || p_method == "_iter_next") {
-			Array wrapped = *p_args[0];
-			if (misbehave) {
-				wrapped.clear();
-				return true;
-			}
-			const int64_t next = p_method == "_iter_init" ? 0 : int64_t(wrapped[0]) + 10;
-			wrapped[0] = next;
-			r_ret = next < 30;
-			return true;
+		r_error.error = Callable::CallError::CALL_OK;
+		Array wrapped = *p_args[0];
+		if (misbehave) {
+			wrapped.clear();
+			return Variant();
 		}
-		if (p_method == "_iter_get" && has_get) {
-			r_ret = "at " + itos(int64_t(*p_args[0]));
-			return true;
+		const int64_t next = p_first ? 0 : int64_t(wrapped[0]) + 10;
+		wrapped[0] = next;
+		return next < 30;
+	}
+	Variant iter_init(const Variant **p_args, int p_argcount, Callable::CallError &r_error) { return iter_step(p_args, p_argcount, r_error, true); }
+	Variant iter_next(const Variant **p_args, int p_argcount, Callable::CallError &r_error) { return iter_step(p_args, p_argcount, r_error, false); }
+	// Without `has_get` the method is not there.
+	Variant iter_get(const Variant **p_args, int p_argcount, Callable::CallError &r_error) {
+		(void)p_argcount;
+		if (!has_get) {
+			r_error.error = Callable::CallError::CALL_METHOD_NOT_FOUND;
+			return Variant();
 		}
-		(void)r_error;
-		return false;
+		r_error.error = Callable::CallError::CALL_OK;
+		return "at " + itos(int64_t(*p_args[0]));
+	}
+
+protected:
+	static void _bind_methods() {
+		const PropertyInfo iter(Variant::NIL, "iter");
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "_iter_init", &Tens::iter_init, MethodInfo("_iter_init", iter), Vector<Variant>(), false);
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "_iter_next", &Tens::iter_next, MethodInfo("_iter_next", iter), Vector<Variant>(), false);
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "_iter_get", &Tens::iter_get, MethodInfo("_iter_get", iter), Vector<Variant>(), false);
 	}
 };
 

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 // Same type and value; a float also keeps its sign of zero and NaN stays NaN.
 void expect_same_sum(const Variant &p_actual, const Variant &p_expected, const std::string &p_case) {
 	ASSERT_EQ(p_actual.get_type(), p_expected.get_type()) << p_case;

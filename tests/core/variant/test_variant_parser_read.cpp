@@ -57,6 +57,8 @@ std::vector<std::string> tokens_of(const String &p_text, int *r_line = nullptr) 
 
 // A class the object form can make: it counts its live instances and takes any property.
 class ParsedThing : public Object {
+	NMCLASS(ParsedThing, Object);
+
 public:
 	static inline int live = 0;
 	Dictionary properties;
@@ -66,6 +68,8 @@ public:
 };
 
 class ParsedCountedThing : public RefCounted {
+	NMCLASS(ParsedCountedThing, RefCounted);
+
 public:
 	static inline int live = 0;
 	Dictionary properties;

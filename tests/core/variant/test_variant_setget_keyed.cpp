@@ -221,8 +221,11 @@ TEST(VariantSetGetKeyed, PropertyLists) {
 	const Variant object = stats;
 	List<PropertyInfo> list;
 	object.get_property_list(&list);
-	ASSERT_EQ(list.size(), 2);
-	EXPECT_EQ(utf8_of(list.front()->get().name), "hp");
+	std::vector<std::string> names;
+	for (const PropertyInfo &info : list) {
+		names.push_back(utf8_of(info.name));
+	}
+	EXPECT_EQ(names, std::vector<std::string>({ "Stats", "hp", "script" })); // The class category first.
 	memdelete(stats);
 
 	ErrorCapture errors;

@@ -8,6 +8,7 @@
 #include "core/object/script_instance.h"
 #include "core/object/script_language.h"
 #include "core/variant/variant.h"
+#include "tests/core/object/script_instance_stub.h"
 
 namespace typed_doubles {
 
@@ -58,23 +59,12 @@ public:
 #undef TYPED_DOUBLE_CLASS_NAME
 
 // What attaches a script to an object: an instance answering nothing but its script.
-class ScriptHolder : public ScriptInstance {
+class ScriptHolder : public StubScriptInstance {
 public:
 	ScriptHolder(Object *p_owner, const Ref<Script> &p_script) :
 		owner(p_owner), script(p_script) {}
 
 	Object *get_owner_object() override { return owner; }
-	bool has_method(const StringName &p_method) const override {
-		(void)p_method;
-		return false;
-	}
-	Variant callp(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error) override {
-		(void)p_method;
-		(void)p_args;
-		(void)p_argcount;
-		r_error.error = Callable::CallError::CALL_METHOD_NOT_FOUND;
-		return Variant();
-	}
 	Ref<Script> get_script() const override { return script; }
 
 private:
