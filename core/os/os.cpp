@@ -131,6 +131,10 @@ OS::DateTime OS::get_datetime(bool p_utc) const {
 	return dt;
 }
 
+OS::TimeZoneInfo OS::get_time_zone_info() const {
+	return TimeZoneInfo();
+}
+
 String OS::get_user_data_dir() const {
 	return ".";
 }

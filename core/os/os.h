@@ -12,6 +12,7 @@
 #include "core/errors/error_macros.h"
 #include "core/object/ref_counted.h"
 #include "core/os/time_enums.h"
+#include "core/string/ustring.h"
 #include "core/templates/vector.h"
 
 #include <cstdarg>
@@ -19,7 +20,6 @@
 class CompositeLogger;
 class Logger;
 class ScriptBacktrace;
-class String;
 
 class OS {
 	static inline OS *singleton = nullptr;
@@ -57,6 +57,12 @@ public:
 		bool dst = false; // Daylight-saving time in effect.
 	};
 
+	/// The system's time zone: minutes east of UTC (`bias`) and its short name.
+	struct TimeZoneInfo {
+		int bias = 0;
+		String name;
+	};
+
 	/// The operating-system object, null before it is created and after it is destroyed.
 	static OS *get_singleton() { return singleton; }
 
@@ -92,6 +98,8 @@ public:
 	/// The current date and time, local unless `p_utc`. The base layer reads the C library's
 	/// clock; a platform layer may read its own.
 	virtual DateTime get_datetime(bool p_utc = false) const;
+	/// The local time zone. The base layer knows none and answers bias 0 with an empty name.
+	virtual TimeZoneInfo get_time_zone_info() const;
 
 	/// The folder that "user://" paths live in. The base layer has none and answers ".";
 	/// the platform layer gives the project's user-data folder.
@@ -103,6 +111,8 @@ public:
 	/// Microseconds since the engine started. The base layer has no clock and answers 0; the
 	/// platform layer reads the monotonic clock.
 	virtual uint64_t get_ticks_usec() const;
+	/// `get_ticks_usec` in whole milliseconds.
+	uint64_t get_ticks_msec() const { return get_ticks_usec() / 1000; }
 
 	virtual uint64_t get_static_memory_usage() const;
 	virtual uint64_t get_static_memory_peak_usage() const;
