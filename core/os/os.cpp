@@ -139,6 +139,10 @@ String OS::get_user_data_dir() const {
 	return ".";
 }
 
+String OS::get_temp_path() const {
+	return ".";
+}
+
 double OS::get_unix_time() const {
 	return 0.0;
 }

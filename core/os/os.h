@@ -104,6 +104,9 @@ public:
 	/// The folder that "user://" paths live in. The base layer has none and answers ".";
 	/// the platform layer gives the project's user-data folder.
 	virtual String get_user_data_dir() const;
+	/// The system's folder for temporary files. The base layer answers "."; the POSIX layer
+	/// gives "/tmp".
+	virtual String get_temp_path() const;
 
 	/// Seconds since the Unix epoch. The base layer has no clock and answers 0.0; the platform
 	/// layer reads the system time.

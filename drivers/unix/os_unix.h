@@ -28,6 +28,8 @@ public:
 	double get_unix_time() const override;
 	/// Microseconds since this object was made, from the monotonic clock.
 	uint64_t get_ticks_usec() const override;
+	/// "/tmp".
+	String get_temp_path() const override;
 
 	/// Whether the character-set converter was loaded.
 	bool is_iconv_loaded() const { return _iconv_ok; }
