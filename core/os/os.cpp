@@ -5,6 +5,7 @@
 #include "core/object/script_language.h"
 #include "core/os/memory.h"
 #include "core/string/ustring.h"
+#include "core/variant/dictionary.h"
 
 #include <ctime>
 
@@ -149,6 +150,51 @@ double OS::get_unix_time() const {
 
 uint64_t OS::get_ticks_usec() const {
 	return 0;
+}
+
+Error OS::execute(const String &p_path, const List<String> &p_arguments, String *r_pipe, int *r_exitcode, bool read_stderr, Mutex *p_pipe_mutex, bool p_open_console) {
+	UNUSED(p_path);
+	UNUSED(p_arguments);
+	UNUSED(r_pipe);
+	UNUSED(r_exitcode);
+	UNUSED(read_stderr);
+	UNUSED(p_pipe_mutex);
+	UNUSED(p_open_console);
+	return ERR_UNAVAILABLE;
+}
+
+Dictionary OS::execute_with_pipe(const String &p_path, const List<String> &p_arguments, bool p_blocking) {
+	UNUSED(p_path);
+	UNUSED(p_arguments);
+	UNUSED(p_blocking);
+	return Dictionary();
+}
+
+Error OS::create_process(const String &p_path, const List<String> &p_arguments, ProcessID *r_child_id, bool p_open_console) {
+	UNUSED(p_path);
+	UNUSED(p_arguments);
+	UNUSED(r_child_id);
+	UNUSED(p_open_console);
+	return ERR_UNAVAILABLE;
+}
+
+Error OS::kill(const ProcessID &p_pid) {
+	UNUSED(p_pid);
+	return ERR_UNAVAILABLE;
+}
+
+int OS::get_process_id() const {
+	return -1;
+}
+
+bool OS::is_process_running(const ProcessID &p_pid) const {
+	UNUSED(p_pid);
+	return false;
+}
+
+int OS::get_process_exit_code(const ProcessID &p_pid) const {
+	UNUSED(p_pid);
+	return -1;
 }
 
 uint64_t OS::get_static_memory_usage() const {

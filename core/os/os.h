@@ -11,13 +11,16 @@
 
 #include "core/errors/error_macros.h"
 #include "core/object/ref_counted.h"
+#include "core/os/mutex.h"
 #include "core/os/time_enums.h"
 #include "core/string/ustring.h"
+#include "core/templates/list.h"
 #include "core/templates/vector.h"
 
 #include <cstdarg>
 
 class CompositeLogger;
+class Dictionary;
 class Logger;
 class ScriptBacktrace;
 
@@ -116,6 +119,25 @@ public:
 	virtual uint64_t get_ticks_usec() const;
 	/// `get_ticks_usec` in whole milliseconds.
 	uint64_t get_ticks_msec() const { return get_ticks_usec() / 1000; }
+
+	// ---- Processes: the base layer starts none and answers ERR_UNAVAILABLE / not running ----
+	/// A process identifier as the system gives it.
+	typedef int64_t ProcessID;
+
+	/// Runs a program and waits for it. With `r_pipe`, its standard output (and standard error
+	/// when `read_stderr`) is appended to it, each chunk under `p_pipe_mutex` when given; the
+	/// arguments reach the program unchanged. `r_exitcode` gets its exit status.
+	virtual Error execute(const String &p_path, const List<String> &p_arguments, String *r_pipe = nullptr, int *r_exitcode = nullptr, bool read_stderr = false, Mutex *p_pipe_mutex = nullptr, bool p_open_console = false);
+	/// Starts a program with pipes to its standard streams: "stdio", "stderr" (FileAccess
+	/// objects) and "pid"; empty on failure.
+	virtual Dictionary execute_with_pipe(const String &p_path, const List<String> &p_arguments, bool p_blocking = true);
+	/// Starts a detached program without waiting; the arguments never pass through a shell.
+	virtual Error create_process(const String &p_path, const List<String> &p_arguments, ProcessID *r_child_id = nullptr, bool p_open_console = false);
+	virtual Error kill(const ProcessID &p_pid);
+	virtual int get_process_id() const;
+	virtual bool is_process_running(const ProcessID &p_pid) const;
+	/// -1 while the process runs, else its exit status.
+	virtual int get_process_exit_code(const ProcessID &p_pid) const;
 
 	virtual uint64_t get_static_memory_usage() const;
 	virtual uint64_t get_static_memory_peak_usage() const;
