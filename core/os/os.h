@@ -34,6 +34,13 @@ class OS {
 	int32_t exit_code = 0;
 	CompositeLogger *logger = nullptr;
 
+protected:
+	String executable_path;
+	List<String> cmdline_args;
+	List<String> user_args;
+
+private:
+
 	// Hands a formatted message to `_logv` when its stream (standard error for p_err, else
 	// standard output) is enabled.
 	void _printv(const char *p_format, va_list p_list, bool p_err);
@@ -103,6 +110,69 @@ public:
 	virtual DateTime get_datetime(bool p_utc = false) const;
 	/// The local time zone. The base layer knows none and answers bias 0 with an empty name.
 	virtual TimeZoneInfo get_time_zone_info() const;
+
+	/// What a standard stream is connected to.
+	enum StdHandleType {
+		STD_HANDLE_INVALID,
+		STD_HANDLE_CONSOLE,
+		STD_HANDLE_FILE,
+		STD_HANDLE_PIPE,
+		STD_HANDLE_UNKNOWN,
+	};
+
+	/// Where `open_dynamic_library` may write back the path it resolved.
+	struct NMExtensionData {
+		bool also_set_library_path = false;
+		String *r_resolved_path = nullptr;
+	};
+
+	// ---- Process, streams and system services: the base layer answers neutrally ----
+	/// Stores the executable path (UTF-8) and the command-line and user arguments.
+	virtual void set_cmdline(const char *p_execpath, const List<String> &p_args, const List<String> &p_user_args);
+	List<String> get_cmdline_args() const { return cmdline_args; }
+	List<String> get_cmdline_user_args() const { return user_args; }
+	/// One line of standard input (buffer of p_buffer_size bytes) without its line ending.
+	virtual String get_stdin_string(int64_t p_buffer_size = 1024);
+	/// Up to p_buffer_size bytes of standard input in one read.
+	virtual Vector<uint8_t> get_stdin_buffer(int64_t p_buffer_size = 1024);
+	virtual StdHandleType get_stdin_type() const { return STD_HANDLE_UNKNOWN; }
+	virtual StdHandleType get_stdout_type() const { return STD_HANDLE_UNKNOWN; }
+	virtual StdHandleType get_stderr_type() const { return STD_HANDLE_UNKNOWN; }
+	/// Fills the buffer from the system's entropy source.
+	virtual Error get_entropy(uint8_t *r_buffer, int p_bytes);
+	virtual String get_name() const { return String(); }
+	/// `get_name()` in lower case.
+	virtual String get_identifier() const { return get_name().to_lower(); }
+	virtual String get_distribution_name() const { return String(); }
+	virtual String get_version() const { return String(); }
+	virtual String get_version_alias() const { return get_version(); }
+	virtual String get_model_name() const { return "GenericDevice"; }
+	virtual String get_executable_path() const { return executable_path; }
+	/// Sleeps this long; a signal does not cut the sleep short.
+	virtual void delay_usec(uint32_t p_usec) const;
+	/// The user's language and country (for example "de_DE"); "en" in the base layer.
+	virtual String get_locale() const { return "en"; }
+	/// The language part of `get_locale` (before the first "_").
+	String get_locale_language() const;
+	virtual Error open_dynamic_library(const String &p_path, void *&p_library_handle, NMExtensionData *p_data = nullptr);
+	virtual Error close_dynamic_library(void *p_library_handle);
+	virtual Error get_dynamic_library_symbol_handle(void *p_library_handle, const String &p_name, void *&p_symbol_handle, bool p_optional = false);
+	virtual Error set_cwd(const String &p_cwd);
+	virtual bool has_environment(const String &p_var) const;
+	virtual String get_environment(const String &p_var) const;
+	virtual void set_environment(const String &p_var, const String &p_value) const;
+	virtual void unset_environment(const String &p_var) const;
+	virtual String get_nemra_dir_name() const { return "nemra"; }
+	virtual String get_data_path() const { return "."; }
+	virtual String get_config_path() const { return "."; }
+	virtual String get_cache_path() const { return "."; }
+	/// The folder of the named user data inside the data path ("." in the base layer).
+	virtual String get_user_data_dir(const String &p_user_dir) const;
+	/// The name made safe as a folder name: characters that file systems refuse become "-";
+	/// with paths allowed "/" stays and ".." is refused.
+	String get_safe_dir_name(const String &p_dir_name, bool p_allow_paths = false) const;
+	virtual int get_processor_count() const;
+	virtual int get_default_worker_count() const { return get_processor_count(); }
 
 	/// The folder that "user://" paths live in. The base layer has none and answers ".";
 	/// the platform layer gives the project's user-data folder.

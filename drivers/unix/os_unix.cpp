@@ -19,6 +19,7 @@
 #include <langinfo.h>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -569,4 +570,184 @@ int OS_Unix::get_process_exit_code(const ProcessID &p_pid) const {
 		return -1;
 	}
 	return exit_code;
+}
+
+/*************************************************************************/
+/*  System services                                                      */
+/*************************************************************************/
+
+namespace {
+
+OS::StdHandleType os_unix_std_handle_type(FILE *p_stream) {
+	const int fd = p_stream ? fileno(p_stream) : -1;
+	if (fd < 0) {
+		return OS::STD_HANDLE_INVALID;
+	}
+	if (isatty(fd)) {
+		return OS::STD_HANDLE_CONSOLE;
+	}
+	struct stat st = {};
+	if (fstat(fd, &st) != 0) {
+		return OS::STD_HANDLE_UNKNOWN;
+	}
+	if (S_ISFIFO(st.st_mode)) {
+		return OS::STD_HANDLE_PIPE;
+	}
+	if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+		return OS::STD_HANDLE_FILE;
+	}
+	return OS::STD_HANDLE_UNKNOWN;
+}
+
+} // namespace
+
+String OS_Unix::get_stdin_string(int64_t p_buffer_size) {
+	Vector<uint8_t> data;
+	FAIL_IF_V(data.resize(p_buffer_size) != OK, String());
+	if (p_buffer_size == 0 || !fgets(reinterpret_cast<char *>(data.ptrw()), int(MIN(p_buffer_size, int64_t(INT32_MAX))), stdin)) {
+		return String();
+	}
+	const char *line = reinterpret_cast<const char *>(data.ptr());
+	String text = os_unix_decode_system_text(line, strlen(line)).replace("\r\n", "\n");
+	while (text.ends_with("\n")) {
+		text = text.left(-1);
+	}
+	return text;
+}
+
+Vector<uint8_t> OS_Unix::get_stdin_buffer(int64_t p_buffer_size) {
+	Vector<uint8_t> data;
+	FAIL_IF_V(data.resize(p_buffer_size) != OK, Vector<uint8_t>());
+	const size_t read = p_buffer_size > 0 ? fread(data.ptrw(), 1, size_t(p_buffer_size), stdin) : 0;
+	if (read == 0) {
+		return Vector<uint8_t>();
+	}
+	data.resize(int64_t(read));
+	return data;
+}
+
+OS::StdHandleType OS_Unix::get_stdin_type() const {
+	return os_unix_std_handle_type(stdin);
+}
+
+OS::StdHandleType OS_Unix::get_stdout_type() const {
+	return os_unix_std_handle_type(stdout);
+}
+
+OS::StdHandleType OS_Unix::get_stderr_type() const {
+	return os_unix_std_handle_type(stderr);
+}
+
+Error OS_Unix::get_entropy(uint8_t *r_buffer, int p_bytes) {
+	int left = p_bytes;
+	int ofs = 0;
+	while (left > 0) {
+		const int chunk = MIN(left, 256);
+		FAIL_IF_V(getentropy(r_buffer + ofs, chunk), FAILED);
+		left -= chunk;
+		ofs += chunk;
+	}
+	return OK;
+}
+
+OS::TimeZoneInfo OS_Unix::get_time_zone_info() const {
+	const time_t t = time(nullptr);
+	struct tm lt = {};
+	localtime_r(&t, &lt);
+	char name[16] = {};
+	strftime(name, sizeof(name), "%Z", &lt);
+	char offset[16] = {};
+	strftime(offset, sizeof(offset), "%z", &lt);
+
+	TimeZoneInfo info;
+	info.name = String(name);
+	int bias = 0;
+	sscanf(offset, "%d", &bias);
+	// "%z" is the sign and hhmm: +0530 reads as 530, which is 5 hours 30 minutes.
+	const int magnitude = bias < 0 ? -bias : bias;
+	info.bias = (bias < 0 ? -1 : 1) * ((magnitude / 100) * 60 + magnitude % 100);
+	return info;
+}
+
+void OS_Unix::delay_usec(uint32_t p_usec) const {
+	struct timespec requested = { time_t(p_usec / 1000000), long((p_usec % 1000000) * 1000) };
+	struct timespec remaining = {};
+	while (nanosleep(&requested, &remaining) == -1 && errno == EINTR) {
+		requested = remaining;
+	}
+}
+
+String OS_Unix::get_locale() const {
+	if (!has_environment("LANG")) {
+		return "en";
+	}
+	const String locale = get_environment("LANG");
+	const int dot = locale.find_char('.');
+	return dot < 0 ? locale : locale.left(dot);
+}
+
+Error OS_Unix::open_dynamic_library(const String &p_path, void *&p_library_handle, NMExtensionData *p_data) {
+	String path = p_path;
+	if (FileAccess::exists(path) && path.is_relative_path()) {
+		// The loader would otherwise search the system's library folders for a bare name.
+		path = "./" + path;
+	}
+	if (!FileAccess::exists(path)) {
+		path = get_executable_path().get_base_dir().path_join(p_path.get_file());
+	}
+	if (!FileAccess::exists(path)) {
+		path = get_executable_path().get_base_dir().path_join("../lib").path_join(p_path.get_file());
+	}
+	FAIL_IF_V(!FileAccess::exists(path), ERR_FILE_NOT_FOUND);
+
+	p_library_handle = dlopen(path.utf8().get_data(), RTLD_NOW);
+	FAIL_IF_NULL_V_MSG(p_library_handle, ERR_CANT_OPEN, vformat("Can't open dynamic library: %s. Error: %s.", p_path, String::utf8(dlerror())));
+
+	if (p_data && p_data->r_resolved_path) {
+		*p_data->r_resolved_path = path;
+	}
+	return OK;
+}
+
+Error OS_Unix::close_dynamic_library(void *p_library_handle) {
+	return dlclose(p_library_handle) == 0 ? OK : FAILED;
+}
+
+Error OS_Unix::get_dynamic_library_symbol_handle(void *p_library_handle, const String &p_name, void *&p_symbol_handle, bool p_optional) {
+	dlerror();
+	p_symbol_handle = dlsym(p_library_handle, p_name.utf8().get_data());
+	const char *error = dlerror();
+	if (error) {
+		FAIL_IF_V_MSG(!p_optional, ERR_CANT_RESOLVE, "Can't resolve symbol " + p_name + ". Error: " + String::utf8(error) + ".");
+		return ERR_CANT_RESOLVE;
+	}
+	return OK;
+}
+
+Error OS_Unix::set_cwd(const String &p_cwd) {
+	return chdir(p_cwd.utf8().get_data()) != 0 ? ERR_CANT_OPEN : OK;
+}
+
+bool OS_Unix::has_environment(const String &p_var) const {
+	return getenv(p_var.utf8().get_data()) != nullptr;
+}
+
+String OS_Unix::get_environment(const String &p_var) const {
+	const char *value = getenv(p_var.utf8().get_data());
+	return value ? os_unix_decode_system_text(value, strlen(value)) : String();
+}
+
+void OS_Unix::set_environment(const String &p_var, const String &p_value) const {
+	FAIL_IF_MSG(p_var.is_empty() || p_var.contains_char('='), vformat("Invalid environment variable name '%s', cannot be empty or include '='.", p_var));
+	const int err = setenv(p_var.utf8().get_data(), p_value.utf8().get_data(), 1);
+	FAIL_IF_MSG(err != 0, vformat("Failed setting environment variable '%s', the system is out of memory.", p_var));
+}
+
+void OS_Unix::unset_environment(const String &p_var) const {
+	FAIL_IF_MSG(p_var.is_empty() || p_var.contains_char('='), vformat("Invalid environment variable name '%s', cannot be empty or include '='.", p_var));
+	unsetenv(p_var.utf8().get_data());
+}
+
+String OS_Unix::get_user_data_dir(const String &p_user_dir) const {
+	return get_data_path().path_join(p_user_dir);
 }

@@ -32,6 +32,36 @@ public:
 	/// "/tmp".
 	String get_temp_path() const override;
 
+	// ---- System services ----
+	String get_stdin_string(int64_t p_buffer_size = 1024) override;
+	Vector<uint8_t> get_stdin_buffer(int64_t p_buffer_size = 1024) override;
+	StdHandleType get_stdin_type() const override;
+	StdHandleType get_stdout_type() const override;
+	StdHandleType get_stderr_type() const override;
+	/// In requests of at most 256 bytes, as the system allows.
+	Error get_entropy(uint8_t *r_buffer, int p_bytes) override;
+	String get_name() const override { return "Unix"; }
+	/// The local time zone: bias in minutes east of UTC and the zone's abbreviation.
+	TimeZoneInfo get_time_zone_info() const override;
+	void delay_usec(uint32_t p_usec) const override;
+	/// "LANG" up to its first "."; "en" when unset.
+	String get_locale() const override;
+	/// Looks for the library as given ("./" before a relative path), beside the executable,
+	/// then in "../lib" beside it.
+	Error open_dynamic_library(const String &p_path, void *&p_library_handle, NMExtensionData *p_data = nullptr) override;
+	Error close_dynamic_library(void *p_library_handle) override;
+	/// A missing symbol is reported unless `p_optional`.
+	Error get_dynamic_library_symbol_handle(void *p_library_handle, const String &p_name, void *&p_symbol_handle, bool p_optional = false) override;
+	Error set_cwd(const String &p_cwd) override;
+	bool has_environment(const String &p_var) const override;
+	/// The value as UTF-8, or Latin-1 when it is not valid UTF-8; "" when unset.
+	String get_environment(const String &p_var) const override;
+	/// A name that is empty or holds "=" is refused (reported) and nothing changes.
+	void set_environment(const String &p_var, const String &p_value) const override;
+	void unset_environment(const String &p_var) const override;
+	String get_user_data_dir(const String &p_user_dir) const override;
+	using OS::get_user_data_dir;
+
 	// ---- Processes (between initialize_core and finalize_core) ----
 	/// With `r_pipe`, runs the command through the shell with every word single-quoted, so
 	/// nothing in the path or the arguments is interpreted; otherwise forks and execs directly.
