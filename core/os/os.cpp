@@ -3,6 +3,7 @@
 #include "core/core_globals.h"
 #include "core/io/logger.h"
 #include "core/object/script_language.h"
+#include "core/os/midi_driver.h"
 #include "core/os/memory.h"
 #include "core/string/ustring.h"
 #include "core/variant/dictionary.h"
@@ -234,6 +235,30 @@ String OS::get_safe_dir_name(const String &p_dir_name, bool p_allow_paths) const
 		safe_dir_name = safe_dir_name.replace(invalid_chars[i], "-");
 	}
 	return safe_dir_name;
+}
+
+Vector<String> OS::get_connected_midi_inputs() {
+	if (MIDIDriver::get_singleton()) {
+		return MIDIDriver::get_singleton()->get_connected_inputs();
+	}
+	Vector<String> list;
+	FAIL_ALWAYS_V_MSG(list, vformat("MIDI input isn't supported on %s.", get_name()));
+}
+
+void OS::open_midi_inputs() {
+	if (MIDIDriver::get_singleton()) {
+		MIDIDriver::get_singleton()->open();
+	} else {
+		FAIL_ALWAYS_MSG(vformat("MIDI input isn't supported on %s.", get_name()));
+	}
+}
+
+void OS::close_midi_inputs() {
+	if (MIDIDriver::get_singleton()) {
+		MIDIDriver::get_singleton()->close();
+	} else {
+		FAIL_ALWAYS_MSG(vformat("MIDI input isn't supported on %s.", get_name()));
+	}
 }
 
 int OS::get_processor_count() const {

@@ -172,6 +172,12 @@ public:
 	/// with paths allowed "/" stays and ".." is refused.
 	String get_safe_dir_name(const String &p_dir_name, bool p_allow_paths = false) const;
 	virtual int get_processor_count() const;
+
+	/// The MIDI driver's connected inputs; empty (reported) without a driver.
+	virtual Vector<String> get_connected_midi_inputs();
+	/// Opens every MIDI input the driver finds (reported without a driver).
+	virtual void open_midi_inputs();
+	virtual void close_midi_inputs();
 	virtual int get_default_worker_count() const { return get_processor_count(); }
 
 	/// The folder that "user://" paths live in. The base layer has none and answers ".";

@@ -1,4 +1,5 @@
 #include "core/os/midi_driver.h"
+#include "core/os/os.h"
 
 #include "tests/test_utils.h"
 
@@ -104,4 +105,37 @@ TEST(MIDIDriver, StatusTables) {
 	EXPECT_EQ(MIDIDriver::Parser::expected_data(MIDI_MESSAGE_SONG_POSITION_POINTER), 2u);
 	EXPECT_EQ(MIDIDriver::Parser::expected_data(MIDI_MESSAGE_SONG_SELECT), 1u);
 	EXPECT_EQ(MIDIDriver::Parser::expected_data(MIDI_MESSAGE_TUNE_REQUEST), 0u);
+}
+
+TEST(MIDIDriver, OsForwardsToTheDriver) {
+	class ListDriver : public MIDIDriver {
+	public:
+		int opened = 0;
+		Error open() override {
+			opened++;
+			connected_inputs.push_back("Keys");
+			return OK;
+		}
+		void close() override { connected_inputs.clear(); }
+	};
+	class NamedOS : public OS {
+	public:
+		String get_name() const override { return "Testland"; }
+	};
+	NamedOS os;
+	{
+		ErrorCapture ec;
+		EXPECT_TRUE(os.get_connected_midi_inputs().is_empty());
+		EXPECT_EQ(ec.last().error, "Method/function failed. Returning: list");
+		EXPECT_EQ(ec.last().message, "MIDI input isn't supported on Testland.");
+		os.open_midi_inputs();
+		EXPECT_EQ(ec.last().error, "Method/function failed.");
+	}
+	ListDriver driver;
+	os.open_midi_inputs();
+	EXPECT_EQ(driver.opened, 1);
+	ASSERT_EQ(os.get_connected_midi_inputs().size(), 1);
+	EXPECT_EQ(os.get_connected_midi_inputs()[0], "Keys");
+	os.close_midi_inputs();
+	EXPECT_TRUE(os.get_connected_midi_inputs().is_empty());
 }
