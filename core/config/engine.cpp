@@ -85,24 +85,25 @@ Object *Engine::get_singleton_object(const StringName &p_name) const {
 	return *ptr;
 }
 
-bool Engine::is_singleton_user_created(const StringName &p_name) const {
-	FAIL_IF_V(!singleton_ptrs.has(p_name), false);
+const Engine::Singleton *Engine::_find_singleton(const StringName &p_name) const {
 	for (const Singleton &e : singletons) {
 		if (e.name == p_name) {
-			return e.user_created;
+			return &e;
 		}
 	}
-	return false;
+	return nullptr;
+}
+
+bool Engine::is_singleton_user_created(const StringName &p_name) const {
+	FAIL_IF_V(!singleton_ptrs.has(p_name), false);
+	const Singleton *found = _find_singleton(p_name);
+	return found && found->user_created;
 }
 
 bool Engine::is_singleton_editor_only(const StringName &p_name) const {
 	FAIL_IF_V(!singleton_ptrs.has(p_name), false);
-	for (const Singleton &e : singletons) {
-		if (e.name == p_name) {
-			return e.editor_only;
-		}
-	}
-	return false;
+	const Singleton *found = _find_singleton(p_name);
+	return found && found->editor_only;
 }
 
 void Engine::get_singletons(List<Singleton> *p_singletons) {

@@ -119,6 +119,9 @@ public:
 	String shader_cache_path;
 
 private:
+	// The first registration of the name, or null.
+	const Singleton *_find_singleton(const StringName &p_name) const;
+
 	static inline Engine *singleton = nullptr;
 
 	int physics_ticks_per_second = 60;
