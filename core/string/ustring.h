@@ -480,6 +480,7 @@ public:
 	int countn(const String &p_string, int p_from = 0, int p_to = 0) const;
 	_FORCE_INLINE_ bool contains(const String &p_str) const { return find(p_str) != -1; }
 	_FORCE_INLINE_ bool contains(const char *p_str) const { return find(p_str) != -1; }
+	_FORCE_INLINE_ bool contains_char(char32_t p_char) const { return find_char(p_char) != -1; }
 	_FORCE_INLINE_ bool containsn(const String &p_str) const { return findn(p_str) != -1; }
 
 	bool begins_with(const String &p_string) const;
