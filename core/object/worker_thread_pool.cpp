@@ -5,6 +5,7 @@
 #include "core/object/message_queue.h"
 #include "core/object/script_language.h"
 #include "core/string/print_string.h"
+#include "core/templates/command_queue_mt.h"
 #include "core/variant/variant.h"
 
 #include <thread>
@@ -131,6 +132,13 @@ WorkerThreadPool::WorkerThreadPool(bool p_singleton) {
 	group_records = memnew((PagedAllocator<Group, false, 256>));
 	if (p_singleton) {
 		singleton = this;
+		CommandQueueMTHooks::notify_yield_over = [](int64_t p_task_id) {
+			if (singleton) {
+				singleton->notify_yield_over(p_task_id);
+			}
+		};
+		CommandQueueMTHooks::enter_unlock_allowance_zone = &WorkerThreadPool::_thread_enter_unlock_allowance_zone;
+		CommandQueueMTHooks::exit_unlock_allowance_zone = &WorkerThreadPool::thread_exit_unlock_allowance_zone;
 	}
 }
 
@@ -138,6 +146,9 @@ WorkerThreadPool::~WorkerThreadPool() {
 	finish();
 	if (singleton == this) {
 		singleton = nullptr;
+		CommandQueueMTHooks::notify_yield_over = nullptr;
+		CommandQueueMTHooks::enter_unlock_allowance_zone = nullptr;
+		CommandQueueMTHooks::exit_unlock_allowance_zone = nullptr;
 	}
 	// Registered groups nobody waited for keep their records until now.
 	for (const auto &entry : groups_by_id) {
