@@ -2,7 +2,9 @@
 
 #include "core/core_globals.h"
 #include "core/errors/error_macros.h"
+#include "core/object/class_db.h"
 #include "core/object/message_queue.h"
+#include "core/object/method_bind_common.h"
 #include "core/object/script_language.h"
 #include "core/string/print_string.h"
 #include "core/templates/command_queue_mt.h"
@@ -890,4 +892,13 @@ void WorkerThreadPool::_relock_allowed_locks() {
 }
 
 void WorkerThreadPool::_bind_methods() {
+	ClassDB::bind_method("add_task", &WorkerThreadPool::add_task_bind, false, String());
+	ClassDB::bind_method("is_task_completed", &WorkerThreadPool::is_task_completed);
+	ClassDB::bind_method("wait_for_task_completion", &WorkerThreadPool::wait_for_task_completion);
+	ClassDB::bind_method("get_caller_task_id", &WorkerThreadPool::get_caller_task_id);
+	ClassDB::bind_method("add_group_task", &WorkerThreadPool::add_group_task, -1, false, String());
+	ClassDB::bind_method("is_group_task_completed", &WorkerThreadPool::is_group_task_completed);
+	ClassDB::bind_method("get_group_processed_element_count", &WorkerThreadPool::get_group_processed_element_count);
+	ClassDB::bind_method("wait_for_group_task_completion", &WorkerThreadPool::wait_for_group_task_completion);
+	ClassDB::bind_method("get_caller_group_id", &WorkerThreadPool::get_caller_group_id);
 }

@@ -1,6 +1,9 @@
 // The pool without workers: tasks run on the posting thread. Threaded cases are in
 // test_worker_thread_pool_threads.cpp.
+#include "core/object/class_db.h"
+#include "core/object/method_bind_common.h"
 #include "core/object/worker_thread_pool.h"
+#include "core/variant/variant.h"
 
 #include "tests/test_utils.h"
 
@@ -120,4 +123,59 @@ TEST(WorkerThreadPoolInline, UnlockAllowanceSlots) {
 	WorkerThreadPool::thread_exit_unlock_allowance_zone(0);
 	EXPECT_EQ(WorkerThreadPool::_thread_enter_unlock_allowance_zone(lc), 0u); // All free again.
 	WorkerThreadPool::thread_exit_unlock_allowance_zone(0);
+}
+
+namespace {
+struct PoolScriptCounter : public Object {
+	NMCLASS(PoolScriptCounter, Object);
+
+public:
+	int calls = 0;
+	int64_t index_sum = 0;
+	void bump() { calls++; }
+	void element(int64_t p_index) { index_sum += p_index + 1; }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("bump", &PoolScriptCounter::bump);
+		ClassDB::bind_method("element", &PoolScriptCounter::element);
+	}
+};
+} // namespace
+
+// Calls a method by name with Variant arguments; fails the test on a call error.
+template <typename... Args>
+Variant pool_call_by_name(Object &p_object, const char *p_method, const Args &...p_args) {
+	const Variant values[sizeof...(Args) + 1] = { Variant(p_args)..., Variant() };
+	const Variant *pointers[sizeof...(Args) + 1];
+	for (size_t i = 0; i <= sizeof...(Args); i++) {
+		pointers[i] = &values[i];
+	}
+	Callable::CallError ce;
+	const Variant result = p_object.callp(p_method, pointers, int(sizeof...(Args)), ce);
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_OK) << p_method;
+	return result;
+}
+
+TEST(WorkerThreadPoolInline, ScriptFacingMethodsByName) {
+	static const bool registered = [] {
+		ClassDB::register_class<WorkerThreadPool>();
+		ClassDB::register_class<PoolScriptCounter>();
+		return true;
+	}();
+	(void)registered;
+	WorkerThreadPool pool;
+	pool.init(0, 0.3f);
+	PoolScriptCounter counter;
+	const Variant task = pool_call_by_name(pool, "add_task", Callable(&counter, "bump")); // Defaults: low, "".
+	EXPECT_EQ(counter.calls, 1);
+	EXPECT_EQ(bool(pool_call_by_name(pool, "is_task_completed", task)), true);
+	EXPECT_EQ(int64_t(pool_call_by_name(pool, "wait_for_task_completion", task)), int64_t(OK));
+	const Variant group = pool_call_by_name(pool, "add_group_task", Callable(&counter, "element"), 4);
+	EXPECT_EQ(counter.index_sum, 1 + 2 + 3 + 4); // The index is the callable's one argument.
+	EXPECT_EQ(int64_t(pool_call_by_name(pool, "get_group_processed_element_count", group)), 4);
+	EXPECT_EQ(int64_t(pool_call_by_name(pool, "get_caller_task_id")), -1);
+	EXPECT_EQ(int64_t(pool_call_by_name(pool, "get_caller_group_id")), -1);
+	pool_call_by_name(pool, "wait_for_group_task_completion", group);
+	EXPECT_EQ(int64_t(group), int64_t(task) + 1);
 }
