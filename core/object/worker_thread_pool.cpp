@@ -828,6 +828,11 @@ uint32_t WorkerThreadPool::get_thread_count() const {
 	return thread_count;
 }
 
+WorkerThreadPool::RunLevel WorkerThreadPool::get_run_level() const {
+	PoolLock lock(pool_mutex);
+	return run_level;
+}
+
 uint32_t WorkerThreadPool::get_low_priority_limit() const {
 	PoolLock lock(pool_mutex);
 	return low_priority_limit;

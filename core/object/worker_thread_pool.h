@@ -164,6 +164,7 @@ public:
 	TaskID get_caller_task_id() const;
 	GroupID get_caller_group_id() const;
 	uint32_t get_thread_count() const;
+	RunLevel get_run_level() const;
 	uint32_t get_low_priority_limit() const;
 	uint32_t get_low_priority_admitted() const;
 	uint32_t get_low_priority_deferred() const;

@@ -2,6 +2,7 @@
 #include "core/os/semaphore.h"
 #include "core/os/thread.h"
 
+#include "tests/core/string/string_test_helpers.h"
 #include "tests/test_utils.h"
 #include "tests/test_watchdog.h"
 
@@ -68,8 +69,7 @@ void pool_low_task(void *p_data) {
 	int seen = load->max_running_low.load();
 	while (now > seen && !load->max_running_low.compare_exchange_weak(seen, now)) {
 	}
-	for (volatile int i = 0; i < 200; i++) {
-	}
+	std::this_thread::yield(); // Stay in flight a moment.
 	load->running_low.fetch_sub(1);
 	load->done.fetch_add(1);
 }
@@ -136,9 +136,6 @@ void pool_nested_outer(void *p_data) {
 	nested->own_wait = pool->wait_for_task_completion(own); // Not newer: refused at once.
 	const WorkerThreadPool::TaskID inner = pool->add_native_task(&pool_nested_inner, nested, true);
 	nested->inner_wait = pool->wait_for_task_completion(inner);
-}
-void pool_noop(void *p_data) {
-	(void)p_data;
 }
 } // namespace
 
@@ -438,4 +435,49 @@ TEST(WorkerThreadPoolThreads, AllowedLocksAreReleasedWhileWaitingForAGroup) {
 	const WorkerThreadPool::TaskID waiter = pool.add_native_task(&pool_zone_waiter, &zone, true);
 	EXPECT_EQ(pool.wait_for_task_completion(waiter), OK);
 	pool.finish();
+}
+
+TEST(WorkerThreadPoolThreads, FinishReportsDeferredTasksOnly) {
+	Watchdog watchdog(120);
+	WorkerThreadPool pool;
+	pool.init(1, 0.3f); // Low-priority limit 1.
+	GateTask gate;
+	pool.add_native_task(&pool_gated_task, &gate, false, "running");
+	LowPriorityLoad load;
+	pool.add_native_task(&pool_low_task, &load, false, "deferred one");
+	pool.add_native_task(&pool_low_task, &load, false, "deferred two");
+	EXPECT_EQ(pool.get_low_priority_deferred(), 2u);
+	// Let the running task end only once finish has printed and moved to the exit level.
+	std::thread releaser([&] {
+		while (pool.get_run_level() != WorkerThreadPool::LEVEL_EXIT) {
+			std::this_thread::yield();
+		}
+		gate.gate.post();
+	});
+	{
+		PrintCapture printed;
+		pool.finish();
+		EXPECT_EQ(printed.errors(), (std::vector<std::string>{ "Task waiting was never re-claimed: deferred one", "Task waiting was never re-claimed: deferred two" }));
+	}
+	releaser.join();
+	EXPECT_EQ(pool.get_thread_count(), 0u);
+}
+
+TEST(WorkerThreadPoolThreads, PostingBlocksAfterTheLanguagesExitUntilFinish) {
+	Watchdog watchdog(120);
+	WorkerThreadPool pool;
+	pool.init(2, 0.3f);
+	pool.exit_languages_threads();
+	EXPECT_EQ(pool.get_run_level(), WorkerThreadPool::LEVEL_EXIT_LANGUAGES);
+	std::atomic<bool> posted{ false };
+	LowPriorityLoad load;
+	std::thread poster([&] {
+		pool.add_native_task(&pool_high_task, &load, true);
+		posted = true;
+	});
+	std::this_thread::sleep_for(std::chrono::milliseconds(30));
+	EXPECT_FALSE(posted.load());
+	pool.finish();
+	poster.join();
+	EXPECT_TRUE(posted.load());
 }
