@@ -47,23 +47,24 @@ public:
 		virtual void call_element(uint32_t p_index) { (void)p_index; }
 		virtual ~BaseTemplateUserdata() {}
 	};
+	// The object, member and user value a typed holder calls.
 	template <typename C, typename M, typename U>
-	struct TaskUserData : public BaseTemplateUserdata {
+	struct MethodUserData : public BaseTemplateUserdata {
 		C *instance;
 		M method;
 		U userdata;
-		TaskUserData(C *p_instance, M p_method, U p_userdata) :
+		MethodUserData(C *p_instance, M p_method, U p_userdata) :
 				instance(p_instance), method(p_method), userdata(p_userdata) {}
-		void call_task() override { (instance->*method)(userdata); }
 	};
 	template <typename C, typename M, typename U>
-	struct GroupUserData : public BaseTemplateUserdata {
-		C *instance;
-		M method;
-		U userdata;
-		GroupUserData(C *p_instance, M p_method, U p_userdata) :
-				instance(p_instance), method(p_method), userdata(p_userdata) {}
-		void call_element(uint32_t p_index) override { (instance->*method)(p_index, userdata); }
+	struct TaskUserData : public MethodUserData<C, M, U> {
+		using MethodUserData<C, M, U>::MethodUserData;
+		void call_task() override { (this->instance->*this->method)(this->userdata); }
+	};
+	template <typename C, typename M, typename U>
+	struct GroupUserData : public MethodUserData<C, M, U> {
+		using MethodUserData<C, M, U>::MethodUserData;
+		void call_element(uint32_t p_index) override { (this->instance->*this->method)(p_index, this->userdata); }
 	};
 
 	typedef void (*NativeFunction)(void *p_userdata);

@@ -179,3 +179,24 @@ TEST(WorkerThreadPoolInline, ScriptFacingMethodsByName) {
 	pool_call_by_name(pool, "wait_for_group_task_completion", group);
 	EXPECT_EQ(int64_t(group), int64_t(task) + 1);
 }
+
+namespace {
+struct PoolTemplateTarget {
+	int task_value = 0;
+	std::vector<int> elements = std::vector<int>(5, 0);
+	void task(int p_value) { task_value = p_value; }
+	void element(uint32_t p_index, int p_step) { elements[p_index] += p_step; }
+};
+} // namespace
+
+TEST(WorkerThreadPoolInline, TypedHoldersCallObjectMethods) {
+	WorkerThreadPool pool;
+	pool.init(0, 0.3f);
+	PoolTemplateTarget target;
+	const WorkerThreadPool::TaskID task = pool.add_template_task(&target, &PoolTemplateTarget::task, 42);
+	EXPECT_EQ(target.task_value, 42);
+	EXPECT_EQ(pool.wait_for_task_completion(task), OK);
+	const WorkerThreadPool::GroupID group = pool.add_template_group_task(&target, &PoolTemplateTarget::element, 3, 5, 2);
+	pool.wait_for_group_task_completion(group);
+	EXPECT_EQ(target.elements, std::vector<int>(5, 3));
+}
