@@ -867,7 +867,7 @@ uint32_t WorkerThreadPool::_thread_enter_unlock_allowance_zone(MutexLock<BinaryM
 			return slot;
 		}
 	}
-	FAIL_ALWAYS_V_MSG(INVALID_LOCK_SLOT, "No more unlockable lock slots available. Engine bug.");
+	FAIL_ALWAYS_V_MSG(4294967295U, "No more unlockable lock slots available. Engine bug.");
 }
 
 void WorkerThreadPool::thread_exit_unlock_allowance_zone(uint32_t p_slot) {

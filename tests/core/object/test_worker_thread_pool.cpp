@@ -112,7 +112,7 @@ TEST(WorkerThreadPoolInline, UnlockAllowanceSlots) {
 	{
 		ErrorCapture ec;
 		EXPECT_EQ(WorkerThreadPool::_thread_enter_unlock_allowance_zone(lc), WorkerThreadPool::INVALID_LOCK_SLOT);
-		EXPECT_EQ(ec.last().error, "Method/function failed. Returning: INVALID_LOCK_SLOT");
+		EXPECT_EQ(ec.last().error, "Method/function failed. Returning: 4294967295U");
 		EXPECT_EQ(ec.last().message, "No more unlockable lock slots available. Engine bug.");
 	}
 	WorkerThreadPool::thread_exit_unlock_allowance_zone(WorkerThreadPool::INVALID_LOCK_SLOT); // Nothing.
