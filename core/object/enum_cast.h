@@ -51,3 +51,8 @@ public:
 	_FORCE_INLINE_ void clear() { value = 0; }
 	_FORCE_INLINE_ operator int64_t() const { return value; }
 };
+
+#include "core/errors/error_list.h"
+
+// The engine-wide result code crosses the reflection layer as its global enum.
+VARIANT_ENUM_CAST(Error);

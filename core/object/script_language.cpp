@@ -75,3 +75,10 @@ Vector<Ref<ScriptBacktrace>> ScriptServer::capture_script_backtraces(bool p_incl
 	(void)p_include_variables;
 	return Vector<Ref<ScriptBacktrace>>();
 }
+
+void ScriptServer::thread_enter() {
+	// No script language is registered yet: nothing keeps per-thread state.
+}
+
+void ScriptServer::thread_exit() {
+}

@@ -73,4 +73,9 @@ public:
 	// One backtrace per registered script language, in language order; empty when no script
 	// language is ready.
 	static Vector<Ref<ScriptBacktrace>> capture_script_backtraces(bool p_include_variables = false);
+
+	// Called on every thread the engine starts, first and last thing on it, so that each
+	// script language may set up and tear down per-thread state.
+	static void thread_enter();
+	static void thread_exit();
 };

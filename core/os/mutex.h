@@ -25,15 +25,31 @@ public:
 using Mutex = MutexImpl<std::recursive_mutex>;
 using BinaryMutex = MutexImpl<std::mutex>;
 
-// Holds the mutex for the lifetime of the object.
+// Holds the mutex for the lifetime of the object. temp_unlock / temp_relock let code that was
+// handed a held lock call out without it and take it back.
 template <typename MutexT>
 class MutexLock {
 	const MutexT &mutex;
+	bool held = true;
 
 public:
 	_ALWAYS_INLINE_ explicit MutexLock(const MutexT &p_mutex) :
 			mutex(p_mutex) { mutex.lock(); }
-	_ALWAYS_INLINE_ ~MutexLock() { mutex.unlock(); }
+	_ALWAYS_INLINE_ ~MutexLock() {
+		if (held) {
+			mutex.unlock();
+		}
+	}
+
+	_ALWAYS_INLINE_ void temp_unlock() {
+		held = false;
+		mutex.unlock();
+	}
+	_ALWAYS_INLINE_ void temp_relock() {
+		mutex.lock();
+		held = true;
+	}
+	_ALWAYS_INLINE_ const MutexT &get_mutex() const { return mutex; }
 
 	MutexLock(const MutexLock &) = delete;
 	MutexLock &operator=(const MutexLock &) = delete;
