@@ -13,6 +13,8 @@
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
 
+#include "bench/variant_bench_setup.h"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
@@ -26,16 +28,6 @@
 #include <string>
 
 namespace {
-
-const bool json_xml_tables_ready = []() {
-	StringName::setup();
-	Variant::register_types();
-	std::atexit([]() {
-		Variant::unregister_types();
-		StringName::cleanup();
-	});
-	return true;
-}();
 
 constexpr size_t DOCUMENT_BYTES = 5 * 1024 * 1024;
 

@@ -9,6 +9,8 @@
 #include "core/variant/array.h"
 #include "core/variant/variant.h"
 
+#include "bench/variant_bench_setup.h"
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -16,12 +18,6 @@
 namespace {
 
 constexpr int INPUTS = 256;
-
-const bool variant_access_tables_ready = []() {
-	StringName::setup();
-	Variant::register_types();
-	return true;
-}();
 
 // ---- Vector2(x, y) from two floats ----
 

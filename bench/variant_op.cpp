@@ -10,6 +10,8 @@
 
 #include "bench/bench_inputs.h"
 
+#include "bench/variant_bench_setup.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -18,13 +20,6 @@
 namespace {
 
 constexpr size_t VALUES = 1024; // A power of two: the partner index wraps with a mask.
-
-// The operator tables are filled at registration, before the benchmarks run.
-const bool tables_ready = []() {
-	StringName::setup();
-	Variant::register_types();
-	return true;
-}();
 
 std::vector<int64_t> less_operands() {
 	std::vector<int64_t> values(VALUES);

@@ -13,6 +13,8 @@
 
 #include "bench/bench_inputs.h"
 
+#include "bench/variant_bench_setup.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -21,12 +23,6 @@
 namespace {
 
 constexpr size_t VALUES = 256; // A power of two: the partner index wraps with a mask.
-
-const bool tables_ready = []() {
-	StringName::setup();
-	Variant::register_types();
-	return true;
-}();
 
 template <typename T>
 std::vector<T> sample_values(T (*p_make)(int)) {

@@ -11,6 +11,8 @@
 #include "core/variant/variant.h"
 #include "core/variant/variant_utility.h"
 
+#include "bench/variant_bench_setup.h"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
@@ -22,17 +24,6 @@
 #include <string>
 
 namespace {
-
-const bool text_tables_ready = []() {
-	StringName::setup();
-	Variant::register_types();
-	// The function names are interned: release them before the name table goes.
-	std::atexit([]() {
-		Variant::unregister_types();
-		StringName::cleanup();
-	});
-	return true;
-}();
 
 constexpr int64_t CORPUS_CHARACTERS = 1 << 20;
 

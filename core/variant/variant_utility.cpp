@@ -21,8 +21,9 @@ struct VariantUtilityFunctionInfo : UtilitySignature {
 
 // Filled at start-up and emptied at shut-down, both on the main thread while nothing else
 // uses it; read-only (and read without a lock) in between.
-AHashMap<StringName, VariantUtilityFunctionInfo> utility_function_table;
-LocalVector<StringName> utility_function_names;
+// Constructed before other sources' static initialisers, which may register the Variant tables.
+__attribute__((init_priority(101))) AHashMap<StringName, VariantUtilityFunctionInfo> utility_function_table;
+__attribute__((init_priority(101))) LocalVector<StringName> utility_function_names;
 
 _FORCE_INLINE_ const VariantUtilityFunctionInfo *utility_lookup(const StringName &p_name) {
 	return utility_function_table.getptr(p_name);
