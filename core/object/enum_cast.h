@@ -9,6 +9,7 @@
 //   VARIANT_ENUM_CAST(Object::ConnectFlags);
 //   void set_flags(BitField<TextServer::JustificationFlag> p_flags);
 
+#include "core/errors/error_list.h"
 #include "core/typedefs.h"
 
 /// The qualified name text of a cast enumeration, and whether it is a set of flags.
@@ -51,3 +52,6 @@ public:
 	_FORCE_INLINE_ void clear() { value = 0; }
 	_FORCE_INLINE_ operator int64_t() const { return value; }
 };
+
+// The engine's error codes, which many bound methods return.
+VARIANT_ENUM_CAST(Error);

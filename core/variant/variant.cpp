@@ -136,10 +136,8 @@ void Variant::unregister_types() {
 	_unregister_variant_utility_functions();
 }
 
-// The operator, set/get, constructor, destructor and built-in method tables live in their own
-// sources. The utility function table does not exist yet; its hooks are filled when it arrives.
-void Variant::_register_variant_utility_functions() {}
-void Variant::_unregister_variant_utility_functions() {}
+// The operator, set/get, constructor, destructor, built-in method and utility function tables
+// live in their own sources.
 
 /*************************************************************************/
 /*  Object references                                                    */
