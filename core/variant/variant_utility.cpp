@@ -64,6 +64,9 @@ double utility_exp(double p_x) { return std::exp(p_x); }
 } // namespace
 
 void Variant::_register_variant_utility_functions() {
+	if (!utility_function_table().is_empty()) {
+		return; // Registered already: the core types register once until shut-down.
+	}
 	const Vector<String> angle = { "angle_rad" };
 	const Vector<String> x = { "x" };
 	register_utility_function("sin", angle, &utility_float_unary<utility_sin>, false, true, 1);
