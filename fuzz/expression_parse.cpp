@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr size_t EXPRESSION_FUZZ_STACK_BYTES = 1024 * 1024;
+constexpr size_t EXPRESSION_FUZZ_STACK_BYTES = 512 * 1024;
 
 void expression_fuzz_check(bool p_condition) {
 	if (!p_condition) {

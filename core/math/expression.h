@@ -27,7 +27,7 @@ public:
 	/// Deepest nesting of brackets, parentheses, braces and argument lists a parse accepts.
 	static constexpr int MAX_NESTING = 128;
 	/// Deepest tree an evaluation walks (long operator and member chains nest too).
-	static constexpr int MAX_EVALUATION_DEPTH = 1024;
+	static constexpr int MAX_EVALUATION_DEPTH = 256;
 
 	/// OK, or ERR_INVALID_PARAMETER with the message in `get_error_text`. Prints nothing.
 	Error parse(const String &p_expression, const Vector<String> &p_input_names = Vector<String>());

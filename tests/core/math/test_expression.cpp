@@ -209,7 +209,7 @@ TEST(Expression, EvaluationErrorsGiveExactMessages) {
 		{ "speed", {}, "self can't be used because instance is null (not passed)" },
 		{ "f(1)", {}, "self can't be used because instance is null (not passed)" },
 		{ "false and self", {}, "self can't be used because instance is null (not passed)" },
-		{ "-$0", { Array() }, "Invalid operands to operator unary-, Array and Nil." },
+		{ "-$0", { Variant(Array()) }, "Invalid operands to operator unary-, Array and Nil." },
 		{ "1 + 'a'", {}, "Invalid operands to operator +, int and String." },
 		{ "[1][5]", {}, "Invalid index of type int for base type Array" },
 		{ "1.5.x", {}, "Invalid named index 'x' for base type float" },
@@ -315,7 +315,7 @@ TEST(Expression, DeepNestingFailsWithAClearError) {
 TEST(Expression, LongChainsEvaluateOrFailAndFreeWithoutRecursion) {
 	// A long flat chain nests its tree deeply; 200000 nodes must be freed without recursion.
 	String sum = "1";
-	for (int i = 0; i < 200; i++) {
+	for (int i = 0; i < 200; i++) { // Below the evaluation depth limit.
 		sum += "+1";
 	}
 	ExpressionOutcome out = run_expression(sum);

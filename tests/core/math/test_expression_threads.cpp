@@ -17,7 +17,7 @@ TEST(ExpressionThreads, DeepTextFitsASmallStack) {
 		const int deepest = Expression::MAX_NESTING - 1;
 		for (const char *open : { "(", "[", "{1:", "sqrt(", "Vector2(", "x[" }) {
 			const String text = String(open).repeat(deepest) + "1";
-			const ExpressionOutcome out = run_expression(text, { "x" }, { Array() });
+			const ExpressionOutcome out = run_expression(text, { "x" }, { Variant(Array()) });
 			// Unclosed: the parse fails at the end of the text, after the deepest level.
 			EXPECT_FALSE(out.parsed) << open;
 			const ExpressionOutcome deeper = run_expression(String(open).repeat(deepest + 10) + "1");
