@@ -1,0 +1,72 @@
+// The math classes as scripts use them: a typical one-line expression, parsed once and
+// evaluated per call (and parsed and evaluated per call), against the same computation in C++.
+
+#include "core/math/expression.h"
+#include "core/object/class_db.h"
+#include "core/string/string_name.h"
+#include "core/variant/array.h"
+#include "core/variant/variant.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+const bool math_scripting_ready = []() {
+	StringName::setup();
+	Variant::register_types();
+	std::atexit([]() {
+		ClassDB::cleanup();
+		Variant::unregister_types();
+		StringName::cleanup();
+	});
+	return true;
+}();
+
+const char *const MATH_SCRIPTING_TEXT = "sqrt(x * x + y * y) * 2.0";
+
+void BM_ExpressionEvaluateParsed(benchmark::State &state) {
+	Ref<Expression> e;
+	e.instantiate();
+	Vector<String> names;
+	names.push_back("x");
+	names.push_back("y");
+	e->parse(MATH_SCRIPTING_TEXT, names);
+	Array inputs = { 3.0, 4.0 };
+	double x = 3.0;
+	for (auto _ : state) {
+		inputs[0] = x;
+		benchmark::DoNotOptimize(e->execute(inputs));
+		x += 1e-9;
+	}
+}
+BENCHMARK(BM_ExpressionEvaluateParsed);
+
+void BM_ExpressionParseAndEvaluate(benchmark::State &state) {
+	Vector<String> names;
+	names.push_back("x");
+	names.push_back("y");
+	const Array inputs = { 3.0, 4.0 };
+	for (auto _ : state) {
+		Ref<Expression> e;
+		e.instantiate();
+		e->parse(MATH_SCRIPTING_TEXT, names);
+		benchmark::DoNotOptimize(e->execute(inputs));
+	}
+}
+BENCHMARK(BM_ExpressionParseAndEvaluate);
+
+void BM_ExpressionSameInCpp(benchmark::State &state) {
+	double x = 3.0;
+	double y = 4.0;
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(x);
+		benchmark::DoNotOptimize(y);
+		benchmark::DoNotOptimize(std::sqrt(x * x + y * y) * 2.0);
+	}
+}
+BENCHMARK(BM_ExpressionSameInCpp);
+
+} // namespace
