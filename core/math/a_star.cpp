@@ -1,6 +1,6 @@
 #include "core/math/a_star.h"
 
-#include "core/object/script_instance.h"
+#include "core/math/a_star_script_hook.h"
 #include "core/string/string_name.h"
 #include "core/string/ustring.h"
 #include "core/variant/variant.h"
@@ -388,22 +388,6 @@ Vector3 AStar3D::get_closest_position_in_segment(const Vector3 &p_point) const {
 
 bool AStar3D::_solve(Point *p_begin, Point *p_end, bool p_allow_partial_path) {
 	return AStarGraphSearch::solve(*this, *this, p_begin, p_end, p_allow_partial_path);
-}
-
-// The script's override of a search hook, when the object has a script that defines it: true
-// with the script's answer in r_result. A call the script refuses counts as not defined. Native
-// extension overrides join here with the engine's general virtual-method dispatch.
-static bool a_star_script_hook(const Object *p_owner, const char *p_method, int64_t p_a, int64_t p_b, Variant &r_result) {
-	ScriptInstance *script = p_owner->get_script_instance();
-	if (script == nullptr) {
-		return false;
-	}
-	const Variant a = p_a;
-	const Variant b = p_b;
-	const Variant *args[] = { &a, &b };
-	Callable::CallError ce;
-	r_result = script->callp(StringName(p_method), args, 2, ce);
-	return ce.error == Callable::CallError::CALL_OK;
 }
 
 real_t AStar3D::_estimate_cost(int64_t p_from_id, int64_t p_end_id) const {

@@ -1,7 +1,7 @@
 #include "core/math/a_star_grid_2d.h"
 
 #include "core/math/a_star.h"
-#include "core/object/script_instance.h"
+#include "core/math/a_star_script_hook.h"
 #include "core/string/string_name.h"
 #include "core/string/ustring.h"
 #include "core/variant/dictionary.h"
@@ -554,37 +554,18 @@ bool AStarGrid2D::_solve(Point *p_begin, Point *p_end, bool p_allow_partial_path
 	return false;
 }
 
-// The script's cost override, when the grid's script defines it; a refused call counts as not
-// defined. Native extension overrides join here with the engine's general virtual dispatch.
-static bool a_star_grid_script_cost(const Object *p_owner, const char *p_method, const Vector2i &p_a, const Vector2i &p_b, real_t &r_cost) {
-	ScriptInstance *script = p_owner->get_script_instance();
-	if (script == nullptr) {
-		return false;
-	}
-	const Variant a = p_a;
-	const Variant b = p_b;
-	const Variant *args[] = { &a, &b };
-	Callable::CallError ce;
-	const Variant result = script->callp(StringName(p_method), args, 2, ce);
-	if (ce.error != Callable::CallError::CALL_OK) {
-		return false;
-	}
-	r_cost = real_t(double(result));
-	return true;
-}
-
 real_t AStarGrid2D::_estimate_cost(const Vector2i &p_from_id, const Vector2i &p_end_id) const {
-	real_t scripted = 0;
-	if (a_star_grid_script_cost(this, "_estimate_cost", p_from_id, p_end_id, scripted)) {
-		return scripted;
+	Variant scripted;
+	if (a_star_script_hook(this, "_estimate_cost", p_from_id, p_end_id, scripted)) {
+		return real_t(double(scripted));
 	}
 	return HEURISTICS[default_estimate_heuristic](p_from_id, p_end_id);
 }
 
 real_t AStarGrid2D::_compute_cost(const Vector2i &p_from_id, const Vector2i &p_to_id) const {
-	real_t scripted = 0;
-	if (a_star_grid_script_cost(this, "_compute_cost", p_from_id, p_to_id, scripted)) {
-		return scripted;
+	Variant scripted;
+	if (a_star_script_hook(this, "_compute_cost", p_from_id, p_to_id, scripted)) {
+		return real_t(double(scripted));
 	}
 	return HEURISTICS[default_compute_heuristic](p_from_id, p_to_id);
 }
