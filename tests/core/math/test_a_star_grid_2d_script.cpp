@@ -3,6 +3,7 @@
 #include "core/object/class_db.h"
 #include "core/object/method_bind.h"
 #include "core/variant/array.h"
+#include "tests/core/math/bound_method_test_helpers.h"
 #include "tests/core/object/script_doubles.h"
 #include "tests/test_utils.h"
 
@@ -22,31 +23,43 @@ public:
 };
 
 TEST(AStarGrid2DScript, EveryMethodAndPropertyIsBound) {
-	struct GridMethod {
-		const char *name;
-		int argument_count;
-		int default_count;
-	} methods[] = {
-		{ "set_region", 1, 0 }, { "get_region", 0, 0 }, { "set_size", 1, 0 }, { "get_size", 0, 0 },
-		{ "set_offset", 1, 0 }, { "get_offset", 0, 0 }, { "set_cell_size", 1, 0 }, { "get_cell_size", 0, 0 },
-		{ "set_cell_shape", 1, 0 }, { "get_cell_shape", 0, 0 }, { "is_in_bounds", 2, 0 }, { "is_in_boundsv", 1, 0 },
-		{ "is_dirty", 0, 0 }, { "update", 0, 0 }, { "set_jumping_enabled", 1, 0 }, { "is_jumping_enabled", 0, 0 },
-		{ "set_diagonal_mode", 1, 0 }, { "get_diagonal_mode", 0, 0 },
-		{ "set_default_compute_heuristic", 1, 0 }, { "get_default_compute_heuristic", 0, 0 },
-		{ "set_default_estimate_heuristic", 1, 0 }, { "get_default_estimate_heuristic", 0, 0 },
-		{ "set_point_solid", 2, 1 }, { "is_point_solid", 1, 0 }, { "set_point_weight_scale", 2, 0 },
-		{ "get_point_weight_scale", 1, 0 }, { "fill_solid_region", 2, 1 }, { "fill_weight_scale_region", 2, 0 },
-		{ "clear", 0, 0 }, { "get_point_position", 1, 0 }, { "get_point_data_in_region", 1, 0 },
-		{ "get_point_path", 3, 1 }, { "get_id_path", 3, 1 },
-	};
 	Ref<AStarGrid2D> grid;
 	grid.instantiate();
-	for (const GridMethod &m : methods) {
-		MethodBind *bind = ClassDB::get_method("AStarGrid2D", m.name);
-		ASSERT_NE(bind, nullptr) << m.name;
-		EXPECT_EQ(bind->get_argument_count(), m.argument_count) << m.name;
-		EXPECT_EQ(bind->get_default_argument_count(), m.default_count) << m.name;
-	}
+	expect_bound_methods("AStarGrid2D", {
+		{ "set_region", 1, 0 },
+		{ "get_region", 0, 0 },
+		{ "set_size", 1, 0 },
+		{ "get_size", 0, 0 },
+		{ "set_offset", 1, 0 },
+		{ "get_offset", 0, 0 },
+		{ "set_cell_size", 1, 0 },
+		{ "get_cell_size", 0, 0 },
+		{ "set_cell_shape", 1, 0 },
+		{ "get_cell_shape", 0, 0 },
+		{ "is_in_bounds", 2, 0 },
+		{ "is_in_boundsv", 1, 0 },
+		{ "is_dirty", 0, 0 },
+		{ "update", 0, 0 },
+		{ "set_jumping_enabled", 1, 0 },
+		{ "is_jumping_enabled", 0, 0 },
+		{ "set_diagonal_mode", 1, 0 },
+		{ "get_diagonal_mode", 0, 0 },
+		{ "set_default_compute_heuristic", 1, 0 },
+		{ "get_default_compute_heuristic", 0, 0 },
+		{ "set_default_estimate_heuristic", 1, 0 },
+		{ "get_default_estimate_heuristic", 0, 0 },
+		{ "set_point_solid", 2, 1 },
+		{ "is_point_solid", 1, 0 },
+		{ "set_point_weight_scale", 2, 0 },
+		{ "get_point_weight_scale", 1, 0 },
+		{ "fill_solid_region", 2, 1 },
+		{ "fill_weight_scale_region", 2, 0 },
+		{ "clear", 0, 0 },
+		{ "get_point_position", 1, 0 },
+		{ "get_point_data_in_region", 1, 0 },
+		{ "get_point_path", 3, 1 },
+		{ "get_id_path", 3, 1 },
+	});
 	for (const char *property : { "region", "size", "offset", "cell_size", "cell_shape", "jumping_enabled", "default_compute_heuristic", "default_estimate_heuristic", "diagonal_mode" }) {
 		EXPECT_TRUE(ClassDB::has_property("AStarGrid2D", property)) << property;
 	}

@@ -3,45 +3,12 @@
 #include "core/object/class_db.h"
 #include "core/object/method_bind.h"
 #include "core/variant/array.h"
+#include "tests/core/math/bound_method_test_helpers.h"
 #include "tests/core/object/script_doubles.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct AStarBoundMethod {
-	const char *name;
-	int argument_count;
-	int default_count;
-};
-
-const AStarBoundMethod a_star_bound_methods[] = {
-	{ "get_available_point_id", 0, 0 },
-	{ "add_point", 3, 1 },
-	{ "get_point_position", 1, 0 },
-	{ "set_point_position", 2, 0 },
-	{ "get_point_weight_scale", 1, 0 },
-	{ "set_point_weight_scale", 2, 0 },
-	{ "remove_point", 1, 0 },
-	{ "has_point", 1, 0 },
-	{ "get_point_connections", 1, 0 },
-	{ "get_point_ids", 0, 0 },
-	{ "set_point_disabled", 2, 1 },
-	{ "is_point_disabled", 1, 0 },
-	{ "set_neighbor_filter_enabled", 1, 0 },
-	{ "is_neighbor_filter_enabled", 0, 0 },
-	{ "connect_points", 3, 1 },
-	{ "disconnect_points", 3, 1 },
-	{ "are_points_connected", 3, 1 },
-	{ "get_point_count", 0, 0 },
-	{ "get_point_capacity", 0, 0 },
-	{ "reserve_space", 1, 0 },
-	{ "clear", 0, 0 },
-	{ "get_closest_point", 2, 1 },
-	{ "get_closest_position_in_segment", 1, 0 },
-	{ "get_point_path", 3, 1 },
-	{ "get_id_path", 3, 1 },
-};
 
 TEST(AStarScript, EveryMethodIsBoundWithItsDefaults) {
 	Ref<AStar3D> graph3;
@@ -50,12 +17,33 @@ TEST(AStarScript, EveryMethodIsBoundWithItsDefaults) {
 	graph2.instantiate();
 	for (const char *cls : { "AStar3D", "AStar2D" }) {
 		EXPECT_TRUE(ClassDB::is_parent_class(cls, "RefCounted"));
-		for (const AStarBoundMethod &m : a_star_bound_methods) {
-			MethodBind *bind = ClassDB::get_method(cls, m.name);
-			ASSERT_NE(bind, nullptr) << cls << "." << m.name;
-			EXPECT_EQ(bind->get_argument_count(), m.argument_count) << cls << "." << m.name;
-			EXPECT_EQ(bind->get_default_argument_count(), m.default_count) << cls << "." << m.name;
-		}
+		expect_bound_methods(cls, {
+			{ "get_available_point_id", 0, 0 },
+			{ "add_point", 3, 1 },
+			{ "get_point_position", 1, 0 },
+			{ "set_point_position", 2, 0 },
+			{ "get_point_weight_scale", 1, 0 },
+			{ "set_point_weight_scale", 2, 0 },
+			{ "remove_point", 1, 0 },
+			{ "has_point", 1, 0 },
+			{ "get_point_connections", 1, 0 },
+			{ "get_point_ids", 0, 0 },
+			{ "set_point_disabled", 2, 1 },
+			{ "is_point_disabled", 1, 0 },
+			{ "set_neighbor_filter_enabled", 1, 0 },
+			{ "is_neighbor_filter_enabled", 0, 0 },
+			{ "connect_points", 3, 1 },
+			{ "disconnect_points", 3, 1 },
+			{ "are_points_connected", 3, 1 },
+			{ "get_point_count", 0, 0 },
+			{ "get_point_capacity", 0, 0 },
+			{ "reserve_space", 1, 0 },
+			{ "clear", 0, 0 },
+			{ "get_closest_point", 2, 1 },
+			{ "get_closest_position_in_segment", 1, 0 },
+			{ "get_point_path", 3, 1 },
+			{ "get_id_path", 3, 1 },
+		});
 		EXPECT_TRUE(ClassDB::has_property(cls, "neighbor_filter_enabled"));
 	}
 }

@@ -5,6 +5,7 @@
 #include "core/object/method_bind_common.h"
 #include "core/object/property_info.h"
 #include "core/variant/dictionary.h"
+#include "tests/core/math/bound_method_test_helpers.h"
 #include "tests/core/math/expression_test_helpers.h"
 #include "tests/test_utils.h"
 
@@ -333,24 +334,14 @@ TEST(Expression, LongChainsEvaluateOrFailAndFreeWithoutRecursion) {
 }
 
 TEST(Expression, ScriptFacingMethodsWithDefaults) {
-	struct MethodCase {
-		const char *name;
-		int argument_count;
-		int default_count;
-	} cases[] = {
-		{ "parse", 2, 1 },
-		{ "execute", 4, 4 },
-		{ "has_execute_failed", 0, 0 },
-		{ "get_error_text", 0, 0 },
-	};
 	Ref<Expression> probe;
 	probe.instantiate();
-	for (const MethodCase &c : cases) {
-		MethodBind *bind = ClassDB::get_method("Expression", c.name);
-		ASSERT_NE(bind, nullptr) << c.name;
-		EXPECT_EQ(bind->get_argument_count(), c.argument_count) << c.name;
-		EXPECT_EQ(bind->get_default_argument_count(), c.default_count) << c.name;
-	}
+	expect_bound_methods("Expression", {
+											   { "parse", 2, 1 },
+											   { "execute", 4, 4 },
+											   { "has_execute_failed", 0, 0 },
+											   { "get_error_text", 0, 0 },
+									   });
 	EXPECT_TRUE(ClassDB::is_parent_class("Expression", "RefCounted"));
 
 	// Through the calls by name: parse with the default names, execute with every default.

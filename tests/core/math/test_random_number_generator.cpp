@@ -3,6 +3,7 @@
 #include "core/object/class_db.h"
 #include "core/object/method_bind.h"
 #include "core/variant/array.h"
+#include "tests/core/math/bound_method_test_helpers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -74,11 +75,9 @@ TEST(RandomNumberGenerator, RangesAndWeights) {
 }
 
 TEST(RandomNumberGenerator, ScriptFacingMethodsAndProperties) {
-	struct MethodCase {
-		const char *name;
-		int argument_count;
-		int default_count;
-	} cases[] = {
+	Ref<RandomNumberGenerator> rng;
+	rng.instantiate();
+	expect_bound_methods("RandomNumberGenerator", {
 		{ "set_seed", 1, 0 },
 		{ "get_seed", 0, 0 },
 		{ "set_state", 1, 0 },
@@ -90,15 +89,7 @@ TEST(RandomNumberGenerator, ScriptFacingMethodsAndProperties) {
 		{ "randi_range", 2, 0 },
 		{ "rand_weighted", 1, 0 },
 		{ "randomize", 0, 0 },
-	};
-	Ref<RandomNumberGenerator> rng;
-	rng.instantiate();
-	for (const MethodCase &c : cases) {
-		MethodBind *bind = ClassDB::get_method("RandomNumberGenerator", c.name);
-		ASSERT_NE(bind, nullptr) << c.name;
-		EXPECT_EQ(bind->get_argument_count(), c.argument_count) << c.name;
-		EXPECT_EQ(bind->get_default_argument_count(), c.default_count) << c.name;
-	}
+	});
 
 	// The seed and state properties drive the same generator as the calls.
 	rng->set("seed", 555);
