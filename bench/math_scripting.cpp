@@ -6,6 +6,7 @@
 #include "core/math/a_star_grid_2d.h"
 #include "core/math/expression.h"
 #include "core/object/class_db.h"
+#include "core/string/core_string_names.h"
 #include "core/string/string_name.h"
 #include "core/variant/array.h"
 #include "core/variant/variant.h"
@@ -20,6 +21,11 @@ namespace {
 const bool math_scripting_ready = []() {
 	StringName::setup();
 	Variant::register_types();
+	// The class names kept in function statics are made first, so that they outlive the
+	// clean-up registered after them.
+	CoreStringNames::get_singleton();
+	memdelete(memnew(Expression));
+	memdelete(memnew(AStarGrid2D));
 	std::atexit([]() {
 		ClassDB::cleanup();
 		Variant::unregister_types();
