@@ -11,6 +11,7 @@
 #include "core/variant/array.h"
 #include "core/variant/variant.h"
 #include "fuzz/fuzz_engine.h"
+#include "fuzz/fuzz_variant_types.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr size_t EXPRESSION_FUZZ_STACK_BYTES = 512 * 1024;
+constexpr size_t EXPRESSION_FUZZ_STACK_BYTES = 1024 * 1024;
 
 void expression_fuzz_check(bool p_condition) {
 	if (!p_condition) {
@@ -61,11 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (p_size > 4096) {
 		return 0;
 	}
-	static const bool registered = []() {
-		Variant::register_types();
-		return true;
-	}();
-	(void)registered;
+	fuzz_register_variant_types();
 
 	ExpressionFuzzInput input{ p_data, p_size };
 	pthread_attr_t attributes;

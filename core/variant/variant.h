@@ -808,17 +808,6 @@ public:
 	static String get_call_error_text(const Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const Callable::CallError &p_error);
 	/// The same without an object.
 	static String get_call_error_text(const StringName &p_method, const Variant **p_argptrs, int p_argcount, const Callable::CallError &p_error);
-
-	// ---- Global utility functions (sin, sqrt, ...), called by name ----
-
-	/// Calls the function: CALL_INVALID_METHOD for an unknown name, a count error with the
-	/// declared count for a fixed-count function called with another count (the result then
-	/// keeps its content).
-	static void call_utility_function(const StringName &p_name, Variant *r_ret, const Variant **p_args, int p_argcount, Callable::CallError &r_error);
-	static bool has_utility_function(const StringName &p_name);
-	/// The declared argument count; 0 for an unknown name.
-	static int get_utility_function_argument_count(const StringName &p_name);
-	static bool is_utility_function_vararg(const StringName &p_name);
 	/// The message for a failed call of a callable, given the arguments its caller passed; the
 	/// bound and unbound layers are undone first so the text shows what the method received.
 	static String get_callable_error_text(const Callable &p_callable, const Variant **p_argptrs, int p_argcount, const Callable::CallError &p_error);

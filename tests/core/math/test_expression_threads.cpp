@@ -8,9 +8,10 @@
 
 namespace {
 
-// Worker threads have small stacks: the deepest text the parser accepts, and the deepest tree
+// Worker threads have small stacks (1 MiB covers the sanitizer build, whose frames are several
+// times larger): the deepest text the parser accepts, and the deepest tree
 // the evaluator walks, must fit, and anything deeper must fail with a message.
-constexpr size_t EXPRESSION_SMALL_STACK_BYTES = 512 * 1024;
+constexpr size_t EXPRESSION_SMALL_STACK_BYTES = 1024 * 1024;
 
 TEST(ExpressionThreads, DeepTextFitsASmallStack) {
 	run_on_thread_with_stack(EXPRESSION_SMALL_STACK_BYTES, []() {
