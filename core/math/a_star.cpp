@@ -1,5 +1,6 @@
 #include "core/math/a_star.h"
 
+#include "core/math/a_star_script_hook.h"
 #include "core/string/string_name.h"
 #include "core/string/ustring.h"
 #include "core/variant/variant.h"
@@ -390,7 +391,10 @@ bool AStar3D::_solve(Point *p_begin, Point *p_end, bool p_allow_partial_path) {
 }
 
 real_t AStar3D::_estimate_cost(int64_t p_from_id, int64_t p_end_id) const {
-	// Hook: the script and native-extension overrides answer here first once the class is bound.
+	Variant scripted;
+	if (a_star_script_hook(this, "_estimate_cost", p_from_id, p_end_id, scripted)) {
+		return real_t(double(scripted));
+	}
 	const Point *from_entry = _find_point(p_from_id);
 	FAIL_IF_V_MSG(!from_entry, 0, vformat("Can't estimate cost. Point with id: %d doesn't exist.", p_from_id));
 	const Point *end_entry = _find_point(p_end_id);
@@ -399,7 +403,10 @@ real_t AStar3D::_estimate_cost(int64_t p_from_id, int64_t p_end_id) const {
 }
 
 real_t AStar3D::_compute_cost(int64_t p_from_id, int64_t p_to_id) const {
-	// Hook: the script and native-extension overrides answer here first once the class is bound.
+	Variant scripted;
+	if (a_star_script_hook(this, "_compute_cost", p_from_id, p_to_id, scripted)) {
+		return real_t(double(scripted));
+	}
 	const Point *from_entry = _find_point(p_from_id);
 	FAIL_IF_V_MSG(!from_entry, 0, vformat("Can't compute cost. Point with id: %d doesn't exist.", p_from_id));
 	const Point *to_entry = _find_point(p_to_id);
@@ -408,7 +415,10 @@ real_t AStar3D::_compute_cost(int64_t p_from_id, int64_t p_to_id) const {
 }
 
 bool AStar3D::_filter_neighbor(int64_t p_from_id, int64_t p_neighbor_id) const {
-	// Hook: the script and native-extension overrides answer here first once the class is bound.
+	Variant scripted;
+	if (a_star_script_hook(this, "_filter_neighbor", p_from_id, p_neighbor_id, scripted)) {
+		return bool(scripted);
+	}
 	(void)p_from_id;
 	(void)p_neighbor_id;
 	return false;
@@ -553,7 +563,10 @@ bool AStar2D::_solve(AStar3D::Point *p_begin, AStar3D::Point *p_end, bool p_allo
 }
 
 real_t AStar2D::_estimate_cost(int64_t p_from_id, int64_t p_end_id) const {
-	// Hook: the script and native-extension overrides answer here first once the class is bound.
+	Variant scripted;
+	if (a_star_script_hook(this, "_estimate_cost", p_from_id, p_end_id, scripted)) {
+		return real_t(double(scripted));
+	}
 	const AStar3D::Point *from_entry = graph._find_point(p_from_id);
 	FAIL_IF_V_MSG(!from_entry, 0, vformat("Can't estimate cost. Point with id: %d doesn't exist.", p_from_id));
 	const AStar3D::Point *end_entry = graph._find_point(p_end_id);
@@ -562,7 +575,10 @@ real_t AStar2D::_estimate_cost(int64_t p_from_id, int64_t p_end_id) const {
 }
 
 real_t AStar2D::_compute_cost(int64_t p_from_id, int64_t p_to_id) const {
-	// Hook: the script and native-extension overrides answer here first once the class is bound.
+	Variant scripted;
+	if (a_star_script_hook(this, "_compute_cost", p_from_id, p_to_id, scripted)) {
+		return real_t(double(scripted));
+	}
 	const AStar3D::Point *from_entry = graph._find_point(p_from_id);
 	FAIL_IF_V_MSG(!from_entry, 0, vformat("Can't compute cost. Point with id: %d doesn't exist.", p_from_id));
 	const AStar3D::Point *to_entry = graph._find_point(p_to_id);
@@ -571,7 +587,10 @@ real_t AStar2D::_compute_cost(int64_t p_from_id, int64_t p_to_id) const {
 }
 
 bool AStar2D::_filter_neighbor(int64_t p_from_id, int64_t p_neighbor_id) const {
-	// Hook: the script and native-extension overrides answer here first once the class is bound.
+	Variant scripted;
+	if (a_star_script_hook(this, "_filter_neighbor", p_from_id, p_neighbor_id, scripted)) {
+		return bool(scripted);
+	}
 	(void)p_from_id;
 	(void)p_neighbor_id;
 	return false;

@@ -196,6 +196,8 @@ public:
 	~AStar3D() override;
 
 protected:
+	static void _bind_methods();
+
 	// The overridable operations of a search. Once the class is bound for scripts, the base
 	// implementations first ask the object's script, then a native extension (resolved once
 	// per object), and only then fall back to the built-in behaviour below.
@@ -307,6 +309,8 @@ public:
 	~AStar2D() override;
 
 protected:
+	static void _bind_methods();
+
 	// As in AStar3D; these, not the private graph's, are the ones a search of this object asks.
 	virtual real_t _estimate_cost(int64_t p_from_id, int64_t p_end_id) const;
 	virtual real_t _compute_cost(int64_t p_from_id, int64_t p_to_id) const;

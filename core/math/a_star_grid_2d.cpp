@@ -1,6 +1,7 @@
 #include "core/math/a_star_grid_2d.h"
 
 #include "core/math/a_star.h"
+#include "core/math/a_star_script_hook.h"
 #include "core/string/string_name.h"
 #include "core/string/ustring.h"
 #include "core/variant/dictionary.h"
@@ -554,12 +555,18 @@ bool AStarGrid2D::_solve(Point *p_begin, Point *p_end, bool p_allow_partial_path
 }
 
 real_t AStarGrid2D::_estimate_cost(const Vector2i &p_from_id, const Vector2i &p_end_id) const {
-	// Hook: the script and native-extension overrides answer here first once the class is bound.
+	Variant scripted;
+	if (a_star_script_hook(this, "_estimate_cost", p_from_id, p_end_id, scripted)) {
+		return real_t(double(scripted));
+	}
 	return HEURISTICS[default_estimate_heuristic](p_from_id, p_end_id);
 }
 
 real_t AStarGrid2D::_compute_cost(const Vector2i &p_from_id, const Vector2i &p_to_id) const {
-	// Hook: the script and native-extension overrides answer here first once the class is bound.
+	Variant scripted;
+	if (a_star_script_hook(this, "_compute_cost", p_from_id, p_to_id, scripted)) {
+		return real_t(double(scripted));
+	}
 	return HEURISTICS[default_compute_heuristic](p_from_id, p_to_id);
 }
 

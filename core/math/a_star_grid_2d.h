@@ -15,6 +15,7 @@
 #include "core/math/rect2i.h"
 #include "core/math/vector2.h"
 #include "core/math/vector2i.h"
+#include "core/object/enum_cast.h"
 #include "core/object/ref_counted.h"
 #include "core/templates/local_vector.h"
 #include "core/templates/vector.h"
@@ -109,6 +110,8 @@ public:
 	~AStarGrid2D() override;
 
 protected:
+	static void _bind_methods();
+
 	// The overridable costs of a search. Once the class is bound for scripts, the base
 	// implementations first ask the object's script, then a native extension (resolved once
 	// per object), and only then fall back to the default heuristics below.
@@ -178,3 +181,7 @@ private:
 	template <typename T, typename TValueOf>
 	Vector<T> _find_path(Point *p_begin, Point *p_end, bool p_allow_partial_path, TValueOf p_value_of);
 };
+
+VARIANT_ENUM_CAST(AStarGrid2D::Heuristic);
+VARIANT_ENUM_CAST(AStarGrid2D::DiagonalMode);
+VARIANT_ENUM_CAST(AStarGrid2D::CellShape);

@@ -9,6 +9,7 @@
 //   VARIANT_ENUM_CAST(Object::ConnectFlags);
 //   void set_flags(BitField<TextServer::JustificationFlag> p_flags);
 
+#include "core/errors/error_list.h"
 #include "core/typedefs.h"
 
 /// The qualified name text of a cast enumeration, and whether it is a set of flags.
@@ -51,8 +52,6 @@ public:
 	_FORCE_INLINE_ void clear() { value = 0; }
 	_FORCE_INLINE_ operator int64_t() const { return value; }
 };
-
-#include "core/errors/error_list.h"
 
 // The engine-wide result code crosses the reflection layer as its global enum.
 VARIANT_ENUM_CAST(Error);
