@@ -309,6 +309,8 @@ void Object::_initialize_class_once(std::atomic<bool> &r_initialized, const Stri
 }
 
 void Object::_bind_methods() {
+	ADD_SIGNAL(MethodInfo("script_changed"));
+	ADD_SIGNAL(MethodInfo("property_list_changed"));
 }
 
 void Object::_add_class_to_classdb(const StringName &p_class, const StringName &p_inherits) {
@@ -762,16 +764,12 @@ void Object::get_signal_list(List<MethodInfo> *p_signals) const {
 	}
 }
 
-// Every object has the signals "script_changed" and "property_list_changed".
 bool Object::has_signal_chain(const StringName &p_name) const {
-	const CoreStringNames &names = CoreStringNames::get_singleton();
-	return p_name == names.script_changed || p_name == names.property_list_changed;
+	return ClassDB::has_signal(get_class_name(), p_name);
 }
 
 void Object::get_signal_list_chain(List<MethodInfo> *p_signals) const {
-	const CoreStringNames &names = CoreStringNames::get_singleton();
-	p_signals->push_back(MethodInfo(names.script_changed));
-	p_signals->push_back(MethodInfo(names.property_list_changed));
+	ClassDB::get_signal_list(get_class_name(), p_signals);
 }
 
 ObjectID ObjectDB::add_instance(Object *p_object) {

@@ -470,11 +470,10 @@ public:
 	virtual void set_translation_domain(const StringName &p_domain);
 
 protected:
-	// The signals of the class chain, standing where the class registry's signals are looked
-	// up until it keeps them: a class answers for its own signals and passes the rest to its
-	// base class.
+	// The signals of the class chain: the class registry's by default. A class may answer for
+	// signals of its own here and pass the rest to its base class.
 	virtual bool has_signal_chain(const StringName &p_name) const;
-	// Appends the chain's signals, the base class's first.
+	// Appends the chain's signals as the class registry lists them.
 	virtual void get_signal_list_chain(List<MethodInfo, DefaultAllocator> *p_signals) const;
 
 	// The handlers a class may declare (protected, with these signatures); Object's do nothing.
