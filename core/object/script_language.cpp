@@ -49,6 +49,15 @@ bool Script::is_abstract() const {
 	return false;
 }
 
+bool Script::has_script_signal(const StringName &p_signal) const {
+	(void)p_signal;
+	return false;
+}
+
+void Script::get_script_signal_list(List<MethodInfo> *p_signals) const {
+	(void)p_signals;
+}
+
 Variant Script::get_rpc_config() const {
 	return Variant();
 }
