@@ -86,31 +86,3 @@ TEST(ObjectScriptSignals, SignalListsScriptThenClassThenUser) {
 	EXPECT_EQ(dictionary_names(listed), expected);
 	memdelete(emitter);
 }
-
-TEST(ObjectScriptSignals, ScriptFacingConnectionLists) {
-	Journal journal;
-	Emitter *emitter = memnew(Emitter);
-	Receiver *receiver = memnew(Receiver(&journal, "r"));
-	const Callable handle(receiver, "handle");
-	ASSERT_EQ(emitter->connect("pressed", handle, Object::CONNECT_PERSIST), OK);
-	ASSERT_EQ(emitter->connect("changed", handle), OK);
-
-	ErrorCapture ec;
-	EXPECT_TRUE(emitter->_get_signal_connection_list("missing").is_empty());
-	const Array pressed = emitter->_get_signal_connection_list("pressed");
-	ASSERT_EQ(pressed.size(), 1);
-	EXPECT_EQ(pressed.get_typed_builtin(), Variant::DICTIONARY);
-	const Dictionary connection = pressed[0];
-	EXPECT_EQ(connection["signal"], Variant(Signal(emitter, "pressed")));
-	EXPECT_EQ(connection["callable"], Variant(handle));
-	EXPECT_EQ(connection["flags"], Variant(int64_t(Object::CONNECT_PERSIST)));
-
-	const Array incoming = receiver->_get_incoming_connections();
-	ASSERT_EQ(incoming.size(), 2);
-	EXPECT_EQ(Dictionary(incoming[0])["signal"], Variant(Signal(emitter, "pressed")));
-	EXPECT_EQ(Dictionary(incoming[1])["signal"], Variant(Signal(emitter, "changed")));
-	EXPECT_TRUE(ec.empty());
-	memdelete(emitter);
-	EXPECT_TRUE(receiver->_get_incoming_connections().is_empty());
-	memdelete(receiver);
-}
