@@ -7,6 +7,8 @@
 #include "core/templates/paged_allocator.h"
 #include "core/templates/rb_map.h"
 
+#include "bench/bench_inputs.h"
+
 #include <benchmark/benchmark.h>
 
 #include <list>
@@ -61,18 +63,33 @@ void LocalVectorRefillKeptBlock(benchmark::State &p_state) {
 }
 BENCHMARK(LocalVectorRefillKeptBlock);
 
+std::vector<int> tree_keys() {
+	std::vector<int> keys(FILL);
+	for (int i = 0; i < FILL; i++) {
+		keys[size_t(i)] = key_at(i);
+	}
+	return keys;
+}
+
+// Inserts the keys in one shuffle, finds them all in another, erases half in a third; the
+// shuffles rotate between iterations.
 void RBMapInsertFindErase(benchmark::State &p_state) {
+	RotatingOrders<int> orders(tree_keys(), 8);
 	for (auto _ : p_state) {
 		RBMap<int, int> map;
-		for (int i = 0; i < FILL; i++) {
-			map.insert(key_at(i), i);
+		int i = 0;
+		for (int p_key : orders.next()) {
+			map.insert(p_key, i++);
 		}
 		int64_t sum = 0;
-		for (int i = 0; i < FILL; i++) {
-			sum += map.find(key_at(i))->value();
+		for (int p_key : orders.next()) {
+			sum += map.find(p_key)->value();
 		}
-		for (int i = 0; i < FILL; i += 2) {
-			map.erase(key_at(i));
+		i = 0;
+		for (int p_key : orders.next()) {
+			if (i++ & 1) {
+				map.erase(p_key);
+			}
 		}
 		benchmark::DoNotOptimize(sum);
 	}
@@ -80,17 +97,22 @@ void RBMapInsertFindErase(benchmark::State &p_state) {
 BENCHMARK(RBMapInsertFindErase);
 
 void StdMapInsertFindErase(benchmark::State &p_state) {
+	RotatingOrders<int> orders(tree_keys(), 8);
 	for (auto _ : p_state) {
 		std::map<int, int> map;
-		for (int i = 0; i < FILL; i++) {
-			map.insert_or_assign(key_at(i), i);
+		int i = 0;
+		for (int p_key : orders.next()) {
+			map.insert_or_assign(p_key, i++);
 		}
 		int64_t sum = 0;
-		for (int i = 0; i < FILL; i++) {
-			sum += map.find(key_at(i))->second;
+		for (int p_key : orders.next()) {
+			sum += map.find(p_key)->second;
 		}
-		for (int i = 0; i < FILL; i += 2) {
-			map.erase(key_at(i));
+		i = 0;
+		for (int p_key : orders.next()) {
+			if (i++ & 1) {
+				map.erase(p_key);
+			}
 		}
 		benchmark::DoNotOptimize(sum);
 	}

@@ -1,8 +1,13 @@
 // The engine's IntroSorter against std::sort on the same shuffled data: 32-bit integers,
-// floats and engine Strings. Each iteration sorts a fresh copy of the input.
+// floats and engine Strings. Every iteration sorts a fresh copy of another input: one of eight
+// shuffles, rotated by a start that moves every iteration, so no input repeats and the branch
+// predictor cannot learn one. The copy is part of the timed work on both sides (the timer is
+// never paused).
 
 #include "core/string/ustring.h"
 #include "core/templates/sort_array.h"
+
+#include "bench/bench_inputs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +17,8 @@
 #include <vector>
 
 namespace {
+
+constexpr size_t SORT_SHUFFLES = 8;
 
 template <typename T>
 std::vector<T> make_input(int64_t p_count);
@@ -50,13 +57,21 @@ std::vector<String> make_input<String>(int64_t p_count) {
 	return v;
 }
 
+// Copies the next input of the rotation into p_work (same size).
+template <typename T>
+void copy_next_input(RotatingOrders<T> &p_inputs, std::vector<T> &p_work) {
+	size_t i = 0;
+	for (const T &p_value : p_inputs.next()) {
+		p_work[i++] = p_value;
+	}
+}
+
 template <typename T>
 void BM_IntroSorter(benchmark::State &state) {
-	const std::vector<T> input = make_input<T>(state.range(0));
+	RotatingOrders<T> inputs(make_input<T>(state.range(0)), SORT_SHUFFLES);
+	std::vector<T> v(size_t(state.range(0)));
 	for (auto _ : state) {
-		state.PauseTiming();
-		std::vector<T> v = input;
-		state.ResumeTiming();
+		copy_next_input(inputs, v);
 		IntroSorter<T>().sort(v.data(), int64_t(v.size()));
 		benchmark::DoNotOptimize(v.data());
 	}
@@ -65,11 +80,10 @@ void BM_IntroSorter(benchmark::State &state) {
 
 template <typename T>
 void BM_StdSort(benchmark::State &state) {
-	const std::vector<T> input = make_input<T>(state.range(0));
+	RotatingOrders<T> inputs(make_input<T>(state.range(0)), SORT_SHUFFLES);
+	std::vector<T> v(size_t(state.range(0)));
 	for (auto _ : state) {
-		state.PauseTiming();
-		std::vector<T> v = input;
-		state.ResumeTiming();
+		copy_next_input(inputs, v);
 		std::sort(v.begin(), v.end());
 		benchmark::DoNotOptimize(v.data());
 	}

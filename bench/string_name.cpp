@@ -1,9 +1,13 @@
 // StringName against String and std::string, side by side: making a name whose text is
 // already interned, making (and releasing) a name of a new text, and comparing two equal or
 // two different values. Names compare by pointer, so their comparison does not depend on
-// the text's length; the texts are identifier-like, 24 characters with a shared prefix.
+// the text's length; the texts are identifier-like, 25 characters with a shared prefix. Every
+// iteration is a pass over the 1024 texts in one of eight shuffles started at a rotating
+// position.
 
 #include "core/string/string_name.h"
+
+#include "bench/bench_inputs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +30,15 @@ std::string make_text(int p_index) {
 
 constexpr int TEXT_COUNT = 1024;
 
+// Text indices in rotating shuffles, shared by every benchmark here.
+RotatingOrders<uint32_t> text_orders() {
+	std::vector<uint32_t> indices(TEXT_COUNT);
+	for (uint32_t i = 0; i < TEXT_COUNT; i++) {
+		indices[i] = i;
+	}
+	return RotatingOrders<uint32_t>(indices, 8);
+}
+
 std::vector<std::string> make_texts(int p_offset) {
 	std::vector<std::string> texts;
 	for (int i = 0; i < TEXT_COUNT; i++) {
@@ -42,11 +55,14 @@ void BM_Create_Existing_StringName_FromCString(benchmark::State &state) {
 	for (const std::string &text : texts) {
 		held.push_back(StringName(text.c_str()));
 	}
-	size_t i = 0;
+	RotatingOrders<uint32_t> orders = text_orders();
 	for (auto _ : state) {
-		StringName name(texts[i++ & (TEXT_COUNT - 1)].c_str());
-		benchmark::DoNotOptimize(name);
+		for (uint32_t i : orders.next()) {
+			StringName name(texts[i].c_str());
+			benchmark::DoNotOptimize(name);
+		}
 	}
+	state.SetItemsProcessed(state.iterations() * TEXT_COUNT);
 }
 BENCHMARK(BM_Create_Existing_StringName_FromCString);
 
@@ -57,31 +73,40 @@ void BM_Create_Existing_StringName_FromString(benchmark::State &state) {
 		texts.push_back(String(text.c_str()));
 		held.push_back(StringName(texts.back()));
 	}
-	size_t i = 0;
+	RotatingOrders<uint32_t> orders = text_orders();
 	for (auto _ : state) {
-		StringName name(texts[i++ & (TEXT_COUNT - 1)]);
-		benchmark::DoNotOptimize(name);
+		for (uint32_t i : orders.next()) {
+			StringName name(texts[i]);
+			benchmark::DoNotOptimize(name);
+		}
 	}
+	state.SetItemsProcessed(state.iterations() * TEXT_COUNT);
 }
 BENCHMARK(BM_Create_Existing_StringName_FromString);
 
 void BM_Create_String_FromCString(benchmark::State &state) {
 	const std::vector<std::string> texts = make_texts(0);
-	size_t i = 0;
+	RotatingOrders<uint32_t> orders = text_orders();
 	for (auto _ : state) {
-		String text(texts[i++ & (TEXT_COUNT - 1)].c_str());
-		benchmark::DoNotOptimize(text);
+		for (uint32_t i : orders.next()) {
+			String text(texts[i].c_str());
+			benchmark::DoNotOptimize(text);
+		}
 	}
+	state.SetItemsProcessed(state.iterations() * TEXT_COUNT);
 }
 BENCHMARK(BM_Create_String_FromCString);
 
 void BM_Create_StdString_FromCString(benchmark::State &state) {
 	const std::vector<std::string> texts = make_texts(0);
-	size_t i = 0;
+	RotatingOrders<uint32_t> orders = text_orders();
 	for (auto _ : state) {
-		std::string text(texts[i++ & (TEXT_COUNT - 1)].c_str());
-		benchmark::DoNotOptimize(text);
+		for (uint32_t i : orders.next()) {
+			std::string text(texts[i].c_str());
+			benchmark::DoNotOptimize(text);
+		}
 	}
+	state.SetItemsProcessed(state.iterations() * TEXT_COUNT);
 }
 BENCHMARK(BM_Create_StdString_FromCString);
 
@@ -89,11 +114,14 @@ BENCHMARK(BM_Create_StdString_FromCString);
 
 void BM_Create_New_StringName_FromCString(benchmark::State &state) {
 	const std::vector<std::string> texts = make_texts(TEXT_COUNT);
-	size_t i = 0;
+	RotatingOrders<uint32_t> orders = text_orders();
 	for (auto _ : state) {
-		StringName name(texts[i++ & (TEXT_COUNT - 1)].c_str());
-		benchmark::DoNotOptimize(name);
+		for (uint32_t i : orders.next()) {
+			StringName name(texts[i].c_str());
+			benchmark::DoNotOptimize(name);
+		}
 	}
+	state.SetItemsProcessed(state.iterations() * TEXT_COUNT);
 }
 BENCHMARK(BM_Create_New_StringName_FromCString);
 
@@ -102,11 +130,14 @@ void BM_Create_New_StringName_FromString(benchmark::State &state) {
 	for (const std::string &text : make_texts(TEXT_COUNT)) {
 		texts.push_back(String(text.c_str()));
 	}
-	size_t i = 0;
+	RotatingOrders<uint32_t> orders = text_orders();
 	for (auto _ : state) {
-		StringName name(texts[i++ & (TEXT_COUNT - 1)]);
-		benchmark::DoNotOptimize(name);
+		for (uint32_t i : orders.next()) {
+			StringName name(texts[i]);
+			benchmark::DoNotOptimize(name);
+		}
 	}
+	state.SetItemsProcessed(state.iterations() * TEXT_COUNT);
 }
 BENCHMARK(BM_Create_New_StringName_FromString);
 
@@ -143,12 +174,14 @@ BENCHMARK(BM_Copy_StdString);
 
 template <typename T>
 void compare_pairs(benchmark::State &state, const std::vector<T> &p_left, const std::vector<T> &p_right) {
-	size_t i = 0;
+	RotatingOrders<uint32_t> orders = text_orders();
 	for (auto _ : state) {
-		const size_t k = i++ & (TEXT_COUNT - 1);
-		bool equal = p_left[k] == p_right[k];
-		benchmark::DoNotOptimize(equal);
+		for (uint32_t k : orders.next()) {
+			bool equal = p_left[k] == p_right[k];
+			benchmark::DoNotOptimize(equal);
+		}
 	}
+	state.SetItemsProcessed(state.iterations() * TEXT_COUNT);
 }
 
 void BM_Compare_Equal_StringName(benchmark::State &state) {

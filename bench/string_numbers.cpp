@@ -1,10 +1,14 @@
 // Number text and number parsing against the C and C++ libraries, side by side: fixed-point
 // text (String::num against snprintf), shortest text (String::num_scientific against
 // std::to_chars), integer text (itos against std::to_chars) and parsing (to_float against
-// strtod, to_int against strtoll). The library sides write into stack buffers, so they measure
-// the conversion alone; the String sides include building the result String.
+// strtod, to_int against strtoll). Both sides of a text conversion end with an owned text: the
+// library sides write into a stack buffer and then build a std::u32string from it (the engine's
+// String holds UTF-32 too); the "Buffer" forms show the library conversion alone. Every pass
+// visits the values in one of eight shuffles started at a rotating position.
 
 #include "core/string/ustring.h"
+
+#include "bench/bench_inputs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +22,7 @@
 namespace {
 
 constexpr int COUNT = 1024;
+constexpr size_t NUMBER_SHUFFLES = 8;
 
 std::vector<double> sample_doubles() {
 	std::mt19937_64 rng(42);
@@ -39,9 +44,9 @@ std::vector<int64_t> sample_ints() {
 }
 
 void NumFixedDefault(benchmark::State &p_state) {
-	const std::vector<double> values = sample_doubles();
+	RotatingOrders<double> values(sample_doubles(), NUMBER_SHUFFLES);
 	for (auto _ : p_state) {
-		for (double v : values) {
+		for (double v : values.next()) {
 			benchmark::DoNotOptimize(String::num(v));
 		}
 	}
@@ -50,11 +55,13 @@ void NumFixedDefault(benchmark::State &p_state) {
 BENCHMARK(NumFixedDefault);
 
 void SnprintfFixed12(benchmark::State &p_state) {
-	const std::vector<double> values = sample_doubles();
-	char buffer[400];
+	RotatingOrders<double> values(sample_doubles(), NUMBER_SHUFFLES);
 	for (auto _ : p_state) {
-		for (double v : values) {
-			benchmark::DoNotOptimize(snprintf(buffer, sizeof(buffer), "%.*f", 12, v));
+		for (double v : values.next()) {
+			char buffer[400];
+			const int length = snprintf(buffer, sizeof(buffer), "%.*f", 12, v);
+			std::u32string text(buffer, buffer + length);
+			benchmark::DoNotOptimize(text.data());
 		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * COUNT);
@@ -62,9 +69,9 @@ void SnprintfFixed12(benchmark::State &p_state) {
 BENCHMARK(SnprintfFixed12);
 
 void NumScientific(benchmark::State &p_state) {
-	const std::vector<double> values = sample_doubles();
+	RotatingOrders<double> values(sample_doubles(), NUMBER_SHUFFLES);
 	for (auto _ : p_state) {
-		for (double v : values) {
+		for (double v : values.next()) {
 			benchmark::DoNotOptimize(String::num_scientific(v));
 		}
 	}
@@ -73,21 +80,35 @@ void NumScientific(benchmark::State &p_state) {
 BENCHMARK(NumScientific);
 
 void ToCharsShortest(benchmark::State &p_state) {
-	const std::vector<double> values = sample_doubles();
-	char buffer[64];
+	RotatingOrders<double> values(sample_doubles(), NUMBER_SHUFFLES);
 	for (auto _ : p_state) {
-		for (double v : values) {
-			benchmark::DoNotOptimize(std::to_chars(buffer, buffer + sizeof(buffer), v));
+		for (double v : values.next()) {
+			char buffer[64];
+			char *end = std::to_chars(buffer, buffer + sizeof(buffer), v).ptr;
+			std::u32string text(static_cast<const char *>(buffer), static_cast<const char *>(end));
+			benchmark::DoNotOptimize(text.data());
 		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * COUNT);
 }
 BENCHMARK(ToCharsShortest);
 
-void Itos(benchmark::State &p_state) {
-	const std::vector<int64_t> values = sample_ints();
+void ToCharsShortestBuffer(benchmark::State &p_state) {
+	RotatingOrders<double> values(sample_doubles(), NUMBER_SHUFFLES);
 	for (auto _ : p_state) {
-		for (int64_t v : values) {
+		for (double v : values.next()) {
+			char buffer[64];
+			benchmark::DoNotOptimize(std::to_chars(buffer, buffer + sizeof(buffer), v));
+		}
+	}
+	p_state.SetItemsProcessed(p_state.iterations() * COUNT);
+}
+BENCHMARK(ToCharsShortestBuffer);
+
+void Itos(benchmark::State &p_state) {
+	RotatingOrders<int64_t> values(sample_ints(), NUMBER_SHUFFLES);
+	for (auto _ : p_state) {
+		for (int64_t v : values.next()) {
 			benchmark::DoNotOptimize(itos(v));
 		}
 	}
@@ -96,24 +117,39 @@ void Itos(benchmark::State &p_state) {
 BENCHMARK(Itos);
 
 void ToCharsInt(benchmark::State &p_state) {
-	const std::vector<int64_t> values = sample_ints();
-	char buffer[32];
+	RotatingOrders<int64_t> values(sample_ints(), NUMBER_SHUFFLES);
 	for (auto _ : p_state) {
-		for (int64_t v : values) {
-			benchmark::DoNotOptimize(std::to_chars(buffer, buffer + sizeof(buffer), v));
+		for (int64_t v : values.next()) {
+			char buffer[32];
+			char *end = std::to_chars(buffer, buffer + sizeof(buffer), v).ptr;
+			std::u32string text(static_cast<const char *>(buffer), static_cast<const char *>(end));
+			benchmark::DoNotOptimize(text.data());
 		}
 	}
 	p_state.SetItemsProcessed(p_state.iterations() * COUNT);
 }
 BENCHMARK(ToCharsInt);
 
+void ToCharsIntBuffer(benchmark::State &p_state) {
+	RotatingOrders<int64_t> values(sample_ints(), NUMBER_SHUFFLES);
+	for (auto _ : p_state) {
+		for (int64_t v : values.next()) {
+			char buffer[32];
+			benchmark::DoNotOptimize(std::to_chars(buffer, buffer + sizeof(buffer), v));
+		}
+	}
+	p_state.SetItemsProcessed(p_state.iterations() * COUNT);
+}
+BENCHMARK(ToCharsIntBuffer);
+
 void ToFloat(benchmark::State &p_state) {
 	std::vector<String> texts;
 	for (double v : sample_doubles()) {
 		texts.push_back(String::num_scientific(v));
 	}
+	RotatingOrders<String> orders(texts, NUMBER_SHUFFLES);
 	for (auto _ : p_state) {
-		for (const String &t : texts) {
+		for (const String &t : orders.next()) {
 			benchmark::DoNotOptimize(t.to_float());
 		}
 	}
@@ -126,8 +162,9 @@ void Strtod(benchmark::State &p_state) {
 	for (double v : sample_doubles()) {
 		texts.push_back(String::num_scientific(v).utf8().get_data());
 	}
+	RotatingOrders<std::string> orders(texts, NUMBER_SHUFFLES);
 	for (auto _ : p_state) {
-		for (const std::string &t : texts) {
+		for (const std::string &t : orders.next()) {
 			benchmark::DoNotOptimize(strtod(t.c_str(), nullptr));
 		}
 	}
@@ -140,8 +177,9 @@ void ToInt(benchmark::State &p_state) {
 	for (int64_t v : sample_ints()) {
 		texts.push_back(itos(v));
 	}
+	RotatingOrders<String> orders(texts, NUMBER_SHUFFLES);
 	for (auto _ : p_state) {
-		for (const String &t : texts) {
+		for (const String &t : orders.next()) {
 			benchmark::DoNotOptimize(t.to_int());
 		}
 	}
@@ -154,8 +192,9 @@ void Strtoll(benchmark::State &p_state) {
 	for (int64_t v : sample_ints()) {
 		texts.push_back(std::to_string(v));
 	}
+	RotatingOrders<std::string> orders(texts, NUMBER_SHUFFLES);
 	for (auto _ : p_state) {
-		for (const std::string &t : texts) {
+		for (const std::string &t : orders.next()) {
 			benchmark::DoNotOptimize(strtoll(t.c_str(), nullptr, 10));
 		}
 	}

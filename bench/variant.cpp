@@ -1,10 +1,13 @@
 // Variant and formatting against their standard counterparts, side by side: vformat against
-// snprintf for a typical report text, copying a String Variant against a std::string, hashing a
-// Variant-keyed map against an int-keyed std::unordered_map, and the text form of an Array.
+// snprintf for a typical report text (both produce an owned text), copying a String Variant
+// against a std::string, a Variant-keyed map against an int-keyed std::unordered_map holding the
+// same keys, and the text form of an Array.
 
 #include "core/templates/hash_map.h"
 #include "core/variant/array.h"
 #include "core/variant/variant.h"
+
+#include "bench/bench_inputs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,8 +35,8 @@ void Snprintf(benchmark::State &p_state) {
 	int i = 0;
 	for (auto _ : p_state) {
 		char buffer[128];
-		snprintf(buffer, sizeof(buffer), "Node '%s' has %d children (%x).", name.c_str(), i, i);
-		std::string text(buffer);
+		const int length = snprintf(buffer, sizeof(buffer), "Node '%s' has %d children (%x).", name.c_str(), i, i);
+		std::u32string text(buffer, buffer + length); // UTF-32, as the engine's String.
 		benchmark::DoNotOptimize(text.data());
 		i++;
 	}
@@ -58,33 +61,46 @@ void StdStringCopy(benchmark::State &p_state) {
 }
 BENCHMARK(StdStringCopy);
 
+// The same random int keys on both sides, looked up in one of eight shuffles started at a
+// rotating position; the Variant-keyed map is given its keys as Variants.
+std::vector<int64_t> lookup_keys() {
+	return distinct_random_ints(KEYS, 43);
+}
+
 void VariantKeyedLookup(benchmark::State &p_state) {
+	const std::vector<int64_t> natives = lookup_keys();
+	const std::vector<Variant> keys(natives.begin(), natives.end());
 	HashMap<Variant, int, VariantHasher, VariantComparator> map;
 	for (int i = 0; i < KEYS; i++) {
-		map[i] = i;
+		map[keys[i]] = i;
 	}
+	RotatingOrders<Variant> orders(keys, 8);
 	int64_t sum = 0;
 	for (auto _ : p_state) {
-		for (int i = 0; i < KEYS; i++) {
-			sum += *map.getptr(Variant(i));
+		for (const Variant &p_key : orders.next()) {
+			sum += *map.getptr(p_key);
 		}
 	}
 	benchmark::DoNotOptimize(sum);
+	p_state.SetItemsProcessed(p_state.iterations() * KEYS);
 }
 BENCHMARK(VariantKeyedLookup);
 
 void StdUnorderedMapLookup(benchmark::State &p_state) {
+	const std::vector<int64_t> keys = lookup_keys();
 	std::unordered_map<int64_t, int> map;
 	for (int i = 0; i < KEYS; i++) {
-		map[i] = i;
+		map[keys[i]] = i;
 	}
+	RotatingOrders<int64_t> orders(keys, 8);
 	int64_t sum = 0;
 	for (auto _ : p_state) {
-		for (int i = 0; i < KEYS; i++) {
-			sum += map.find(i)->second;
+		for (int64_t p_key : orders.next()) {
+			sum += map.find(p_key)->second;
 		}
 	}
 	benchmark::DoNotOptimize(sum);
+	p_state.SetItemsProcessed(p_state.iterations() * KEYS);
 }
 BENCHMARK(StdUnorderedMapLookup);
 

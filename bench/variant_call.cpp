@@ -8,6 +8,7 @@
 // Vector2's methods are not registered yet: its `dot` uses the pointer form the binder makes for
 // it, the one its registration will store.
 
+#include "bench/variant_bench_setup.h"
 #include "core/math/vector2.h"
 #include "core/variant/variant.h"
 #include "core/variant/variant_call_bind.h"
@@ -20,17 +21,6 @@
 namespace {
 
 constexpr int VALUES = 256;
-
-const bool tables_ready = []() {
-	StringName::setup();
-	Variant::register_types();
-	// The method names are interned: release them before the name table goes.
-	std::atexit([]() {
-		Variant::unregister_types();
-		StringName::cleanup();
-	});
-	return true;
-}();
 
 // Texts of 8 to 71 characters holding "needle" (three in four), at varied places; the sought
 // texts vary too, some found, some not.

@@ -1,12 +1,15 @@
 // Variant values and the two Variant containers against their standard counterparts, side by
 // side: copying and destroying a Variant of each kind of payload (inline, pooled, counted),
-// Dictionary insertion and lookup with String and int keys against std::unordered_map, Array
-// push and iteration against std::vector<Variant>, and the hash of whole containers.
+// Dictionary insertion and lookup with String and int keys against std::unordered_map holding
+// the same keys, Array push and iteration against std::vector<Variant>, and the hash of whole
+// containers.
 
 #include "core/math/transform_3d.h"
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
+
+#include "bench/bench_inputs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,6 +66,16 @@ void VariantCopyDestroy(benchmark::State &p_state) {
 BENCHMARK(VariantCopyDestroy)->DenseRange(0, 7);
 
 // ---- Dictionary against std::unordered_map ---------------------------------------------------
+// Both sides hold the same keys, engine Strings (hashed with String::hash on both sides) or
+// 64-bit ints, and Variant values; the Dictionary is given its keys as Variants, as a script
+// holds them. Lookups and insertions visit the keys in one of eight shuffles, started at a
+// rotating position, never in insertion order.
+
+constexpr size_t KEY_SHUFFLES = 8;
+
+struct EngineStringHash {
+	size_t operator()(const String &p_string) const { return p_string.hash(); }
+};
 
 std::vector<String> string_keys() {
 	std::vector<String> keys;
@@ -73,122 +86,142 @@ std::vector<String> string_keys() {
 	return keys;
 }
 
-std::vector<std::string> std_string_keys() {
-	std::vector<std::string> keys;
-	keys.reserve(ENTRIES);
-	for (int i = 0; i < ENTRIES; i++) {
-		keys.push_back("key_" + std::to_string(i * 7919));
-	}
-	return keys;
+// Random ids, not a progression: an identity hash spreads a progression over the buckets
+// without a single collision, which no real key set does.
+std::vector<int64_t> int_keys() {
+	return distinct_random_ints(ENTRIES, 41);
+}
+
+template <typename K>
+std::vector<Variant> as_variants(const std::vector<K> &p_keys) {
+	return std::vector<Variant>(p_keys.begin(), p_keys.end());
 }
 
 void DictionaryInsertStringKeys(benchmark::State &p_state) {
-	const std::vector<String> keys = string_keys();
+	RotatingOrders<Variant> orders(as_variants(string_keys()), KEY_SHUFFLES);
 	for (auto _ : p_state) {
 		Dictionary dictionary;
-		for (int i = 0; i < ENTRIES; i++) {
-			dictionary[keys[i]] = i;
+		int64_t i = 0;
+		for (const Variant &p_key : orders.next()) {
+			dictionary[p_key] = i++;
 		}
 		benchmark::DoNotOptimize(dictionary.size());
 	}
+	p_state.SetItemsProcessed(p_state.iterations() * ENTRIES);
 }
 BENCHMARK(DictionaryInsertStringKeys);
 
 void StdUnorderedMapInsertStringKeys(benchmark::State &p_state) {
-	const std::vector<std::string> keys = std_string_keys();
+	RotatingOrders<String> orders(string_keys(), KEY_SHUFFLES);
 	for (auto _ : p_state) {
-		std::unordered_map<std::string, Variant> map;
-		for (int i = 0; i < ENTRIES; i++) {
-			map[keys[i]] = i;
+		std::unordered_map<String, Variant, EngineStringHash> map;
+		int64_t i = 0;
+		for (const String &p_key : orders.next()) {
+			map[p_key] = i++;
 		}
 		benchmark::DoNotOptimize(map.size());
 	}
+	p_state.SetItemsProcessed(p_state.iterations() * ENTRIES);
 }
 BENCHMARK(StdUnorderedMapInsertStringKeys);
 
 void DictionaryLookupStringKeys(benchmark::State &p_state) {
-	const std::vector<String> keys = string_keys();
+	const std::vector<Variant> keys = as_variants(string_keys());
 	Dictionary dictionary;
 	for (int i = 0; i < ENTRIES; i++) {
 		dictionary[keys[i]] = i;
 	}
-	// Keys held as Variants, as a script passes them.
-	std::vector<Variant> lookups(keys.begin(), keys.end());
+	RotatingOrders<Variant> orders(keys, KEY_SHUFFLES);
 	int64_t sum = 0;
 	for (auto _ : p_state) {
-		for (const Variant &key : lookups) {
-			sum += int64_t(*dictionary.getptr(key));
+		for (const Variant &p_key : orders.next()) {
+			sum += int64_t(*dictionary.getptr(p_key));
 		}
 	}
 	benchmark::DoNotOptimize(sum);
+	p_state.SetItemsProcessed(p_state.iterations() * ENTRIES);
 }
 BENCHMARK(DictionaryLookupStringKeys);
 
 void StdUnorderedMapLookupStringKeys(benchmark::State &p_state) {
-	const std::vector<std::string> keys = std_string_keys();
-	std::unordered_map<std::string, Variant> map;
+	const std::vector<String> keys = string_keys();
+	std::unordered_map<String, Variant, EngineStringHash> map;
 	for (int i = 0; i < ENTRIES; i++) {
 		map[keys[i]] = i;
 	}
+	RotatingOrders<String> orders(keys, KEY_SHUFFLES);
 	int64_t sum = 0;
 	for (auto _ : p_state) {
-		for (const std::string &key : keys) {
-			sum += int64_t(map.find(key)->second);
+		for (const String &p_key : orders.next()) {
+			sum += int64_t(map.find(p_key)->second);
 		}
 	}
 	benchmark::DoNotOptimize(sum);
+	p_state.SetItemsProcessed(p_state.iterations() * ENTRIES);
 }
 BENCHMARK(StdUnorderedMapLookupStringKeys);
 
 void DictionaryInsertIntKeys(benchmark::State &p_state) {
+	RotatingOrders<Variant> orders(as_variants(int_keys()), KEY_SHUFFLES);
 	for (auto _ : p_state) {
 		Dictionary dictionary;
-		for (int i = 0; i < ENTRIES; i++) {
-			dictionary[i * 7919] = i;
+		int64_t i = 0;
+		for (const Variant &p_key : orders.next()) {
+			dictionary[p_key] = i++;
 		}
 		benchmark::DoNotOptimize(dictionary.size());
 	}
+	p_state.SetItemsProcessed(p_state.iterations() * ENTRIES);
 }
 BENCHMARK(DictionaryInsertIntKeys);
 
 void StdUnorderedMapInsertIntKeys(benchmark::State &p_state) {
+	RotatingOrders<int64_t> orders(int_keys(), KEY_SHUFFLES);
 	for (auto _ : p_state) {
 		std::unordered_map<int64_t, Variant> map;
-		for (int i = 0; i < ENTRIES; i++) {
-			map[int64_t(i) * 7919] = i;
+		int64_t i = 0;
+		for (int64_t p_key : orders.next()) {
+			map[p_key] = i++;
 		}
 		benchmark::DoNotOptimize(map.size());
 	}
+	p_state.SetItemsProcessed(p_state.iterations() * ENTRIES);
 }
 BENCHMARK(StdUnorderedMapInsertIntKeys);
 
 void DictionaryLookupIntKeys(benchmark::State &p_state) {
+	const std::vector<Variant> keys = as_variants(int_keys());
 	Dictionary dictionary;
 	for (int i = 0; i < ENTRIES; i++) {
-		dictionary[i * 7919] = i;
+		dictionary[keys[i]] = i;
 	}
+	RotatingOrders<Variant> orders(keys, KEY_SHUFFLES);
 	int64_t sum = 0;
 	for (auto _ : p_state) {
-		for (int i = 0; i < ENTRIES; i++) {
-			sum += int64_t(*dictionary.getptr(i * 7919));
+		for (const Variant &p_key : orders.next()) {
+			sum += int64_t(*dictionary.getptr(p_key));
 		}
 	}
 	benchmark::DoNotOptimize(sum);
+	p_state.SetItemsProcessed(p_state.iterations() * ENTRIES);
 }
 BENCHMARK(DictionaryLookupIntKeys);
 
 void StdUnorderedMapLookupIntKeys(benchmark::State &p_state) {
+	const std::vector<int64_t> keys = int_keys();
 	std::unordered_map<int64_t, Variant> map;
 	for (int i = 0; i < ENTRIES; i++) {
-		map[int64_t(i) * 7919] = i;
+		map[keys[i]] = i;
 	}
+	RotatingOrders<int64_t> orders(keys, KEY_SHUFFLES);
 	int64_t sum = 0;
 	for (auto _ : p_state) {
-		for (int i = 0; i < ENTRIES; i++) {
-			sum += int64_t(map.find(int64_t(i) * 7919)->second);
+		for (int64_t p_key : orders.next()) {
+			sum += int64_t(map.find(p_key)->second);
 		}
 	}
 	benchmark::DoNotOptimize(sum);
+	p_state.SetItemsProcessed(p_state.iterations() * ENTRIES);
 }
 BENCHMARK(StdUnorderedMapLookupIntKeys);
 

@@ -19,3 +19,41 @@ set_target_properties(Nemra::mbedtls PROPERTIES
 pkg_check_modules(NEMRA_PCRE2_32 REQUIRED IMPORTED_TARGET libpcre2-32)
 add_library(Nemra::pcre2 INTERFACE IMPORTED)
 set_target_properties(Nemra::pcre2 PROPERTIES INTERFACE_LINK_LIBRARIES PkgConfig::NEMRA_PCRE2_32)
+
+# stb_image_resize (libstb-dev): the peer bench_image measures Image resizing against. Header
+# only here: the benchmark compiles its implementation itself, with the engine's flags.
+if(NEMRA_BENCH)
+	find_path(NEMRA_STB_INCLUDE_DIR stb/stb_image_resize.h REQUIRED)
+	add_library(Nemra::stb INTERFACE IMPORTED)
+	set_target_properties(Nemra::stb PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${NEMRA_STB_INCLUDE_DIR}")
+endif()
+
+# The JSON libraries the Variant text benchmark compares against (rapidjson-dev,
+# nlohmann-json3-dev): header-only, looked up only when the benchmarks are built.
+if(NEMRA_BENCH)
+	find_package(RapidJSON REQUIRED)
+	add_library(Nemra::rapidjson INTERFACE IMPORTED)
+	set_target_properties(Nemra::rapidjson PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${RAPIDJSON_INCLUDE_DIRS}")
+	find_package(nlohmann_json REQUIRED)
+endif()
+
+# The JSON and XML parsers bench_json_xml compares against (libsimdjson-dev, libpugixml-dev,
+# libtinyxml2-dev), looked up only when the benchmarks are built.
+if(NEMRA_BENCH)
+	find_package(simdjson REQUIRED)
+	find_package(pugixml REQUIRED)
+	find_package(tinyxml2 REQUIRED)
+endif()
+
+# zlib (zlib1g-dev), Zstandard (libzstd-dev) and the Brotli decoder (libbrotli-dev): the
+# Deflate, gzip, Zstandard and Brotli modes of core/io's Compression.
+pkg_check_modules(NEMRA_ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(NEMRA_ZSTD REQUIRED IMPORTED_TARGET libzstd)
+pkg_check_modules(NEMRA_BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+add_library(Nemra::compression INTERFACE IMPORTED)
+set_target_properties(Nemra::compression PROPERTIES INTERFACE_LINK_LIBRARIES
+	"PkgConfig::NEMRA_ZLIB;PkgConfig::NEMRA_ZSTD;PkgConfig::NEMRA_BROTLIDEC")
+# The Brotli encoder (same package): only tests and benchmarks make Brotli streams.
+pkg_check_modules(NEMRA_BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
+add_library(Nemra::brotlienc INTERFACE IMPORTED)
+set_target_properties(Nemra::brotlienc PROPERTIES INTERFACE_LINK_LIBRARIES PkgConfig::NEMRA_BROTLIENC)

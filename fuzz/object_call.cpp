@@ -21,6 +21,7 @@
 #include "core/variant/variant.h"
 #include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_reader.h"
+#include "fuzz/fuzz_variant_types.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -127,7 +128,7 @@ Variant read_object_call_argument(FuzzReader &r_reader, const Variant &p_freed, 
 
 static void object_call_fuzz_register() {
 	static const bool registered = []() {
-		Variant::register_types();
+		fuzz_register_variant_types();
 		ClassDB::register_class<FuzzTarget>();
 		List<MethodInfo> methods;
 		ClassDB::get_method_list("FuzzTarget", &methods, true);

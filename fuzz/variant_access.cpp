@@ -8,6 +8,7 @@
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
+#include "fuzz/fuzz_variant_types.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -114,7 +115,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 	// An OS without loggers swallows the reports of refused container writes.
 	static OS os;
 	StringName::setup();
-	Variant::register_types();
+	fuzz_register_variant_types();
 	return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "core/variant/variant.h"
 #include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_reader.h"
+#include "fuzz/fuzz_variant_types.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -108,7 +109,7 @@ Variant read_argument(FuzzReader &r_reader) {
 // The method tables, made once on the first input.
 static void variant_call_fuzz_register() {
 	static const bool registered = []() {
-		Variant::register_types();
+		fuzz_register_variant_types();
 		string_methods = method_list_of(Variant(String()));
 		name_methods = method_list_of(Variant(StringName()));
 		return true;

@@ -8,6 +8,7 @@
 
 #include "core/math/aabb.h"
 #include "core/math/basis.h"
+#include "core/math/color.h"
 #include "core/math/plane.h"
 #include "core/math/projection.h"
 #include "core/math/quaternion.h"
@@ -72,6 +73,7 @@ inline void PrintTo(const Vector3i &p_v, std::ostream *r_os) { test_printers::pr
 inline void PrintTo(const Vector4 &p_v, std::ostream *r_os) { test_printers::print_reals(r_os, { p_v.x, p_v.y, p_v.z, p_v.w }); }
 inline void PrintTo(const Vector4i &p_v, std::ostream *r_os) { test_printers::print_ints(r_os, { p_v.x, p_v.y, p_v.z, p_v.w }); }
 inline void PrintTo(const Quaternion &p_q, std::ostream *r_os) { test_printers::print_reals(r_os, { p_q.x, p_q.y, p_q.z, p_q.w }); }
+inline void PrintTo(const Color &p_c, std::ostream *r_os) { test_printers::print_reals(r_os, { p_c.r, p_c.g, p_c.b, p_c.a }); }
 
 // ---- Boxes and planes: "[P: position, S: size]", "[N: normal, D: distance]" ----
 

@@ -189,4 +189,13 @@ String CryptoCore::b64_encode_str(const uint8_t *p_src, size_t p_len) {
 	return result;
 }
 
+Error CryptoCore::b64_decode(uint8_t *r_dst, size_t p_dst_len, size_t *r_len, const uint8_t *p_src, size_t p_src_len) {
+	FAIL_IF_NULL_V(r_len, FAILED);
+	*r_len = 0;
+	if (!crypto_input_valid(p_src, p_src_len) || (r_dst == nullptr && p_dst_len > 0)) {
+		return FAILED;
+	}
+	return crypto_status(mbedtls_base64_decode(r_dst, p_dst_len, r_len, p_src, p_src_len));
+}
+
 #undef NEMRA_MBEDTLS_RET

@@ -78,6 +78,9 @@ public:
 	// Standard Base64 of p_len bytes ("+" and "/", "=" padding, no line breaks); an empty
 	// text for no bytes or when the library fails.
 	static String b64_encode_str(const uint8_t *p_src, size_t p_len);
+	/// Decodes standard Base64 ("=" padding) into at most `p_dst_len` bytes: OK with the count
+	/// written in `r_len`, or FAILED when the text is not Base64 or the bytes would not fit.
+	static Error b64_decode(uint8_t *r_dst, size_t p_dst_len, size_t *r_len, const uint8_t *p_src, size_t p_src_len);
 
 	CryptoCore() = delete;
 };

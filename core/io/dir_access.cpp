@@ -4,6 +4,9 @@
 #include "core/io/file_access.h"
 #include "core/os/memory.h"
 #include "core/os/os.h"
+#include "core/variant/variant.h"
+
+thread_local Error DirAccess::last_dir_open_error = OK;
 
 Ref<DirAccess> DirAccess::create(AccessType p_access) {
 	FAIL_INDEX_V(p_access, ACCESS_MAX, nullptr);
@@ -197,23 +200,251 @@ String DirAccess::_get_root_path() const {
 }
 
 String DirAccess::fix_path(const String &p_path) const {
+	// A path that climbs above its root is refused: the result is empty (and reported).
+	String fixed;
 	switch (access_type) {
 		case ACCESS_RESOURCES:
 			// Resolved against the resource folder once the project settings exist.
+			if (p_path.begins_with("res://")) {
+				return map_virtual_path(p_path, "res://", String(), fixed) ? p_path : String();
+			}
 			return p_path;
-		case ACCESS_USERDATA: {
-			if (!p_path.begins_with("user://")) {
-				return p_path;
+		case ACCESS_USERDATA:
+			if (p_path.begins_with("user://")) {
+				map_virtual_path(p_path, "user://", _get_root_path(), fixed);
+				return fixed;
 			}
-			const String data_dir = _get_root_path();
-			if (!data_dir.is_empty()) {
-				return p_path.replace_first("user:/", data_dir);
-			}
-			return p_path.replace_first("user://", "");
-		}
+			return p_path;
 		case ACCESS_FILESYSTEM:
 		case ACCESS_MAX:
 			break;
 	}
 	return p_path;
+}
+
+String DirAccess::_globalize(const String &p_path) {
+	Ref<DirAccess> da = create_for_path(p_path);
+	return da.is_valid() ? da->fix_path(p_path) : p_path;
+}
+
+// ---- Script forms and shortcuts ----
+
+Ref<DirAccess> DirAccess::_open(const String &p_path) {
+	Error err = OK;
+	Ref<DirAccess> da = open(p_path, &err);
+	last_dir_open_error = err;
+	return err == OK ? da : Ref<DirAccess>();
+}
+
+Error DirAccess::get_open_error() {
+	return last_dir_open_error;
+}
+
+Error DirAccess::copy_absolute(const String &p_from, const String &p_to, int p_chmod_flags) {
+	Ref<DirAccess> da = create(ACCESS_FILESYSTEM);
+	FAIL_IF_V(da.is_null(), ERR_CANT_CREATE);
+	return da->copy(_globalize(p_from), _globalize(p_to), p_chmod_flags);
+}
+
+Error DirAccess::rename_absolute(const String &p_from, const String &p_to) {
+	Ref<DirAccess> da = create(ACCESS_FILESYSTEM);
+	FAIL_IF_V(da.is_null(), ERR_CANT_CREATE);
+	return da->rename(_globalize(p_from), _globalize(p_to));
+}
+
+int DirAccess::_get_drive_count() {
+	Ref<DirAccess> da = create(ACCESS_FILESYSTEM);
+	FAIL_IF_V(da.is_null(), 0);
+	return da->get_drive_count();
+}
+
+String DirAccess::get_drive_name(int p_idx) {
+	Ref<DirAccess> da = create(ACCESS_FILESYSTEM);
+	FAIL_IF_V(da.is_null(), String());
+	return da->get_drive(p_idx);
+}
+
+int DirAccess::get_current_drive() {
+	const String path = get_current_dir().to_lower();
+	const int count = get_drive_count();
+	for (int i = 0; i < count; i++) {
+		if (path.begins_with(get_drive(i).to_lower())) {
+			return i;
+		}
+	}
+	return 0;
+}
+
+// ---- Listing ----
+
+String DirAccess::_get_next() {
+	String next = get_next();
+	while (!next.is_empty() && ((!include_navigational && (next == "." || next == "..")) || (!include_hidden && current_is_hidden()))) {
+		next = get_next();
+	}
+	return next;
+}
+
+Vector<String> DirAccess::_get_contents(bool p_directories) {
+	Vector<String> ret;
+	list_dir_begin();
+	for (String s = _get_next(); !s.is_empty(); s = _get_next()) {
+		if (current_is_dir() == p_directories) {
+			ret.push_back(s);
+		}
+	}
+	ret.sort();
+	return ret;
+}
+
+Vector<String> DirAccess::get_files() {
+	return _get_contents(false);
+}
+
+Vector<String> DirAccess::get_directories() {
+	return _get_contents(true);
+}
+
+Vector<String> DirAccess::get_files_at(const String &p_path) {
+	Ref<DirAccess> da = open(p_path);
+	FAIL_IF_V_MSG(da.is_null(), Vector<String>(), vformat("Couldn't open directory at path \"%s\".", p_path));
+	return da->get_files();
+}
+
+Vector<String> DirAccess::get_directories_at(const String &p_path) {
+	Ref<DirAccess> da = open(p_path);
+	FAIL_IF_V_MSG(da.is_null(), Vector<String>(), vformat("Couldn't open directory at path \"%s\".", p_path));
+	return da->get_directories();
+}
+
+// ---- Recursive erase ----
+
+Error DirAccess::erase_contents_recursive() {
+	Vector<String> dirs;
+	Vector<String> files;
+	list_dir_begin();
+	for (String n = get_next(); !n.is_empty(); n = get_next()) {
+		if (n == "." || n == "..") {
+			continue;
+		}
+		if (current_is_dir() && !is_link(n)) {
+			dirs.push_back(n);
+		} else {
+			files.push_back(n);
+		}
+	}
+	list_dir_end();
+
+	for (const String &d : dirs) {
+		Error err = change_dir(d);
+		if (err != OK) {
+			return err;
+		}
+		err = erase_contents_recursive();
+		if (err != OK) {
+			change_dir("..");
+			return err;
+		}
+		err = change_dir("..");
+		if (err != OK) {
+			return err;
+		}
+		err = remove(get_current_dir().path_join(d));
+		if (err != OK) {
+			return err;
+		}
+	}
+	for (const String &f : files) {
+		const Error err = remove(get_current_dir().path_join(f));
+		if (err != OK) {
+			return err;
+		}
+	}
+	return OK;
+}
+
+// ---- Temporary directories ----
+
+Ref<DirAccess> DirAccess::create_temp(const String &p_prefix, bool p_keep, Error *r_error) {
+	static const char *head = "Error while creating temporary directory";
+	if (!p_prefix.is_empty() && !p_prefix.is_valid_filename()) {
+		if (r_error) {
+			*r_error = ERR_FILE_BAD_PATH;
+		}
+		FAIL_ALWAYS_V_MSG(nullptr, vformat("%s: \"%s\" is not a valid prefix.", head, p_prefix));
+	}
+
+	const OS *os = OS::get_singleton();
+	Error err = OK;
+	Ref<DirAccess> da = open(os ? os->get_temp_path() : String("."), &err);
+	if (da.is_null()) {
+		if (r_error) {
+			*r_error = err == OK ? ERR_CANT_OPEN : err;
+		}
+		FAIL_ALWAYS_V_MSG(nullptr, vformat("%s: the temporary folder cannot be opened.", head));
+	}
+
+	// The name is predictable, so it is made exclusively (mkdir neither reuses nor follows
+	// what is already there); a name taken in between makes the next candidate be tried.
+	String name;
+	err = ERR_ALREADY_EXISTS;
+	for (uint64_t i = 0; i < 1000 && err == ERR_ALREADY_EXISTS; i++) {
+		name = make_temp_name_stamp(i);
+		if (!p_prefix.is_empty()) {
+			name = p_prefix + "-" + name;
+		}
+		if (!name.is_valid_filename()) {
+			if (r_error) {
+				*r_error = ERR_FILE_BAD_PATH;
+			}
+			return nullptr;
+		}
+		if (da->file_exists(name) || da->dir_exists(name) || da->is_link(name)) {
+			continue;
+		}
+		err = da->make_dir(name);
+	}
+	if (err != OK) {
+		if (r_error) {
+			*r_error = err;
+		}
+		FAIL_ALWAYS_V_MSG(nullptr, vformat("%s: could not create \"%s\".", head, name));
+	}
+	// Owner only: the shared temporary folder is readable by everyone.
+	FileAccess::set_unix_permissions(da->get_current_dir().path_join(name), 0700);
+
+	err = da->change_dir(name);
+	if (err != OK) {
+		if (r_error) {
+			*r_error = err;
+		}
+		return nullptr;
+	}
+	da->_is_temp = true;
+	da->_temp_keep_after_free = p_keep;
+	da->_temp_path = da->get_current_dir();
+	if (r_error) {
+		*r_error = OK;
+	}
+	return da;
+}
+
+Ref<DirAccess> DirAccess::_create_temp(const String &p_prefix, bool p_keep) {
+	return create_temp(p_prefix, p_keep, &last_dir_open_error);
+}
+
+DirAccess::~DirAccess() {
+	if (!_is_temp || _temp_keep_after_free || !exists(_temp_path)) {
+		return;
+	}
+	Error err = OK;
+	Ref<DirAccess> da = open(_temp_path, &err);
+	if (err != OK || da.is_null()) {
+		return;
+	}
+	if (da->erase_contents_recursive() != OK) {
+		return;
+	}
+	da.unref();
+	remove_absolute(_temp_path);
 }

@@ -1,5 +1,10 @@
 #include "core/io/json.h"
 
+#include "core/object/class_db.h"
+#include "core/string/node_path.h"
+#include "core/variant/callable.h"
+#include "core/variant/container_type_validate.h"
+
 #include "core/string/string_name.h"
 #include "core/templates/hash_set.h"
 #include "core/templates/local_vector.h"
@@ -20,6 +25,16 @@ struct JSON::StringifyState {
 	uint32_t repeats = 0;
 	bool repeats_reported = false;
 };
+
+Variant JSON::parse_string(const String &p_json_string) {
+	Ref<JSON> json;
+	json.instantiate();
+	int line = 0;
+	const Error error = _parse_string(p_json_string, json->data, json->err_str, line);
+	json->err_line = line;
+	FAIL_IF_V_MSG(error != Error::OK, Variant(), vformat("Parse JSON failed. Error at line %d: %s", json->err_line, json->err_str));
+	return json->data;
+}
 
 String JSON::stringify(const Variant &p_var, const String &p_indent, bool p_sort_keys, bool p_full_precision) {
 	String result;
@@ -44,7 +59,17 @@ String _json_float_text(double p_value, bool p_full_precision) {
 
 void _append_json_quoted(String &r_result, const String &p_text) {
 	r_result += "\"";
-	r_result += p_text.json_escape();
+	// `json_escape` writes a vertical tab as "\v", which is no JSON escape (the reader refuses
+	// it): the tab is written as "\u000b" instead, so that written text always reads back.
+	if (p_text.find_char(U'\v') < 0) {
+		r_result += p_text.json_escape();
+	} else {
+		const Vector<String> pieces = p_text.split("\v");
+		for (int64_t i = 0; i < pieces.size(); i++) {
+			r_result += i > 0 ? "\\u000b" : "";
+			r_result += pieces[i].json_escape();
+		}
+	}
 	r_result += "\"";
 }
 
@@ -196,3 +221,545 @@ void JSON::_stringify(String &r_result, const Variant &p_var, const String &p_in
 	r_result += "}";
 	r_state.visited.erase(identity);
 }
+
+/*************************************************************************/
+/*  Engine values as JSON-compatible values                              */
+/*************************************************************************/
+
+// The depth check of the value conversions. Their limit is JSON's own (1024), deeper than the
+// one Variant uses for hashing and comparing; the report names the check as scripts know it.
+#define JSON_FAIL_IF_TOO_DEEP_V(m_retval)                                                                                                                                              \
+	if (unlikely(p_depth > JSON::MAX_DEPTH)) {                                                                                                                                         \
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"p_depth > Variant::MAX_RECURSION_DEPTH\" is true. Returning: " _STR(m_retval), "Variant is too deep. Bailing."); \
+		return m_retval;                                                                                                                                                               \
+	}                                                                                                                                                                                  \
+	_ERR_STATEMENT_END
+
+#define JSON_FAIL_IF_ARGS_NOT(m_count) FAIL_IF_V(args.size() != (m_count), Variant())
+#define JSON_FAIL_IF_ARGS_NOT_MULTIPLE_OF(m_count) FAIL_IF_V(args.size() % (m_count) != 0, Variant())
+
+namespace {
+
+// The tagged form {"type": name, "args": [...]}.
+Dictionary _json_tagged(const char *p_type, const Array &p_args) {
+	Dictionary tagged;
+	tagged["type"] = p_type;
+	tagged["args"] = p_args;
+	return tagged;
+}
+
+Dictionary _json_tagged_reals(const char *p_type, std::initializer_list<real_t> p_components) {
+	Array args;
+	for (const real_t component : p_components) {
+		args.push_back(double(component));
+	}
+	return _json_tagged(p_type, args);
+}
+
+Dictionary _json_tagged_ints(const char *p_type, std::initializer_list<int64_t> p_components) {
+	Array args;
+	for (const int64_t component : p_components) {
+		args.push_back(component);
+	}
+	return _json_tagged(p_type, args);
+}
+
+// The elements of a packed array as "args", each written by p_write.
+template <typename T, typename F>
+Dictionary _json_tagged_packed(const char *p_type, const Vector<T> &p_packed, F p_write) {
+	Array args;
+	for (int64_t i = 0; i < p_packed.size(); i++) {
+		p_write(args, p_packed[i]);
+	}
+	return _json_tagged(p_type, args);
+}
+
+_FORCE_INLINE_ real_t _json_real(const Array &p_args, int p_index) {
+	return real_t(double(p_args[p_index]));
+}
+
+_FORCE_INLINE_ int32_t _json_int32(const Array &p_args, int p_index) {
+	return int32_t(int64_t(p_args[p_index]));
+}
+
+// Nine components from p_from on, column by column.
+Basis _json_basis_from(const Array &p_args, int p_from) {
+	Basis b;
+	for (int column = 0; column < 3; column++) {
+		for (int row = 0; row < 3; row++) {
+			b.rows[row][column] = _json_real(p_args, p_from + column * 3 + row);
+		}
+	}
+	return b;
+}
+
+// Reads "args" into a packed array, p_read taking the components of element i.
+template <typename T, typename F>
+Vector<T> _json_packed_from(const Array &p_args, int p_stride, F p_read) {
+	Vector<T> packed;
+	packed.resize(p_args.size() / p_stride);
+	T *write = packed.ptrw();
+	for (int i = 0; i < packed.size(); i++) {
+		write[i] = p_read(p_args, i * p_stride);
+	}
+	return packed;
+}
+
+} // namespace
+
+Variant JSON::from_native(const Variant &p_variant, bool p_full_objects) {
+	return _from_native(p_variant, p_full_objects, 0);
+}
+
+Variant JSON::to_native(const Variant &p_json, bool p_allow_objects) {
+	return _to_native(p_json, p_allow_objects, 0);
+}
+
+bool JSON::_encode_container_type(Dictionary &r_dict, const String &p_key, const ContainerType &p_type, bool p_full_objects) {
+	if (p_type.builtin_type == Variant::NIL) {
+		return true;
+	}
+	if (p_type.script.is_valid()) {
+		FAIL_IF_V(!p_full_objects, false);
+		const String path = p_type.script->get_path();
+		FAIL_IF_V_MSG(path.is_empty() || !path.begins_with("res://"), false, "Failed to encode a path to a custom script for a container type.");
+		r_dict[p_key] = path;
+	} else if (p_type.class_name != StringName()) {
+		FAIL_IF_V(!p_full_objects, false);
+		r_dict[p_key] = String(p_type.class_name);
+	} else {
+		r_dict[p_key] = Variant::get_type_name(p_type.builtin_type);
+	}
+	return true;
+}
+
+
+Variant JSON::_from_native(const Variant &p_variant, bool p_full_objects, int p_depth) {
+	switch (p_variant.get_type()) {
+		case Variant::NIL:
+		case Variant::BOOL:
+			return p_variant;
+		case Variant::INT:
+			return "i:" + itos(int64_t(p_variant));
+		case Variant::FLOAT:
+			return "f:" + String(p_variant);
+		case Variant::STRING:
+			return "s:" + String(p_variant);
+		case Variant::STRING_NAME:
+			return "sn:" + String(p_variant);
+		case Variant::NODE_PATH:
+			return "np:" + String(p_variant);
+
+		case Variant::VECTOR2: {
+			const Vector2 v = p_variant;
+			return _json_tagged_reals("Vector2", { v.x, v.y });
+		}
+		case Variant::VECTOR2I: {
+			const Vector2i v = p_variant;
+			return _json_tagged_ints("Vector2i", { v.x, v.y });
+		}
+		case Variant::RECT2: {
+			const Rect2 r = p_variant;
+			return _json_tagged_reals("Rect2", { r.position.x, r.position.y, r.size.x, r.size.y });
+		}
+		case Variant::RECT2I: {
+			const Rect2i r = p_variant;
+			return _json_tagged_ints("Rect2i", { r.position.x, r.position.y, r.size.x, r.size.y });
+		}
+		case Variant::VECTOR3: {
+			const Vector3 v = p_variant;
+			return _json_tagged_reals("Vector3", { v.x, v.y, v.z });
+		}
+		case Variant::VECTOR3I: {
+			const Vector3i v = p_variant;
+			return _json_tagged_ints("Vector3i", { v.x, v.y, v.z });
+		}
+		case Variant::TRANSFORM2D: {
+			const Transform2D t = p_variant;
+			return _json_tagged_reals("Transform2D", { t.columns[0].x, t.columns[0].y, t.columns[1].x, t.columns[1].y, t.columns[2].x, t.columns[2].y });
+		}
+		case Variant::VECTOR4: {
+			const Vector4 v = p_variant;
+			return _json_tagged_reals("Vector4", { v.x, v.y, v.z, v.w });
+		}
+		case Variant::VECTOR4I: {
+			const Vector4i v = p_variant;
+			return _json_tagged_ints("Vector4i", { v.x, v.y, v.z, v.w });
+		}
+		case Variant::PLANE: {
+			const Plane p = p_variant;
+			return _json_tagged_reals("Plane", { p.normal.x, p.normal.y, p.normal.z, p.d });
+		}
+		case Variant::QUATERNION: {
+			const Quaternion q = p_variant;
+			return _json_tagged_reals("Quaternion", { q.x, q.y, q.z, q.w });
+		}
+		case Variant::AABB: {
+			const ::AABB b = p_variant;
+			return _json_tagged_reals("AABB", { b.position.x, b.position.y, b.position.z, b.size.x, b.size.y, b.size.z });
+		}
+		case Variant::BASIS: {
+			const Basis b = p_variant;
+			return _json_tagged_reals("Basis", { b.rows[0].x, b.rows[1].x, b.rows[2].x, b.rows[0].y, b.rows[1].y, b.rows[2].y, b.rows[0].z, b.rows[1].z, b.rows[2].z });
+		}
+		case Variant::TRANSFORM3D: {
+			const Transform3D t = p_variant;
+			const Basis &b = t.basis;
+			return _json_tagged_reals("Transform3D", { b.rows[0].x, b.rows[1].x, b.rows[2].x, b.rows[0].y, b.rows[1].y, b.rows[2].y, b.rows[0].z, b.rows[1].z, b.rows[2].z, t.origin.x, t.origin.y, t.origin.z });
+		}
+		case Variant::PROJECTION: {
+			const Projection p = p_variant;
+			return _json_tagged_reals("Projection", { p.columns[0].x, p.columns[0].y, p.columns[0].z, p.columns[0].w, p.columns[1].x, p.columns[1].y, p.columns[1].z, p.columns[1].w, p.columns[2].x, p.columns[2].y, p.columns[2].z, p.columns[2].w, p.columns[3].x, p.columns[3].y, p.columns[3].z, p.columns[3].w });
+		}
+		case Variant::COLOR: {
+			const Color c = p_variant;
+			return _json_tagged_reals("Color", { c.r, c.g, c.b, c.a });
+		}
+
+		case Variant::RID:
+		case Variant::CALLABLE:
+		case Variant::SIGNAL: {
+			Dictionary tagged;
+			tagged["type"] = Variant::get_type_name(p_variant.get_type());
+			return tagged;
+		}
+
+		case Variant::OBJECT: {
+			FAIL_IF_V(!p_full_objects, Variant());
+			JSON_FAIL_IF_TOO_DEEP_V(Variant());
+			const Object *obj = p_variant.get_validated_object();
+			if (obj == nullptr) {
+				return Variant();
+			}
+			// No class can be created by name yet, so no object can be written in a form that reads
+			// back; the report is the one an object of a class without a constructor gets.
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"!ClassDB::can_instantiate(obj->get_class())\" is true. Returning: Variant()");
+			return Variant();
+		}
+
+		case Variant::DICTIONARY: {
+			const Dictionary dict = p_variant;
+			Dictionary ret;
+			ret["type"] = "Dictionary";
+			if (!_encode_container_type(ret, "key_type", dict.get_key_type(), p_full_objects) ||
+					!_encode_container_type(ret, "value_type", dict.get_value_type(), p_full_objects)) {
+				return Variant();
+			}
+			Array args;
+			ret["args"] = args;
+			JSON_FAIL_IF_TOO_DEEP_V(ret);
+			// The entries are copied out first: encoding a key or a value may run user code.
+			const Array keys = dict.keys();
+			for (int i = 0; i < keys.size(); i++) {
+				args.push_back(_from_native(keys[i], p_full_objects, p_depth + 1));
+				args.push_back(_from_native(dict.get(keys[i], Variant()), p_full_objects, p_depth + 1));
+			}
+			return ret;
+		}
+		case Variant::ARRAY: {
+			const Array array = p_variant;
+			Array args;
+			Variant ret = args;
+			if (array.is_typed()) {
+				Dictionary tagged;
+				tagged["type"] = "Array";
+				if (!_encode_container_type(tagged, "elem_type", array.get_element_type(), p_full_objects)) {
+					return Variant();
+				}
+				tagged["args"] = args;
+				ret = tagged;
+			}
+			JSON_FAIL_IF_TOO_DEEP_V(ret);
+			for (int i = 0; i < array.size(); i++) {
+				args.push_back(_from_native(array[i], p_full_objects, p_depth + 1));
+			}
+			return ret;
+		}
+
+		case Variant::PACKED_BYTE_ARRAY:
+			return _json_tagged_packed("PackedByteArray", PackedByteArray(p_variant), [](Array &r_args, uint8_t p_v) { r_args.push_back(int64_t(p_v)); });
+		case Variant::PACKED_INT32_ARRAY:
+			return _json_tagged_packed("PackedInt32Array", PackedInt32Array(p_variant), [](Array &r_args, int32_t p_v) { r_args.push_back(int64_t(p_v)); });
+		case Variant::PACKED_INT64_ARRAY:
+			return _json_tagged_packed("PackedInt64Array", PackedInt64Array(p_variant), [](Array &r_args, int64_t p_v) { r_args.push_back(p_v); });
+		case Variant::PACKED_FLOAT32_ARRAY:
+			return _json_tagged_packed("PackedFloat32Array", PackedFloat32Array(p_variant), [](Array &r_args, float p_v) { r_args.push_back(double(p_v)); });
+		case Variant::PACKED_FLOAT64_ARRAY:
+			return _json_tagged_packed("PackedFloat64Array", PackedFloat64Array(p_variant), [](Array &r_args, double p_v) { r_args.push_back(p_v); });
+		case Variant::PACKED_STRING_ARRAY:
+			return _json_tagged_packed("PackedStringArray", PackedStringArray(p_variant), [](Array &r_args, const String &p_v) { r_args.push_back(p_v); });
+		case Variant::PACKED_VECTOR2_ARRAY:
+			return _json_tagged_packed("PackedVector2Array", PackedVector2Array(p_variant), [](Array &r_args, const Vector2 &p_v) {
+				r_args.push_back(double(p_v.x));
+				r_args.push_back(double(p_v.y));
+			});
+		case Variant::PACKED_VECTOR3_ARRAY:
+			return _json_tagged_packed("PackedVector3Array", PackedVector3Array(p_variant), [](Array &r_args, const Vector3 &p_v) {
+				r_args.push_back(double(p_v.x));
+				r_args.push_back(double(p_v.y));
+				r_args.push_back(double(p_v.z));
+			});
+		case Variant::PACKED_COLOR_ARRAY:
+			return _json_tagged_packed("PackedColorArray", PackedColorArray(p_variant), [](Array &r_args, const Color &p_v) {
+				r_args.push_back(double(p_v.r));
+				r_args.push_back(double(p_v.g));
+				r_args.push_back(double(p_v.b));
+				r_args.push_back(double(p_v.a));
+			});
+		case Variant::PACKED_VECTOR4_ARRAY:
+			return _json_tagged_packed("PackedVector4Array", PackedVector4Array(p_variant), [](Array &r_args, const Vector4 &p_v) {
+				r_args.push_back(double(p_v.x));
+				r_args.push_back(double(p_v.y));
+				r_args.push_back(double(p_v.z));
+				r_args.push_back(double(p_v.w));
+			});
+		case Variant::VARIANT_MAX:
+			break;
+	}
+	return Variant();
+}
+
+bool JSON::_decode_container_type(const Dictionary &p_dict, const String &p_key, ContainerType &r_type, bool p_allow_objects) {
+	if (!p_dict.has(p_key)) {
+		return true;
+	}
+	const String type_name = p_dict[p_key];
+	const Variant::Type builtin = Variant::get_type_by_name(type_name);
+	if (builtin < Variant::VARIANT_MAX && builtin != Variant::OBJECT) {
+		r_type.builtin_type = builtin;
+		return true;
+	}
+	if (ClassDB::class_exists(type_name)) {
+		FAIL_IF_V(!p_allow_objects, false);
+		r_type.builtin_type = Variant::OBJECT;
+		r_type.class_name = type_name;
+		return true;
+	}
+	if (type_name.begins_with("res://")) {
+		FAIL_IF_V(!p_allow_objects, false);
+		// Scripts load through the resource loader, which no path reaches yet: none exists.
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"!ResourceLoader::exists(type_name, \"Script\")\" is true. Returning: false", vformat("Invalid script path \"%s\".", type_name));
+		return false;
+	}
+	FAIL_ALWAYS_V_MSG(false, vformat("Invalid type \"%s\".", type_name));
+}
+
+
+Variant JSON::_to_native(const Variant &p_json, bool p_allow_objects, int p_depth) {
+	switch (p_json.get_type()) {
+		case Variant::NIL:
+		case Variant::BOOL:
+			return p_json;
+		case Variant::STRING: {
+			const String s = p_json;
+			if (s.begins_with("i:")) {
+				return s.substr(2).to_int();
+			}
+			if (s.begins_with("f:")) {
+				return s.substr(2).to_float();
+			}
+			if (s.begins_with("s:")) {
+				return s.substr(2);
+			}
+			if (s.begins_with("sn:")) {
+				return StringName(s.substr(3));
+			}
+			if (s.begins_with("np:")) {
+				return NodePath(s.substr(3));
+			}
+			FAIL_ALWAYS_V_MSG(Variant(), "Invalid string, the type prefix is not recognized.");
+		}
+		case Variant::ARRAY: {
+			JSON_FAIL_IF_TOO_DEEP_V(Array());
+			const Array json_array = p_json;
+			Array ret;
+			ret.resize(json_array.size());
+			for (int i = 0; i < json_array.size(); i++) {
+				ret[i] = _to_native(json_array[i], p_allow_objects, p_depth + 1);
+			}
+			return ret;
+		}
+		case Variant::DICTIONARY:
+			break;
+		default:
+			FAIL_ALWAYS_V_MSG(Variant(), vformat("Variant type \"%s\" is not JSON-compliant.", Variant::get_type_name(p_json.get_type())));
+	}
+
+	const Dictionary dict = p_json;
+	FAIL_IF_V(!dict.has("type"), Variant());
+	const String type_name = dict["type"];
+	const Variant::Type type = Variant::get_type_by_name(type_name);
+
+	switch (type) {
+		case Variant::NIL:
+		case Variant::BOOL:
+			FAIL_ALWAYS_V_MSG(Variant(), vformat("Unexpected \"%s\": Variant type \"%s\" is JSON-compliant.", "type", type_name));
+		case Variant::INT:
+		case Variant::FLOAT:
+		case Variant::STRING:
+		case Variant::STRING_NAME:
+		case Variant::NODE_PATH:
+			FAIL_ALWAYS_V_MSG(Variant(), vformat("Unexpected \"%s\": Variant type \"%s\" must be represented as a string.", "type", type_name));
+		case Variant::RID:
+			return ::RID();
+		case Variant::CALLABLE:
+			return Callable();
+		case Variant::SIGNAL:
+			return Signal();
+		case Variant::OBJECT:
+		case Variant::VARIANT_MAX:
+			break;
+		default:
+			break;
+	}
+
+	if (type == Variant::OBJECT || type == Variant::VARIANT_MAX) {
+		if (!ClassDB::class_exists(String(dict["type"]))) {
+			FAIL_ALWAYS_V_MSG(Variant(), vformat("Invalid type \"%s\".", String(dict["type"])));
+		}
+		FAIL_IF_V(!p_allow_objects, Variant());
+		JSON_FAIL_IF_TOO_DEEP_V(Variant());
+		FAIL_IF_V(!dict.has("props"), Variant());
+		const Array props = dict["props"];
+		FAIL_IF_V(props.size() % 2 != 0, Variant());
+		// No class can be created by name yet.
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"!ClassDB::can_instantiate(dict[\"type\"])\" is true. Returning: Variant()");
+		return Variant();
+	}
+
+	FAIL_IF_V(!dict.has("args"), Variant());
+	const Array args = dict["args"];
+
+	switch (type) {
+		case Variant::VECTOR2:
+			JSON_FAIL_IF_ARGS_NOT(2);
+			return Vector2(_json_real(args, 0), _json_real(args, 1));
+		case Variant::VECTOR2I:
+			JSON_FAIL_IF_ARGS_NOT(2);
+			return Vector2i(_json_int32(args, 0), _json_int32(args, 1));
+		case Variant::RECT2:
+			JSON_FAIL_IF_ARGS_NOT(4);
+			return Rect2(_json_real(args, 0), _json_real(args, 1), _json_real(args, 2), _json_real(args, 3));
+		case Variant::RECT2I:
+			JSON_FAIL_IF_ARGS_NOT(4);
+			return Rect2i(_json_int32(args, 0), _json_int32(args, 1), _json_int32(args, 2), _json_int32(args, 3));
+		case Variant::VECTOR3:
+			JSON_FAIL_IF_ARGS_NOT(3);
+			return Vector3(_json_real(args, 0), _json_real(args, 1), _json_real(args, 2));
+		case Variant::VECTOR3I:
+			JSON_FAIL_IF_ARGS_NOT(3);
+			return Vector3i(_json_int32(args, 0), _json_int32(args, 1), _json_int32(args, 2));
+		case Variant::TRANSFORM2D: {
+			JSON_FAIL_IF_ARGS_NOT(6);
+			Transform2D t;
+			for (int i = 0; i < 3; i++) {
+				t.columns[i] = Vector2(_json_real(args, i * 2), _json_real(args, i * 2 + 1));
+			}
+			return t;
+		}
+		case Variant::VECTOR4:
+			JSON_FAIL_IF_ARGS_NOT(4);
+			return Vector4(_json_real(args, 0), _json_real(args, 1), _json_real(args, 2), _json_real(args, 3));
+		case Variant::VECTOR4I:
+			JSON_FAIL_IF_ARGS_NOT(4);
+			return Vector4i(_json_int32(args, 0), _json_int32(args, 1), _json_int32(args, 2), _json_int32(args, 3));
+		case Variant::PLANE:
+			JSON_FAIL_IF_ARGS_NOT(4);
+			return Plane(_json_real(args, 0), _json_real(args, 1), _json_real(args, 2), _json_real(args, 3));
+		case Variant::QUATERNION:
+			JSON_FAIL_IF_ARGS_NOT(4);
+			return Quaternion(_json_real(args, 0), _json_real(args, 1), _json_real(args, 2), _json_real(args, 3));
+		case Variant::AABB:
+			JSON_FAIL_IF_ARGS_NOT(6);
+			return ::AABB(Vector3(_json_real(args, 0), _json_real(args, 1), _json_real(args, 2)), Vector3(_json_real(args, 3), _json_real(args, 4), _json_real(args, 5)));
+		case Variant::BASIS: {
+			JSON_FAIL_IF_ARGS_NOT(9);
+			return _json_basis_from(args, 0);
+		}
+		case Variant::TRANSFORM3D: {
+			JSON_FAIL_IF_ARGS_NOT(12);
+			return Transform3D(_json_basis_from(args, 0), Vector3(_json_real(args, 9), _json_real(args, 10), _json_real(args, 11)));
+		}
+		case Variant::PROJECTION: {
+			JSON_FAIL_IF_ARGS_NOT(16);
+			Projection p;
+			for (int i = 0; i < 4; i++) {
+				p.columns[i] = Vector4(_json_real(args, i * 4), _json_real(args, i * 4 + 1), _json_real(args, i * 4 + 2), _json_real(args, i * 4 + 3));
+			}
+			return p;
+		}
+		case Variant::COLOR:
+			JSON_FAIL_IF_ARGS_NOT(4);
+			return Color(float(double(args[0])), float(double(args[1])), float(double(args[2])), float(double(args[3])));
+
+		case Variant::DICTIONARY: {
+			JSON_FAIL_IF_ARGS_NOT_MULTIPLE_OF(2);
+			ContainerType key_type;
+			ContainerType value_type;
+			if (!_decode_container_type(dict, "key_type", key_type, p_allow_objects) ||
+					!_decode_container_type(dict, "value_type", value_type, p_allow_objects)) {
+				return Variant();
+			}
+			Dictionary ret;
+			if (key_type.builtin_type != Variant::NIL || value_type.builtin_type != Variant::NIL) {
+				ret.set_typed(key_type, value_type);
+			}
+			JSON_FAIL_IF_TOO_DEEP_V(ret);
+			for (int i = 0; i < args.size() / 2; i++) {
+				const Variant value = _to_native(args[i * 2 + 1], p_allow_objects, p_depth + 1);
+				const Variant key = _to_native(args[i * 2], p_allow_objects, p_depth + 1);
+				ret[key] = value;
+			}
+			return ret;
+		}
+		case Variant::ARRAY: {
+			ContainerType elem_type;
+			if (!_decode_container_type(dict, "elem_type", elem_type, p_allow_objects)) {
+				return Variant();
+			}
+			Array ret;
+			if (elem_type.builtin_type != Variant::NIL) {
+				ret.set_typed(elem_type);
+			}
+			JSON_FAIL_IF_TOO_DEEP_V(ret);
+			ret.resize(args.size());
+			for (int i = 0; i < args.size(); i++) {
+				ret[i] = _to_native(args[i], p_allow_objects, p_depth + 1);
+			}
+			return ret;
+		}
+
+		case Variant::PACKED_BYTE_ARRAY:
+			return _json_packed_from<uint8_t>(args, 1, [](const Array &p_args, int p_i) { return uint8_t(int64_t(p_args[p_i])); });
+		case Variant::PACKED_INT32_ARRAY:
+			return _json_packed_from<int32_t>(args, 1, [](const Array &p_args, int p_i) { return _json_int32(p_args, p_i); });
+		case Variant::PACKED_INT64_ARRAY:
+			return _json_packed_from<int64_t>(args, 1, [](const Array &p_args, int p_i) { return int64_t(p_args[p_i]); });
+		case Variant::PACKED_FLOAT32_ARRAY:
+			return _json_packed_from<float>(args, 1, [](const Array &p_args, int p_i) { return float(double(p_args[p_i])); });
+		case Variant::PACKED_FLOAT64_ARRAY:
+			return _json_packed_from<double>(args, 1, [](const Array &p_args, int p_i) { return double(p_args[p_i]); });
+		case Variant::PACKED_STRING_ARRAY:
+			return _json_packed_from<String>(args, 1, [](const Array &p_args, int p_i) { return String(p_args[p_i]); });
+		case Variant::PACKED_VECTOR2_ARRAY:
+			JSON_FAIL_IF_ARGS_NOT_MULTIPLE_OF(2);
+			return _json_packed_from<Vector2>(args, 2, [](const Array &p_args, int p_i) { return Vector2(_json_real(p_args, p_i), _json_real(p_args, p_i + 1)); });
+		case Variant::PACKED_VECTOR3_ARRAY:
+			JSON_FAIL_IF_ARGS_NOT_MULTIPLE_OF(3);
+			return _json_packed_from<Vector3>(args, 3, [](const Array &p_args, int p_i) { return Vector3(_json_real(p_args, p_i), _json_real(p_args, p_i + 1), _json_real(p_args, p_i + 2)); });
+		case Variant::PACKED_COLOR_ARRAY:
+			JSON_FAIL_IF_ARGS_NOT_MULTIPLE_OF(4);
+			return _json_packed_from<Color>(args, 4, [](const Array &p_args, int p_i) { return Color(float(double(p_args[p_i])), float(double(p_args[p_i + 1])), float(double(p_args[p_i + 2])), float(double(p_args[p_i + 3]))); });
+		case Variant::PACKED_VECTOR4_ARRAY:
+			JSON_FAIL_IF_ARGS_NOT_MULTIPLE_OF(4);
+			return _json_packed_from<Vector4>(args, 4, [](const Array &p_args, int p_i) { return Vector4(_json_real(p_args, p_i), _json_real(p_args, p_i + 1), _json_real(p_args, p_i + 2), _json_real(p_args, p_i + 3)); });
+		default:
+			break;
+	}
+	return Variant();
+}
+
+
+#undef JSON_FAIL_IF_TOO_DEEP_V
+#undef JSON_FAIL_IF_ARGS_NOT
+#undef JSON_FAIL_IF_ARGS_NOT_MULTIPLE_OF

@@ -1,23 +1,81 @@
 #pragma once
 
-// JSON: the engine's JSON text writer (the reader and the resource loading grow beside it).
-// `stringify` writes any Variant: dictionaries as objects with text keys, arrays and the packed
-// arrays of numbers and strings as arrays, every value JSON cannot hold as a string of its text
-// form. Stateless and safe from any thread; the value being written is only read.
+// JSON: the engine's JSON text reader and writer, and a resource holding one parsed value.
+// `parse` reads text into Variants (objects become Dictionaries with String keys, every number a
+// float) and keeps the message and line of a failure; it accepts a comma before a closing
+// bracket and unescaped control characters in strings, and refuses nesting deeper than
+// MAX_DEPTH. `stringify` writes any Variant: dictionaries as objects with text keys, arrays and
+// the packed arrays of numbers and strings as arrays, every value JSON cannot hold as a string
+// of its text form. The static forms are safe from any thread; one JSON object is used from one
+// thread at a time.
 //
+//   Ref<JSON> json; json.instantiate();
+//   if (json->parse(text) != OK) { print_line(json->get_error_line(), json->get_error_message()); }
 //   JSON::stringify(value);              // compact, keys sorted: {"a":2,"b":1}
 //   JSON::stringify(value, "\t", false); // one member a line, tab-indented, insertion order
 
 #include "core/io/resource.h"
+#include "core/variant/variant.h"
 
-class Variant;
+struct ContainerType;
 
 class JSON : public Resource {
 	NMCLASS(JSON, Resource);
 
 public:
-	/// Nesting level above which a value is written as "..." instead.
+	/// Nesting level above which a value is refused by the reader and written as "..." by the
+	/// writer.
 	static constexpr int MAX_DEPTH = 1024;
+
+	enum TokenKind : int32_t {
+		TOKEN_OBJECT_BEGIN,
+		TOKEN_OBJECT_END,
+		TOKEN_ARRAY_BEGIN,
+		TOKEN_ARRAY_END,
+		TOKEN_IDENTIFIER,
+		TOKEN_STRING,
+		TOKEN_NUMBER,
+		TOKEN_COLON,
+		TOKEN_COMMA,
+		TOKEN_END,
+		TOKEN_MAX,
+	};
+
+	/// One token: the text of a string or identifier, the float of a number, Nil otherwise.
+	struct Token {
+		TokenKind type = TOKEN_END;
+		Variant value;
+	};
+
+	/// The display names of the token kinds, as messages name them.
+	static const char *tk_name[TOKEN_MAX];
+
+	/// Parses the text into `data`. On failure the status is returned and the message and line
+	/// are kept; `data` keeps its value except after "Expected 'EOF'", which clears it. A
+	/// success sets the line to 0 and leaves the last message. With `p_keep_source` the text is
+	/// kept as the parsed text whatever the outcome.
+	Error parse(const String &p_json_string, bool p_keep_source = false);
+	/// The value of the text, or Nil with an error report.
+	static Variant parse_string(const String &p_json_string);
+
+	/// An engine value as a value JSON can hold (Nil, bool, String, Array, Dictionary with String
+	/// keys; numbers only inside "args"): scalars as prefixed strings ("i:", "f:", "s:", "sn:",
+	/// "np:"), value types as {"type", "args"}. Objects and class- or script-typed containers are
+	/// written only with `p_full_objects`; anything that cannot be written becomes Nil with a
+	/// report.
+	static Variant from_native(const Variant &p_variant, bool p_full_objects = false);
+	/// The engine value back from the form `from_native` writes. Object forms create objects by
+	/// class name and set their properties, so they are read only with `p_allow_objects` (off
+	/// unless the caller asks); anything malformed becomes Nil with a report.
+	static Variant to_native(const Variant &p_json, bool p_allow_objects = false);
+
+	/// The current value; containers in it are shared, not copied.
+	Variant get_data() const { return data; }
+	/// Replaces the value and forgets the parsed text.
+	void set_data(const Variant &p_data);
+	String get_parsed_text() const { return text; }
+	int32_t get_error_line() const { return err_line; }
+	String get_error_message() const { return err_str; }
 
 	/// The JSON text of the value. An empty indent writes everything on one line without
 	/// blanks; otherwise every element and member goes on its own line, indented by the unit
@@ -28,6 +86,22 @@ public:
 protected:
 private:
 	struct StringifyState;
+
+	String text;
+	Variant data;
+	String err_str;
+	int32_t err_line = 0;
+
+	static Error _get_token(const char32_t *p_str, int &r_index, int p_len, Token &r_token, int &r_line, String &r_err_str);
+	static Error _parse_value(Variant &r_value, Token &r_token, const char32_t *p_str, int &r_index, int p_len, int &r_line, int p_depth, String &r_err_str);
+	static Error _parse_array(Array &r_array, const char32_t *p_str, int &r_index, int p_len, int &r_line, int p_depth, String &r_err_str);
+	static Error _parse_object(Dictionary &r_object, const char32_t *p_str, int &r_index, int p_len, int &r_line, int p_depth, String &r_err_str);
+	static Error _parse_string(const String &p_json, Variant &r_ret, String &r_err_str, int &r_err_line);
+
+	static Variant _from_native(const Variant &p_variant, bool p_full_objects, int p_depth);
+	static Variant _to_native(const Variant &p_json, bool p_allow_objects, int p_depth);
+	static bool _encode_container_type(Dictionary &r_dict, const String &p_key, const ContainerType &p_type, bool p_full_objects);
+	static bool _decode_container_type(const Dictionary &p_dict, const String &p_key, ContainerType &r_type, bool p_allow_objects);
 
 	static void _stringify(String &r_result, const Variant &p_var, const String &p_indent, int p_cur_indent, bool p_sort_keys, StringifyState &r_state, bool p_full_precision);
 };

@@ -114,6 +114,16 @@ Vector3 AABB::get_longest_axis() const {
 	return axes[get_longest_axis_index()];
 }
 
+real_t AABB::get_longest_axis_size() const {
+	const real_t larger = size.y > size.x ? size.y : size.x;
+	return size.z > larger ? size.z : larger;
+}
+
+real_t AABB::get_shortest_axis_size() const {
+	const real_t smaller = size.y < size.x ? size.y : size.x;
+	return size.z < smaller ? size.z : smaller;
+}
+
 int AABB::get_shortest_axis_index() const {
 	int axis = 0;
 	real_t min_size = size.x;

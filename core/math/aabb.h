@@ -21,6 +21,12 @@ struct [[nodiscard]] AABB {
 	_FORCE_INLINE_ void set_end(const Vector3 &p_end) { size = p_end - position; }
 	_FORCE_INLINE_ Vector3 get_center() const { return position + size * real_t(0.5); }
 	_FORCE_INLINE_ real_t get_volume() const { return size.x * size.y * size.z; }
+	/// All three size components above zero.
+	_FORCE_INLINE_ bool has_volume() const { return size.x > 0 && size.y > 0 && size.z > 0; }
+	/// At least one size component above zero.
+	_FORCE_INLINE_ bool has_surface() const { return size.x > 0 || size.y > 0 || size.z > 0; }
+	/// The same box with a non-negative size.
+	AABB abs() const { return AABB(position + size.minf(0), size.abs()); }
 
 	/// Strict overlap: boxes that only touch do not intersect.
 	_FORCE_INLINE_ bool intersects(const AABB &p_aabb) const;
@@ -46,6 +52,9 @@ struct [[nodiscard]] AABB {
 	int get_longest_axis_index() const;
 	Vector3 get_shortest_axis() const;
 	int get_shortest_axis_index() const;
+	/// The largest (smallest) size component.
+	real_t get_longest_axis_size() const;
+	real_t get_shortest_axis_size() const;
 
 	/// Endpoints of edge 0 to 11 (0-3 on the low y face, 4-7 on the high one, 8-11 along y).
 	void get_edge(int p_edge, Vector3 &r_from, Vector3 &r_to) const;

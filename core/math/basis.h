@@ -68,6 +68,10 @@ struct [[nodiscard]] Basis {
 	_FORCE_INLINE_ Vector3 xform(const Vector3 &p_vector) const;
 	/// Mᵀ·v (the inverse transform when the matrix is orthonormal).
 	_FORCE_INLINE_ Vector3 xform_inv(const Vector3 &p_vector) const;
+	/// The dot product of the vector with column 0, 1 or 2 (one component of Mᵀ·v).
+	_FORCE_INLINE_ real_t tdotx(const Vector3 &p_v) const { return rows[0][0] * p_v.x + rows[1][0] * p_v.y + rows[2][0] * p_v.z; }
+	_FORCE_INLINE_ real_t tdoty(const Vector3 &p_v) const { return rows[0][1] * p_v.x + rows[1][1] * p_v.y + rows[2][1] * p_v.z; }
+	_FORCE_INLINE_ real_t tdotz(const Vector3 &p_v) const { return rows[0][2] * p_v.x + rows[1][2] * p_v.y + rows[2][2] * p_v.z; }
 
 	/// The matrix product this·p_matrix (p_matrix applies first).
 	_FORCE_INLINE_ Basis operator*(const Basis &p_matrix) const;

@@ -45,6 +45,29 @@ Color Color::clamp(const Color &p_min, const Color &p_max) const {
 	return Color(_clamp_component(r, p_min.r, p_max.r), _clamp_component(g, p_min.g, p_max.g), _clamp_component(b, p_min.b, p_max.b), _clamp_component(a, p_min.a, p_max.a));
 }
 
+// The sRGB transfer curve of one channel, each way.
+static float color_srgb_to_linear_channel(float p_c) {
+	if (p_c < 0.04045f) {
+		return p_c * (1.0f / 12.92f);
+	}
+	return Math::pow(float((double(p_c) + 0.055) * (1.0 / 1.055)), 2.4f);
+}
+
+static float color_linear_to_srgb_channel(float p_c) {
+	if (p_c < 0.0031308f) {
+		return p_c * 12.92f;
+	}
+	return float(1.055 * double(Math::pow(p_c, 1.0f / 2.4f)) - 0.055);
+}
+
+Color Color::srgb_to_linear() const {
+	return Color(color_srgb_to_linear_channel(r), color_srgb_to_linear_channel(g), color_srgb_to_linear_channel(b), a);
+}
+
+Color Color::linear_to_srgb() const {
+	return Color(color_linear_to_srgb_channel(r), color_linear_to_srgb_channel(g), color_linear_to_srgb_channel(b), a);
+}
+
 Color Color::blend(const Color &p_over) const {
 	const float sa = 1.0f - p_over.a;
 	const float out_a = a * sa + p_over.a;
@@ -135,6 +158,29 @@ Color Color::from_rgbe9995(uint32_t p_rgbe) {
 	const int e = int(p_rgbe >> 27);
 	const float scale = std::ldexp(1.0f, e - 15 - 9);
 	return Color(r * scale, g * scale, b * scale, 1.0f);
+}
+
+uint32_t Color::to_rgbe9995() const {
+	// 65408 = 511 x 2^7: nine mantissa bits under the largest exponent.
+	const float max_value = 65408.0f;
+	const float cr = CLAMP(r, 0.0f, max_value);
+	const float cg = CLAMP(g, 0.0f, max_value);
+	const float cb = CLAMP(b, 0.0f, max_value);
+	const float largest = MAX(MAX(cr, cg), MAX(cb, 1.52587890625e-05f));
+
+	// The power of two that puts the largest channel, rounded to nine significant bits, in
+	// units of its ninth bit: the float additions below then round each channel to nearest.
+	uint32_t largest_bits;
+	__builtin_memcpy(&largest_bits, &largest, sizeof(largest_bits));
+	const uint32_t bias_bits = (largest_bits + 0x07804000u) & 0x7F800000u;
+	float bias;
+	__builtin_memcpy(&bias, &bias_bits, sizeof(bias));
+
+	float sums[3] = { cr + bias, cg + bias, cb + bias };
+	uint32_t mantissas[3];
+	__builtin_memcpy(mantissas, sums, sizeof(mantissas));
+	const uint32_t exponent = ((bias_bits << 4) + 0x10000000u) >> 27;
+	return (mantissas[0] & 0x1FFu) | (mantissas[1] & 0x1FFu) << 9 | (mantissas[2] & 0x1FFu) << 18 | exponent << 27;
 }
 
 /*************************************************************************/

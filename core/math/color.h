@@ -47,6 +47,19 @@ struct Color {
 	/// Component-wise equality (0.0 equals -0.0; NaN equals nothing).
 	constexpr bool operator==(const Color &p_color) const { return r == p_color.r && g == p_color.g && b == p_color.b && a == p_color.a; }
 	constexpr bool operator!=(const Color &p_color) const { return !(*this == p_color); }
+	/// Component-wise lexicographic: r, then g, b and a (the order packed colour arrays sort by).
+	constexpr bool operator<(const Color &p_color) const {
+		if (r != p_color.r) {
+			return r < p_color.r;
+		}
+		if (g != p_color.g) {
+			return g < p_color.g;
+		}
+		if (b != p_color.b) {
+			return b < p_color.b;
+		}
+		return a < p_color.a;
+	}
 	/// Key equality: each component equal, or NaN on both sides.
 	bool is_same(const Color &p_color) const;
 	/// Each component approximately equal (the tolerance scales with this colour's component).
@@ -66,6 +79,15 @@ struct Color {
 	}
 	/// `p_over` drawn on top of this colour ("over" compositing); (0, 0, 0, 0) when both are clear.
 	Color blend(const Color &p_over) const;
+	/// r, g and b moved towards white (lightened) or black (darkened) by the amount, alpha kept;
+	/// nothing is clamped.
+	constexpr Color lightened(float p_amount) const { return Color(r + (1.0f - r) * p_amount, g + (1.0f - g) * p_amount, b + (1.0f - b) * p_amount, a); }
+	constexpr Color darkened(float p_amount) const { return Color(r * (1.0f - p_amount), g * (1.0f - p_amount), b * (1.0f - p_amount), a); }
+	/// Relative luminance of linear r, g, b (Rec. 709 weights): white gives 1.
+	constexpr float get_luminance() const { return 0.2126f * r + 0.7152f * g + 0.0722f * b; }
+	/// r, g and b decoded from (encoded to) the sRGB transfer curve; alpha kept.
+	Color srgb_to_linear() const;
+	Color linear_to_srgb() const;
 
 	// ---- Packed integers ---------------------------------------------------
 	// Each component is scaled to the field (255 or 65535), rounded half away from zero and
@@ -86,6 +108,9 @@ struct Color {
 	static Color from_rgba8(int64_t p_r8, int64_t p_g8, int64_t p_b8, int64_t p_a8 = 255);
 	/// From shared-exponent RGBE 9-9-9-5 (r in the low bits, exponent in the top five).
 	static Color from_rgbe9995(uint32_t p_rgbe);
+	/// To that word: r, g and b clamped to 0...65408 and rounded to nine bits under the shared
+	/// exponent of the largest (alpha is ignored).
+	uint32_t to_rgbe9995() const;
 
 	// ---- HSV, OK HSL and OK HSV -----------------------------------------------
 

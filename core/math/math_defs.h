@@ -61,6 +61,23 @@ _FORCE_INLINE_ uint64_t truncate_to_uint64(double p_value) {
 	return uint64_t(p_value);
 }
 
+// Truncates toward zero; NaN, infinities and values outside the range give the most negative
+// value (the processor's "integer indefinite"), the rule of the stored text formats and of the
+// script functions that round to integers.
+_FORCE_INLINE_ int32_t truncate_to_int32_or_min(double p_value) {
+	if (p_value >= -2147483648.0 && p_value < 2147483648.0) {
+		return int32_t(p_value);
+	}
+	return INT32_MIN;
+}
+
+_FORCE_INLINE_ int64_t truncate_to_int64_or_min(double p_value) {
+	if (p_value >= -9223372036854775808.0 && p_value < 9223372036854775808.0) {
+		return int64_t(p_value);
+	}
+	return INT64_MIN;
+}
+
 // Equal, or NaN on both sides: the key equality of the float math types.
 _FORCE_INLINE_ bool same_value(float p_a, float p_b) {
 	return p_a == p_b || (p_a != p_a && p_b != p_b);

@@ -96,6 +96,49 @@ _FORCE_INLINE_ bool is_inf(float p_x) { return p_x == float(INF) || p_x == -floa
 _FORCE_INLINE_ bool is_finite(double p_x) { return p_x - p_x == 0.0; }
 _FORCE_INLINE_ bool is_finite(float p_x) { return p_x - p_x == 0.0f; }
 
+// ---- Half floats (IEEE 754 binary16), as 16-bit patterns -------------------------------------
+
+/// The exact value of a half: signed zeros, subnormals, infinities and NaNs all come through.
+_FORCE_INLINE_ float half_bits_to_float(uint16_t p_half) {
+	const uint32_t sign = uint32_t(p_half & 0x8000u) << 16;
+	const uint32_t exponent = (p_half >> 10) & 0x1Fu;
+	const uint32_t mantissa = p_half & 0x3FFu;
+	uint32_t bits;
+	if (exponent == 0) {
+		// Zero or subnormal: mantissa x 2^-24, exact in single precision.
+		const float magnitude = float(mantissa) * 5.9604644775390625e-08f;
+		return sign ? -magnitude : magnitude;
+	} else if (exponent == 0x1F) {
+		bits = sign | 0x7F800000u | (mantissa << 13);
+	} else {
+		bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
+	}
+	float result;
+	__builtin_memcpy(&result, &bits, sizeof(result));
+	return result;
+}
+
+/// The half of a float, truncating: the mantissa is cut (toward zero); magnitudes of 65536 and
+/// above give infinity with the sign, NaN gives 0x7FFF with the sign, and magnitudes below
+/// 2^-14 give +0 whatever the sign (no subnormal halves are made).
+_FORCE_INLINE_ uint16_t float_to_half_bits(float p_float) {
+	uint32_t bits;
+	__builtin_memcpy(&bits, &p_float, sizeof(bits));
+	const uint32_t sign = (bits >> 16) & 0x8000u;
+	const uint32_t exponent = (bits >> 23) & 0xFFu;
+	const uint32_t mantissa = bits & 0x7FFFFFu;
+	if (exponent == 0xFF && mantissa != 0) {
+		return uint16_t(sign | 0x7FFFu);
+	}
+	if (exponent >= 143) {
+		return uint16_t(sign | 0x7C00u);
+	}
+	if (exponent <= 112) {
+		return 0;
+	}
+	return uint16_t(sign | ((exponent - 112) << 10) | (mantissa >> 13));
+}
+
 // ---- Approximate comparison -----------------------------------------------------------------
 
 /// True when equal, or when |a - b| < max(APPROX_EPSILON, |a| * APPROX_EPSILON). The

@@ -19,7 +19,7 @@ class Vector;
 
 struct [[nodiscard]] Projection {
 	/// The six frustum planes.
-	enum Planes {
+	enum Planes : int {
 		PLANE_NEAR,
 		PLANE_FAR,
 		PLANE_LEFT,

@@ -63,6 +63,43 @@ bool Rect2::intersects_transformed(const Transform2D &p_xform, const Rect2 &p_re
 	return true;
 }
 
+Rect2 Rect2::intersection(const Rect2 &p_rect) const {
+	if (!intersects(p_rect)) {
+		return Rect2();
+	}
+	const Vector2 end = get_end();
+	const Vector2 other_end = p_rect.get_end();
+	const Vector2 begin(p_rect.position.x > position.x ? p_rect.position.x : position.x, p_rect.position.y > position.y ? p_rect.position.y : position.y);
+	const Vector2 finish(other_end.x < end.x ? other_end.x : end.x, other_end.y < end.y ? other_end.y : end.y);
+	return Rect2(begin, finish - begin);
+}
+
+Rect2 Rect2::merge(const Rect2 &p_rect) const {
+	const Vector2 end = get_end();
+	const Vector2 other_end = p_rect.get_end();
+	const Vector2 begin(p_rect.position.x < position.x ? p_rect.position.x : position.x, p_rect.position.y < position.y ? p_rect.position.y : position.y);
+	const Vector2 finish(other_end.x > end.x ? other_end.x : end.x, other_end.y > end.y ? other_end.y : end.y);
+	return Rect2(begin, finish - begin);
+}
+
+Rect2 Rect2::expand(const Vector2 &p_vector) const {
+	Vector2 begin = position;
+	Vector2 end = get_end();
+	begin.x = p_vector.x < begin.x ? p_vector.x : begin.x;
+	begin.y = p_vector.y < begin.y ? p_vector.y : begin.y;
+	end.x = p_vector.x > end.x ? p_vector.x : end.x;
+	end.y = p_vector.y > end.y ? p_vector.y : end.y;
+	return Rect2(begin, end - begin);
+}
+
+Rect2 Rect2::abs() const {
+	return Rect2(position + size.minf(0), size.abs());
+}
+
+Rect2 Rect2::grow(real_t p_amount) const {
+	return Rect2(position.x - p_amount, position.y - p_amount, size.x + p_amount * 2, size.y + p_amount * 2);
+}
+
 Rect2 Rect2::grow_individual(real_t p_left, real_t p_top, real_t p_right, real_t p_bottom) const {
 	Rect2 g = *this;
 	g.position.x -= p_left;

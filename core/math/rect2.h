@@ -32,6 +32,22 @@ struct [[nodiscard]] Rect2 {
 	_FORCE_INLINE_ void set_end(const Vector2 &p_end) { size = p_end - position; }
 	_FORCE_INLINE_ Vector2 get_center() const { return position + size * real_t(0.5); }
 	_FORCE_INLINE_ real_t get_area() const { return size.x * size.y; }
+	/// Both size components above zero.
+	_FORCE_INLINE_ bool has_area() const { return size.x > 0 && size.y > 0; }
+
+	/// Whether the point lies inside: the position edges belong to the rectangle, the far edges
+	/// do not (a NaN coordinate fails no test and counts as inside).
+	_FORCE_INLINE_ bool has_point(const Vector2 &p_point) const {
+		if (p_point.x < position.x || p_point.y < position.y) {
+			return false;
+		}
+		return !(p_point.x >= position.x + size.x) && !(p_point.y >= position.y + size.y);
+	}
+	/// Whether the given rectangle lies inside this one, borders included.
+	_FORCE_INLINE_ bool encloses(const Rect2 &p_rect) const {
+		return p_rect.position.x >= position.x && p_rect.position.y >= position.y &&
+				p_rect.position.x + p_rect.size.x <= position.x + size.x && p_rect.position.y + p_rect.size.y <= position.y + size.y;
+	}
 
 	/// Overlap test; rectangles that only touch count only with p_include_borders.
 	_FORCE_INLINE_ bool intersects(const Rect2 &p_rect, bool p_include_borders = false) const {
@@ -50,6 +66,21 @@ struct [[nodiscard]] Rect2 {
 	/// touching does not count).
 	bool intersects_transformed(const Transform2D &p_xform, const Rect2 &p_rect) const;
 
+	/// The common part; the all-zero rectangle when they do not overlap (touching included).
+	Rect2 intersection(const Rect2 &p_rect) const;
+	/// The smallest rectangle holding both (neither counts as empty).
+	Rect2 merge(const Rect2 &p_rect) const;
+	/// Copy grown to hold the point.
+	Rect2 expand(const Vector2 &p_vector) const;
+	/// The corner furthest along the direction (a zero or NaN component takes the position side).
+	_FORCE_INLINE_ Vector2 get_support(const Vector2 &p_direction) const {
+		return Vector2(p_direction.x > 0 ? position.x + size.x : position.x, p_direction.y > 0 ? position.y + size.y : position.y);
+	}
+	/// The same area with a non-negative size.
+	Rect2 abs() const;
+
+	/// Copy with every side pushed out by the amount.
+	Rect2 grow(real_t p_amount) const;
 	/// Copy with each side pushed out by its own amount.
 	Rect2 grow_individual(real_t p_left, real_t p_top, real_t p_right, real_t p_bottom) const;
 	/// Copy with one side pushed out; a side outside the four grows nothing.

@@ -3,6 +3,32 @@
 #include "core/math/rect_grow_side.h"
 #include "core/string/ustring.h"
 
+Rect2i Rect2i::intersection(const Rect2i &p_rect) const {
+	if (!intersects(p_rect)) {
+		return Rect2i();
+	}
+	const Vector2i begin = position.max(p_rect.position);
+	return Rect2i(begin, get_end().min(p_rect.get_end()) - begin);
+}
+
+Rect2i Rect2i::merge(const Rect2i &p_rect) const {
+	const Vector2i begin = position.min(p_rect.position);
+	return Rect2i(begin, get_end().max(p_rect.get_end()) - begin);
+}
+
+Rect2i Rect2i::expand(const Vector2i &p_vector) const {
+	const Vector2i begin = position.min(p_vector);
+	return Rect2i(begin, get_end().max(p_vector) - begin);
+}
+
+Rect2i Rect2i::abs() const {
+	return Rect2i(position + size.mini(0), size.abs());
+}
+
+Rect2i Rect2i::grow(int32_t p_amount) const {
+	return grow_individual(p_amount, p_amount, p_amount, p_amount);
+}
+
 Rect2i Rect2i::grow_individual(int32_t p_left, int32_t p_top, int32_t p_right, int32_t p_bottom) const {
 	Rect2i g = *this;
 	g.position.x = Math::wrapping_sub(g.position.x, p_left);

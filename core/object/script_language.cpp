@@ -31,6 +31,14 @@ bool Script::has_static_method(const StringName &p_method) const {
 	return false;
 }
 
+bool Script::is_valid() const {
+	return false;
+}
+
+StringName Script::get_instance_base_type() const {
+	return StringName();
+}
+
 int Script::get_script_method_argument_count(const StringName &p_method, bool *r_is_valid) const {
 	const MethodInfo info = get_method_info(p_method);
 	const bool valid = info.id != 0 || !info.name.is_empty();

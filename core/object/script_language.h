@@ -48,6 +48,11 @@ public:
 	virtual void get_script_signal_list(List<MethodInfo, DefaultAllocator> *p_signals) const;
 	/// The remote-call configuration; nil by default.
 	virtual Variant get_rpc_config() const;
+	/// Whether the script compiled and can make instances; a script kind that cannot tell
+	/// answers false.
+	virtual bool is_valid() const;
+	/// The engine class the script's instances are built on; empty when unknown.
+	virtual StringName get_instance_base_type() const;
 
 	/// The script a Variant holds: its object when that object is live and is a Script,
 	/// otherwise null.

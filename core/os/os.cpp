@@ -3,10 +3,13 @@
 #include "core/core_globals.h"
 #include "core/io/logger.h"
 #include "core/object/script_language.h"
+#include "core/os/midi_driver.h"
 #include "core/os/memory.h"
 #include "core/string/ustring.h"
+#include "core/variant/dictionary.h"
 
 #include <ctime>
+#include <thread>
 
 // Reports go to the OS object with the script backtraces of the reporting thread.
 static bool _print_error_through_os(const char *p_function, const char *p_file, int p_line, const char *p_error, const char *p_message, bool p_editor_notify, ErrorHandlerType p_type) {
@@ -110,6 +113,12 @@ Vector<uint8_t> OS::string_to_multibyte(const String &p_encoding, const String &
 	return Vector<uint8_t>();
 }
 
+String OS::multibyte_to_string(const String &p_encoding, const Vector<uint8_t> &p_array) const {
+	UNUSED(p_encoding);
+	UNUSED(p_array);
+	return String();
+}
+
 OS::DateTime OS::get_datetime(bool p_utc) const {
 	const time_t now = time(nullptr);
 	struct tm parts = {};
@@ -131,7 +140,146 @@ OS::DateTime OS::get_datetime(bool p_utc) const {
 	return dt;
 }
 
+void OS::set_cmdline(const char *p_execpath, const List<String> &p_args, const List<String> &p_user_args) {
+	executable_path = String::utf8(p_execpath);
+	cmdline_args = p_args;
+	user_args = p_user_args;
+}
+
+String OS::get_stdin_string(int64_t p_buffer_size) {
+	UNUSED(p_buffer_size);
+	return String();
+}
+
+Vector<uint8_t> OS::get_stdin_buffer(int64_t p_buffer_size) {
+	UNUSED(p_buffer_size);
+	return Vector<uint8_t>();
+}
+
+Error OS::get_entropy(uint8_t *r_buffer, int p_bytes) {
+	UNUSED(r_buffer);
+	UNUSED(p_bytes);
+	return ERR_UNAVAILABLE;
+}
+
+void OS::delay_usec(uint32_t p_usec) const {
+	UNUSED(p_usec);
+}
+
+String OS::get_locale_language() const {
+	const String locale = get_locale();
+	const int underscore = locale.find_char('_');
+	return underscore < 0 ? locale : locale.left(underscore);
+}
+
+Error OS::open_dynamic_library(const String &p_path, void *&p_library_handle, NMExtensionData *p_data) {
+	UNUSED(p_path);
+	UNUSED(p_library_handle);
+	UNUSED(p_data);
+	return ERR_UNAVAILABLE;
+}
+
+Error OS::close_dynamic_library(void *p_library_handle) {
+	UNUSED(p_library_handle);
+	return ERR_UNAVAILABLE;
+}
+
+Error OS::get_dynamic_library_symbol_handle(void *p_library_handle, const String &p_name, void *&p_symbol_handle, bool p_optional) {
+	UNUSED(p_library_handle);
+	UNUSED(p_name);
+	UNUSED(p_symbol_handle);
+	UNUSED(p_optional);
+	return ERR_UNAVAILABLE;
+}
+
+Error OS::set_cwd(const String &p_cwd) {
+	UNUSED(p_cwd);
+	return ERR_CANT_OPEN;
+}
+
+bool OS::has_environment(const String &p_var) const {
+	UNUSED(p_var);
+	return false;
+}
+
+String OS::get_environment(const String &p_var) const {
+	UNUSED(p_var);
+	return String();
+}
+
+void OS::set_environment(const String &p_var, const String &p_value) const {
+	UNUSED(p_var);
+	UNUSED(p_value);
+}
+
+void OS::unset_environment(const String &p_var) const {
+	UNUSED(p_var);
+}
+
+String OS::get_user_data_dir(const String &p_user_dir) const {
+	UNUSED(p_user_dir);
+	return ".";
+}
+
+String OS::get_safe_dir_name(const String &p_dir_name, bool p_allow_paths) const {
+	Vector<String> invalid_chars = String(": * ? \" < > |").split(" ");
+	String safe_dir_name = p_dir_name;
+	if (p_allow_paths) {
+		invalid_chars.push_back("..");
+		safe_dir_name = safe_dir_name.replace("\\", "/").replace("//", "/").strip_edges();
+	} else {
+		invalid_chars.push_back("/");
+		invalid_chars.push_back("\\");
+		safe_dir_name = safe_dir_name.strip_edges();
+		if (safe_dir_name == ".") {
+			safe_dir_name = "dot";
+		} else if (safe_dir_name == "..") {
+			safe_dir_name = "twodots";
+		}
+	}
+	for (int64_t i = 0; i < invalid_chars.size(); i++) {
+		safe_dir_name = safe_dir_name.replace(invalid_chars[i], "-");
+	}
+	return safe_dir_name;
+}
+
+Vector<String> OS::get_connected_midi_inputs() {
+	if (MIDIDriver::get_singleton()) {
+		return MIDIDriver::get_singleton()->get_connected_inputs();
+	}
+	Vector<String> list;
+	FAIL_ALWAYS_V_MSG(list, vformat("MIDI input isn't supported on %s.", get_name()));
+}
+
+void OS::open_midi_inputs() {
+	if (MIDIDriver::get_singleton()) {
+		MIDIDriver::get_singleton()->open();
+	} else {
+		FAIL_ALWAYS_MSG(vformat("MIDI input isn't supported on %s.", get_name()));
+	}
+}
+
+void OS::close_midi_inputs() {
+	if (MIDIDriver::get_singleton()) {
+		MIDIDriver::get_singleton()->close();
+	} else {
+		FAIL_ALWAYS_MSG(vformat("MIDI input isn't supported on %s.", get_name()));
+	}
+}
+
+int OS::get_processor_count() const {
+	return int(std::thread::hardware_concurrency());
+}
+
+OS::TimeZoneInfo OS::get_time_zone_info() const {
+	return TimeZoneInfo();
+}
+
 String OS::get_user_data_dir() const {
+	return ".";
+}
+
+String OS::get_temp_path() const {
 	return ".";
 }
 
@@ -141,6 +289,51 @@ double OS::get_unix_time() const {
 
 uint64_t OS::get_ticks_usec() const {
 	return 0;
+}
+
+Error OS::execute(const String &p_path, const List<String> &p_arguments, String *r_pipe, int *r_exitcode, bool read_stderr, Mutex *p_pipe_mutex, bool p_open_console) {
+	UNUSED(p_path);
+	UNUSED(p_arguments);
+	UNUSED(r_pipe);
+	UNUSED(r_exitcode);
+	UNUSED(read_stderr);
+	UNUSED(p_pipe_mutex);
+	UNUSED(p_open_console);
+	return ERR_UNAVAILABLE;
+}
+
+Dictionary OS::execute_with_pipe(const String &p_path, const List<String> &p_arguments, bool p_blocking) {
+	UNUSED(p_path);
+	UNUSED(p_arguments);
+	UNUSED(p_blocking);
+	return Dictionary();
+}
+
+Error OS::create_process(const String &p_path, const List<String> &p_arguments, ProcessID *r_child_id, bool p_open_console) {
+	UNUSED(p_path);
+	UNUSED(p_arguments);
+	UNUSED(r_child_id);
+	UNUSED(p_open_console);
+	return ERR_UNAVAILABLE;
+}
+
+Error OS::kill(const ProcessID &p_pid) {
+	UNUSED(p_pid);
+	return ERR_UNAVAILABLE;
+}
+
+int OS::get_process_id() const {
+	return -1;
+}
+
+bool OS::is_process_running(const ProcessID &p_pid) const {
+	UNUSED(p_pid);
+	return false;
+}
+
+int OS::get_process_exit_code(const ProcessID &p_pid) const {
+	UNUSED(p_pid);
+	return -1;
 }
 
 uint64_t OS::get_static_memory_usage() const {

@@ -11,15 +11,18 @@
 
 #include "core/errors/error_macros.h"
 #include "core/object/ref_counted.h"
+#include "core/os/mutex.h"
 #include "core/os/time_enums.h"
+#include "core/string/ustring.h"
+#include "core/templates/list.h"
 #include "core/templates/vector.h"
 
 #include <cstdarg>
 
 class CompositeLogger;
+class Dictionary;
 class Logger;
 class ScriptBacktrace;
-class String;
 
 class OS {
 	static inline OS *singleton = nullptr;
@@ -30,6 +33,13 @@ class OS {
 	bool stderr_enabled = true;
 	int32_t exit_code = 0;
 	CompositeLogger *logger = nullptr;
+
+protected:
+	String executable_path;
+	List<String> cmdline_args;
+	List<String> user_args;
+
+private:
 
 	// Hands a formatted message to `_logv` when its stream (standard error for p_err, else
 	// standard output) is enabled.
@@ -55,6 +65,12 @@ public:
 		uint8_t minute = 0;
 		uint8_t second = 0;
 		bool dst = false; // Daylight-saving time in effect.
+	};
+
+	/// The system's time zone: minutes east of UTC (`bias`) and its short name.
+	struct TimeZoneInfo {
+		int bias = 0;
+		String name;
 	};
 
 	/// The operating-system object, null before it is created and after it is destroyed.
@@ -88,14 +104,91 @@ public:
 	/// The text converted to a code page (empty name: the locale's), without terminator.
 	/// The base layer converts nothing and returns an empty array.
 	virtual Vector<uint8_t> string_to_multibyte(const String &p_encoding, const String &p_string) const;
+	/// The bytes of a code page (empty name: the locale's) converted to text. The base layer
+	/// converts nothing and returns an empty String.
+	virtual String multibyte_to_string(const String &p_encoding, const Vector<uint8_t> &p_array) const;
 
 	/// The current date and time, local unless `p_utc`. The base layer reads the C library's
 	/// clock; a platform layer may read its own.
 	virtual DateTime get_datetime(bool p_utc = false) const;
+	/// The local time zone. The base layer knows none and answers bias 0 with an empty name.
+	virtual TimeZoneInfo get_time_zone_info() const;
+
+	/// What a standard stream is connected to.
+	enum StdHandleType {
+		STD_HANDLE_INVALID,
+		STD_HANDLE_CONSOLE,
+		STD_HANDLE_FILE,
+		STD_HANDLE_PIPE,
+		STD_HANDLE_UNKNOWN,
+	};
+
+	/// Where `open_dynamic_library` may write back the path it resolved.
+	struct NMExtensionData {
+		bool also_set_library_path = false;
+		String *r_resolved_path = nullptr;
+	};
+
+	// ---- Process, streams and system services: the base layer answers neutrally ----
+	/// Stores the executable path (UTF-8) and the command-line and user arguments.
+	virtual void set_cmdline(const char *p_execpath, const List<String> &p_args, const List<String> &p_user_args);
+	List<String> get_cmdline_args() const { return cmdline_args; }
+	List<String> get_cmdline_user_args() const { return user_args; }
+	/// One line of standard input (buffer of p_buffer_size bytes) without its line ending.
+	virtual String get_stdin_string(int64_t p_buffer_size = 1024);
+	/// Up to p_buffer_size bytes of standard input in one read.
+	virtual Vector<uint8_t> get_stdin_buffer(int64_t p_buffer_size = 1024);
+	virtual StdHandleType get_stdin_type() const { return STD_HANDLE_UNKNOWN; }
+	virtual StdHandleType get_stdout_type() const { return STD_HANDLE_UNKNOWN; }
+	virtual StdHandleType get_stderr_type() const { return STD_HANDLE_UNKNOWN; }
+	/// Fills the buffer from the system's entropy source.
+	virtual Error get_entropy(uint8_t *r_buffer, int p_bytes);
+	virtual String get_name() const { return String(); }
+	/// `get_name()` in lower case.
+	virtual String get_identifier() const { return get_name().to_lower(); }
+	virtual String get_distribution_name() const { return String(); }
+	virtual String get_version() const { return String(); }
+	virtual String get_version_alias() const { return get_version(); }
+	virtual String get_model_name() const { return "GenericDevice"; }
+	virtual String get_executable_path() const { return executable_path; }
+	/// Sleeps this long; a signal does not cut the sleep short.
+	virtual void delay_usec(uint32_t p_usec) const;
+	/// The user's language and country (for example "de_DE"); "en" in the base layer.
+	virtual String get_locale() const { return "en"; }
+	/// The language part of `get_locale` (before the first "_").
+	String get_locale_language() const;
+	virtual Error open_dynamic_library(const String &p_path, void *&p_library_handle, NMExtensionData *p_data = nullptr);
+	virtual Error close_dynamic_library(void *p_library_handle);
+	virtual Error get_dynamic_library_symbol_handle(void *p_library_handle, const String &p_name, void *&p_symbol_handle, bool p_optional = false);
+	virtual Error set_cwd(const String &p_cwd);
+	virtual bool has_environment(const String &p_var) const;
+	virtual String get_environment(const String &p_var) const;
+	virtual void set_environment(const String &p_var, const String &p_value) const;
+	virtual void unset_environment(const String &p_var) const;
+	virtual String get_nemra_dir_name() const { return "nemra"; }
+	virtual String get_data_path() const { return "."; }
+	virtual String get_config_path() const { return "."; }
+	virtual String get_cache_path() const { return "."; }
+	/// The folder of the named user data inside the data path ("." in the base layer).
+	virtual String get_user_data_dir(const String &p_user_dir) const;
+	/// The name made safe as a folder name: characters that file systems refuse become "-";
+	/// with paths allowed "/" stays and ".." is refused.
+	String get_safe_dir_name(const String &p_dir_name, bool p_allow_paths = false) const;
+	virtual int get_processor_count() const;
+
+	/// The MIDI driver's connected inputs; empty (reported) without a driver.
+	virtual Vector<String> get_connected_midi_inputs();
+	/// Opens every MIDI input the driver finds (reported without a driver).
+	virtual void open_midi_inputs();
+	virtual void close_midi_inputs();
+	virtual int get_default_worker_count() const { return get_processor_count(); }
 
 	/// The folder that "user://" paths live in. The base layer has none and answers ".";
 	/// the platform layer gives the project's user-data folder.
 	virtual String get_user_data_dir() const;
+	/// The system's folder for temporary files. The base layer answers "."; the POSIX layer
+	/// gives "/tmp".
+	virtual String get_temp_path() const;
 
 	/// Seconds since the Unix epoch. The base layer has no clock and answers 0.0; the platform
 	/// layer reads the system time.
@@ -103,6 +196,27 @@ public:
 	/// Microseconds since the engine started. The base layer has no clock and answers 0; the
 	/// platform layer reads the monotonic clock.
 	virtual uint64_t get_ticks_usec() const;
+	/// `get_ticks_usec` in whole milliseconds.
+	uint64_t get_ticks_msec() const { return get_ticks_usec() / 1000; }
+
+	// ---- Processes: the base layer starts none and answers ERR_UNAVAILABLE / not running ----
+	/// A process identifier as the system gives it.
+	typedef int64_t ProcessID;
+
+	/// Runs a program and waits for it. With `r_pipe`, its standard output (and standard error
+	/// when `read_stderr`) is appended to it, each chunk under `p_pipe_mutex` when given; the
+	/// arguments reach the program unchanged. `r_exitcode` gets its exit status.
+	virtual Error execute(const String &p_path, const List<String> &p_arguments, String *r_pipe = nullptr, int *r_exitcode = nullptr, bool read_stderr = false, Mutex *p_pipe_mutex = nullptr, bool p_open_console = false);
+	/// Starts a program with pipes to its standard streams: "stdio", "stderr" (FileAccess
+	/// objects) and "pid"; empty on failure.
+	virtual Dictionary execute_with_pipe(const String &p_path, const List<String> &p_arguments, bool p_blocking = true);
+	/// Starts a detached program without waiting; the arguments never pass through a shell.
+	virtual Error create_process(const String &p_path, const List<String> &p_arguments, ProcessID *r_child_id = nullptr, bool p_open_console = false);
+	virtual Error kill(const ProcessID &p_pid);
+	virtual int get_process_id() const;
+	virtual bool is_process_running(const ProcessID &p_pid) const;
+	/// -1 while the process runs, else its exit status.
+	virtual int get_process_exit_code(const ProcessID &p_pid) const;
 
 	virtual uint64_t get_static_memory_usage() const;
 	virtual uint64_t get_static_memory_peak_usage() const;

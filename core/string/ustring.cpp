@@ -10,6 +10,7 @@
 #include "core/variant/variant.h"
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <type_traits>
 
@@ -24,7 +25,7 @@ Error String::resize_uninitialized(int64_t p_size) {
 	return _cowdata.template resize<false>(p_size);
 }
 
-Error String::_grow_by(uint64_t p_count) {
+Error String::_grow_by_resize(uint64_t p_count) {
 	const uint64_t prev_length = uint64_t(length());
 	// 64-bit arithmetic that cannot wrap: prev_length <= MAX_LENGTH.
 	if (unlikely(p_count > uint64_t(MAX_LENGTH) - prev_length)) {
@@ -175,37 +176,69 @@ static _FORCE_INLINE_ bool _is_storable(char32_t p_c) {
 	return uint32_t(p_c) - 1 < 0xd7ff || uint32_t(p_c) - 0xe000 < 0x102000;
 }
 
+// Copies p_count values and answers whether every one is storable; four at a time where the
+// processor has 16-byte vectors (the last four overlapping the ones before when p_count is not
+// a multiple of four), so short pieces cost no call and long ones no branch per value.
+static _FORCE_INLINE_ bool _copy_storable(char32_t *p_dst, const char32_t *p_src, uint64_t p_count) {
+#if defined(__SSE2__)
+	if (p_count >= 4) {
+		typedef uint32_t StringChars4 __attribute__((vector_size(16)));
+		StringChars4 bad = { 0, 0, 0, 0 };
+		const auto copy_four = [&](uint64_t p_at) {
+			StringChars4 c;
+			memcpy(&c, p_src + p_at, sizeof(c));
+			memcpy(p_dst + p_at, &c, sizeof(c));
+			// 0 and values above U+10FFFF (c - 1 wraps or exceeds), and the surrogates.
+			bad |= (StringChars4)(c - 1 > 0x10fffe) | (StringChars4)(c - 0xd800 < 0x800);
+		};
+		for (uint64_t i = 0; i + 4 <= p_count; i += 4) {
+			copy_four(i);
+		}
+		copy_four(p_count - 4);
+		return (bad[0] | bad[1] | bad[2] | bad[3]) == 0;
+	}
+#endif
+	bool clean = true;
+	for (uint64_t i = 0; i < p_count; i++) {
+		const char32_t c = p_src[i];
+		p_dst[i] = c;
+		clean &= _is_storable(c);
+	}
+	return clean;
+}
+
 void String::append_utf32(const Span<char32_t> &p_cstr) {
 	if (p_cstr.is_empty()) {
 		return;
 	}
-	// Characters that live in this string's own buffer must survive the resize below:
-	// holding a second reference makes the resize copy into a new block.
-	CowData<char32_t> source_keeper;
 	const uintptr_t src_addr = uintptr_t(p_cstr.ptr());
 	const uintptr_t own_addr = uintptr_t(_cowdata.ptr());
-	if (own_addr && src_addr >= own_addr && src_addr < own_addr + uint64_t(_cowdata.size()) * sizeof(char32_t)) {
-		source_keeper = _cowdata;
+	if (unlikely(own_addr && src_addr >= own_addr && src_addr < own_addr + uint64_t(_cowdata.size()) * sizeof(char32_t))) {
+		// Characters that live in this string's own buffer must survive the resize: holding a
+		// second reference makes the resize copy into a new block.
+		const CowData<char32_t> source_keeper = _cowdata;
+		_append_utf32_checked(p_cstr.ptr(), p_cstr.size());
+		return;
 	}
+	_append_utf32_checked(p_cstr.ptr(), p_cstr.size());
+}
 
+void String::_append_utf32_checked(const char32_t *p_chars, uint64_t p_count) {
+	if (p_count == 0) {
+		return;
+	}
 	const int prev_length = length();
-	if (_grow_by(p_cstr.size()) != OK) {
+	if (_grow_by(p_count) != OK) {
 		return;
 	}
 	char32_t *dst = _ptrw_after_resize() + prev_length;
-	const uint64_t count = p_cstr.size();
-	memcpy(dst, p_cstr.ptr(), count * sizeof(char32_t));
-	dst[count] = 0;
-
-	// Check after copying (a loop the compiler vectorises); mend the rare bad values in order.
-	bool clean = true;
-	for (uint64_t i = 0; i < count; i++) {
-		clean &= _is_storable(dst[i]);
-	}
+	const bool clean = _copy_storable(dst, p_chars, p_count);
+	dst[p_count] = 0;
 	if (likely(clean)) {
 		return;
 	}
-	for (uint64_t i = 0; i < count; i++) {
+	// Mend the rare bad values in order.
+	for (uint64_t i = 0; i < p_count; i++) {
 		const char32_t c = dst[i];
 		if (_is_storable(c)) {
 			continue;
@@ -235,15 +268,6 @@ void String::print_unicode_error(const String &p_message, bool p_critical) const
 /*************************************************************************/
 /*  Concatenation                                                        */
 /*************************************************************************/
-
-String &String::operator+=(const String &p_str) {
-	if (is_empty()) {
-		*this = p_str;
-		return *this;
-	}
-	append_utf32(p_str.span());
-	return *this;
-}
 
 String &String::operator+=(const char *p_str) {
 	append_latin1(p_str);
@@ -381,11 +405,21 @@ bool String::operator<(const String &p_str) const {
 /*  Hashing (djb2)                                                       */
 /*************************************************************************/
 
-// djb2 over a run of units, each read as an unsigned value (bytes as 0 to 255).
+// djb2 over a run of units, each read as an unsigned value (bytes as 0 to 255). Four units
+// at a time as h * 33^4 + u0 * 33^3 + u1 * 33^2 + u2 * 33 + u3 (the same value modulo the
+// hash width), so the products do not wait on each other.
 template <typename H, typename T>
 static _FORCE_INLINE_ H _djb2(const T *p_units, int64_t p_count) {
 	H h = 5381;
-	for (int64_t i = 0; i < p_count; i++) {
+	int64_t i = 0;
+	for (; i + 4 <= p_count; i += 4) {
+		const H u0 = H(std::make_unsigned_t<T>(p_units[i]));
+		const H u1 = H(std::make_unsigned_t<T>(p_units[i + 1]));
+		const H u2 = H(std::make_unsigned_t<T>(p_units[i + 2]));
+		const H u3 = H(std::make_unsigned_t<T>(p_units[i + 3]));
+		h = h * H(1185921) + u0 * H(35937) + u1 * H(1089) + u2 * H(33) + u3;
+	}
+	for (; i < p_count; i++) {
 		h = (h << 5) + h + H(std::make_unsigned_t<T>(p_units[i]));
 	}
 	return h;
@@ -412,7 +446,7 @@ uint64_t String::hash64() const {
 }
 
 uint32_t String::hash(const char *p_cstr) {
-	return _djb2_terminated(p_cstr);
+	return _djb2<uint32_t>(p_cstr, p_cstr ? int64_t(strlen(p_cstr)) : 0);
 }
 
 uint32_t String::hash(const char *p_cstr, int p_len) {

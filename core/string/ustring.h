@@ -149,8 +149,17 @@ class String {
 
 	// Appends `p_count` characters without checking them.
 	void _append_unchecked(const char32_t *p_chars, int p_count);
-	// Resizes to length + `p_count` + 1 elements, refusing lengths beyond MAX_LENGTH.
-	Error _grow_by(uint64_t p_count);
+	// `append_utf32` of characters that are not in this string's buffer.
+	void _append_utf32_checked(const char32_t *p_chars, uint64_t p_count);
+	// Resizes to length + `p_count` + 1 elements, refusing lengths beyond MAX_LENGTH. Inline
+	// while an unshared buffer has room (appending to a string being built).
+	_FORCE_INLINE_ Error _grow_by(uint64_t p_count) {
+		if (likely(p_count <= uint64_t(MAX_LENGTH) - uint64_t(length())) && _cowdata._grow_in_place(p_count)) {
+			return OK;
+		}
+		return _grow_by_resize(p_count);
+	}
+	Error _grow_by_resize(uint64_t p_count);
 	// Writable characters right after a resize that changed the size: the buffer is then
 	// this string's own, so the copy-on-write check of `ptrw` can be skipped.
 	_FORCE_INLINE_ char32_t *_ptrw_after_resize() { return const_cast<char32_t *>(_cowdata.ptr()); }
@@ -239,7 +248,17 @@ public:
 
 	// ---- Concatenation (ustring.cpp) --------------------------------------
 
-	String &operator+=(const String &p_str);
+	/// An empty string takes a share of the other's buffer; otherwise `append_utf32`.
+	_FORCE_INLINE_ String &operator+=(const String &p_str) {
+		if (is_empty()) {
+			*this = p_str;
+		} else if (p_str._cowdata.ptr() != _cowdata.ptr()) {
+			_append_utf32_checked(p_str.ptr(), uint64_t(p_str.length())); // Another buffer.
+		} else {
+			append_utf32(p_str.span());
+		}
+		return *this;
+	}
 	String &operator+=(const char *p_str);
 	String &operator+=(const wchar_t *p_str);
 	String &operator+=(const char32_t *p_str);
@@ -407,6 +426,10 @@ public:
 	/// Shortest text that reads back to the same value; exponent form outside 1e-4 .. 1e15.
 	static String num_scientific(double p_num);
 	static String num_scientific(float p_num);
+	/// `num_scientific` as ASCII into a buffer of at least 32 bytes, without a terminator;
+	/// returns the number of bytes written.
+	static int num_scientific_ascii(double p_num, char *r_buffer);
+	static int num_scientific_ascii(float p_num, char *r_buffer);
 	/// Exactly `p_digits` decimals: cut (never rounded) or filled with "0"; none at <= 0.
 	String pad_decimals(int p_digits) const;
 	/// "0"s inserted before the first digit until the integer part has `p_digits` digits.
@@ -457,6 +480,7 @@ public:
 	int countn(const String &p_string, int p_from = 0, int p_to = 0) const;
 	_FORCE_INLINE_ bool contains(const String &p_str) const { return find(p_str) != -1; }
 	_FORCE_INLINE_ bool contains(const char *p_str) const { return find(p_str) != -1; }
+	_FORCE_INLINE_ bool contains_char(char32_t p_char) const { return find_char(p_char) != -1; }
 	_FORCE_INLINE_ bool containsn(const String &p_str) const { return findn(p_str) != -1; }
 
 	bool begins_with(const String &p_string) const;

@@ -95,6 +95,20 @@ String pad_number(const String &p_digits, bool p_negative, const ConversionSetti
 	return text;
 }
 
+// Appends a number's text padded and signed as `pad_number` makes it; text already as wide
+// as the width goes in directly.
+void append_number(String &r_text, const String &p_digits, bool p_negative, const ConversionSettings &p_settings, bool p_zero_pad_allowed) {
+	const bool has_sign = p_negative || p_settings.show_sign;
+	if (int64_t(p_settings.min_chars) <= int64_t(p_digits.length()) + (has_sign ? 1 : 0)) {
+		if (has_sign) {
+			r_text += p_negative ? U'-' : U'+';
+		}
+		r_text += p_digits;
+		return;
+	}
+	r_text += pad_number(p_digits, p_negative, p_settings, p_zero_pad_allowed);
+}
+
 // The decimal text of a magnitude with exactly `p_decimals` decimals (finite values only get
 // the decimals padded or cut; "inf" and "nan" stay as they are).
 String fixed_decimals(double p_magnitude, int p_decimals) {
@@ -105,18 +119,18 @@ String fixed_decimals(double p_magnitude, int p_decimals) {
 	return text;
 }
 
-} // namespace
-
-String String::sprintf(const Array &p_values, bool *r_error) const {
+// The values are read through `p_values[i]`, i below `p_value_count`: an Array or a plain run.
+template <typename Values>
+String format_values(const String &p_format, const Values &p_values, int p_value_count, bool *r_error) {
 	const FormatTexts &texts = format_texts();
 	if (r_error) {
 		*r_error = true;
 	}
 
 	String formatted;
-	const char32_t *self = get_data();
-	const int len = length();
-	const int value_count = p_values.size();
+	const char32_t *self = p_format.get_data();
+	const int len = p_format.length();
+	const int value_count = p_value_count;
 	int value_index = 0;
 	bool in_format = false;
 	ConversionSettings settings;
@@ -128,7 +142,13 @@ String String::sprintf(const Array &p_values, bool *r_error) const {
 				in_format = true;
 				settings = ConversionSettings();
 			} else {
-				formatted += c;
+				// The run of plain characters up to the next "%" in one append.
+				int run_end = pos + 1;
+				while (run_end < len && self[run_end] != '%') {
+					run_end++;
+				}
+				formatted.append_utf32(Span<char32_t>(self + pos, uint64_t(run_end - pos)));
+				pos = run_end - 1;
 			}
 			continue;
 		}
@@ -165,7 +185,7 @@ String String::sprintf(const Array &p_values, bool *r_error) const {
 					negative = number < 0;
 					magnitude = negative ? 0 - uint64_t(number) : uint64_t(number);
 				}
-				formatted += pad_number(num_uint64(magnitude, base, capitalize), negative, settings, true);
+				append_number(formatted, String::num_uint64(magnitude, base, capitalize), negative, settings, true);
 				value_index++;
 				in_format = false;
 			} break;
@@ -180,7 +200,7 @@ String String::sprintf(const Array &p_values, bool *r_error) const {
 				}
 				const double number = value;
 				const String digits = fixed_decimals(std::fabs(number), settings.min_decimals);
-				formatted += pad_number(digits, std::signbit(number), settings, std::isfinite(number));
+				append_number(formatted, digits, std::signbit(number), settings, std::isfinite(number));
 				value_index++;
 				in_format = false;
 			} break;
@@ -216,7 +236,11 @@ String String::sprintf(const Array &p_values, bool *r_error) const {
 					return "not enough arguments for format string";
 				}
 				const String text = p_values[value_index];
-				formatted += settings.left_justified ? text.rpad(settings.min_chars, texts.space) : text.lpad(settings.min_chars, texts.space);
+				if (text.length() >= settings.min_chars) {
+					formatted += text; // Nothing to pad.
+				} else {
+					formatted += settings.left_justified ? text.rpad(settings.min_chars, texts.space) : text.lpad(settings.min_chars, texts.space);
+				}
 				value_index++;
 				in_format = false;
 			} break;
@@ -238,7 +262,7 @@ String String::sprintf(const Array &p_values, bool *r_error) const {
 					if (code > 0x10FFFF) {
 						return "unsigned integer is greater than maximum";
 					}
-					text = chr(char32_t(code));
+					text = String::chr(char32_t(code));
 				} else if (value.get_type() == Variant::STRING && String(value).length() == 1) {
 					text = value;
 				} else {
@@ -264,7 +288,8 @@ String String::sprintf(const Array &p_values, bool *r_error) const {
 					settings.min_decimals = append_digit(settings.min_decimals, digit);
 				} else if (c == '0' && settings.min_chars == 0) {
 					if (settings.left_justified) {
-						PRINT_WARNING("'0' flag ignored with '-' flag in string format");
+						// Reported as the method the caller called.
+						_err_print_error("sprintf", __FILE__, __LINE__, "'0' flag ignored with '-' flag in string format", false, ERR_HANDLER_WARNING);
 					} else {
 						settings.pad_with_zeros = true;
 					}
@@ -326,6 +351,22 @@ String String::sprintf(const Array &p_values, bool *r_error) const {
 		*r_error = false;
 	}
 	return formatted;
+}
+
+} // namespace
+
+String String::sprintf(const Array &p_values, bool *r_error) const {
+	return format_values(*this, p_values, p_values.size(), r_error);
+}
+
+String _vformat_values(const String &p_format, const Variant *p_values, int p_count) {
+	bool error = false;
+	String text = format_values(p_format, p_values, p_count, &error);
+	if (unlikely(error)) {
+		_vformat_report_error(p_format, text);
+		return String();
+	}
+	return text;
 }
 
 /*************************************************************************/

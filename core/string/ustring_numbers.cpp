@@ -29,8 +29,74 @@ int count_digits(uint64_t p_magnitude, uint32_t p_base) {
 	return digits;
 }
 
+// Decimal digits of a magnitude, with divisions by constants (which compile to multiplications).
+int count_decimal_digits(uint64_t p_magnitude) {
+	int digits = 1;
+	while (true) {
+		if (p_magnitude < 10) {
+			return digits;
+		}
+		if (p_magnitude < 100) {
+			return digits + 1;
+		}
+		if (p_magnitude < 1000) {
+			return digits + 2;
+		}
+		if (p_magnitude < 10000) {
+			return digits + 3;
+		}
+		p_magnitude /= 10000;
+		digits += 4;
+	}
+}
+
+// "00" to "99": the decimal digits are written two at a time.
+struct DecimalPairs {
+	char32_t digits[200];
+	constexpr DecimalPairs() :
+			digits() {
+		for (int i = 0; i < 100; i++) {
+			digits[2 * i] = char32_t(U'0' + i / 10);
+			digits[2 * i + 1] = char32_t(U'0' + i % 10);
+		}
+	}
+};
+constexpr DecimalPairs DECIMAL_PAIRS;
+
+// Base 10, the text of nearly every number printed: the same result as the general loop below.
+String decimal_text(uint64_t p_magnitude, bool p_negative) {
+	const int digits = count_decimal_digits(p_magnitude);
+	const int chars = digits + (p_negative ? 1 : 0);
+	String result;
+	if (result.resize_uninitialized(int64_t(chars) + 1) != OK) {
+		return result;
+	}
+	char32_t *dst = result.ptrw();
+	dst[chars] = 0;
+	int i = chars;
+	while (p_magnitude >= 100) {
+		const uint32_t pair = uint32_t(p_magnitude % 100) * 2;
+		p_magnitude /= 100;
+		dst[--i] = DECIMAL_PAIRS.digits[pair + 1];
+		dst[--i] = DECIMAL_PAIRS.digits[pair];
+	}
+	if (p_magnitude >= 10) {
+		dst[--i] = DECIMAL_PAIRS.digits[p_magnitude * 2 + 1];
+		dst[--i] = DECIMAL_PAIRS.digits[p_magnitude * 2];
+	} else {
+		dst[--i] = char32_t(U'0' + p_magnitude);
+	}
+	if (p_negative) {
+		dst[0] = U'-';
+	}
+	return result;
+}
+
 // Sized once, filled from the last digit backwards.
 String integer_text(uint64_t p_magnitude, bool p_negative, uint32_t p_base, bool p_capitalize) {
+	if (p_base == 10) {
+		return decimal_text(p_magnitude, p_negative);
+	}
 	const int digits = count_digits(p_magnitude, p_base);
 	const int chars = digits + (p_negative ? 1 : 0);
 	String result;
@@ -350,8 +416,8 @@ Boundaries compute_boundaries(T p_value) {
 	return result;
 }
 
-// The cached power c with GRISU_ALPHA <= c.e + p_exponent + 64 <= GRISU_GAMMA.
-const CachedPower &cached_power_for(int p_exponent) {
+// The index of the cached power c with GRISU_ALPHA <= c.e + p_exponent + 64 <= GRISU_GAMMA.
+constexpr int cached_power_index(int p_exponent) {
 	// k ~= ceil((alpha - e - 1) * log10(2)); 78913 / 2^18 ~= log10(2).
 	const int f = GRISU_ALPHA - p_exponent - 1;
 	const int k = (f * 78913) / (1 << 18) + (f > 0 ? 1 : 0);
@@ -363,18 +429,67 @@ const CachedPower &cached_power_for(int p_exponent) {
 	while (index > 0 && CACHED_POWERS[index].e + p_exponent + 64 > GRISU_GAMMA) {
 		index--;
 	}
-	return CACHED_POWERS[index];
+	return index;
 }
 
-// Largest power of ten <= p_n (p_n > 0) and its digit count.
-int largest_pow10(uint32_t p_n, uint32_t &r_pow10) {
-	static constexpr uint32_t powers[10] = { 1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000 };
-	int digits = 10;
-	while (digits > 1 && p_n < powers[digits - 1]) {
-		digits--;
+// Every binary exponent of a normalised boundary of a double or float, the smallest
+// subnormal's included, looked up instead of searched.
+constexpr int CACHED_POWER_TABLE_MIN_EXPONENT = -1140;
+constexpr int CACHED_POWER_TABLE_SIZE = 2120;
+struct CachedPowerIndexTable {
+	uint8_t index[CACHED_POWER_TABLE_SIZE] = {};
+	constexpr CachedPowerIndexTable() {
+		for (int i = 0; i < CACHED_POWER_TABLE_SIZE; i++) {
+			index[i] = uint8_t(cached_power_index(CACHED_POWER_TABLE_MIN_EXPONENT + i));
+		}
 	}
-	r_pow10 = powers[digits - 1];
+};
+constexpr CachedPowerIndexTable CACHED_POWER_INDICES;
+
+_FORCE_INLINE_ const CachedPower &cached_power_for(int p_exponent) {
+	const int slot = p_exponent - CACHED_POWER_TABLE_MIN_EXPONENT;
+	if (likely(slot >= 0 && slot < CACHED_POWER_TABLE_SIZE)) {
+		return CACHED_POWERS[CACHED_POWER_INDICES.index[slot]];
+	}
+	return CACHED_POWERS[cached_power_index(p_exponent)];
+}
+
+constexpr uint32_t GRISU_POWERS_OF_TEN[10] = { 1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000 };
+
+// Largest power of ten <= p_n and its digit count (1 and 1 for zero).
+_FORCE_INLINE_ int largest_pow10(uint32_t p_n, uint32_t &r_pow10) {
+	// 1233 / 4096 ~= log10(2): a guess from the bit length that is exact or one too high.
+	const uint32_t n = p_n | 1u; // Zero counts as one digit; the lowest bit never moves a count.
+	const int guess = ((32 - std::countl_zero(n)) * 1233) >> 12;
+	const int digits = guess + (n >= GRISU_POWERS_OF_TEN[guess] ? 1 : 0);
+	r_pow10 = GRISU_POWERS_OF_TEN[digits - 1];
 	return digits;
+}
+
+// p_n / 10^p_exponent with constant divisors, which compile to multiplications.
+_FORCE_INLINE_ uint32_t divide_by_pow10(uint32_t p_n, int p_exponent) {
+	switch (p_exponent) {
+		case 0:
+			return p_n;
+		case 1:
+			return p_n / 10u;
+		case 2:
+			return p_n / 100u;
+		case 3:
+			return p_n / 1000u;
+		case 4:
+			return p_n / 10000u;
+		case 5:
+			return p_n / 100000u;
+		case 6:
+			return p_n / 1000000u;
+		case 7:
+			return p_n / 10000000u;
+		case 8:
+			return p_n / 100000000u;
+		default:
+			return p_n / 1000000000u;
+	}
 }
 
 // Moves the last digit down while that brings the digits closer to the value and stays
@@ -399,17 +514,16 @@ void grisu_digit_gen(char *r_buffer, int &r_length, int &r_decimal_exponent, con
 	uint32_t pow10;
 	int n = largest_pow10(p1, pow10);
 	while (n > 0) {
-		const uint32_t digit = p1 / pow10;
-		p1 %= pow10;
+		const uint32_t digit = divide_by_pow10(p1, n - 1);
+		p1 -= digit * GRISU_POWERS_OF_TEN[n - 1];
 		r_buffer[r_length++] = char('0' + digit);
 		n--;
 		const uint64_t rest = (uint64_t(p1) << shift) + p2;
 		if (rest <= delta) {
 			r_decimal_exponent += n;
-			grisu_round(r_buffer, r_length, dist, delta, rest, uint64_t(pow10) << shift);
+			grisu_round(r_buffer, r_length, dist, delta, rest, uint64_t(GRISU_POWERS_OF_TEN[n]) << shift);
 			return;
 		}
-		pow10 /= 10;
 	}
 
 	int m = 0;
@@ -449,15 +563,22 @@ int grisu2(T p_value, char *r_digits, int &r_decimal_exponent) {
 	return length;
 }
 
+// The shortest text into a buffer of at least 32 characters; the number written.
 template <typename T>
-String shortest_text(T p_value) {
+int shortest_text_ascii(T p_value, char *r_buffer) {
 	if (std::isnan(p_value)) {
-		return "nan";
+		memcpy(r_buffer, "nan", 3);
+		return 3;
 	}
 	if (std::isinf(p_value)) {
-		return std::signbit(p_value) ? "-inf" : "inf";
+		if (std::signbit(p_value)) {
+			memcpy(r_buffer, "-inf", 4);
+			return 4;
+		}
+		memcpy(r_buffer, "inf", 3);
+		return 3;
 	}
-	char buffer[64];
+	char *buffer = r_buffer;
 	int length = 0;
 	if (std::signbit(p_value)) {
 		buffer[length++] = '-';
@@ -465,9 +586,8 @@ String shortest_text(T p_value) {
 	}
 	if (p_value == T(0)) {
 		buffer[length++] = '0';
-		return ascii_text(buffer, length);
+		return length;
 	}
-
 	char digits[32];
 	int exponent = 0;
 	const int k = grisu2(p_value, digits, exponent);
@@ -510,6 +630,13 @@ String shortest_text(T p_value) {
 		buffer[length++] = char('0' + (magnitude / 10) % 10);
 		buffer[length++] = char('0' + magnitude % 10);
 	}
+	return length;
+}
+
+template <typename T>
+String shortest_text(T p_value) {
+	char buffer[32];
+	const int length = shortest_text_ascii(p_value, buffer);
 	return ascii_text(buffer, length);
 }
 
@@ -623,6 +750,14 @@ String String::num_scientific(double p_num) {
 
 String String::num_scientific(float p_num) {
 	return shortest_text(p_num);
+}
+
+int String::num_scientific_ascii(double p_num, char *r_buffer) {
+	return shortest_text_ascii(p_num, r_buffer);
+}
+
+int String::num_scientific_ascii(float p_num, char *r_buffer) {
+	return shortest_text_ascii(p_num, r_buffer);
 }
 
 String String::pad_decimals(int p_digits) const {

@@ -14,6 +14,7 @@
 #include "core/errors/error_macros.h"
 #include "core/os/memory.h"
 #include "core/templates/hashfuncs.h"
+#include "core/templates/robin_hood.h"
 
 #include <new>
 
@@ -207,13 +208,8 @@ public:
 		if (!_lookup_pos(p_key, element_idx, meta_idx)) {
 			return false;
 		}
-		uint32_t next_meta_idx = (meta_idx + 1) & capacity;
-		while (_get_hash(metadata[next_meta_idx]) != EMPTY_HASH && _get_probe_length(next_meta_idx, _get_hash(metadata[next_meta_idx])) != 0) {
-			SWAP(metadata[next_meta_idx], metadata[meta_idx]);
-			meta_idx = next_meta_idx;
-			next_meta_idx = (next_meta_idx + 1) & capacity;
-		}
-		metadata[meta_idx] = 0;
+		_SlotView slots = _slots();
+		RobinHood::remove(slots, meta_idx);
 		elements[element_idx].~Pair();
 		num_elements--;
 
@@ -264,6 +260,35 @@ public:
 	}
 
 	// ---- Lifetime ----
+
+	// ---- For tests ----
+
+	/// True when the slot words and the pair array agree: every live pair is referenced by
+	/// exactly one occupied slot that holds its key's adjusted hash, the slots keep the Robin Hood
+	/// order and the counts match. Costs a full pass.
+	bool _invariants_hold() const {
+		if (elements == nullptr) {
+			return num_elements == 0 && metadata == nullptr;
+		}
+		if (num_elements > _get_resize_count(capacity)) {
+			return false;
+		}
+		for (uint32_t i = 0; i < num_elements; i++) {
+			uint32_t element_idx = 0;
+			uint32_t meta_idx = 0;
+			if (!_lookup_pos(elements[i].key, element_idx, meta_idx) || element_idx != i) {
+				return false;
+			}
+		}
+		for (uint32_t pos = 0; pos <= capacity; pos++) {
+			const Metadata word = metadata[pos];
+			if (word != 0 && (_get_index(word) >= num_elements || _get_hash(word) != _hash(elements[_get_index(word)].key))) {
+				return false;
+			}
+		}
+		uint32_t occupied = 0;
+		return RobinHood::order_holds(_slots(), occupied) && occupied == num_elements;
+	}
 
 	AHashMap() = default;
 
@@ -323,9 +348,25 @@ private:
 		return Metadata(p_hash) | (Metadata(p_index) << 32);
 	}
 
-	_FORCE_INLINE_ uint32_t _get_probe_length(uint32_t p_meta_idx, uint32_t p_hash) const {
-		return (p_meta_idx - (p_hash & capacity)) & capacity;
-	}
+	// The slot words as the shared Robin Hood steps see them.
+	struct _SlotView {
+		struct Entry {
+			uint32_t hash;
+			uint32_t index;
+		};
+		Metadata *metadata;
+		uint32_t mask;
+
+		_FORCE_INLINE_ uint32_t capacity() const { return mask + 1; }
+		_FORCE_INLINE_ uint32_t home(uint32_t p_hash) const { return p_hash & mask; }
+		_FORCE_INLINE_ uint32_t hash_at(uint32_t p_pos) const { return _get_hash(metadata[p_pos]); }
+		_FORCE_INLINE_ Entry take(uint32_t p_pos) const { return { _get_hash(metadata[p_pos]), _get_index(metadata[p_pos]) }; }
+		_FORCE_INLINE_ void put(uint32_t p_pos, const Entry &p_entry) { metadata[p_pos] = _make_metadata(p_entry.hash, p_entry.index); }
+		_FORCE_INLINE_ void exchange(uint32_t p_a, uint32_t p_b) { SWAP(metadata[p_a], metadata[p_b]); }
+		_FORCE_INLINE_ void clear(uint32_t p_pos) { metadata[p_pos] = 0; }
+	};
+
+	_FORCE_INLINE_ _SlotView _slots() const { return { metadata, capacity }; }
 
 	// Pairs that fit in a table of capacity + 1 slots: three quarters of them.
 	_FORCE_INLINE_ static uint32_t _get_resize_count(uint32_t p_capacity) { return p_capacity - ((p_capacity + 1) >> 2) + 1; }
@@ -352,44 +393,22 @@ private:
 		if (elements == nullptr) {
 			return false;
 		}
-		uint32_t meta_idx = p_hash & capacity;
-		uint32_t distance = 0;
-		while (true) {
-			const Metadata word = metadata[meta_idx];
-			const uint32_t stored = _get_hash(word);
-			if (stored == EMPTY_HASH) {
-				return false;
-			}
-			if (stored == p_hash && Comparator::compare(elements[_get_index(word)].key, p_key)) {
-				r_element_idx = _get_index(word);
-				r_meta_idx = meta_idx;
-				return true;
-			}
-			// The Robin Hood stop, tested at every fourth slot only: the same answers, fewer
-			// hard-to-predict branches.
-			if ((distance & 3) == 3 && distance > _get_probe_length(meta_idx, stored)) {
-				return false;
-			}
-			meta_idx = (meta_idx + 1) & capacity;
-			distance++;
+		const Pair *pairs = elements;
+		const Metadata *words = metadata;
+		uint32_t meta_idx = 0;
+		if (!RobinHood::find(
+					_slots(), p_hash, [pairs, words, &p_key](uint32_t p_pos) { return Comparator::compare(pairs[_get_index(words[p_pos])].key, p_key); }, meta_idx)) {
+			return false;
 		}
+		r_element_idx = _get_index(metadata[meta_idx]);
+		r_meta_idx = meta_idx;
+		return true;
 	}
 
 	// Robin Hood placement of a slot word into `metadata`.
 	void _place(Metadata p_word) {
-		Metadata word = p_word;
-		uint32_t meta_idx = _get_hash(word) & capacity;
-		uint32_t distance = 0;
-		while (metadata[meta_idx] != 0) {
-			const uint32_t resident_distance = _get_probe_length(meta_idx, _get_hash(metadata[meta_idx]));
-			if (resident_distance < distance) {
-				SWAP(word, metadata[meta_idx]);
-				distance = resident_distance;
-			}
-			meta_idx = (meta_idx + 1) & capacity;
-			distance++;
-		}
-		metadata[meta_idx] = word;
+		_SlotView slots = _slots();
+		RobinHood::place(slots, { _get_hash(p_word), _get_index(p_word) });
 	}
 
 	bool _allocate_arrays() {

@@ -88,6 +88,55 @@ public:
 		return true;
 	}
 
+	/// Grows an unshared block by p_count elements when its capacity already holds them: only
+	/// the size changes, the new elements stay raw. False, with nothing changed, when the
+	/// handle is empty, the block shared or full (then `resize` does the rest). The inline fast
+	/// path of appending.
+	_FORCE_INLINE_ bool _grow_in_place(USize p_count) {
+		if (_ptr == nullptr) {
+			return false;
+		}
+		const USize prev_size = *_get_size();
+		// Same power-of-two capacity class: the last byte's offset keeps its highest bit.
+		const USize last_byte = prev_size * sizeof(T) - 1;
+		const USize new_last_byte = (prev_size + p_count) * sizeof(T) - 1;
+		if ((last_byte ^ new_last_byte) >= last_byte || _get_refcount()->get() != 1) {
+			return false;
+		}
+		*_get_size() = prev_size + p_count;
+		return true;
+	}
+	/// `_grow_in_place(1)`, the step of every push, answering the new (raw) last element, or
+	/// null. For elements whose size is a power of two a block has room for one more exactly
+	/// when its byte size is not a power of two.
+	_FORCE_INLINE_ T *_append_in_place() {
+		T *ptr = _ptr;
+		if (ptr == nullptr) {
+			return nullptr;
+		}
+		const USize prev_size = *_get_size_ptr(ptr);
+		if constexpr ((sizeof(T) & (sizeof(T) - 1)) == 0) {
+			const USize bytes = prev_size * sizeof(T);
+			if ((bytes & (bytes - 1)) == 0 || _get_refcount_ptr(ptr)->get() != 1) {
+				return nullptr;
+			}
+			*_get_size_ptr(ptr) = prev_size + 1;
+		} else if (!_grow_in_place(1)) {
+			return nullptr;
+		}
+		return ptr + prev_size;
+	}
+	/// Gives p_count raw elements their default value, as `resize` does.
+	_FORCE_INLINE_ static void _initialize(T *p_first, USize p_count) {
+		if constexpr (is_zero_constructible_v<T>) {
+			memset(static_cast<void *>(p_first), 0, p_count * sizeof(T));
+		} else {
+			for (USize i = 0; i < p_count; i++) {
+				new (static_cast<void *>(&p_first[i])) T;
+			}
+		}
+	}
+
 	_FORCE_INLINE_ Size size() const { return _ptr ? Size(*_get_size()) : 0; }
 	_FORCE_INLINE_ bool is_empty() const { return _ptr == nullptr; }
 
@@ -278,11 +327,9 @@ Error CowData<T>::resize(Size p_size) {
 		return OK;
 	}
 
-	if (_ptr && p_size > prev_size && _get_refcount()->get() == 1 && USize(p_size) <= _get_alloc_size(USize(prev_size)) / sizeof(T)) {
-		// Only owner growing within its capacity class: all _fork_allocate would do is record
-		// the size (the common case of appending).
-		*_get_size() = USize(p_size);
-	} else {
+	// Only owner growing within its capacity class: all _fork_allocate would do is record the
+	// size (the common case of appending).
+	if (p_size < prev_size || !_grow_in_place(USize(p_size - prev_size))) {
 		const Error err = _fork_allocate(USize(p_size));
 		if (err != OK) {
 			return err;
@@ -291,13 +338,7 @@ Error CowData<T>::resize(Size p_size) {
 
 	if constexpr (p_initialize) {
 		if (p_size > prev_size) {
-			if constexpr (is_zero_constructible_v<T>) {
-				memset(static_cast<void *>(_ptr + prev_size), 0, USize(p_size - prev_size) * sizeof(T));
-			} else {
-				for (Size i = prev_size; i < p_size; i++) {
-					new (static_cast<void *>(&_ptr[i])) T;
-				}
-			}
+			_initialize(_ptr + prev_size, USize(p_size - prev_size));
 		}
 	}
 	return OK;

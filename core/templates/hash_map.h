@@ -15,6 +15,7 @@
 #include "core/errors/error_macros.h"
 #include "core/os/memory.h"
 #include "core/templates/hashfuncs.h"
+#include "core/templates/robin_hood.h"
 #include "core/templates/sort_list.h"
 
 // Element allocator of HashMap: one block per element through the engine's object pattern.
@@ -294,6 +295,40 @@ public:
 		_resize_and_rehash(new_index);
 	}
 
+	// ---- For tests ----
+
+	/// True when the slot table and the insertion-order list agree: every occupied slot holds
+	/// an element and the adjusted hash of its key, the slots keep the Robin Hood order, the list
+	/// visits each element once with exact back links, and the counts match. Costs a full pass.
+	bool _invariants_hold() const {
+		if (elements == nullptr) {
+			return num_elements == 0 && head_element == nullptr && tail_element == nullptr;
+		}
+		const uint32_t capacity = capacity_primes[capacity_index];
+		for (uint32_t i = 0; i < capacity; i++) {
+			if ((hashes[i] == EMPTY_HASH) != (elements[i] == nullptr)) {
+				return false;
+			}
+			if (elements[i] != nullptr && hashes[i] != _hash(elements[i]->key)) {
+				return false;
+			}
+		}
+		uint32_t occupied = 0;
+		if (!RobinHood::order_holds(_slots(), occupied) || occupied != num_elements) {
+			return false;
+		}
+		uint32_t listed = 0;
+		const Element *previous = nullptr;
+		for (const Element *E = head_element; E; E = E->next) {
+			uint32_t pos = 0;
+			if (E->prev != previous || ++listed > num_elements || !_lookup_pos(E->key, pos) || elements[pos] != E) {
+				return false;
+			}
+			previous = E;
+		}
+		return listed == num_elements && tail_element == previous;
+	}
+
 	// ---- Lifetime ----
 
 	HashMap() = default;
@@ -377,9 +412,26 @@ private:
 		return hash;
 	}
 
-	_FORCE_INLINE_ static uint32_t _probe_length(uint32_t p_pos, uint32_t p_hash, uint32_t p_capacity, uint64_t p_multiplier) {
-		const uint32_t home = fastmod(p_hash, p_multiplier, p_capacity);
-		return p_pos >= home ? p_pos - home : p_pos + p_capacity - home;
+	// The slot arrays as the shared Robin Hood steps see them.
+	struct _SlotView : RobinHood::PrimeHashSlots {
+		struct Entry {
+			uint32_t hash;
+			Element *element;
+		};
+		Element **elements;
+		_FORCE_INLINE_ Entry take(uint32_t p_pos) const { return { hashes[p_pos], elements[p_pos] }; }
+		_FORCE_INLINE_ void put(uint32_t p_pos, const Entry &p_entry) {
+			hashes[p_pos] = p_entry.hash;
+			elements[p_pos] = p_entry.element;
+		}
+		_FORCE_INLINE_ void exchange(uint32_t p_a, uint32_t p_b) {
+			SWAP(hashes[p_a], hashes[p_b]);
+			SWAP(elements[p_a], elements[p_b]);
+		}
+	};
+
+	_FORCE_INLINE_ _SlotView _slots() const {
+		return { { hashes, capacity_primes[capacity_index], capacity_prime_multipliers[capacity_index] }, elements };
 	}
 
 	_FORCE_INLINE_ bool _lookup_pos(const TKey &p_key, uint32_t &r_pos) const {
@@ -389,70 +441,28 @@ private:
 		return _lookup_pos_unchecked(p_key, _hash(p_key), r_pos);
 	}
 
-	// The probe with a precomputed hash, on allocated arrays. Any slot whose entry sits closer to
-	// its home than the distance searched proves the key absent (Robin Hood order); testing that
-	// at every fourth slot only, after the hash, finds the same answers and is faster: the test
-	// costs a modulo and a hard-to-predict branch, the extra slots a few cached loads.
+	// The probe with a precomputed hash, on allocated arrays.
 	_FORCE_INLINE_ bool _lookup_pos_unchecked(const TKey &p_key, uint32_t p_hash, uint32_t &r_pos) const {
-		const uint32_t capacity = capacity_primes[capacity_index];
-		const uint64_t multiplier = capacity_prime_multipliers[capacity_index];
-		uint32_t pos = fastmod(p_hash, multiplier, capacity);
-		uint32_t distance = 0;
-		while (true) {
-			const uint32_t stored = hashes[pos];
-			if (stored == EMPTY_HASH) {
-				return false;
-			}
-			if (stored == p_hash && Comparator::compare(elements[pos]->key, p_key)) {
-				r_pos = pos;
-				return true;
-			}
-			if ((distance & 3) == 3 && distance > _probe_length(pos, stored, capacity, multiplier)) {
-				return false;
-			}
-			pos = pos + 1 == capacity ? 0 : pos + 1;
-			distance++;
-		}
+		Element *const *slot_elements = elements;
+		// The key test is inlined at each of its uses in the probe: out of line it is a call per
+		// candidate on the hottest path.
+		const auto matches = [slot_elements, &p_key](uint32_t p_pos) __attribute__((always_inline)) {
+			return Comparator::compare(slot_elements[p_pos]->key, p_key);
+		};
+		return RobinHood::find(_slots(), p_hash, matches, r_pos);
 	}
 
-	// Robin Hood placement of (hash, element); a resident with an equal probe length stays.
 	void _place(uint32_t p_hash, Element *p_element) {
-		const uint32_t capacity = capacity_primes[capacity_index];
-		const uint64_t multiplier = capacity_prime_multipliers[capacity_index];
-		uint32_t hash = p_hash;
-		Element *element = p_element;
-		uint32_t pos = fastmod(hash, multiplier, capacity);
-		uint32_t distance = 0;
-		while (hashes[pos] != EMPTY_HASH) {
-			const uint32_t resident_distance = _probe_length(pos, hashes[pos], capacity, multiplier);
-			if (resident_distance < distance) {
-				SWAP(hash, hashes[pos]);
-				SWAP(element, elements[pos]);
-				distance = resident_distance;
-			}
-			pos = pos + 1 == capacity ? 0 : pos + 1;
-			distance++;
-		}
-		hashes[pos] = hash;
-		elements[pos] = element;
+		_SlotView slots = _slots();
+		RobinHood::place(slots, { p_hash, p_element });
 		num_elements++;
 	}
 
 	// Backward shift from the slot of an entry being removed; returns the slot left free (its
 	// hash cleared, its element pointer still to be taken by the caller).
 	uint32_t _remove_slot(uint32_t p_pos) {
-		const uint32_t capacity = capacity_primes[capacity_index];
-		const uint64_t multiplier = capacity_prime_multipliers[capacity_index];
-		uint32_t pos = p_pos;
-		uint32_t next = pos + 1 == capacity ? 0 : pos + 1;
-		while (hashes[next] != EMPTY_HASH && _probe_length(next, hashes[next], capacity, multiplier) != 0) {
-			SWAP(hashes[next], hashes[pos]);
-			SWAP(elements[next], elements[pos]);
-			pos = next;
-			next = pos + 1 == capacity ? 0 : pos + 1;
-		}
-		hashes[pos] = EMPTY_HASH;
-		return pos;
+		_SlotView slots = _slots();
+		return RobinHood::remove(slots, p_pos);
 	}
 
 	void _unlink(Element *p_element) {

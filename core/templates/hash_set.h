@@ -14,6 +14,7 @@
 #include "core/errors/error_macros.h"
 #include "core/os/memory.h"
 #include "core/templates/hashfuncs.h"
+#include "core/templates/robin_hood.h"
 
 #include <new>
 
@@ -100,18 +101,8 @@ public:
 		if (!_lookup_pos(p_key, key_index)) {
 			return false;
 		}
-		const uint32_t capacity = capacity_primes[capacity_index];
-		const uint64_t multiplier = capacity_prime_multipliers[capacity_index];
-		uint32_t pos = key_to_slot[key_index];
-		uint32_t next = pos + 1 == capacity ? 0 : pos + 1;
-		while (hashes[next] != EMPTY_HASH && _probe_length(next, hashes[next], capacity, multiplier) != 0) {
-			SWAP(key_to_slot[slot_to_key[pos]], key_to_slot[slot_to_key[next]]);
-			SWAP(hashes[pos], hashes[next]);
-			SWAP(slot_to_key[pos], slot_to_key[next]);
-			pos = next;
-			next = pos + 1 == capacity ? 0 : pos + 1;
-		}
-		hashes[pos] = EMPTY_HASH;
+		_SlotView slots = _slots();
+		RobinHood::remove(slots, key_to_slot[key_index]);
 		keys[key_index].~TKey();
 		num_elements--;
 		if (key_index < num_elements) {
@@ -163,6 +154,29 @@ public:
 			return;
 		}
 		_resize_and_rehash(new_index);
+	}
+
+	// ---- For tests ----
+
+	/// True when the slots and the dense key array agree: each key index and its slot point at
+	/// each other, every occupied slot holds the adjusted hash of its key, the slots keep the
+	/// Robin Hood order and the counts match. Costs a full pass.
+	bool _invariants_hold() const {
+		if (keys == nullptr) {
+			return num_elements == 0;
+		}
+		const uint32_t capacity = capacity_primes[capacity_index];
+		if (num_elements > capacity) {
+			return false;
+		}
+		for (uint32_t i = 0; i < num_elements; i++) {
+			const uint32_t slot = key_to_slot[i];
+			if (slot >= capacity || slot_to_key[slot] != i || hashes[slot] != _hash(keys[i])) {
+				return false;
+			}
+		}
+		uint32_t occupied = 0;
+		return RobinHood::order_holds(_slots(), occupied) && occupied == num_elements;
 	}
 
 	HashSet() = default;
@@ -231,9 +245,30 @@ private:
 		return hash;
 	}
 
-	_FORCE_INLINE_ static uint32_t _probe_length(uint32_t p_pos, uint32_t p_hash, uint32_t p_capacity, uint64_t p_multiplier) {
-		const uint32_t home = fastmod(p_hash, p_multiplier, p_capacity);
-		return p_pos >= home ? p_pos - home : p_pos + p_capacity - home;
+	// The slot arrays as the shared Robin Hood steps see them: a slot carries its key's index,
+	// and every move keeps key_to_slot pointing back at the slot.
+	struct _SlotView : RobinHood::PrimeHashSlots {
+		struct Entry {
+			uint32_t hash;
+			uint32_t key_index;
+		};
+		uint32_t *slot_to_key;
+		uint32_t *key_to_slot;
+		_FORCE_INLINE_ Entry take(uint32_t p_pos) const { return { hashes[p_pos], slot_to_key[p_pos] }; }
+		_FORCE_INLINE_ void put(uint32_t p_pos, const Entry &p_entry) {
+			hashes[p_pos] = p_entry.hash;
+			slot_to_key[p_pos] = p_entry.key_index;
+			key_to_slot[p_entry.key_index] = p_pos;
+		}
+		_FORCE_INLINE_ void exchange(uint32_t p_a, uint32_t p_b) {
+			SWAP(key_to_slot[slot_to_key[p_a]], key_to_slot[slot_to_key[p_b]]);
+			SWAP(hashes[p_a], hashes[p_b]);
+			SWAP(slot_to_key[p_a], slot_to_key[p_b]);
+		}
+	};
+
+	_FORCE_INLINE_ _SlotView _slots() const {
+		return { { hashes, capacity_primes[capacity_index], capacity_prime_multipliers[capacity_index] }, slot_to_key, key_to_slot };
 	}
 
 	// Finds the key's index in `keys`.
@@ -246,51 +281,21 @@ private:
 
 	// The probe with a precomputed hash, on a set with keys.
 	_FORCE_INLINE_ bool _lookup_pos_with_hash(const TKey &p_key, uint32_t p_hash, uint32_t &r_index) const {
-		const uint32_t capacity = capacity_primes[capacity_index];
-		const uint64_t multiplier = capacity_prime_multipliers[capacity_index];
-		const uint32_t hash = p_hash;
-		uint32_t pos = fastmod(hash, multiplier, capacity);
-		uint32_t distance = 0;
-		while (true) {
-			const uint32_t stored = hashes[pos];
-			if (stored == EMPTY_HASH) {
-				return false;
-			}
-			if (stored == hash && Comparator::compare(keys[slot_to_key[pos]], p_key)) {
-				r_index = slot_to_key[pos];
-				return true;
-			}
-			// The Robin Hood stop, tested at every fourth slot (see HashMap::_lookup_pos_unchecked).
-			if ((distance & 3) == 3 && distance > _probe_length(pos, stored, capacity, multiplier)) {
-				return false;
-			}
-			pos = pos + 1 == capacity ? 0 : pos + 1;
-			distance++;
+		const TKey *key_array = keys;
+		const uint32_t *slot_keys = slot_to_key;
+		uint32_t pos = 0;
+		if (!RobinHood::find(
+					_slots(), p_hash, [key_array, slot_keys, &p_key](uint32_t p_pos) { return Comparator::compare(key_array[slot_keys[p_pos]], p_key); }, pos)) {
+			return false;
 		}
+		r_index = slot_to_key[pos];
+		return true;
 	}
 
 	// Robin Hood placement of hash p_hash carrying key index p_key_index.
 	void _place(uint32_t p_hash, uint32_t p_key_index) {
-		const uint32_t capacity = capacity_primes[capacity_index];
-		const uint64_t multiplier = capacity_prime_multipliers[capacity_index];
-		uint32_t hash = p_hash;
-		uint32_t key_index = p_key_index;
-		uint32_t pos = fastmod(hash, multiplier, capacity);
-		uint32_t distance = 0;
-		while (hashes[pos] != EMPTY_HASH) {
-			const uint32_t resident_distance = _probe_length(pos, hashes[pos], capacity, multiplier);
-			if (resident_distance < distance) {
-				key_to_slot[key_index] = pos;
-				SWAP(hash, hashes[pos]);
-				SWAP(key_index, slot_to_key[pos]);
-				distance = resident_distance;
-			}
-			pos = pos + 1 == capacity ? 0 : pos + 1;
-			distance++;
-		}
-		hashes[pos] = hash;
-		key_to_slot[key_index] = pos;
-		slot_to_key[pos] = key_index;
+		_SlotView slots = _slots();
+		RobinHood::place(slots, { p_hash, p_key_index });
 	}
 
 	// Grows to capacity index p_new_index (at least 2): new hash and key-to-slot arrays, the key

@@ -1,10 +1,13 @@
 #pragma once
 
 // The tree links shared by RBMap and RBSet: the record every element starts with, the one leaf
-// sentinel that all trees of the process point to, and the rotations. The leaf sentinel is
-// constant-initialised (safe for trees built during static initialisation) and only read, so
-// trees on different threads do not interfere; the trees themselves refuse to paint it red.
+// sentinel that all trees of the process point to, the rotations, and the steps that link,
+// unlink and rebalance elements (the containers only search, allocate and free). The leaf
+// sentinel is constant-initialised (safe for trees built during static initialisation) and only
+// read, so trees on different threads do not interfere; the trees themselves refuse to paint it
+// red.
 
+#include "core/errors/error_macros.h"
 #include "core/typedefs.h"
 
 // The links of a red-black tree element, threaded in key order through _succ and _pred.
@@ -101,4 +104,208 @@ inline RBLinks *rb_rightmost(RBLinks *p_top, RBLinks *p_nil) {
 		p_top = p_top->right;
 	}
 	return p_top;
+}
+
+// ---- Tree steps shared by RBMap and RBSet -------------------------------------------------
+// p_root is the tree's root sentinel (the top element is its left child), p_nil the leaf
+// sentinel. None of them allocates or frees: the containers own their elements.
+
+// Colours an element; the leaf sentinel is never painted red.
+inline void rb_set_color(RBLinks *p_node, int p_color, RBLinks *p_nil) {
+	FAIL_IF(p_node == p_nil && p_color == RBLinks::RED);
+	p_node->color = p_color;
+}
+
+// A fresh root sentinel: black, with no elements below it.
+inline void rb_init_root(RBLinks *p_root, RBLinks *p_nil) {
+	p_root->color = RBLinks::BLACK;
+	p_root->left = p_nil;
+	p_root->right = p_nil;
+	p_root->parent = p_nil;
+}
+
+// The first and last element in key order; null for a missing or empty tree.
+inline RBLinks *rb_first(RBLinks *p_root, RBLinks *p_nil) {
+	return (!p_root || p_root->left == p_nil) ? nullptr : rb_leftmost(p_root->left, p_nil);
+}
+
+inline RBLinks *rb_last(RBLinks *p_root, RBLinks *p_nil) {
+	return (!p_root || p_root->left == p_nil) ? nullptr : rb_rightmost(p_root->left, p_nil);
+}
+
+// Restores the red-black properties after a red leaf was added below a red parent.
+inline void rb_insert_fix(RBLinks *p_new_node, RBLinks *p_root, RBLinks *p_nil) {
+	RBLinks *node = p_new_node;
+	RBLinks *nparent = node->parent;
+	while (nparent->color == RBLinks::RED) {
+		RBLinks *ngrand_parent = nparent->parent;
+		if (nparent == ngrand_parent->left) {
+			if (ngrand_parent->right->color == RBLinks::RED) {
+				rb_set_color(nparent, RBLinks::BLACK, p_nil);
+				rb_set_color(ngrand_parent->right, RBLinks::BLACK, p_nil);
+				rb_set_color(ngrand_parent, RBLinks::RED, p_nil);
+				node = ngrand_parent;
+				nparent = node->parent;
+			} else {
+				if (node == nparent->right) {
+					rb_turn_left(nparent, p_nil);
+					node = nparent;
+					nparent = node->parent;
+				}
+				rb_set_color(nparent, RBLinks::BLACK, p_nil);
+				rb_set_color(ngrand_parent, RBLinks::RED, p_nil);
+				rb_turn_right(ngrand_parent, p_nil);
+			}
+		} else {
+			if (ngrand_parent->left->color == RBLinks::RED) {
+				rb_set_color(nparent, RBLinks::BLACK, p_nil);
+				rb_set_color(ngrand_parent->left, RBLinks::BLACK, p_nil);
+				rb_set_color(ngrand_parent, RBLinks::RED, p_nil);
+				node = ngrand_parent;
+				nparent = node->parent;
+			} else {
+				if (node == nparent->left) {
+					rb_turn_right(nparent, p_nil);
+					node = nparent;
+					nparent = node->parent;
+				}
+				rb_set_color(nparent, RBLinks::BLACK, p_nil);
+				rb_set_color(ngrand_parent, RBLinks::RED, p_nil);
+				rb_turn_left(ngrand_parent, p_nil);
+			}
+		}
+	}
+	rb_set_color(p_root->left, RBLinks::BLACK, p_nil);
+}
+
+// Hangs a new element as the left or right leaf of p_parent (the root sentinel: left), threads
+// it into the order chain and rebalances.
+inline void rb_link_leaf(RBLinks *p_node, RBLinks *p_parent, bool p_as_left, RBLinks *p_root, RBLinks *p_nil) {
+	p_node->color = RBLinks::RED;
+	p_node->right = p_nil;
+	p_node->left = p_nil;
+	p_node->parent = p_parent;
+	if (p_as_left) {
+		p_parent->left = p_node;
+	} else {
+		p_parent->right = p_node;
+	}
+	p_node->_succ = rb_leaf_successor(p_node, p_root);
+	p_node->_pred = rb_leaf_predecessor(p_node, p_root);
+	if (p_node->_succ) {
+		p_node->_succ->_pred = p_node;
+	}
+	if (p_node->_pred) {
+		p_node->_pred->_succ = p_node;
+	}
+	rb_insert_fix(p_node, p_root, p_nil);
+}
+
+// Restores the black heights after a black element was spliced out; p_sibling is the sibling
+// of the emptied position.
+inline void rb_erase_fix(RBLinks *p_sibling, RBLinks *p_root, RBLinks *p_nil) {
+	RBLinks *node = p_nil;
+	RBLinks *sibling = p_sibling;
+	RBLinks *parent = sibling->parent;
+
+	while (node != p_root->left) {
+		if (sibling->color == RBLinks::RED) {
+			rb_set_color(sibling, RBLinks::BLACK, p_nil);
+			rb_set_color(parent, RBLinks::RED, p_nil);
+			if (sibling == parent->right) {
+				sibling = sibling->left;
+				rb_turn_left(parent, p_nil);
+			} else {
+				sibling = sibling->right;
+				rb_turn_right(parent, p_nil);
+			}
+		}
+
+		if ((sibling->left->color == RBLinks::BLACK) && (sibling->right->color == RBLinks::BLACK)) {
+			rb_set_color(sibling, RBLinks::RED, p_nil);
+			if (parent->color == RBLinks::RED) {
+				rb_set_color(parent, RBLinks::BLACK, p_nil);
+				break;
+			}
+			node = parent;
+			parent = node->parent;
+			sibling = (node == parent->left) ? parent->right : parent->left;
+		} else {
+			if (sibling == parent->right) {
+				if (sibling->right->color == RBLinks::BLACK) {
+					rb_set_color(sibling->left, RBLinks::BLACK, p_nil);
+					rb_set_color(sibling, RBLinks::RED, p_nil);
+					rb_turn_right(sibling, p_nil);
+					sibling = sibling->parent;
+				}
+				rb_set_color(sibling, parent->color, p_nil);
+				rb_set_color(parent, RBLinks::BLACK, p_nil);
+				rb_set_color(sibling->right, RBLinks::BLACK, p_nil);
+				rb_turn_left(parent, p_nil);
+			} else {
+				if (sibling->left->color == RBLinks::BLACK) {
+					rb_set_color(sibling->right, RBLinks::BLACK, p_nil);
+					rb_set_color(sibling, RBLinks::RED, p_nil);
+					rb_turn_left(sibling, p_nil);
+					sibling = sibling->parent;
+				}
+				rb_set_color(sibling, parent->color, p_nil);
+				rb_set_color(parent, RBLinks::BLACK, p_nil);
+				rb_set_color(sibling->left, RBLinks::BLACK, p_nil);
+				rb_turn_right(parent, p_nil);
+			}
+			break;
+		}
+	}
+
+	FAIL_IF(p_nil->color != RBLinks::BLACK);
+}
+
+// Takes an element out of the tree and the order chain and rebalances; the caller frees it.
+inline void rb_unlink(RBLinks *p_node, RBLinks *p_root, RBLinks *p_nil) {
+	RBLinks *rp = ((p_node->left == p_nil) || (p_node->right == p_nil)) ? p_node : p_node->_succ;
+	RBLinks *node = (rp->left == p_nil) ? rp->right : rp->left;
+
+	RBLinks *sibling;
+	if (rp == rp->parent->left) {
+		rp->parent->left = node;
+		sibling = rp->parent->right;
+	} else {
+		rp->parent->right = node;
+		sibling = rp->parent->left;
+	}
+
+	if (node->color == RBLinks::RED) {
+		node->parent = rp->parent;
+		rb_set_color(node, RBLinks::BLACK, p_nil);
+	} else if (rp->color == RBLinks::BLACK && rp->parent != p_root) {
+		rb_erase_fix(sibling, p_root, p_nil);
+	}
+
+	if (rp != p_node) {
+		FAIL_IF(rp == p_nil);
+
+		rp->left = p_node->left;
+		rp->right = p_node->right;
+		rp->parent = p_node->parent;
+		rb_set_color(rp, p_node->color, p_nil);
+		if (p_node->left != p_nil) {
+			p_node->left->parent = rp;
+		}
+		if (p_node->right != p_nil) {
+			p_node->right->parent = rp;
+		}
+		if (p_node == p_node->parent->left) {
+			p_node->parent->left = rp;
+		} else {
+			p_node->parent->right = rp;
+		}
+	}
+
+	if (p_node->_succ) {
+		p_node->_succ->_pred = p_node->_pred;
+	}
+	if (p_node->_pred) {
+		p_node->_pred->_succ = p_node->_succ;
+	}
 }

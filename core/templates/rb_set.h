@@ -158,10 +158,7 @@ private:
 		if (unlikely(!_data._root)) {
 			return false;
 		}
-		_data._root->color = BLACK;
-		_data._root->left = _data._nil;
-		_data._root->right = _data._nil;
-		_data._root->parent = _data._nil;
+		rb_init_root(_data._root, _data._nil);
 		return true;
 	}
 
@@ -187,68 +184,8 @@ private:
 		return nullptr;
 	}
 
-	RBLinks *_front() const {
-		if (!_data._root || _data._root->left == _data._nil) {
-			return nullptr;
-		}
-		return rb_leftmost(_data._root->left, _data._nil);
-	}
-
-	RBLinks *_back() const {
-		if (!_data._root || _data._root->left == _data._nil) {
-			return nullptr;
-		}
-		return rb_rightmost(_data._root->left, _data._nil);
-	}
-
-	void _set_color(RBLinks *p_node, int p_color) {
-		FAIL_IF(p_node == _data._nil && p_color == RED);
-		p_node->color = p_color;
-	}
-
-	void _insert_rb_fix(RBLinks *p_new_node) {
-		RBLinks *node = p_new_node;
-		RBLinks *nparent = node->parent;
-		while (nparent->color == RED) {
-			RBLinks *ngrand_parent = nparent->parent;
-			if (nparent == ngrand_parent->left) {
-				if (ngrand_parent->right->color == RED) {
-					_set_color(nparent, BLACK);
-					_set_color(ngrand_parent->right, BLACK);
-					_set_color(ngrand_parent, RED);
-					node = ngrand_parent;
-					nparent = node->parent;
-				} else {
-					if (node == nparent->right) {
-						rb_turn_left(nparent, _data._nil);
-						node = nparent;
-						nparent = node->parent;
-					}
-					_set_color(nparent, BLACK);
-					_set_color(ngrand_parent, RED);
-					rb_turn_right(ngrand_parent, _data._nil);
-				}
-			} else {
-				if (ngrand_parent->left->color == RED) {
-					_set_color(nparent, BLACK);
-					_set_color(ngrand_parent->left, BLACK);
-					_set_color(ngrand_parent, RED);
-					node = ngrand_parent;
-					nparent = node->parent;
-				} else {
-					if (node == nparent->left) {
-						rb_turn_right(nparent, _data._nil);
-						node = nparent;
-						nparent = node->parent;
-					}
-					_set_color(nparent, BLACK);
-					_set_color(ngrand_parent, RED);
-					rb_turn_left(ngrand_parent, _data._nil);
-				}
-			}
-		}
-		_set_color(_data._root->left, BLACK);
-	}
+	RBLinks *_front() const { return rb_first(_data._root, _data._nil); }
+	RBLinks *_back() const { return rb_last(_data._root, _data._nil); }
 
 	Element *_insert(const T &p_value) {
 		RBLinks *new_parent = _data._root;
@@ -268,137 +205,13 @@ private:
 		if (unlikely(!new_node)) {
 			return nullptr;
 		}
-		new_node->color = RED;
-		new_node->right = _data._nil;
-		new_node->left = _data._nil;
-		new_node->parent = new_parent;
-		if (new_parent == _data._root || _less(p_value, _value_of(new_parent))) {
-			new_parent->left = new_node;
-		} else {
-			new_parent->right = new_node;
-		}
-
-		new_node->_succ = rb_leaf_successor(new_node, _data._root);
-		new_node->_pred = rb_leaf_predecessor(new_node, _data._root);
-		if (new_node->_succ) {
-			new_node->_succ->_pred = new_node;
-		}
-		if (new_node->_pred) {
-			new_node->_pred->_succ = new_node;
-		}
-
 		_data.size_cache++;
-		_insert_rb_fix(new_node);
+		rb_link_leaf(new_node, new_parent, new_parent == _data._root || _less(p_value, _value_of(new_parent)), _data._root, _data._nil);
 		return new_node;
 	}
 
-	// Restores the black heights after a black element was spliced out; p_sibling is the
-	// sibling of the emptied position.
-	void _erase_fix_rb(RBLinks *p_sibling) {
-		RBLinks *node = _data._nil;
-		RBLinks *sibling = p_sibling;
-		RBLinks *parent = sibling->parent;
-
-		while (node != _data._root->left) {
-			if (sibling->color == RED) {
-				_set_color(sibling, BLACK);
-				_set_color(parent, RED);
-				if (sibling == parent->right) {
-					sibling = sibling->left;
-					rb_turn_left(parent, _data._nil);
-				} else {
-					sibling = sibling->right;
-					rb_turn_right(parent, _data._nil);
-				}
-			}
-
-			if ((sibling->left->color == BLACK) && (sibling->right->color == BLACK)) {
-				_set_color(sibling, RED);
-				if (parent->color == RED) {
-					_set_color(parent, BLACK);
-					break;
-				}
-				node = parent;
-				parent = node->parent;
-				sibling = (node == parent->left) ? parent->right : parent->left;
-			} else {
-				if (sibling == parent->right) {
-					if (sibling->right->color == BLACK) {
-						_set_color(sibling->left, BLACK);
-						_set_color(sibling, RED);
-						rb_turn_right(sibling, _data._nil);
-						sibling = sibling->parent;
-					}
-					_set_color(sibling, parent->color);
-					_set_color(parent, BLACK);
-					_set_color(sibling->right, BLACK);
-					rb_turn_left(parent, _data._nil);
-				} else {
-					if (sibling->left->color == BLACK) {
-						_set_color(sibling->right, BLACK);
-						_set_color(sibling, RED);
-						rb_turn_left(sibling, _data._nil);
-						sibling = sibling->parent;
-					}
-					_set_color(sibling, parent->color);
-					_set_color(parent, BLACK);
-					_set_color(sibling->left, BLACK);
-					rb_turn_right(parent, _data._nil);
-				}
-				break;
-			}
-		}
-
-		FAIL_IF(_data._nil->color != BLACK);
-	}
-
 	void _erase(Element *p_node) {
-		RBLinks *rp = ((p_node->left == _data._nil) || (p_node->right == _data._nil)) ? p_node : p_node->_succ;
-		RBLinks *node = (rp->left == _data._nil) ? rp->right : rp->left;
-
-		RBLinks *sibling;
-		if (rp == rp->parent->left) {
-			rp->parent->left = node;
-			sibling = rp->parent->right;
-		} else {
-			rp->parent->right = node;
-			sibling = rp->parent->left;
-		}
-
-		if (node->color == RED) {
-			node->parent = rp->parent;
-			_set_color(node, BLACK);
-		} else if (rp->color == BLACK && rp->parent != _data._root) {
-			_erase_fix_rb(sibling);
-		}
-
-		if (rp != p_node) {
-			FAIL_IF(rp == _data._nil);
-
-			rp->left = p_node->left;
-			rp->right = p_node->right;
-			rp->parent = p_node->parent;
-			_set_color(rp, p_node->color);
-			if (p_node->left != _data._nil) {
-				p_node->left->parent = rp;
-			}
-			if (p_node->right != _data._nil) {
-				p_node->right->parent = rp;
-			}
-			if (p_node == p_node->parent->left) {
-				p_node->parent->left = rp;
-			} else {
-				p_node->parent->right = rp;
-			}
-		}
-
-		if (p_node->_succ) {
-			p_node->_succ->_pred = p_node->_pred;
-		}
-		if (p_node->_pred) {
-			p_node->_pred->_succ = p_node->_succ;
-		}
-
+		rb_unlink(p_node, _data._root, _data._nil);
 		memdelete_allocator<Element, A>(p_node);
 		_data.size_cache--;
 		FAIL_IF(_data._nil->color == RED);

@@ -101,8 +101,26 @@ public:
 	Error resize_initialized(Size p_size) { return _cowdata.template resize<true>(p_size); }
 	_FORCE_INLINE_ void clear() { _cowdata = CowData<T>(); }
 
-	// Returns true on failure. Values taken by value may come from this vector.
-	bool push_back(T p_elem);
+	// Returns true on failure. Values taken by value may come from this vector. Inline: an
+	// unshared block with room only records the new size.
+	_FORCE_INLINE_ bool push_back(T p_elem) {
+		T *slot = _cowdata._append_in_place();
+		if (likely(slot != nullptr)) {
+			// The new slot as `resize` would leave it, then the assignment.
+			if constexpr (!std::is_trivially_constructible_v<T>) {
+				CowData<T>::_initialize(slot, 1);
+			}
+		} else {
+			const Size index = size();
+			const Error err = resize(index + 1);
+			FAIL_IF_V(err, true);
+			// The block is now this vector's own and the last slot in range: no unsharing or
+			// bounds check is needed (what `set` would do).
+			slot = const_cast<T *>(_cowdata.ptr()) + index;
+		}
+		*slot = p_elem;
+		return false;
+	}
 	_FORCE_INLINE_ bool append(const T &p_elem) { return push_back(p_elem); }
 	void append_array(Vector<T> p_other);
 	Error insert(Size p_pos, T p_val) { return _cowdata.insert(p_pos, p_val); }
@@ -277,17 +295,6 @@ bool Vector<T>::operator==(const Vector<T> &p_other) const {
 template <typename T>
 bool Vector<T>::operator!=(const Vector<T> &p_other) const {
 	return !(*this == p_other);
-}
-
-template <typename T>
-bool Vector<T>::push_back(T p_elem) {
-	const Size index = size();
-	const Error err = resize(index + 1);
-	FAIL_IF_V(err, true);
-	// A resize that changed the size leaves this vector the only owner of its block, so the
-	// last slot is in range and writing it needs no unsharing (what `set` would check).
-	const_cast<T *>(_cowdata.ptr())[index] = p_elem;
-	return false;
 }
 
 template <typename T>

@@ -32,15 +32,17 @@ ContainerRepeatGuard::ContainerRepeatGuard(Walk p_walk, const void *p_body) :
 		cut = true;
 		return;
 	}
-	if (record.entered.has(p_body)) {
+	// One lookup for the common first entry: the set grows unless the body was there (or, at
+	// its largest, could not take it: then it is looked up).
+	const uint32_t entered_before = record.entered.size();
+	record.entered.insert(p_body);
+	if (record.entered.size() == entered_before && record.entered.has(p_body)) {
 		if (++record.repeats > REPEAT_LIMIT) {
 			cut = true;
 			first_repeat_cut = !record.repeats_reported;
 			record.repeats_reported = true;
 			return;
 		}
-	} else {
-		record.entered.insert(p_body);
 	}
 	record.path.push_back(p_body);
 	body = p_body;

@@ -253,10 +253,14 @@ Variant &Dictionary::_access(const Variant &p_key) {
 Variant *Dictionary::_getptr(const Variant &p_key) {
 	Variant *value = _p->variant_map.getptr(p_key);
 	if (value && unlikely(_p->read_only)) {
-		*_p->read_only = *value;
-		return _p->read_only;
+		return _read_only_copy(*value);
 	}
 	return value;
+}
+
+Variant *Dictionary::_read_only_copy(const Variant &p_value) {
+	*_p->read_only = p_value;
+	return _p->read_only;
 }
 
 Variant &Dictionary::operator[](const Variant &p_key) {
@@ -286,7 +290,12 @@ const Variant &Dictionary::operator[](const Variant &p_key) const {
 
 Variant *Dictionary::getptr(const Variant &p_key) {
 	if (likely(_p->typed_key.type == Variant::NIL)) {
-		return _getptr(p_key);
+		// _getptr, written out: the lookup of untyped keys is the hot path of scripts.
+		Variant *value = _p->variant_map.getptr(p_key);
+		if (value && unlikely(_p->read_only)) {
+			return _read_only_copy(*value);
+		}
+		return value;
 	}
 	Variant key = p_key;
 	if (unlikely(!_p->typed_key.validate(key, "getptr"))) {

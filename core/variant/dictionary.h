@@ -31,6 +31,8 @@ class Dictionary {
 	// Entry access for a key that the key typing has already accepted.
 	Variant &_access(const Variant &p_key);
 	Variant *_getptr(const Variant &p_key);
+	// On a read-only Dictionary: the value copied into the body's scratch value.
+	Variant *_read_only_copy(const Variant &p_value);
 	// The scratch value handed out for a key the key typing refuses.
 	Variant &_invalid_key_scratch() const;
 	// Every key of this one found in the other with an equal value (same sizes known).

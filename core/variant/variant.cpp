@@ -27,9 +27,11 @@ static_assert(sizeof(Transform2D) == 6 * sizeof(real_t) && sizeof(::AABB) == 6 *
 static_assert(sizeof(Basis) == 9 * sizeof(real_t) && sizeof(Transform3D) == 12 * sizeof(real_t));
 static_assert(sizeof(Projection) == 16 * sizeof(real_t));
 
-PagedAllocator<Variant::Pools::BucketSmall, true> Variant::Pools::_bucket_small;
-PagedAllocator<Variant::Pools::BucketMedium, true> Variant::Pools::_bucket_medium;
-PagedAllocator<Variant::Pools::BucketLarge, true> Variant::Pools::_bucket_large;
+// Built before any other static object, so that a program may register the Variant tables (whose
+// constants are pooled values) from a static initialiser of its own.
+__attribute__((init_priority(101))) PagedAllocator<Variant::Pools::BucketSmall, true> Variant::Pools::_bucket_small;
+__attribute__((init_priority(101))) PagedAllocator<Variant::Pools::BucketMedium, true> Variant::Pools::_bucket_medium;
+__attribute__((init_priority(101))) PagedAllocator<Variant::Pools::BucketLarge, true> Variant::Pools::_bucket_large;
 
 /*************************************************************************/
 /*  Type names                                                           */
@@ -136,10 +138,8 @@ void Variant::unregister_types() {
 	_unregister_variant_utility_functions();
 }
 
-// The operator, set/get, constructor, destructor and built-in method tables live in their own
-// sources. The utility function table does not exist yet; its hooks are filled when it arrives.
-void Variant::_register_variant_utility_functions() {}
-void Variant::_unregister_variant_utility_functions() {}
+// The operator, set/get, constructor, destructor, built-in method and utility function tables
+// live in their own sources.
 
 /*************************************************************************/
 /*  Object references                                                    */
@@ -1195,10 +1195,6 @@ static uint32_t _hash_packed_integers(const Vector<T> &p_array) {
 	}
 }
 
-uint32_t Variant::hash() const {
-	return recursive_hash(0);
-}
-
 uint32_t Variant::recursive_hash(int p_recursion_count) const {
 	switch (type) {
 		case NIL:
@@ -1339,7 +1335,7 @@ static bool _packed_same(const Vector<T> &p_a, const Vector<T> &p_b) {
 	return true;
 }
 
-bool Variant::hash_compare(const Variant &p_variant, int p_recursion_count, bool p_semantic_comparison) const {
+bool Variant::_hash_compare(const Variant &p_variant, int p_recursion_count, bool p_semantic_comparison) const {
 	if (type != p_variant.type) {
 		return false;
 	}
@@ -1469,10 +1465,7 @@ bool Variant::operator<(const Variant &p_variant) const {
 	return result.booleanize();
 }
 
-bool StringLikeVariantComparator::compare(const Variant &p_lhs, const Variant &p_rhs) {
-	if (p_lhs.hash_compare(p_rhs, 0, true)) {
-		return true;
-	}
+bool StringLikeVariantComparator::compare_across_types(const Variant &p_lhs, const Variant &p_rhs) {
 	// A String and a StringName of the same text are one key.
 	if (p_lhs.get_type() == Variant::STRING && p_rhs.get_type() == Variant::STRING_NAME) {
 		return *VariantPayload::get<StringName>(&p_rhs) == *VariantPayload::get<String>(&p_lhs);

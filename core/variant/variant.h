@@ -46,6 +46,10 @@ class Dictionary;
 class Object;
 class Signal;
 struct Face3;
+struct MethodInfo;
+class DefaultAllocator;
+template <typename T, typename A>
+class List;
 struct IPAddress;
 struct MethodInfo;
 struct PropertyInfo;
@@ -597,14 +601,25 @@ public:
 
 	/// `recursive_hash(0)`: equal for values that `hash_compare` (semantic) calls equal. Floats
 	/// are canonicalised first, so both zeros hash alike and so do all NaNs, in every type.
-	uint32_t hash() const;
+	/// Inline for the common keys of Variant-keyed maps, ints and strings.
+	_FORCE_INLINE_ uint32_t hash() const {
+		if (type == INT) {
+			return hash_u64_to_u32(uint64_t(_data._int));
+		}
+		return type == STRING ? _as<String>()->hash() : recursive_hash(0);
+	}
 	/// Containers add one to the depth for their elements and stop above the limit.
 	uint32_t recursive_hash(int p_recursion_count) const;
 	/// Same type and equal value; no conversion between types (INT 1 is not FLOAT 1.0). With
 	/// semantic comparison two NaN floats are equal; the float math types and the float and
 	/// vector packed arrays always count a NaN component equal to a NaN. Types without a rule
 	/// of their own use the `OP_EQUAL` evaluator.
-	bool hash_compare(const Variant &p_variant, int p_recursion_count = 0, bool p_semantic_comparison = true) const;
+	_FORCE_INLINE_ bool hash_compare(const Variant &p_variant, int p_recursion_count = 0, bool p_semantic_comparison = true) const {
+		if (type == INT && p_variant.type == INT) {
+			return _data._int == p_variant._data._int; // The common key, without a call.
+		}
+		return _hash_compare(p_variant, p_recursion_count, p_semantic_comparison);
+	}
 	/// As `hash_compare`, except that objects compare by id, and containers and packed arrays
 	/// by shared body.
 	bool identity_compare(const Variant &p_variant) const;
@@ -767,6 +782,25 @@ public:
 	/// which native extensions compare before they take the pointer form.
 	static uint32_t get_builtin_method_hash(Variant::Type p_type, const StringName &p_method);
 
+	// ---- Built-in constants and enumerations (variant_call_constants.cpp) --
+	// Named values of the types ("ZERO" of Vector2, "IDENTITY" of Transform3D, the named colours
+	// of Color) and named enumerations ("Axis" of Vector3, "Planes" of Projection), filled once
+	// at start-up and only read afterwards. Enumerators are not constants. A type out of range
+	// is reported; a missing name is not.
+
+	static bool has_constant(Variant::Type p_type, const StringName &p_value);
+	/// The constant's value; INT -1 for a missing name (INT 0 for a type out of range).
+	/// `r_valid`, when given, tells whether the name was found.
+	static Variant get_constant_value(Variant::Type p_type, const StringName &p_value, bool *r_valid = nullptr);
+	/// Appends the enumerators of the enumeration, in registration order (nothing when it is
+	/// missing); the list is not cleared first.
+	static void get_enumerations_for_enum(Variant::Type p_type, const StringName &p_enum_name, List<StringName, DefaultAllocator> *p_enumerations);
+	/// The enumerator's value; -1 when the enumeration or the enumerator is missing.
+	static int get_enum_value(Variant::Type p_type, const StringName &p_enum_name, const StringName &p_enumeration, bool *r_valid = nullptr);
+	static bool has_enum(Variant::Type p_type, const StringName &p_enum_name);
+	/// The enumeration an enumerator belongs to; the empty name when it belongs to none.
+	static StringName get_enum_for_enumeration(Variant::Type p_type, const StringName &p_enumeration);
+
 	// ---- Call error texts (variant_call_error.cpp) --------------------------
 
 	/// The message for a failed dynamic call: "'Class::method': " and the failure's text, or
@@ -777,6 +811,47 @@ public:
 	/// The message for a failed call of a callable, given the arguments its caller passed; the
 	/// bound and unbound layers are undone first so the text shows what the method received.
 	static String get_callable_error_text(const Callable &p_callable, const Variant **p_argptrs, int p_argcount, const Callable::CallError &p_error);
+
+	// ---- Utility functions (variant_utility.cpp) -----------------------------
+	// The global functions scripts call by name (`sin`, `lerp`, `print`, `str_to_var`, ...).
+	// The registry is filled by `register_types` and read-only until `unregister_types`: any
+	// thread may query and call it without a lock.
+
+	enum UtilityFunctionCategory : int32_t {
+		UTILITY_CATEGORY_MATH, // Pure computations: calls on constants may be folded.
+		UTILITY_CATEGORY_RANDOM,
+		UTILITY_CATEGORY_GENERAL,
+	};
+	/// The validated form: count and argument types already checked by the caller.
+	typedef void (*ValidatedUtilityFunction)(Variant *r_ret, const Variant **p_args, int p_argcount);
+	/// The raw form: each argument points at the raw value of its declared type (a Variant for
+	/// any type), the result at storage of the raw result type.
+	typedef void (*PTRUtilityFunction)(void *r_ret, const void **p_args, int p_argcount);
+
+	/// Calls a utility function by name. Unknown names give CALL_METHOD_NOT_FOUND and a wrong
+	/// count for a fixed-count function CALL_TOO_FEW/TOO_MANY_ARGUMENTS (nothing is called and
+	/// `r_ret` is untouched); otherwise the function sets the record itself.
+	static void call_utility_function(const StringName &p_name, Variant *r_ret, const Variant **p_args, int p_argcount, Callable::CallError &r_error);
+	// The queries answer false, null, 0 or NIL for a name that is not registered.
+	static bool has_utility_function(const StringName &p_name);
+	static ValidatedUtilityFunction get_validated_utility_function(const StringName &p_name);
+	static PTRUtilityFunction get_ptr_utility_function(const StringName &p_name);
+	static UtilityFunctionCategory get_utility_function_type(const StringName &p_name);
+	/// The name, arguments, result and vararg flag as a method description.
+	static MethodInfo get_utility_function_info(const StringName &p_name);
+	/// For a vararg function, the count its signature declares.
+	static int get_utility_function_argument_count(const StringName &p_name);
+	/// NIL for an argument of any type and for an index outside the declared arguments.
+	static Variant::Type get_utility_function_argument_type(const StringName &p_name, int p_arg);
+	static bool has_utility_function_return_value(const StringName &p_name);
+	/// NIL both for "any type" and for "no result" (`has_utility_function_return_value`).
+	static Variant::Type get_utility_function_return_type(const StringName &p_name);
+	static bool is_utility_function_vararg(const StringName &p_name);
+	/// A hash of the signature alone, the same in every build; 0 (reported) when unknown.
+	static uint32_t get_utility_function_hash(const StringName &p_name);
+	/// The registered names in registration order.
+	static void get_utility_function_list(List<StringName, DefaultAllocator> *r_functions);
+	static int get_utility_function_count();
 
 private:
 	/// Which types must release their payload before the type changes.
@@ -849,6 +924,9 @@ private:
 	_FORCE_INLINE_ ObjData &_get_obj() { return *_as<ObjData>(); }
 	_FORCE_INLINE_ const ObjData &_get_obj() const { return *_as<ObjData>(); }
 
+	// hash_compare beyond its inline case.
+	bool _hash_compare(const Variant &p_variant, int p_recursion_count, bool p_semantic_comparison) const;
+
 	// Makes this (any type) a copy of another Variant, which is never this one.
 	void reference(const Variant &p_variant);
 	// Releases the payload of the current type; the type is left as it is.
@@ -893,7 +971,14 @@ struct VariantComparator {
 /// As VariantComparator, and a STRING and a STRING_NAME of the same text are the same key
 /// (their hashes agree). The key equality of Dictionary and of the array searches.
 struct StringLikeVariantComparator {
-	static bool compare(const Variant &p_lhs, const Variant &p_rhs);
+	static _FORCE_INLINE_ bool compare(const Variant &p_lhs, const Variant &p_rhs) {
+		if (p_lhs.get_type() == p_rhs.get_type()) {
+			return p_lhs.hash_compare(p_rhs, 0, true);
+		}
+		return compare_across_types(p_lhs, p_rhs);
+	}
+	/// Two values of different types: only a STRING and a STRING_NAME can be one key.
+	static bool compare_across_types(const Variant &p_lhs, const Variant &p_rhs);
 };
 
 /// An order in which STRING and STRING_NAME values sort together by text (code point by code
@@ -914,30 +999,20 @@ Variant::PackedArrayRef<T> *Variant::PackedArrayRef<T>::create(const Vector<T> &
 
 // ---- Message formatting ----------------------------------------------------
 
-// Array's inline parts need Variant complete, and vformat needs Array complete.
+// Array's inline parts need Variant complete.
 #include "core/variant/array.h"
 
 // Reports a failed `vformat` (its pattern and sprintf's failure text) from this module.
 void _vformat_report_error(const String &p_format, const String &p_error);
+// `String::sprintf` over a run of values; a bad pattern is reported once and gives "".
+String _vformat_values(const String &p_format, const Variant *p_values, int p_count);
 
 /// The printf-style message builder: wraps each argument in a Variant (a character becomes an
 /// INT), formats them with `String::sprintf`, and on a bad pattern reports once and returns "".
 template <typename... VarArgs>
 String vformat(const String &p_text, const VarArgs... p_args) {
-	Variant args[sizeof...(p_args) + 1] = { p_args..., Variant() }; // The last one for no argument.
-	Array args_array;
-	args_array.resize(sizeof...(p_args));
-	for (uint32_t i = 0; i < sizeof...(p_args); i++) {
-		args_array[i] = args[i];
-	}
-
-	bool error = false;
-	const String fmt = p_text.sprintf(args_array, &error);
-	if (unlikely(error)) {
-		_vformat_report_error(p_text, fmt);
-		return String();
-	}
-	return fmt;
+	const Variant args[sizeof...(p_args) + 1] = { p_args..., Variant() }; // The last one for no argument.
+	return _vformat_values(p_text, args, int(sizeof...(p_args)));
 }
 
 /// The arguments wrapped in Variants, in order.

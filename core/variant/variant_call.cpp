@@ -13,6 +13,8 @@
 
 BuiltinMethodMap *builtin_method_info = nullptr;
 List<StringName> *builtin_method_order = nullptr;
+BuiltinConstantTable *builtin_constant_data = nullptr;
+BuiltinEnumTable *builtin_enum_data = nullptr;
 
 /*************************************************************************/
 /*  Registration                                                         */
@@ -30,13 +32,36 @@ void Variant::_register_variant_methods() {
 	}
 	builtin_method_info = memnew_arr(BuiltinMethodMap, Variant::VARIANT_MAX);
 	builtin_method_order = memnew_arr(List<StringName>, Variant::VARIANT_MAX);
+	builtin_constant_data = memnew_arr(BuiltinConstantTable, Variant::VARIANT_MAX);
+	builtin_enum_data = memnew_arr(BuiltinEnumTable, Variant::VARIANT_MAX);
 
 	// String and StringName: each String method followed by its StringName twin.
 	register_string_methods_search();
 	register_string_methods_convert();
+	// The math types, from Vector2 to Color.
+	register_math_2d_methods();
+	register_math_3d_methods();
+	register_math_color_methods();
+	// RID, NodePath, Callable and Signal; the matrix and box types; Dictionary.
+	register_reference_methods();
+	register_transform_methods();
+	register_dictionary_methods();
+	// Array; `get` and `set` of the ten packed arrays; PackedByteArray's whole list; the nine
+	// other packed arrays.
+	register_array_methods();
+	register_packed_array_accessors();
+	register_packed_byte_array_methods();
+	register_packed_array_methods();
+
+	// Last, once every method is in: the named constants and enumerations.
+	register_builtin_constants();
 }
 
 void Variant::_unregister_variant_methods() {
+	memdelete_arr(builtin_enum_data);
+	builtin_enum_data = nullptr;
+	memdelete_arr(builtin_constant_data);
+	builtin_constant_data = nullptr;
 	memdelete_arr(builtin_method_order);
 	builtin_method_order = nullptr;
 	memdelete_arr(builtin_method_info);

@@ -138,19 +138,23 @@ struct VariantArg<float> : VariantFloatArg<float> {};
 template <>
 struct VariantArg<double> : VariantFloatArg<double> {};
 
-// An enumeration: the int of its value.
-template <typename E>
-struct VariantArg<E, std::enable_if_t<std::is_enum_v<E>>> {
+// An enumeration travels as a Variant int through its underlying integer type: a parameter
+// receives the low bits of the 64-bit value, a result widens by that type's sign. An enumeration
+// that takes values from callers needs a fixed underlying type (any bit pattern is then valid).
+template <typename T>
+	requires std::is_enum_v<T>
+struct VariantArg<T, void> {
+	using Underlying = VariantArg<std::underlying_type_t<T>>;
 	static constexpr Variant::Type TYPE = Variant::INT;
-	using Converted = E;
+	using Converted = T;
 
-	static E convert(const Variant &p_value) { return E(p_value.operator long long()); }
-	static _FORCE_INLINE_ E read(const Variant *p_value) { return E(*VariantPayload::get<int64_t>(p_value)); }
-	static _FORCE_INLINE_ E read_ptr(const void *p_value) { return E(*static_cast<const int64_t *>(p_value)); }
+	static T convert(const Variant &p_value) { return T(Underlying::convert(p_value)); }
+	static _FORCE_INLINE_ T read(const Variant *p_value) { return T(Underlying::read(p_value)); }
+	static _FORCE_INLINE_ T read_ptr(const void *p_value) { return T(Underlying::read_ptr(p_value)); }
 
-	static Variant to_variant(E p_value) { return Variant(int64_t(p_value)); }
-	static _FORCE_INLINE_ void write(Variant *r_ret, E p_value) { *VariantPayload::get<int64_t>(r_ret) = int64_t(p_value); }
-	static _FORCE_INLINE_ void write_ptr(void *r_ret, E p_value) { *static_cast<int64_t *>(r_ret) = int64_t(p_value); }
+	static Variant to_variant(T p_value) { return Underlying::to_variant(std::underlying_type_t<T>(p_value)); }
+	static _FORCE_INLINE_ void write(Variant *r_ret, T p_value) { Underlying::write(r_ret, std::underlying_type_t<T>(p_value)); }
+	static _FORCE_INLINE_ void write_ptr(void *r_ret, T p_value) { Underlying::write_ptr(r_ret, std::underlying_type_t<T>(p_value)); }
 };
 
 template <typename E>
@@ -167,6 +171,7 @@ struct VariantArg<BitField<E>> {
 	static _FORCE_INLINE_ void write_ptr(void *r_ret, BitField<E> p_value) { *static_cast<int64_t *>(r_ret) = int64_t(p_value); }
 };
 
+// An object identifier is a Variant int holding the id's 64 bits.
 template <>
 struct VariantArg<ObjectID> {
 	static constexpr Variant::Type TYPE = Variant::INT;

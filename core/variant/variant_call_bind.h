@@ -245,7 +245,10 @@ struct BuiltinVarargMethod<M, T, HAS_RETURN, RETURN_TYPE, VariantParameterList<P
 		Variant ret;
 		Callable::CallError error;
 		M(&base, pointers.ptr(), count, ret, error);
-		if constexpr (HAS_RETURN) {
+		if constexpr (HAS_RETURN && RETURN_TYPE == Variant::CALLABLE) {
+			// A Callable result (Callable's `bind`) is written as the bare Callable.
+			*static_cast<Callable *>(r_ret) = ret.operator Callable();
+		} else if constexpr (HAS_RETURN) {
 			*static_cast<Variant *>(r_ret) = ret;
 		} else {
 			(void)r_ret;
@@ -303,9 +306,10 @@ void bind_builtin_static(const char *p_name, const Vector<Variant> &p_defaults =
 
 /// Registers the method `M` with a variable argument list under the type of `T`: const, with a
 /// result of `RETURN_TYPE` (NIL: any value) when `HAS_RETURN`, and the leading arguments
-/// `FixedArguments`. `p_argument_names` names them (only Callable's `rpc_id` does).
+/// `FixedArguments`. `p_argument_names` names them (only Callable's `rpc_id` does);
+/// `p_argument_type`, when given, answers the argument types instead of the fixed list.
 template <BuiltinVarargOperation M, typename T, bool HAS_RETURN, Variant::Type RETURN_TYPE = Variant::NIL, typename FixedArguments = VariantParameterList<>>
-void bind_builtin_vararg(const char *p_name, const Vector<String> &p_argument_names = Vector<String>()) {
+void bind_builtin_vararg(const char *p_name, const Vector<String> &p_argument_names = Vector<String>(), Variant::BuiltinMethodArgTypeFn p_argument_type = nullptr) {
 	using B = BuiltinVarargMethod<M, T, HAS_RETURN, RETURN_TYPE, FixedArguments>;
 	BuiltinMethodRecord record = builtin_method_forms<B>();
 	record.argument_names = p_argument_names;
@@ -314,7 +318,7 @@ void bind_builtin_vararg(const char *p_name, const Vector<String> &p_argument_na
 	record.is_vararg = true;
 	record.return_type = RETURN_TYPE;
 	record.argument_count = B::Shape::ARGUMENT_COUNT;
-	record.get_argument_type = B::Shape::argument_type;
+	record.get_argument_type = p_argument_type != nullptr ? p_argument_type : B::Shape::argument_type;
 	register_builtin_method<BuiltinBase<T>>(StringName(p_name), record);
 }
 
@@ -324,4 +328,23 @@ template <auto M, typename... D>
 void bind_string_method_pair(const char *p_name, const D &...p_defaults) {
 	bind_builtin_method<M, BuiltinBase<String>>(p_name, make_variant_array(p_defaults...));
 	bind_builtin_method<M, StringNameAsString>(p_name, make_variant_array(p_defaults...));
+}
+
+/// Registers the instance method `M` of type `T`, its defaults made from literals in argument
+/// order: `bind_method<Vector2, &Vector2::limit_length>("limit_length", 1.0)`.
+template <typename T, auto M, typename... D>
+void bind_method(const char *p_name, const D &...p_defaults) {
+	bind_builtin_method<M, BuiltinBase<T>>(p_name, make_variant_array(p_defaults...));
+}
+
+/// As `bind_method`, for an operation that changes nothing but is registered as not const.
+template <typename T, auto M, typename... D>
+void bind_method_not_const(const char *p_name, const D &...p_defaults) {
+	bind_builtin_method<M, BuiltinBase<T>, BuiltinConstness::NOT_CONST>(p_name, make_variant_array(p_defaults...));
+}
+
+/// Registers the static method `M` of type `T`.
+template <typename T, auto M, typename... D>
+void bind_static(const char *p_name, const D &...p_defaults) {
+	bind_builtin_static<M, BuiltinBase<T>>(p_name, make_variant_array(p_defaults...));
 }

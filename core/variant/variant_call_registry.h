@@ -8,6 +8,7 @@
 
 #include "core/string/string_name.h"
 #include "core/templates/a_hash_map.h"
+#include "core/templates/hash_map.h"
 #include "core/templates/list.h"
 #include "core/variant/variant.h"
 
@@ -37,6 +38,25 @@ typedef AHashMap<StringName, BuiltinMethodRecord> BuiltinMethodMap;
 extern BuiltinMethodMap *builtin_method_info;
 extern List<StringName> *builtin_method_order;
 
+/// The named constants of one type. Every built-in constant is a Variant; the int-valued map
+/// stays empty and is only consulted first.
+struct BuiltinConstantTable {
+	HashMap<StringName, int64_t> value;
+	HashMap<StringName, Variant> variant_value;
+};
+
+/// The named enumerations of one type: enumeration name to its enumerators (name to value), and
+/// each enumerator back to its enumeration. Enumerators are not constants.
+struct BuiltinEnumTable {
+	HashMap<StringName, HashMap<StringName, int32_t>> value;
+	HashMap<StringName, StringName> enumeration_of;
+};
+
+/// The 39 constant and enumeration tables, indexed by type; filled in the last registration
+/// step, null outside start-up and shut-down.
+extern BuiltinConstantTable *builtin_constant_data;
+extern BuiltinEnumTable *builtin_enum_data;
+
 /// Files a new record under the type and appends the name to the type's order; the caller has
 /// checked that the name is new.
 void builtin_method_insert(Variant::Type p_type, const StringName &p_name, const BuiltinMethodRecord &p_record);
@@ -53,3 +73,16 @@ void register_builtin_method(const StringName &name, const BuiltinMethodRecord &
 // run once, each in a source of its own.
 __attribute__((cold)) void register_string_methods_search();
 __attribute__((cold)) void register_string_methods_convert();
+__attribute__((cold)) void register_math_2d_methods();
+__attribute__((cold)) void register_math_3d_methods();
+__attribute__((cold)) void register_math_color_methods();
+__attribute__((cold)) void register_reference_methods();
+__attribute__((cold)) void register_transform_methods();
+__attribute__((cold)) void register_dictionary_methods();
+__attribute__((cold)) void register_array_methods();
+__attribute__((cold)) void register_packed_array_accessors();
+__attribute__((cold)) void register_packed_byte_array_methods();
+// The shared packed-array list of PackedByteArray, which starts its own registration step.
+__attribute__((cold)) void register_packed_byte_array_common_methods();
+__attribute__((cold)) void register_packed_array_methods();
+__attribute__((cold)) void register_builtin_constants();

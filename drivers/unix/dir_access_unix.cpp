@@ -3,9 +3,14 @@
 #include "core/core_globals.h"
 #include "core/errors/error_macros.h"
 
+#include "core/variant/variant.h"
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 // The text of the process's working directory: UTF-8, or Latin-1 when it is not valid UTF-8.
@@ -113,7 +118,13 @@ static bool _is_inside_root(const String &p_path, const String &p_root) {
 Error DirAccessUnix::change_dir(String p_dir) {
 	_GlobalLockGuard guard;
 
+	const String requested = p_dir;
 	p_dir = fix_path(p_dir);
+	if (p_dir.is_empty() && !requested.is_empty()) {
+		// fix_path refused a path that leaves its root (and reported it): the object stays,
+		// as for any other way out of the root.
+		return OK;
+	}
 
 	char real_current_dir_name[2048];
 	FAIL_IF_NULL_V(getcwd(real_current_dir_name, 2048), ERR_BUG);
@@ -215,6 +226,129 @@ Error DirAccessUnix::remove(String p_name) {
 	}
 	const int err = S_ISDIR(st.st_mode) ? rmdir(path_utf8.get_data()) : unlink(path_utf8.get_data());
 	return err == 0 ? OK : FAILED;
+}
+
+bool DirAccessUnix::is_readable(String p_dir) {
+	_GlobalLockGuard guard;
+	const String path = _full_path(p_dir, get_current_dir());
+	return access(path.utf8().get_data(), R_OK) == 0;
+}
+
+bool DirAccessUnix::is_writable(String p_dir) {
+	_GlobalLockGuard guard;
+	const String path = _full_path(p_dir, get_current_dir());
+	return access(path.utf8().get_data(), W_OK) == 0;
+}
+
+uint64_t DirAccessUnix::get_modified_time(String p_file) {
+	const String path = _full_path(p_file, current_dir);
+	struct stat st = {};
+	if (stat(path.utf8().get_data(), &st) == 0) {
+		return uint64_t(st.st_mtime);
+	}
+	FAIL_ALWAYS_V(0);
+}
+
+uint64_t DirAccessUnix::get_space_left() {
+	struct statvfs vfs = {};
+	if (statvfs(current_dir.utf8().get_data(), &vfs) != 0) {
+		return 0;
+	}
+	return uint64_t(vfs.f_bavail) * uint64_t(vfs.f_frsize);
+}
+
+bool DirAccessUnix::is_link(String p_file) {
+	const String path = _trim_trailing_slash(_full_path(p_file, get_current_dir()));
+	struct stat st = {};
+	return lstat(path.utf8().get_data(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+String DirAccessUnix::read_link(String p_file) {
+	const String path = _trim_trailing_slash(_full_path(p_file, get_current_dir()));
+	char buf[1024] = {};
+	const ssize_t len = readlink(path.utf8().get_data(), buf, sizeof(buf) - 1);
+	if (len > 0) {
+		return String::utf8(buf, int(len));
+	}
+	return String();
+}
+
+Error DirAccessUnix::create_link(String p_source, String p_target) {
+	const String target = _full_path(p_target, get_current_dir());
+	const String source = fix_path(p_source);
+	return symlink(source.utf8().get_data(), target.utf8().get_data()) == 0 ? OK : FAILED;
+}
+
+bool DirAccessUnix::is_equivalent(const String &p_path_a, const String &p_path_b) const {
+	struct stat st_a = {};
+	struct stat st_b = {};
+	if (stat(fix_path(p_path_a).utf8().get_data(), &st_a) != 0 || stat(fix_path(p_path_b).utf8().get_data(), &st_b) != 0) {
+		return DirAccess::is_equivalent(p_path_a, p_path_b);
+	}
+	return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
+}
+
+Vector<String> DirAccessUnix::_get_drives() const {
+	Vector<String> list;
+	list.push_back("/");
+
+	const char *home = getenv("HOME");
+	if (home) {
+		const String home_dir = String::utf8(home);
+		if (!list.has(home_dir)) {
+			list.push_back(home_dir);
+		}
+		char path[1024];
+		snprintf(path, sizeof(path), "%s/.config/gtk-3.0/bookmarks", home);
+		FILE *fd = fopen(path, "r");
+		if (fd) {
+			char line[1024];
+			while (fgets(line, sizeof(line), fd)) {
+				if (strncmp(line, "file://", 7) != 0) {
+					continue;
+				}
+				const Vector<String> pieces = String::utf8(line + 7).strip_edges().split_spaces();
+				if (pieces.is_empty()) {
+					continue;
+				}
+				const String fpath = pieces[0].uri_file_decode();
+				if (!fpath.is_empty() && !list.has(fpath)) {
+					list.push_back(fpath);
+				}
+			}
+			fclose(fd);
+		}
+		// The desktop folder is the platform layer's to give; none is known here.
+	}
+	if (list.size() > 1) {
+		list.sort();
+	}
+	return list;
+}
+
+int DirAccessUnix::get_drive_count() {
+	return int(_get_drives().size());
+}
+
+String DirAccessUnix::get_drive(int p_drive) {
+	const Vector<String> list = _get_drives();
+	FAIL_INDEX_V(p_drive, list.size(), String());
+	return list[p_drive];
+}
+
+int DirAccessUnix::get_current_drive() {
+	const Vector<String> list = _get_drives();
+	const String path = get_current_dir().to_lower();
+	int drive = 0;
+	int longest = 0;
+	for (int i = 0; i < list.size(); i++) {
+		const String d = list[i].to_lower();
+		if (d.length() > longest && path.begins_with(d)) {
+			longest = d.length();
+			drive = i;
+		}
+	}
+	return drive;
 }
 
 DirAccessUnix::DirAccessUnix() {

@@ -7,6 +7,7 @@
 // Made and started on the main thread; the conversions may then be called from any thread.
 
 #include "core/os/os.h"
+#include "core/templates/hash_map.h"
 
 class OS_Unix : public OS {
 public:
@@ -23,11 +24,60 @@ public:
 	/// without terminator. Empty, with a report, when the converter is not loaded, does not
 	/// know the page or meets a character the page cannot hold.
 	Vector<uint8_t> string_to_multibyte(const String &p_encoding, const String &p_string) const override;
+	String multibyte_to_string(const String &p_encoding, const Vector<uint8_t> &p_array) const override;
 
 	/// Seconds since the Unix epoch, from the system's real-time clock.
 	double get_unix_time() const override;
 	/// Microseconds since this object was made, from the monotonic clock.
 	uint64_t get_ticks_usec() const override;
+	/// "/tmp".
+	String get_temp_path() const override;
+
+	// ---- System services ----
+	String get_stdin_string(int64_t p_buffer_size = 1024) override;
+	Vector<uint8_t> get_stdin_buffer(int64_t p_buffer_size = 1024) override;
+	StdHandleType get_stdin_type() const override;
+	StdHandleType get_stdout_type() const override;
+	StdHandleType get_stderr_type() const override;
+	/// In requests of at most 256 bytes, as the system allows.
+	Error get_entropy(uint8_t *r_buffer, int p_bytes) override;
+	String get_name() const override { return "Unix"; }
+	/// The local time zone: bias in minutes east of UTC and the zone's abbreviation.
+	TimeZoneInfo get_time_zone_info() const override;
+	void delay_usec(uint32_t p_usec) const override;
+	/// "LANG" up to its first "."; "en" when unset.
+	String get_locale() const override;
+	/// Looks for the library as given ("./" before a relative path), beside the executable,
+	/// then in "../lib" beside it.
+	Error open_dynamic_library(const String &p_path, void *&p_library_handle, NMExtensionData *p_data = nullptr) override;
+	Error close_dynamic_library(void *p_library_handle) override;
+	/// A missing symbol is reported unless `p_optional`.
+	Error get_dynamic_library_symbol_handle(void *p_library_handle, const String &p_name, void *&p_symbol_handle, bool p_optional = false) override;
+	Error set_cwd(const String &p_cwd) override;
+	bool has_environment(const String &p_var) const override;
+	/// The value as UTF-8, or Latin-1 when it is not valid UTF-8; "" when unset.
+	String get_environment(const String &p_var) const override;
+	/// A name that is empty or holds "=" is refused (reported) and nothing changes.
+	void set_environment(const String &p_var, const String &p_value) const override;
+	void unset_environment(const String &p_var) const override;
+	String get_user_data_dir(const String &p_user_dir) const override;
+	using OS::get_user_data_dir;
+
+	// ---- Processes (between initialize_core and finalize_core) ----
+	/// With `r_pipe`, runs the command through the shell with every word single-quoted, so
+	/// nothing in the path or the arguments is interpreted; otherwise forks and execs directly.
+	Error execute(const String &p_path, const List<String> &p_arguments, String *r_pipe = nullptr, int *r_exitcode = nullptr, bool read_stderr = false, Mutex *p_pipe_mutex = nullptr, bool p_open_console = false) override;
+	Dictionary execute_with_pipe(const String &p_path, const List<String> &p_arguments, bool p_blocking = true) override;
+	/// Forks, detaches the child into its own session and execs the program (no shell).
+	Error create_process(const String &p_path, const List<String> &p_arguments, ProcessID *r_child_id = nullptr, bool p_open_console = false) override;
+	/// SIGKILL, then reaps the child so it leaves no zombie; its record is left as it was.
+	Error kill(const ProcessID &p_pid) override;
+	int get_process_id() const override;
+	bool is_process_running(const ProcessID &p_pid) const override;
+	int get_process_exit_code(const ProcessID &p_pid) const override;
+
+	/// The shell command line `execute` runs for captured output (exposed for its tests).
+	static String _build_shell_command(const String &p_path, const List<String> &p_arguments, bool p_read_stderr);
 
 	/// Whether the character-set converter was loaded.
 	bool is_iconv_loaded() const { return _iconv_ok; }
@@ -44,6 +94,19 @@ protected:
 	void _unload_iconv();
 
 private:
+	struct ProcessInfo {
+		mutable bool is_running = true;
+		mutable int exit_code = -1;
+	};
+	// Whether a child runs; on its end records (and gives) its status. Under the table lock.
+	bool _check_pid_is_running(const ProcessID &p_pid, int *r_status) const;
+	// Adds a running record for a child just started.
+	void _add_process(ProcessID p_pid);
+
+	// Children started by execute_with_pipe and create_process; records are never removed.
+	HashMap<ProcessID, ProcessInfo> *process_map = nullptr;
+	mutable Mutex process_map_mutex;
+
 	// Tries the system's converter libraries in turn (run by the constructor).
 	void _load_iconv();
 	// Runs an open converter over the input, growing the output as needed. 0 on success,

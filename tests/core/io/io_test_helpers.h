@@ -6,15 +6,19 @@
 // folder of the test's choosing.
 // TempDir makes a fresh folder under the system's temporary folder and removes it with all
 // its contents when it goes. register_unix_file_access() installs the POSIX file and directory
-// back ends for every access type, as the platform does at start-up.
+// back ends for every access type, as the platform does at start-up. UnixFileTest is a fixture
+// with all three: the back ends, a TestOS and a TempDir that is the user-data folder.
 
 #include "core/io/dir_access.h"
 #include "core/io/file_access.h"
 #include "core/string/ustring.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "drivers/unix/file_access_unix_pipe.h"
 #include "tests/core/os/os_test_helpers.h"
 #include "tests/core/string/string_test_helpers.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,6 +33,7 @@ inline void register_unix_file_access() {
 	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_RESOURCES);
 	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_USERDATA);
 	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_FILESYSTEM);
+	FileAccess::make_default<FileAccessUnixPipe>(FileAccess::ACCESS_PIPE);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_RESOURCES);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_USERDATA);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_FILESYSTEM);
@@ -82,3 +87,14 @@ inline std::vector<std::string> list_names(const std::string &p_path) {
 	std::sort(names.begin(), names.end());
 	return names;
 }
+
+class UnixFileTest : public testing::Test {
+protected:
+	TestOS os;
+	TempDir dir;
+
+	void SetUp() override {
+		register_unix_file_access();
+		os.user_data_dir = dir.str();
+	}
+};

@@ -42,8 +42,15 @@ protected:
 		position = 0;
 		return OK;
 	}
+	uint64_t _get_modified_time(const String &) override { return 0; }
+	uint64_t _get_access_time(const String &) override { return 0; }
+	int64_t _get_size(const String &) override { return int64_t(length); }
 	uint32_t _get_unix_permissions(const String &) override { return 0; }
 	Error _set_unix_permissions(const String &, uint32_t) override { return ERR_UNAVAILABLE; }
+	bool _get_hidden_attribute(const String &) override { return false; }
+	Error _set_hidden_attribute(const String &, bool) override { return ERR_UNAVAILABLE; }
+	bool _get_read_only_attribute(const String &) override { return false; }
+	Error _set_read_only_attribute(const String &, bool) override { return ERR_UNAVAILABLE; }
 
 private:
 	bool opened = false;

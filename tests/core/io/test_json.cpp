@@ -46,6 +46,8 @@ TEST(JSONStringify, Scalars) {
 		{ -inf, "-inf", "-inf" },
 		{ "a\"b\\c\nd\te", "\"a\\\"b\\\\c\\nd\\te\"", "\"a\\\"b\\\\c\\nd\\te\"" },
 		{ StringName("name"), "\"name\"", "\"name\"" },
+		// A vertical tab has no short JSON escape: written as \u000b so that the text reads back.
+		{ "v\vt\\v", "\"v\\u000bt\\\\v\"", "\"v\\u000bt\\\\v\"" },
 		{ Vector2(1, 2), "\"(1.0, 2.0)\"", "\"(1.0, 2.0)\"" },
 		{ PackedByteArray({ 1, 2 }), "\"[1, 2]\"", "\"[1, 2]\"" },
 	};
@@ -158,4 +160,177 @@ TEST(JSONStringify, VariantToJsonStringSortsAndIsCompact) {
 	members["z"] = 0.5;
 	members["a"] = Array();
 	EXPECT_EQ(utf8_of(Variant(members).to_json_string()), "{\"a\":[],\"z\":0.5}");
+}
+
+namespace {
+
+struct JSONParseOutcome {
+	Error error = OK;
+	std::string message;
+	int line = 0;
+	Variant data;
+};
+
+JSONParseOutcome json_parse(const String &p_text) {
+	Ref<JSON> parser;
+	parser.instantiate();
+	JSONParseOutcome outcome;
+	outcome.error = parser->parse(p_text);
+	outcome.message = utf8_of(parser->get_error_message());
+	outcome.line = parser->get_error_line();
+	outcome.data = parser->get_data();
+	return outcome;
+}
+
+std::string nested_arrays(int p_levels, const char *p_inner) {
+	return std::string(size_t(p_levels), '[') + p_inner + std::string(size_t(p_levels), ']');
+}
+
+} // namespace
+
+TEST(JSONParse, FailuresCarryTheirMessageAndLine) {
+	const struct {
+		const char *text;
+		Error error;
+		const char *message;
+		int line;
+	} cases[] = {
+		{ "", ERR_PARSE_ERROR, "Unknown error getting token", 0 },
+		{ "   ", ERR_PARSE_ERROR, "Expected value, got 'EOF'", 0 },
+		{ "[,]", ERR_PARSE_ERROR, "Expected value, got '',''", 0 },
+		{ "]", ERR_PARSE_ERROR, "Expected value, got '']''", 0 },
+		{ "[1 2]", ERR_PARSE_ERROR, "Expected ','", 0 },
+		{ "[1,", ERR_PARSE_ERROR, "Expected ']'", 0 },
+		{ "[1,\n", ERR_PARSE_ERROR, "Expected value, got 'EOF'", 1 },
+		{ "-", ERR_PARSE_ERROR, "Expected 'EOF'", 0 },
+		{ "+1", ERR_PARSE_ERROR, "Unexpected character", 0 },
+		{ ".5", ERR_PARSE_ERROR, "Unexpected character", 0 },
+		{ "1e", ERR_PARSE_ERROR, "Expected 'EOF'", 0 },
+		{ "tru", ERR_PARSE_ERROR, "Expected 'true', 'false', or 'null', got 'tru'", 0 },
+		{ "True", ERR_PARSE_ERROR, "Expected 'true', 'false', or 'null', got 'True'", 0 },
+		{ "nulls", ERR_PARSE_ERROR, "Expected 'true', 'false', or 'null', got 'nulls'", 0 },
+		{ "\"\\uDE00\"", ERR_PARSE_ERROR, "Invalid UTF-16 sequence in string, unpaired trail surrogate", 0 },
+		{ "\"\\uD83Dx\"", ERR_PARSE_ERROR, "Invalid UTF-16 sequence in string, unpaired lead surrogate", 0 },
+		{ "\"\\uD83D\\u0041\"", ERR_PARSE_ERROR, "Invalid UTF-16 sequence in string, unpaired lead surrogate", 0 },
+		{ "\"\\v\"", ERR_PARSE_ERROR, "Invalid escape sequence", 0 },
+		{ "\"\\u00G0\"", ERR_PARSE_ERROR, "Malformed hex constant in string", 0 },
+		{ "\"\\u00", ERR_PARSE_ERROR, "Unterminated string", 0 },
+		{ "\"abc\\", ERR_PARSE_ERROR, "Unterminated string", 0 },
+		{ "\"a\nb", ERR_PARSE_ERROR, "Unterminated string", 1 },
+		{ "{1:2}", ERR_PARSE_ERROR, "Expected key", 0 },
+		{ "{\"a\" 2}", ERR_PARSE_ERROR, "Expected ':'", 0 },
+		{ "{\"a\":1 \"b\":2}", ERR_PARSE_ERROR, "Expected '}' or ','", 0 },
+		{ "{\"a\":1,", ERR_PARSE_ERROR, "Expected '}'", 0 },
+		{ "[1]\n\n x", ERR_PARSE_ERROR, "Expected 'EOF'", 2 },
+		{ "#", ERR_PARSE_ERROR, "Unexpected character", 0 },
+		{ "\"\xc3\xa9\"x", ERR_PARSE_ERROR, "Expected 'EOF'", 0 },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.text);
+		const JSONParseOutcome outcome = json_parse(String::utf8(c.text));
+		EXPECT_EQ(outcome.error, c.error);
+		EXPECT_EQ(outcome.message, c.message);
+		EXPECT_EQ(outcome.line, c.line);
+	}
+}
+
+TEST(JSONParse, Values) {
+	const struct {
+		const char *text;
+		Variant value;
+	} cases[] = {
+		{ "42", 42.0 },
+		{ "-0", -0.0 },
+		{ "1e2", 100.0 },
+		{ "007", 7.0 },
+		{ "1.5E-3", 0.0015 },
+		{ "true", true },
+		{ " false\n\n", false },
+		{ "null", Variant() },
+		{ "\"a\\\"\\\\\\/\\b\\f\\n\\r\\t\"", String(U"a\"\\/\b\f\n\r\t") },
+		{ "\"\\u00e9\\uD83D\\uDE00\n\"", String(U"\u00e9\U0001F600\n") },
+		{ "\"a\tb\"", String(U"a\tb") },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.text);
+		const JSONParseOutcome outcome = json_parse(String::utf8(c.text));
+		ASSERT_EQ(outcome.error, OK) << outcome.message;
+		EXPECT_EQ(outcome.data.get_type(), c.value.get_type());
+		EXPECT_TRUE(outcome.data == c.value) << utf8_of(String(outcome.data));
+	}
+	// -0 keeps its sign; a raw line feed inside a string counts a line.
+	EXPECT_TRUE(std::signbit(double(json_parse("-0").data)));
+	EXPECT_EQ(json_parse("\"\n\" x").line, 1);
+	// "\u0000" is a character of the string.
+	const String with_zero = json_parse("\"a\\u0000b\"").data;
+	EXPECT_EQ(with_zero.length(), 3);
+	EXPECT_EQ(with_zero[1], U'\0');
+}
+
+TEST(JSONParse, ContainersAcceptTrailingCommasAndKeepTheLastRepeatedKey) {
+	const JSONParseOutcome array = json_parse("[1,2,]");
+	ASSERT_EQ(array.error, OK);
+	EXPECT_EQ(json(array.data), "[1.0,2.0]");
+
+	const JSONParseOutcome object = json_parse("{\"b\": [ {} ], \"a\": 1, \"a\": \"x\",}");
+	ASSERT_EQ(object.error, OK);
+	EXPECT_EQ(json(object.data, "", false), "{\"b\":[{}],\"a\":\"x\"}");
+}
+
+TEST(JSONParse, DepthLimit) {
+	EXPECT_EQ(json_parse(String(nested_arrays(1025, "").c_str())).error, OK);
+	EXPECT_EQ(json_parse(String(nested_arrays(1024, "1").c_str())).error, OK);
+	for (const std::string &too_deep : { nested_arrays(1026, ""), nested_arrays(1025, "1"), std::string(2000, '{') }) {
+		const JSONParseOutcome outcome = json_parse(String(too_deep.c_str()));
+		EXPECT_EQ(outcome.error, too_deep[0] == '{' ? ERR_PARSE_ERROR : ERR_OUT_OF_MEMORY);
+		if (too_deep[0] == '[') {
+			EXPECT_EQ(outcome.message, "JSON structure is too deep");
+		}
+	}
+	// Deep but unterminated nesting fails without running out of stack.
+	EXPECT_EQ(json_parse(String(std::string(1000000, '[').c_str())).message, "JSON structure is too deep");
+}
+
+TEST(JSONParse, ObjectStateAcrossParses) {
+	Ref<JSON> parser;
+	parser.instantiate();
+	EXPECT_EQ(parser->parse("[1]", true), OK);
+	EXPECT_EQ(parser->get_parsed_text(), "[1]");
+	EXPECT_EQ(parser->parse("[1", false), ERR_PARSE_ERROR);
+	EXPECT_EQ(json(parser->get_data()), "[1.0]"); // Other failures keep the data.
+	EXPECT_EQ(parser->get_parsed_text(), "[1]");
+	EXPECT_EQ(parser->parse("2 3", true), ERR_PARSE_ERROR);
+	EXPECT_EQ(parser->get_data().get_type(), Variant::NIL); // "Expected 'EOF'" clears it.
+	EXPECT_EQ(parser->get_parsed_text(), "2 3");
+	EXPECT_EQ(parser->parse("\n\n{", false), ERR_PARSE_ERROR);
+	EXPECT_EQ(parser->get_error_line(), 2);
+	EXPECT_EQ(parser->parse("{}"), OK);
+	EXPECT_EQ(parser->get_error_line(), 0);
+	EXPECT_EQ(utf8_of(parser->get_error_message()), "Expected '}'");
+	parser->set_data(5);
+	EXPECT_EQ(parser->get_parsed_text(), "");
+	EXPECT_EQ(int(parser->get_data()), 5);
+}
+
+TEST(JSONParse, ParseStringReportsAndGivesNil) {
+	ErrorCapture ec;
+	EXPECT_EQ(json(JSON::parse_string("{\"a\":[true,null]}")), "{\"a\":[true,null]}");
+	EXPECT_TRUE(ec.empty());
+	EXPECT_EQ(JSON::parse_string("\n[1 2]").get_type(), Variant::NIL);
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().error, "Condition \"error != Error::OK\" is true. Returning: Variant()");
+	EXPECT_EQ(ec.last().message, "Parse JSON failed. Error at line 1: Expected ','");
+}
+
+TEST(JSONParse, StringifiedValuesReadBack) {
+	Dictionary value;
+	value["text"] = String(U"q\"\\\n\t\v\u00e9\U0001F600");
+	value["list"] = Array({ 1.5, -2.0, true, Variant(), "" });
+	value["nested"] = Dictionary();
+	for (const char *indent : { "", "\t" }) {
+		const String text = JSON::stringify(value, indent, true, true);
+		const JSONParseOutcome outcome = json_parse(text);
+		ASSERT_EQ(outcome.error, OK) << outcome.message;
+		EXPECT_EQ(JSON::stringify(outcome.data, indent, true, true), text);
+	}
 }

@@ -251,6 +251,8 @@ TEST(StringName, SetupTwiceIsReported) {
 TEST(StringNameDeathTest, NamesOutsideSetupAreEmptyAndReported) {
 	EXPECT_IN_CHILD([]() -> std::string {
 		const StringName held("string_name_test_held_over_cleanup");
+		// As at shut-down: the value tables let go of their names first.
+		Variant::unregister_types();
 		StringName::cleanup();
 		if (StringName::is_configured()) {
 			return "still configured after cleanup";
@@ -294,6 +296,8 @@ TEST(StringNameDeathTest, CleanupIsSilentWithoutVerboseOutput) {
 		const StringName kept("string_name_test_static_kept", true);
 		PrintCapture prints;
 		ErrorCapture errors;
+		// As at shut-down: the value tables let go of their names first.
+		Variant::unregister_types();
 		StringName::cleanup();
 		if (!prints.lines().empty()) {
 			return "printed: " + prints.lines()[0].text;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 
 /*************************************************************************/
 /*  Construction and storage                                             */
@@ -219,6 +220,37 @@ TEST(String, ConcatenationDoesNotChangeSharedCopies) {
 	EXPECT_EQ(copy, String("basemore"));
 }
 
+TEST(String, ConcatenatingAStringDoesNotChangeSharedCopies) {
+	// "base" takes 5 of the 8 elements of its block: the append fits without growing, so only
+	// the share count tells that the block must be copied first.
+	const String original("base");
+	String copy = original;
+	copy += String("ab");
+	EXPECT_EQ(original, String("base"));
+	EXPECT_EQ(copy, String("baseab"));
+}
+
+// The appender checks whatever a string holds, however it got there: a value written through
+// `ptrw` is mended when the string is appended to another, wherever it sits in pieces of every
+// length around the four-at-a-time steps.
+TEST(String, AppendingAStringChecksEveryPosition) {
+	for (int length = 1; length <= 9; length++) {
+		for (int bad = 0; bad < length; bad++) {
+			SCOPED_TRACE(std::to_string(length) + " characters, bad at " + std::to_string(bad));
+			String piece = String("abcdefghi").substr(0, length);
+			piece.ptrw()[bad] = 0xd800;
+			PrintCapture pc;
+			String s("x");
+			s += piece;
+			std::u32string expected = U"xabcdefghi";
+			expected.resize(size_t(length) + 1);
+			expected[size_t(bad) + 1] = 0xfffd;
+			EXPECT_EQ(chars_of(s), expected);
+			EXPECT_EQ(pc.errors(), std::vector<std::string>{ unicode_critical("Unpaired surrogate (d800)") });
+		}
+	}
+}
+
 // A string appended to itself must read its characters as they were before the buffer grew
 // (and moved): the buffer is reallocated because the byte size crosses a power of two.
 TEST(String, AppendingStringToItselfSurvivesReallocation) {
@@ -319,6 +351,33 @@ TEST(String, HashIsDjb2OverCodePoints) {
 	EXPECT_EQ(long_text.hash64(), h64);
 	EXPECT_EQ(long_text.hash(), h32);
 	EXPECT_NE(uint64_t(long_text.hash()), long_text.hash64());
+}
+
+// The hashes take four units at a time: every length up to a few blocks and a tail (bytes and
+// code points above 0x7f included) gives the one-unit-at-a-time djb2.
+TEST(String, HashOfEveryShortLengthIsDjb2) {
+	const char bytes[] = "\xff\x80zA0\xe9_b\x01~\xfe" "9qQ";
+	for (int length = 0; length <= int(sizeof(bytes)) - 1; length++) {
+		SCOPED_TRACE(length);
+		const std::string text(bytes, size_t(length));
+		String wide;
+		uint32_t h32 = 5381;
+		uint64_t h64 = 5381;
+		for (int i = 0; i < length; i++) {
+			const char32_t c = i % 3 == 2 ? char32_t(0x10FFFF - i) : char32_t(uint8_t(text[i]));
+			wide += c;
+			h32 = h32 * 33 + uint32_t(c);
+			h64 = h64 * 33 + uint64_t(c);
+		}
+		EXPECT_EQ(wide.hash(), h32);
+		EXPECT_EQ(wide.hash64(), h64);
+		uint32_t byte_hash = 5381;
+		for (const char c : text) {
+			byte_hash = byte_hash * 33 + uint8_t(c);
+		}
+		EXPECT_EQ(String::hash(text.c_str(), length), byte_hash);
+		EXPECT_EQ(String::hash(text.c_str()), byte_hash);
+	}
 }
 
 TEST(String, CStringHashMatchesLatin1String) {

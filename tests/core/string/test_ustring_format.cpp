@@ -76,6 +76,38 @@ TEST(StringSprintf, Integers) {
 	}
 }
 
+// Text exactly as wide as the width (the sign counted) goes in unpadded, one character
+// narrower gets one pad; plain text between conversions is copied in runs, "%%" included.
+TEST(StringSprintf, WidthAtTheTextLengthAndPlainRuns) {
+	const struct {
+		Formatted got;
+		const char *expected;
+	} cases[] = {
+		{ sprintf_of("%3d", -12), "-12" },
+		{ sprintf_of("%4d", -12), " -12" },
+		{ sprintf_of("%+3d", 12), "+12" },
+		{ sprintf_of("%+4d", 12), " +12" },
+		{ sprintf_of("%03d", -12), "-12" },
+		{ sprintf_of("%04d", -12), "-012" },
+		{ sprintf_of("%-3d|", -12), "-12|" },
+		{ sprintf_of("%-4d|", -12), "-12 |" },
+		{ sprintf_of("%5.1f", -2.5), " -2.5" },
+		{ sprintf_of("%4.1f", -2.5), "-2.5" },
+		{ sprintf_of("%3s|%-3s|", "abc", "de"), "abc|de |" },
+		{ sprintf_of("%-2s|%2s", "abc", "d"), "abc| d" },
+		{ sprintf_of("a%%b%dc de%sf", 1, "x"), "a%b1c dexf" },
+		{ sprintf_of("%d%d", 1, 2), "12" },
+		{ sprintf_of("just text"), "just text" },
+	};
+	for (const auto &c : cases) {
+		EXPECT_FALSE(c.got.error) << c.expected;
+		EXPECT_EQ(c.got.text, c.expected);
+	}
+	// vformat reads its arguments in place and gives the same text.
+	EXPECT_EQ(utf8_of(vformat("%3d|%-4s|%+.1f%%", -12, String("ab"), 2.25)), "-12|ab  |+2.2%");
+	EXPECT_EQ(utf8_of(vformat("no conversion")), "no conversion");
+}
+
 TEST(StringSprintf, ZeroFlagAfterMinusWarns) {
 	ErrorCapture ec;
 	EXPECT_EQ(sprintf_of("%-05d|", 5).text, "5    |");

@@ -59,6 +59,24 @@ TEST(StringNumbers, IntegerTextInEveryBase) {
 	EXPECT_EQ(String::num_uint64(uint64_t(-1) - 1, 10), String("18446744073709551614"));
 }
 
+// Decimal text is written two digits at a time: every digit count, both signs, and the values
+// on each side of a power of ten read the same as the C++ library's text.
+TEST(StringNumbers, DecimalTextAtEveryDigitCount) {
+	uint64_t power = 1;
+	for (int digits = 1; digits <= 20; digits++) {
+		for (uint64_t value : { power - 1, power, power + 1, power * 5 + 3 }) {
+			SCOPED_TRACE(value);
+			EXPECT_EQ(uitos(value), String(std::to_string(value).c_str()));
+			const int64_t signed_value = int64_t(value);
+			EXPECT_EQ(itos(signed_value), String(std::to_string(signed_value).c_str()));
+			EXPECT_EQ(itos(-signed_value), String(std::to_string(-signed_value).c_str()));
+		}
+		if (digits < 20) {
+			power *= 10;
+		}
+	}
+}
+
 TEST(StringNumbers, IntegerTextReadsBackInItsBase) {
 	std::mt19937_64 rng(7);
 	for (int i = 0; i < 2000; i++) {
@@ -468,4 +486,56 @@ TEST(StringNumbers, TextIgnoresTheProcessLocale) {
 	EXPECT_EQ(String::num_scientific(1.5e-7), String("1.5e-07"));
 	EXPECT_EQ(String::num_scientific(0.5f), String("0.5"));
 	EXPECT_EQ(itos(1234567), String("1234567"));
+}
+
+// The shortest text of reals is what files and `var_to_str` hold, so it must never change by a
+// single byte: a checksum of the texts of a large seeded sample of doubles and floats (any bit
+// pattern, short decimals as hand-made data holds them, and the special values) pins it. Each
+// finite text also reads back to its value.
+TEST(StringNumbers, ShortestTextIsPinnedOnALargeSample) {
+	uint64_t checksum = 0xcbf29ce484222325ull;
+	int mismatches = 0;
+	char buffer[64];
+	const auto add = [&](auto p_value) {
+		const int length = String::num_scientific_ascii(p_value, buffer);
+		for (int i = 0; i < length; i++) {
+			checksum = (checksum ^ uint8_t(buffer[i])) * 0x100000001b3ull;
+		}
+		checksum = (checksum ^ uint8_t('|')) * 0x100000001b3ull;
+		if (std::isfinite(p_value)) {
+			buffer[length] = 0;
+			const double read = std::strtod(buffer, nullptr);
+			if (sizeof(p_value) == sizeof(float) ? float(read) != float(p_value) : read != double(p_value)) {
+				mismatches++;
+			}
+		}
+	};
+	const double specials[] = { 0.0, -0.0, 1.0, -1.0, 0.1, 1e15, 1e16, 1e-4, 1e-5, 123456789012345678.0,
+		std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+		std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(), std::numeric_limits<double>::min(),
+		std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::epsilon() };
+	for (double special : specials) {
+		add(special);
+		add(float(special));
+	}
+	add(std::numeric_limits<float>::max());
+	add(std::numeric_limits<float>::min());
+	add(std::numeric_limits<float>::denorm_min());
+	add(std::numeric_limits<float>::epsilon());
+
+	std::mt19937_64 rng(20261218);
+	for (int i = 0; i < 400000; i++) {
+		const uint64_t bits = rng();
+		add(std::bit_cast<double>(bits));
+		add(std::bit_cast<float>(uint32_t(bits >> 32)));
+	}
+	static constexpr double scales[] = { 1, 10, 100, 1000, 1e4, 1e5, 1e6, 1e7, 1e8 };
+	for (int i = 0; i < 400000; i++) {
+		const uint64_t bits = rng();
+		const double decimal = double(int64_t(bits % 20000001) - 10000000) / scales[(bits >> 32) % 9];
+		add(decimal);
+		add(float(decimal));
+	}
+	EXPECT_EQ(mismatches, 0);
+	EXPECT_EQ(checksum, 9914198913748016295ull);
 }

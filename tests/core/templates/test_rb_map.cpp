@@ -308,14 +308,18 @@ TEST(RBMap, ACustomComparatorOrdersTheIteration) {
 	EXPECT_FALSE(set.has(7));
 }
 
-TEST(RBMap, RandomOperationsMatchStdMapAndKeepTheTreeValid) {
-	std::mt19937 rng(20240611);
+namespace {
+
+// Random inserts, erases (by key and by element) and clears on a map and a set against the
+// standard ones; the trees are validated every `p_validate_every` steps and at the end.
+void run_random_tree_operations(uint32_t p_seed, int p_key_range, int p_steps, int p_validate_every) {
+	std::mt19937 rng(p_seed);
 	RBMap<int, int> map;
 	std::map<int, int> reference;
 	RBSet<int> set;
 	std::set<int> reference_set;
-	for (int step = 0; step < 30000; step++) {
-		const int key = int(rng() % 700);
+	for (int step = 0; step < p_steps; step++) {
+		const int key = int(rng() % uint32_t(p_key_range));
 		const unsigned op = rng() % 100;
 		if (op < 50) {
 			const int value = int(rng());
@@ -345,7 +349,7 @@ TEST(RBMap, RandomOperationsMatchStdMapAndKeepTheTreeValid) {
 		ASSERT_EQ(map.size(), int(reference.size()));
 		ASSERT_EQ(set.size(), int(reference_set.size()));
 
-		if (step % 500 == 0 || step == 29999) {
+		if (step % p_validate_every == 0 || step == p_steps - 1) {
 			expect_valid_tree(map);
 			expect_valid_tree(set);
 			EXPECT_EQ(entries_of(map), (std::vector<std::pair<int, int>>(reference.begin(), reference.end())));
@@ -355,6 +359,17 @@ TEST(RBMap, RandomOperationsMatchStdMapAndKeepTheTreeValid) {
 			}
 		}
 	}
+}
+
+} // namespace
+
+TEST(RBMap, RandomOperationsMatchStdMapAndKeepTheTreeValid) {
+	run_random_tree_operations(20240611, 700, 30000, 500);
+}
+
+// A small tree, where every step rotates near the top: validated after every step.
+TEST(RBMap, RandomOperationsKeepASmallTreeValidAfterEveryStep) {
+	run_random_tree_operations(7, 48, 4000, 1);
 }
 
 TEST(RBMapDeathTest, ReadOnlySubscriptNeedsTheKey) {

@@ -1,5 +1,7 @@
 #include "core/templates/vector.h"
 
+#include "core/string/ustring.h"
+
 #include "tests/core/templates/address_space_cap.h"
 #include "tests/test_utils.h"
 
@@ -155,6 +157,33 @@ TEST(Vector, PushBackOnSharedBlockForksFirst) {
 	ASSERT_FALSE(other.push_back(other[1]));
 	EXPECT_EQ(to_std_vector(other), (std::vector<int>{ 1, 2, 2 }));
 	EXPECT_EQ(to_std_vector(v), (std::vector<int>{ 1, 2, 3 }));
+}
+
+// Pushing onto a block that still has room (3 ints in a 16-byte block, 5 in 32, ...) must fork
+// a shared block all the same, for every size around the capacity steps.
+TEST(Vector, PushBackWithRoomOnSharedBlockForksFirst) {
+	for (int n = 1; n <= 17; n++) {
+		SCOPED_TRACE(n);
+		Vector<int> v;
+		std::vector<int> expected;
+		for (int i = 0; i < n; i++) {
+			v.push_back(i);
+			expected.push_back(i);
+		}
+		const Vector<int> other = v;
+		ASSERT_FALSE(v.push_back(100));
+		EXPECT_EQ(to_std_vector(other), expected);
+		expected.push_back(100);
+		EXPECT_EQ(to_std_vector(v), expected);
+		EXPECT_NE(v.ptr(), other.ptr());
+	}
+	Vector<String> names = { String("a"), String("b"), String("c") };
+	const Vector<String> shared = names;
+	names.push_back(String("d"));
+	EXPECT_EQ(shared.size(), 3);
+	EXPECT_EQ(names.size(), 4);
+	EXPECT_EQ(names[3], String("d"));
+	EXPECT_EQ(shared[2], String("c"));
 }
 
 TEST(Vector, ToByteArrayIsHostMemory) {

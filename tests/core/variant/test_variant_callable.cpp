@@ -78,7 +78,7 @@ TEST(VariantCallable, CallableOfABuiltInMethod) {
 }
 
 TEST(VariantCallable, CallOnAValueWithoutTheMethodLeavesTheResult) {
-	VariantCallable callable(Variant(Vector2(1, 2)), StringName("length"));
+	VariantCallable callable(Variant(Vector2(1, 2)), StringName("no_such_method"));
 	Variant ret = "previous";
 	CE e;
 	callable.call(nullptr, 0, ret, e);

@@ -57,6 +57,27 @@ protected:
 	}
 };
 
+// An object whose property, when read, clears the dictionaries it was given.
+class ClearingOnRead : public Object {
+public:
+	Vector<Dictionary> targets;
+
+protected:
+	bool get_chain(const StringName &p_name, Variant &r_ret) const override {
+		if (p_name != "v") {
+			return false;
+		}
+		for (Dictionary target : targets) {
+			target.clear();
+		}
+		r_ret = 5;
+		return true;
+	}
+	void get_property_list_chain(List<PropertyInfo> *p_list, bool) const override {
+		p_list->push_back(PropertyInfo(Variant::INT, "v"));
+	}
+};
+
 String encode_as_reference(void *p_ud, const Ref<Resource> &p_resource) {
 	(void)p_resource;
 	return *static_cast<String *>(p_ud);
@@ -219,6 +240,37 @@ TEST(VariantWriter, ObjectsWriteTheirStoredProperties) {
 	const Variant freed = stored;
 	memdelete(stored);
 	EXPECT_EQ(written(freed), "null");
+}
+
+// Reading a property may change the dictionaries being written: each is written with the
+// entries it had when its writing began.
+TEST(VariantWriter, DictionariesChangedWhileWrittenKeepTheirEntries) {
+	ClearingOnRead *clearing = memnew(ClearingOnRead);
+	Dictionary outer;
+	Dictionary inner;
+	outer["a"] = 1;
+	outer["b"] = inner;
+	outer["c"] = "x";
+	inner["k"] = Variant(clearing);
+	inner["z"] = Array({ 1 });
+	clearing->targets.push_back(outer);
+	clearing->targets.push_back(inner);
+	const std::string expected = "{\n\"a\": 1,\n\"b\": {\n\"k\": Object(Object,\"v\":5,\"script\":null)\n,\n\"z\": [1]\n},\n\"c\": \"x\"\n}";
+	EXPECT_EQ(written(outer), expected);
+	EXPECT_TRUE(outer.is_empty());
+
+	// The same through the sink, where the text comes in pieces.
+	outer["a"] = 1;
+	outer["b"] = inner;
+	outer["c"] = "x";
+	inner["k"] = Variant(clearing);
+	inner["z"] = Array({ 1 });
+	std::string joined;
+	for (const std::string &piece : pieces(outer)) {
+		joined += piece;
+	}
+	EXPECT_EQ(joined, expected);
+	memdelete(clearing);
 }
 
 TEST(VariantWriter, ResourcesByEncoderOrPath) {

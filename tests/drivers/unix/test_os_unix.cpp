@@ -57,7 +57,7 @@ TEST_F(OSUnixTest, PrintsReachTheStandardStreams) {
 	os.printerr("err %s\n", "two");
 	os.print_error("func", "file.cpp", 7, "the code", "the rationale", false, ERR_HANDLER_WARNING, {});
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "out 1\n");
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "err two\nWARNING: the rationale\n   at: func (file.cpp:7)\n");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "err two\nWARNING: the rationale\n     at: func (file.cpp:7)\n");
 }
 
 TEST_F(OSUnixTest, InitializeCoreRegistersPosixFileAndDirectoryAccess) {

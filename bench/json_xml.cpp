@@ -1,0 +1,303 @@
+// JSON and XML reading and writing against established libraries, on the same seeded data: a
+// document of about 5 MB of nested objects, arrays, numbers and strings, written once as compact
+// JSON text and once as XML (elements with attributes and text). JSON is parsed by the engine's
+// JSON into Variants and by RapidJSON, nlohmann::json and simdjson into their own document
+// trees (simdjson parses only); the trees are written back as text by the engine, RapidJSON and
+// nlohmann::json. XML is walked node by node by XMLParser (names, attributes and text decoded)
+// and parsed into document trees by pugixml and tinyxml2. Throughput is per byte of the text.
+
+#include "core/io/json.h"
+#include "core/io/xml_parser.h"
+#include "core/math/random_pcg.h"
+#include "core/variant/array.h"
+#include "core/variant/dictionary.h"
+#include "core/variant/variant.h"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include <simdjson.h>
+#include <tinyxml2.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const bool json_xml_tables_ready = []() {
+	StringName::setup();
+	Variant::register_types();
+	std::atexit([]() {
+		Variant::unregister_types();
+		StringName::cleanup();
+	});
+	return true;
+}();
+
+constexpr size_t DOCUMENT_BYTES = 5 * 1024 * 1024;
+
+String random_text(RandomPCG &r_rng) {
+	static const char *syllables[] = { "ka", "ru", "mi", "to", "sen", "do", "la", "vi", "zo", " ", "\u00e9", "&" };
+	String word;
+	const uint32_t count = 2 + r_rng.rand(8);
+	for (uint32_t i = 0; i < count; i++) {
+		word += String::utf8(syllables[r_rng.rand(12)]);
+	}
+	return word;
+}
+
+Variant random_json_value(RandomPCG &r_rng, int p_depth) {
+	const uint32_t kind = p_depth > 4 ? 3 + r_rng.rand(4) : r_rng.rand(7);
+	switch (kind) {
+		case 0: {
+			Array array;
+			const uint32_t count = 1 + r_rng.rand(8);
+			for (uint32_t i = 0; i < count; i++) {
+				array.push_back(random_json_value(r_rng, p_depth + 1));
+			}
+			return array;
+		}
+		case 1:
+		case 2: {
+			Dictionary object;
+			const uint32_t count = 1 + r_rng.rand(8);
+			for (uint32_t i = 0; i < count; i++) {
+				object[random_text(r_rng)] = random_json_value(r_rng, p_depth + 1);
+			}
+			return object;
+		}
+		case 3:
+			return random_text(r_rng);
+		case 4:
+			return double(int64_t(r_rng.rand()) - 2000000000);
+		case 5:
+			return double(int(r_rng.rand(2000001)) - 1000000) / 1000.0;
+		default:
+			return r_rng.rand(2) == 0;
+	}
+}
+
+// The JSON text: an array of random values until it reaches the size.
+const std::string &json_document() {
+	static const std::string document = []() {
+		RandomPCG rng(20261218);
+		Array root;
+		std::string text;
+		while (text.size() < DOCUMENT_BYTES) {
+			for (int i = 0; i < 256; i++) {
+				root.push_back(random_json_value(rng, 1));
+			}
+			text = JSON::stringify(root, "", false).utf8().get_data();
+		}
+		return text;
+	}();
+	return document;
+}
+
+void append_xml_element(std::string &r_text, RandomPCG &r_rng, int p_depth) {
+	const std::string name = "n" + std::to_string(r_rng.rand(40));
+	r_text += "<" + name;
+	const uint32_t attribute_count = r_rng.rand(4);
+	for (uint32_t i = 0; i < attribute_count; i++) {
+		r_text += " a" + std::to_string(i) + "=\"" + std::to_string(int(r_rng.rand(100000)) - 50000) + "&amp;x\"";
+	}
+	const uint32_t child_count = p_depth > 5 ? 0 : r_rng.rand(6);
+	if (child_count == 0 && r_rng.rand(3) == 0) {
+		r_text += "/>";
+		return;
+	}
+	r_text += ">";
+	r_text += random_text(r_rng).replace("&", "&amp;").utf8().get_data();
+	for (uint32_t i = 0; i < child_count; i++) {
+		r_text += "\n";
+		r_text.append(size_t(p_depth + 1), '\t');
+		append_xml_element(r_text, r_rng, p_depth + 1);
+	}
+	r_text += "</" + name + ">";
+}
+
+const std::string &xml_document() {
+	static const std::string document = []() {
+		RandomPCG rng(20261218);
+		std::string text = "<?xml version=\"1.0\"?>\n<root>";
+		while (text.size() < DOCUMENT_BYTES) {
+			text += "\n\t";
+			append_xml_element(text, rng, 1);
+		}
+		text += "\n</root>\n";
+		return text;
+	}();
+	return document;
+}
+
+const String &json_document_string() {
+	static const String text = String::utf8(json_document().c_str(), int(json_document().size()));
+	return text;
+}
+
+// ---- JSON parse ----
+
+void BM_JSONParse_Engine(benchmark::State &state) {
+	const String &text = json_document_string();
+	for (auto _ : state) {
+		Ref<JSON> json;
+		json.instantiate();
+		if (json->parse(text) != OK) {
+			state.SkipWithError("parse failed");
+			break;
+		}
+		benchmark::DoNotOptimize(json->get_data());
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(json_document().size()));
+}
+BENCHMARK(BM_JSONParse_Engine)->Unit(benchmark::kMillisecond);
+
+// The engine's parse as a caller holding UTF-8 bytes pays for it: decoding included.
+void BM_JSONParse_EngineFromUTF8(benchmark::State &state) {
+	const std::string &text = json_document();
+	for (auto _ : state) {
+		Ref<JSON> json;
+		json.instantiate();
+		json->parse(String::utf8(text.c_str(), int(text.size())));
+		benchmark::DoNotOptimize(json->get_data());
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_JSONParse_EngineFromUTF8)->Unit(benchmark::kMillisecond);
+
+void BM_JSONParse_RapidJSON(benchmark::State &state) {
+	const std::string &text = json_document();
+	for (auto _ : state) {
+		rapidjson::Document document;
+		document.Parse(text.c_str(), text.size());
+		if (document.HasParseError()) {
+			state.SkipWithError("parse failed");
+			break;
+		}
+		benchmark::DoNotOptimize(document.Size());
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_JSONParse_RapidJSON)->Unit(benchmark::kMillisecond);
+
+void BM_JSONParse_Nlohmann(benchmark::State &state) {
+	const std::string &text = json_document();
+	for (auto _ : state) {
+		nlohmann::json document = nlohmann::json::parse(text);
+		benchmark::DoNotOptimize(document.size());
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_JSONParse_Nlohmann)->Unit(benchmark::kMillisecond);
+
+void BM_JSONParse_Simdjson(benchmark::State &state) {
+	const std::string &text = json_document();
+	simdjson::padded_string padded(text);
+	simdjson::dom::parser parser;
+	for (auto _ : state) {
+		simdjson::dom::element document;
+		if (parser.parse(padded).get(document) != simdjson::SUCCESS) {
+			state.SkipWithError("parse failed");
+			break;
+		}
+		benchmark::DoNotOptimize(document);
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_JSONParse_Simdjson)->Unit(benchmark::kMillisecond);
+
+// ---- JSON stringify ----
+
+void BM_JSONStringify_Engine(benchmark::State &state) {
+	Ref<JSON> json;
+	json.instantiate();
+	json->parse(json_document_string());
+	const Variant data = json->get_data();
+	size_t bytes = 0;
+	for (auto _ : state) {
+		const String text = JSON::stringify(data, "", false);
+		bytes = size_t(text.length());
+		benchmark::DoNotOptimize(text.ptr());
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_JSONStringify_Engine)->Unit(benchmark::kMillisecond);
+
+void BM_JSONStringify_RapidJSON(benchmark::State &state) {
+	rapidjson::Document document;
+	document.Parse(json_document().c_str(), json_document().size());
+	size_t bytes = 0;
+	for (auto _ : state) {
+		rapidjson::StringBuffer buffer;
+		rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+		document.Accept(writer);
+		bytes = buffer.GetSize();
+		benchmark::DoNotOptimize(buffer.GetString());
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_JSONStringify_RapidJSON)->Unit(benchmark::kMillisecond);
+
+void BM_JSONStringify_Nlohmann(benchmark::State &state) {
+	const nlohmann::json document = nlohmann::json::parse(json_document());
+	size_t bytes = 0;
+	for (auto _ : state) {
+		const std::string text = document.dump();
+		bytes = text.size();
+		benchmark::DoNotOptimize(text.data());
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_JSONStringify_Nlohmann)->Unit(benchmark::kMillisecond);
+
+// ---- XML parse ----
+
+void BM_XMLParse_Engine(benchmark::State &state) {
+	const std::string &text = xml_document();
+	for (auto _ : state) {
+		Ref<XMLParser> parser;
+		parser.instantiate();
+		parser->_open_buffer(reinterpret_cast<const uint8_t *>(text.data()), text.size());
+		int64_t nodes = 0;
+		while (parser->read() == OK) {
+			nodes++;
+		}
+		benchmark::DoNotOptimize(nodes);
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_XMLParse_Engine)->Unit(benchmark::kMillisecond);
+
+void BM_XMLParse_Pugixml(benchmark::State &state) {
+	const std::string &text = xml_document();
+	for (auto _ : state) {
+		pugi::xml_document document;
+		const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size());
+		if (!result) {
+			state.SkipWithError("parse failed");
+			break;
+		}
+		benchmark::DoNotOptimize(document.first_child());
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_XMLParse_Pugixml)->Unit(benchmark::kMillisecond);
+
+void BM_XMLParse_Tinyxml2(benchmark::State &state) {
+	const std::string &text = xml_document();
+	for (auto _ : state) {
+		tinyxml2::XMLDocument document;
+		if (document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
+			state.SkipWithError("parse failed");
+			break;
+		}
+		benchmark::DoNotOptimize(document.FirstChild());
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_XMLParse_Tinyxml2)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,50 @@
+#include "core/os/main_loop.h"
+
+#include "core/object/script_instance.h"
+#include "core/string/string_name.h"
+#include "core/variant/variant.h"
+
+bool MainLoop::_call_script_override(const char *p_method, const Variant **p_args, int p_argcount, Variant &r_ret) {
+	ScriptInstance *instance = get_script_instance();
+	if (!instance) {
+		return false;
+	}
+	Callable::CallError ce;
+	r_ret = instance->callp(StringName(p_method), p_args, p_argcount, ce);
+	return ce.error == Callable::CallError::CALL_OK;
+}
+
+void MainLoop::initialize() {
+	Variant ret;
+	_call_script_override("_initialize", nullptr, 0, ret);
+}
+
+bool MainLoop::physics_process(double p_time) {
+	const Variant time = p_time;
+	const Variant *args[1] = { &time };
+	Variant ret;
+	return _call_script_override("_physics_process", args, 1, ret) && bool(ret);
+}
+
+bool MainLoop::process(double p_time) {
+	const Variant time = p_time;
+	const Variant *args[1] = { &time };
+	Variant ret;
+	return _call_script_override("_process", args, 1, ret) && bool(ret);
+}
+
+void MainLoop::finalize() {
+	Variant ret;
+	_call_script_override("_finalize", nullptr, 0, ret);
+	if (get_script_instance()) {
+		set_script_instance(nullptr);
+	}
+}
+
+const StringName *MainLoop::class_name_of_instance() const {
+	static StringName class_name_static;
+	if (unlikely(class_name_static.is_empty())) {
+		assign_class_name_static("MainLoop", class_name_static);
+	}
+	return &class_name_static;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// MainLoop: the base of the object the frame loop drives. It is initialised once, gets one
+// `physics_process` per fixed step and one `process` per frame (either answering true asks
+// the engine to quit) and is finalised at shut-down. The base only forwards the four calls to
+// the attached script's "_initialize", "_physics_process", "_process" and "_finalize", and
+// names the notifications the platform sends to the main loop. Main thread only.
+//
+//   class Game : public MainLoop { bool process(double p_time) override { ...; return MainLoop::process(p_time); } };
+
+#include "core/object/object.h"
+
+class MainLoop : public Object {
+public:
+	enum {
+		NOTIFICATION_OS_MEMORY_WARNING = 2009,
+		NOTIFICATION_TRANSLATION_CHANGED = 2010,
+		NOTIFICATION_WM_ABOUT = 2011,
+		NOTIFICATION_CRASH = 2012,
+		NOTIFICATION_OS_IME_UPDATE = 2013,
+		NOTIFICATION_APPLICATION_RESUMED = 2014,
+		NOTIFICATION_APPLICATION_PAUSED = 2015,
+		NOTIFICATION_APPLICATION_FOCUS_IN = 2016,
+		NOTIFICATION_APPLICATION_FOCUS_OUT = 2017,
+		NOTIFICATION_TEXT_SERVER_CHANGED = 2018,
+	};
+
+	/// Runs the script's "_initialize", when it has one.
+	virtual void initialize();
+	virtual void iteration_prepare() {}
+	/// The script's "_physics_process" result as a bool; false without one.
+	virtual bool physics_process(double p_time);
+	virtual void iteration_end() {}
+	/// The script's "_process" result as a bool; false without one.
+	virtual bool process(double p_time);
+	/// Runs the script's "_finalize", then detaches the script.
+	virtual void finalize();
+
+protected:
+	const StringName *class_name_of_instance() const override;
+
+private:
+	// Calls the script's override by name; false (and a nil result) when there is no script
+	// or the call failed.
+	bool _call_script_override(const char *p_method, const Variant **p_args, int p_argcount, Variant &r_ret);
+};

@@ -1,0 +1,51 @@
+#include "core/os/main_loop.h"
+
+#include "core/os/memory.h"
+#include "tests/core/object/script_doubles.h"
+
+#include <gtest/gtest.h>
+
+TEST(MainLoop, PlainLoopNeverAsksToQuit) {
+	MainLoop *loop = memnew(MainLoop);
+	loop->initialize();
+	EXPECT_FALSE(loop->physics_process(1.0 / 60.0));
+	EXPECT_FALSE(loop->process(0.016));
+	loop->finalize();
+	EXPECT_EQ(loop->get_class(), "MainLoop");
+	memdelete(loop);
+	EXPECT_EQ(int(MainLoop::NOTIFICATION_WM_ABOUT), 2011);
+	EXPECT_EQ(int(MainLoop::NOTIFICATION_TEXT_SERVER_CHANGED), 2018);
+}
+
+TEST(MainLoop, ScriptOverridesDecideAndFinalizeDetaches) {
+	struct Case {
+		const char *name;
+		bool has_process;
+		Variant result;
+		bool expected;
+	};
+	const Case cases[] = {
+		{ "true quits", true, true, true },
+		{ "nil does not", true, Variant(), false },
+		{ "no method", false, Variant(), false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		MainLoop *loop = memnew(MainLoop);
+		Ref<PathScript> script;
+		script.instantiate();
+		TableScriptInstance *instance = memnew(TableScriptInstance(loop, script));
+		if (c.has_process) {
+			instance->methods["_process"] = { 1, c.result };
+			instance->methods["_physics_process"] = { 1, c.result };
+		}
+		instance->methods["_finalize"] = { 0, Variant() };
+		loop->set_script_instance(instance);
+		EXPECT_EQ(loop->process(0.5), c.expected);
+		EXPECT_EQ(loop->physics_process(0.5), c.expected);
+		loop->finalize();
+		EXPECT_EQ(loop->get_script_instance(), nullptr);
+		EXPECT_TRUE(loop->get_script().is_null());
+		memdelete(loop);
+	}
+}
