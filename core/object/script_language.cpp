@@ -3,6 +3,7 @@
 #include "core/object/property_info.h"
 #include "core/string/string_name.h"
 #include "core/string/ustring.h"
+#include "core/templates/list.h"
 #include "core/variant/variant.h"
 
 Ref<Script> Script::from_variant(const Variant &p_value) {
