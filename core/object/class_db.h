@@ -224,6 +224,37 @@ public:
 	static StringName get_property_getter(const StringName &p_class, const StringName &p_property);
 	static bool has_property(const StringName &p_class, const StringName &p_property, bool p_no_inheritance = false);
 
+	// ---- Integer constants, enums and signals ----
+
+	/// Binds a script-visible constant; a non-empty enum name (qualified, "Node.ProcessMode")
+	/// files it under that enum (stored as "ProcessMode"), whose bit-field flag takes this
+	/// call's. A name the class already binds is reported and nothing changes.
+	static void bind_integer_constant(const StringName &p_class, const StringName &p_enum, const StringName &p_name, int64_t p_constant, bool p_is_bitfield = false);
+	/// Appends the constants' names in binding order, the class's own first.
+	static void get_integer_constant_list(const StringName &p_class, List<String, DefaultAllocator> *p_constants, bool p_no_inheritance = false);
+	/// The value of the first constant of the name up the chain; 0 (and `p_success` false)
+	/// when there is none.
+	static int64_t get_integer_constant(const StringName &p_class, const StringName &p_name, bool *p_success = nullptr);
+	static bool has_integer_constant(const StringName &p_class, const StringName &p_name, bool p_no_inheritance = false);
+	/// The enum holding the constant; empty for a constant bound without one.
+	static StringName get_integer_constant_enum(const StringName &p_class, const StringName &p_name, bool p_no_inheritance = false);
+	static void get_enum_list(const StringName &p_class, List<StringName, DefaultAllocator> *p_enums, bool p_no_inheritance = false);
+	/// Appends the enum's constants of every class of the chain that declares it, the class's
+	/// own first.
+	static void get_enum_constants(const StringName &p_class, const StringName &p_enum, List<StringName, DefaultAllocator> *p_constants, bool p_no_inheritance = false);
+	static bool has_enum(const StringName &p_class, const StringName &p_enum, bool p_no_inheritance = false);
+	/// True when any class of the chain declares the enum as a set of flags.
+	static bool is_enum_bitfield(const StringName &p_class, const StringName &p_enum, bool p_no_inheritance = false);
+
+	/// Declares a signal of the class (a later one of the same name replaces it).
+	static void add_signal(const StringName &p_class, const MethodInfo &p_signal);
+	/// Appends the signals of the class and its ancestors, the class's own first; reports a
+	/// class that is not registered.
+	static void get_signal_list(const StringName &p_class, List<MethodInfo, DefaultAllocator> *p_signals, bool p_no_inheritance = false);
+	static bool has_signal(const StringName &p_class, const StringName &p_signal, bool p_no_inheritance = false);
+	/// Copies the first description of the signal up the chain to `r_signal` when given.
+	static bool get_signal(const StringName &p_class, const StringName &p_signal, MethodInfo *r_signal);
+
 	// ---- Shut-down ----
 
 	/// Destroys every bind and empties the tables; no class is registered afterwards.
@@ -249,3 +280,14 @@ private:
 	// function and virtual flag when asked, exposed, type tag and API.
 	static void _complete_registration(const StringName &p_class, Object *(*p_creation_func)(bool), bool p_set_creation_func, bool p_set_virtual, bool p_virtual, void *p_class_ptr);
 };
+
+// Declarations for a class's `_bind_methods`. The enum forms name the constant's enum through
+// its VARIANT_ENUM_CAST / VARIANT_BITFIELD_CAST, so the binding source includes
+// core/object/method_bind_common.h.
+#define BIND_CONSTANT(m_constant) \
+	ClassDB::bind_integer_constant(get_class_static(), StringName(), #m_constant, m_constant)
+#define BIND_ENUM_CONSTANT(m_constant) \
+	ClassDB::bind_integer_constant(get_class_static(), enum_class_info_name(EnumCastName<decltype(m_constant)>::name), #m_constant, m_constant)
+#define BIND_BITFIELD_FLAG(m_constant) \
+	ClassDB::bind_integer_constant(get_class_static(), enum_class_info_name(EnumCastName<decltype(m_constant)>::name), #m_constant, m_constant, true)
+#define ADD_SIGNAL(m_signal) ClassDB::add_signal(get_class_static(), m_signal)

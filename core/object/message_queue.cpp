@@ -73,29 +73,48 @@ bool CallQueue::_add_page() {
 	return true;
 }
 
+uint32_t CallQueue::_message_advance(const QueuedMessage *p_message) {
+	return (p_message->kind & MESSAGE_KIND_MASK) == MESSAGE_NOTIFICATION ? _message_room(0) : _message_room(p_message->count);
+}
+
+CallQueue::QueuedMessage *CallQueue::_reserve_message(uint32_t p_room) {
+	if (page_list.is_empty() && !_add_page()) {
+		return nullptr;
+	}
+	if (page_fill[pages_in_use - 1] + p_room > PAGE_SIZE_BYTES) {
+		// The rest of the last page stays empty: a message never spans two pages.
+		if (pages_in_use == page_limit || !_add_page()) {
+			return nullptr;
+		}
+	}
+	const uint32_t page = pages_in_use - 1;
+	QueuedMessage *message = memnew_placement(&page_list[page]->data[page_fill[page]], QueuedMessage);
+	page_fill[page] += p_room;
+	messages_queued.set();
+	return message;
+}
+
+// A push the page limit refused: its line on standard error, then the queue's report (taken
+// after the lock is given back, as the report locks on its own).
+static Error call_queue_out_of_memory(CallQueue *p_queue, CallQueueLock &p_lock, const String &p_line) {
+	fputs(p_line.utf8().get_data(), stderr);
+	p_lock.unlock();
+	p_queue->statistics();
+	return ERR_OUT_OF_MEMORY;
+}
+
 Error CallQueue::push_callablep(const Callable &p_callable, const Variant **p_args, int p_argcount, bool p_show_error) {
 	FAIL_IF_V(p_argcount < 0, ERR_INVALID_PARAMETER);
 	if (p_argcount > MAX_MESSAGE_ARGUMENTS) { // Its room would exceed one page.
 		PRINT_ERROR("Message is too large to fit on a page (" + itos(PAGE_SIZE_BYTES) + " bytes), consider passing less arguments.");
 		return ERR_INVALID_PARAMETER;
 	}
-	const uint32_t room = _message_room(p_argcount);
 
 	CallQueueLock lock(queue_lock, _needs_lock());
-	if (page_list.is_empty() && !_add_page()) {
-		return ERR_OUT_OF_MEMORY;
+	QueuedMessage *message = _reserve_message(_message_room(p_argcount));
+	if (message == nullptr) {
+		return call_queue_out_of_memory(this, lock, vformat("Failed method: %s. Message queue out of memory. %s\n", String(p_callable), overflow_text));
 	}
-	if (page_fill[pages_in_use - 1] + room > PAGE_SIZE_BYTES) {
-		if (pages_in_use == page_limit || !_add_page()) {
-			fprintf(stderr, "Failed method: %s. Message queue out of memory. %s\n", String(p_callable).utf8().get_data(), overflow_text.utf8().get_data());
-			lock.unlock();
-			statistics();
-			return ERR_OUT_OF_MEMORY;
-		}
-	}
-
-	Page *page = page_list[pages_in_use - 1];
-	QueuedMessage *message = memnew_placement(&page->data[page_fill[pages_in_use - 1]], QueuedMessage);
 	message->callable = p_callable;
 	message->kind = MESSAGE_CALL;
 	if (p_show_error) {
@@ -109,9 +128,61 @@ Error CallQueue::push_callablep(const Callable &p_callable, const Variant **p_ar
 	for (int i = 0; i < p_argcount; i++) {
 		memnew_placement(&args[i], Variant(*p_args[i]));
 	}
-	page_fill[pages_in_use - 1] += room;
-	messages_queued.set();
 	return OK;
+}
+
+Error CallQueue::push_callp(ObjectID p_id, const StringName &p_method, const Variant **p_args, int p_argcount, bool p_show_error) {
+	return push_callablep(Callable(p_id, p_method), p_args, p_argcount, p_show_error);
+}
+
+Error CallQueue::push_callp(Object *p_object, const StringName &p_method, const Variant **p_args, int p_argcount, bool p_show_error) {
+	FAIL_IF_NULL_V(p_object, ERR_INVALID_PARAMETER);
+	return push_callp(p_object->get_instance_id(), p_method, p_args, p_argcount, p_show_error);
+}
+
+// The largest notification number a queued message carries (it travels in 16 bits).
+static constexpr int MAX_QUEUED_NOTIFICATION = INT16_MAX;
+
+Error CallQueue::push_notification(ObjectID p_id, int p_notification) {
+	FAIL_IF_V(p_notification < 0, ERR_INVALID_PARAMETER);
+	// A larger number would arrive as another notification.
+	FAIL_IF_V(p_notification > MAX_QUEUED_NOTIFICATION, ERR_INVALID_PARAMETER);
+
+	CallQueueLock lock(queue_lock, _needs_lock());
+	QueuedMessage *message = _reserve_message(_message_room(0));
+	if (message == nullptr) {
+		return call_queue_out_of_memory(this, lock, vformat("Failed notification: %d target ID: %s. Message queue out of memory. %s\n", p_notification, itos(int64_t(uint64_t(p_id))), overflow_text));
+	}
+	// The method name is never called: the callable only carries the target's id.
+	message->callable = Callable(p_id, StringName("notification"));
+	message->kind = MESSAGE_NOTIFICATION;
+	message->count = int16_t(p_notification);
+	return OK;
+}
+
+Error CallQueue::push_notification(Object *p_object, int p_notification) {
+	FAIL_IF_NULL_V(p_object, ERR_INVALID_PARAMETER);
+	return push_notification(p_object->get_instance_id(), p_notification);
+}
+
+Error CallQueue::push_set(ObjectID p_id, const StringName &p_property, const Variant &p_value) {
+	CallQueueLock lock(queue_lock, _needs_lock());
+	QueuedMessage *message = _reserve_message(_message_room(1));
+	if (message == nullptr) {
+		const Object *target = ObjectDB::get_instance(p_id);
+		const String class_name = target ? target->get_class() : String();
+		return call_queue_out_of_memory(this, lock, vformat("Failed set: %s: %s target ID: %s. Message queue out of memory. %s\n", class_name, String(p_property), itos(int64_t(uint64_t(p_id))), overflow_text));
+	}
+	message->callable = Callable(p_id, p_property);
+	message->kind = MESSAGE_SET;
+	message->count = 1;
+	memnew_placement(message->get_args(), Variant(p_value));
+	return OK;
+}
+
+Error CallQueue::push_set(Object *p_object, const StringName &p_property, const Variant &p_value) {
+	FAIL_IF_NULL_V(p_object, ERR_INVALID_PARAMETER);
+	return push_set(p_object->get_instance_id(), p_property, p_value);
 }
 
 void CallQueue::_call_function(QueuedMessage *p_message) {
@@ -128,9 +199,32 @@ void CallQueue::_call_function(QueuedMessage *p_message) {
 	}
 }
 
+void CallQueue::_run_message(QueuedMessage *p_message, Object *p_target) {
+	switch (p_message->kind & MESSAGE_KIND_MASK) {
+		case MESSAGE_CALL:
+			if (p_target != nullptr || (p_message->kind & MESSAGE_FLAG_TARGETLESS_OK)) {
+				_call_function(p_message);
+			}
+			break;
+		case MESSAGE_NOTIFICATION:
+			if (p_target != nullptr) {
+				p_target->notification(p_message->count);
+			}
+			break;
+		case MESSAGE_SET:
+			if (p_target != nullptr) {
+				p_target->set(p_message->callable.get_method(), p_message->get_args()[0]);
+			}
+			break;
+		default:
+			break;
+	}
+}
+
 void CallQueue::_destroy_message(QueuedMessage *p_message) {
 	Variant *args = p_message->get_args();
-	for (int i = 0; i < p_message->count; i++) {
+	const int inline_count = (p_message->kind & MESSAGE_KIND_MASK) == MESSAGE_NOTIFICATION ? 0 : p_message->count;
+	for (int i = 0; i < inline_count; i++) {
 		args[i].~Variant();
 	}
 	p_message->~QueuedMessage();
@@ -151,13 +245,12 @@ Error CallQueue::flush() {
 	// Both bounds are read anew on every pass: the calls run unlocked and may push more.
 	while (page_index < pages_in_use && offset < page_fill[page_index]) {
 		QueuedMessage *message = reinterpret_cast<QueuedMessage *>(&page_list[page_index]->data[offset]);
-		const uint32_t advance = _message_room(message->count);
-		const bool runs = message->callable.get_object() != nullptr || (message->kind & MESSAGE_FLAG_TARGETLESS_OK);
+		const uint32_t advance = _message_advance(message);
+		// Resolved under the lock; a message whose target is gone is dropped.
+		Object *target = message->callable.get_object();
 		lock.unlock();
 
-		if ((message->kind & MESSAGE_KIND_MASK) == MESSAGE_CALL && runs) {
-			_call_function(message);
-		}
+		_run_message(message, target);
 		_destroy_message(message);
 
 		lock.lock();
@@ -187,7 +280,7 @@ void CallQueue::clear() {
 		uint32_t offset = 0;
 		while (offset < page_fill[i]) {
 			QueuedMessage *message = reinterpret_cast<QueuedMessage *>(&page_list[i]->data[offset]);
-			offset += _message_room(message->count);
+			offset += _message_advance(message);
 			_destroy_message(message);
 		}
 	}
@@ -196,39 +289,62 @@ void CallQueue::clear() {
 	messages_queued.clear();
 }
 
+// Counts of one kind of queued message by key, in the order the keys were first met.
+template <typename K>
+struct CallQueueTally {
+	LocalVector<K> keys;
+	LocalVector<int> counts;
+
+	void add(const K &p_key) {
+		uint32_t found = 0;
+		while (found < keys.size() && !(keys[found] == p_key)) {
+			found++;
+		}
+		if (found == keys.size()) {
+			keys.push_back(p_key);
+			counts.push_back(0);
+		}
+		counts[found]++;
+	}
+};
+
 void CallQueue::statistics() {
 	CallQueueLock lock(queue_lock, _needs_lock());
-	LocalVector<Callable> calls;
-	LocalVector<int> call_counts;
+	CallQueueTally<StringName> sets;
+	CallQueueTally<Callable> calls;
+	CallQueueTally<int> notifications;
 	int null_count = 0;
 
 	for (uint32_t i = 0; i < pages_in_use; i++) {
 		uint32_t offset = 0;
 		while (offset < page_fill[i]) {
 			QueuedMessage *message = reinterpret_cast<QueuedMessage *>(&page_list[i]->data[offset]);
-			offset += _message_room(message->count);
-			const bool resolves = message->callable.get_object() != nullptr || (message->kind & MESSAGE_FLAG_TARGETLESS_OK);
-			if ((message->kind & MESSAGE_KIND_MASK) != MESSAGE_CALL || !resolves) {
+			offset += _message_advance(message);
+			const bool resolves = message->callable.get_object() != nullptr;
+			const uint32_t kind = message->kind & MESSAGE_KIND_MASK;
+			if (kind == MESSAGE_CALL && (resolves || (message->kind & MESSAGE_FLAG_TARGETLESS_OK))) {
+				calls.add(message->callable);
+			} else if (kind == MESSAGE_NOTIFICATION && resolves) {
+				notifications.add(message->count);
+			} else if (kind == MESSAGE_SET && resolves) {
+				sets.add(message->callable.get_method());
+			} else {
 				fprintf(stdout, "Object was deleted while awaiting a callback.\n");
 				null_count++;
-				continue;
 			}
-			uint32_t found = 0;
-			while (found < calls.size() && calls[found] != message->callable) {
-				found++;
-			}
-			if (found == calls.size()) {
-				calls.push_back(message->callable);
-				call_counts.push_back(0);
-			}
-			call_counts[found]++;
 		}
 	}
 
 	fprintf(stdout, "TOTAL PAGES: %d (%d bytes).\n", int(pages_in_use), int(pages_in_use * PAGE_SIZE_BYTES));
 	fprintf(stdout, "NULL count: %d.\n", null_count);
-	for (uint32_t i = 0; i < calls.size(); i++) {
-		fprintf(stdout, "CALL %s: %d.\n", String(calls[i]).utf8().get_data(), call_counts[i]);
+	for (uint32_t i = 0; i < sets.keys.size(); i++) {
+		fprintf(stdout, "SET %s: %d.\n", String(sets.keys[i]).utf8().get_data(), sets.counts[i]);
+	}
+	for (uint32_t i = 0; i < calls.keys.size(); i++) {
+		fprintf(stdout, "CALL %s: %d.\n", String(calls.keys[i]).utf8().get_data(), calls.counts[i]);
+	}
+	for (uint32_t i = 0; i < notifications.keys.size(); i++) {
+		fprintf(stdout, "NOTIFY %d: %d.\n", notifications.keys[i], notifications.counts[i]);
 	}
 	fflush(stdout);
 }

@@ -11,6 +11,7 @@
 //   MessageQueue::get_singleton()->flush(); // runs it, at a fixed point of the frame
 
 #include "core/errors/error_list.h"
+#include "core/object/object_id.h"
 #include "core/os/mutex.h"
 #include "core/string/ustring.h"
 #include "core/templates/local_vector.h"
@@ -18,6 +19,8 @@
 #include "core/templates/safe_refcount.h"
 
 class Callable;
+class Object;
+class StringName;
 class Variant;
 
 class CallQueue {
@@ -39,6 +42,18 @@ public:
 	/// page is refused (ERR_INVALID_PARAMETER), and a full queue refuses with ERR_OUT_OF_MEMORY
 	/// after writing its statistics. `p_show_error`: a failed call is reported when it runs.
 	Error push_callablep(const Callable &p_callable, const Variant **p_args, int p_argcount, bool p_show_error = false);
+
+	/// Queues a call of the object's method (by id, or by the object's id).
+	Error push_callp(ObjectID p_id, const StringName &p_method, const Variant **p_args, int p_argcount, bool p_show_error = false);
+	Error push_callp(Object *p_object, const StringName &p_method, const Variant **p_args, int p_argcount, bool p_show_error = false);
+	/// Queues a notification (0 to 32767; anything else is refused with ERR_INVALID_PARAMETER),
+	/// sent in forward order at flush when the object still exists.
+	Error push_notification(ObjectID p_id, int p_notification);
+	Error push_notification(Object *p_object, int p_notification);
+	/// Queues setting a property to a copy of the value, done at flush when the object still
+	/// exists.
+	Error push_set(ObjectID p_id, const StringName &p_property, const Variant &p_value);
+	Error push_set(Object *p_object, const StringName &p_property, const Variant &p_value);
 
 	/// Runs every queued call in push order, including those pushed while it runs. Calls whose
 	/// object is gone are dropped. ERR_BUSY when the queue is already being flushed.
@@ -64,6 +79,8 @@ public:
 private:
 	enum {
 		MESSAGE_CALL = 0,
+		MESSAGE_NOTIFICATION = 1,
+		MESSAGE_SET = 2,
 		MESSAGE_KIND_MASK = 0x1FFF,
 		MESSAGE_FLAG_TARGETLESS_OK = 0x2000,
 		MESSAGE_FLAG_SHOW_ERROR = 0x4000,
@@ -87,7 +104,14 @@ private:
 	// Puts one more page in use, taking a new one from the allocator when all are in use.
 	bool _add_page();
 	static uint32_t _message_room(int p_argcount);
+	// The bytes a queued message takes (a notification carries no Variants).
+	static uint32_t _message_advance(const QueuedMessage *p_message);
+	// Room for a message of `p_room` bytes at the end of the pages in use (taking a page when
+	// needed); null when the page limit is reached. The caller holds the lock.
+	QueuedMessage *_reserve_message(uint32_t p_room);
 	void _call_function(QueuedMessage *p_message);
+	// Runs one message by its kind on its resolved target (null: gone).
+	void _run_message(QueuedMessage *p_message, Object *p_target);
 	void _destroy_message(QueuedMessage *p_message);
 };
 

@@ -9,6 +9,7 @@
 #include "core/object/property_info.h"
 #include "core/object/ref_counted.h"
 #include "core/object/script_instance.h"
+#include "core/object/script_language.h"
 #include "core/os/mutex.h"
 #include "core/os/os.h"
 #include "core/string/core_string_names.h"
@@ -309,6 +310,8 @@ void Object::_initialize_class_once(std::atomic<bool> &r_initialized, const Stri
 }
 
 void Object::_bind_methods() {
+	ADD_SIGNAL(MethodInfo("script_changed"));
+	ADD_SIGNAL(MethodInfo("property_list_changed"));
 }
 
 void Object::_add_class_to_classdb(const StringName &p_class, const StringName &p_inherits) {
@@ -446,7 +449,7 @@ Error Object::connect(const StringName &p_signal, const Callable &p_callable, ui
 	SignalLockGuard guard(this);
 	SignalData::Entry *entry = signal_data->signal_map.getptr(p_signal);
 	if (entry == nullptr) {
-		FAIL_IF_V_MSG(!has_signal_chain(p_signal), ERR_INVALID_PARAMETER, "In Object of type '" + get_class() + "': Attempt to connect nonexistent signal '" + String(p_signal) + "' to callable '" + String(p_callable) + "'.");
+		FAIL_IF_V_MSG(!_is_declared_signal(p_signal), ERR_INVALID_PARAMETER, "In Object of type '" + get_class() + "': Attempt to connect nonexistent signal '" + String(p_signal) + "' to callable '" + String(p_callable) + "'.");
 		entry = &signal_data->signal_map[p_signal];
 	}
 
@@ -481,7 +484,7 @@ bool Object::_disconnect(const StringName &p_signal, const Callable &p_callable,
 	SignalLockGuard guard(this);
 	SignalData::Entry *entry = signal_data->signal_map.getptr(p_signal);
 	if (entry == nullptr) {
-		FAIL_IF_V_MSG(has_signal_chain(p_signal), false, "Attempt to disconnect a nonexistent connection from '" + to_string() + "'. Signal: '" + String(p_signal) + "', callable: '" + String(p_callable) + "'.");
+		FAIL_IF_V_MSG(_is_declared_signal(p_signal), false, "Attempt to disconnect a nonexistent connection from '" + to_string() + "'. Signal: '" + String(p_signal) + "', callable: '" + String(p_callable) + "'.");
 		FAIL_ALWAYS_V_MSG(false, "Disconnecting nonexistent signal '" + String(p_signal) + "' in '" + to_string() + "'.");
 	}
 
@@ -513,7 +516,7 @@ bool Object::is_connected(const StringName &p_signal, const Callable &p_callable
 	SignalLockGuard guard(this);
 	const SignalData::Entry *entry = signal_data->signal_map.getptr(p_signal);
 	if (entry == nullptr) {
-		FAIL_IF_V_MSG(!has_signal_chain(p_signal), false, "Nonexistent signal: '" + String(p_signal) + "'.");
+		FAIL_IF_V_MSG(!_is_declared_signal(p_signal), false, "Nonexistent signal: '" + String(p_signal) + "'.");
 		return false;
 	}
 	return entry->slot_map.has(_connection_key(p_callable));
@@ -523,7 +526,7 @@ bool Object::has_connections(const StringName &p_signal) const {
 	SignalLockGuard guard(this);
 	const SignalData::Entry *entry = signal_data->signal_map.getptr(p_signal);
 	if (entry == nullptr) {
-		FAIL_IF_V_MSG(!has_signal_chain(p_signal), false, "Nonexistent signal: '" + String(p_signal) + "'.");
+		FAIL_IF_V_MSG(!_is_declared_signal(p_signal), false, "Nonexistent signal: '" + String(p_signal) + "'.");
 		return false;
 	}
 	return !entry->slot_map.is_empty();
@@ -746,7 +749,7 @@ void Object::_remove_user_signal(const StringName &p_name) {
 }
 
 bool Object::has_signal(const StringName &p_name) const {
-	if (has_signal_chain(p_name)) {
+	if (_has_script_signal(p_name) || has_signal_chain(p_name)) {
 		return true;
 	}
 	return _has_user_signal(p_name);
@@ -754,6 +757,11 @@ bool Object::has_signal(const StringName &p_name) const {
 
 void Object::get_signal_list(List<MethodInfo> *p_signals) const {
 	SignalLockGuard guard(this);
+	if (script_instance) {
+		if (Ref<Script> script = script_instance->get_script(); script.is_valid()) {
+			script->get_script_signal_list(p_signals);
+		}
+	}
 	get_signal_list_chain(p_signals);
 	for (const auto &entry : signal_data->signal_map) {
 		if (!entry.value.user_signal.name.is_empty()) {
@@ -762,16 +770,62 @@ void Object::get_signal_list(List<MethodInfo> *p_signals) const {
 	}
 }
 
-// Every object has the signals "script_changed" and "property_list_changed".
 bool Object::has_signal_chain(const StringName &p_name) const {
-	const CoreStringNames &names = CoreStringNames::get_singleton();
-	return p_name == names.script_changed || p_name == names.property_list_changed;
+	return ClassDB::has_signal(get_class_name(), p_name);
 }
 
 void Object::get_signal_list_chain(List<MethodInfo> *p_signals) const {
-	const CoreStringNames &names = CoreStringNames::get_singleton();
-	p_signals->push_back(MethodInfo(names.script_changed));
-	p_signals->push_back(MethodInfo(names.property_list_changed));
+	ClassDB::get_signal_list(get_class_name(), p_signals);
+}
+
+bool Object::_has_script_signal(const StringName &p_name) const {
+	if (script_instance == nullptr) {
+		return false;
+	}
+	const Ref<Script> script = script_instance->get_script();
+	return script.is_valid() && script->has_script_signal(p_name);
+}
+
+static Dictionary object_list_dictionary(const MethodInfo &p_info) {
+	return Dictionary(p_info);
+}
+
+static Dictionary object_list_dictionary(const Object::Connection &p_connection) {
+	return Dictionary(Variant(p_connection));
+}
+
+// The script-facing form of a list: its entries as dictionaries, in an Array typed to
+// Dictionary.
+template <typename T>
+static Array object_dictionary_array(const List<T> &p_list) {
+	Array result;
+	result.set_typed(Variant::DICTIONARY, StringName(), Variant());
+	for (const T &item : p_list) {
+		result.push_back(object_list_dictionary(item));
+	}
+	return result;
+}
+
+Array Object::_get_signal_list_bind() const {
+	List<MethodInfo> signals;
+	get_signal_list(&signals);
+	return object_dictionary_array(signals);
+}
+
+Array Object::_get_signal_connection_list(const StringName &p_signal) const {
+	List<Connection> all;
+	get_all_signal_connections(&all);
+	List<Connection> matching;
+	for (const Connection &connection : all) {
+		if (connection.signal.get_name() == p_signal) {
+			matching.push_back(connection);
+		}
+	}
+	return object_dictionary_array(matching);
+}
+
+Array Object::_get_incoming_connections() const {
+	return object_dictionary_array(signal_data->incoming_connections);
 }
 
 ObjectID ObjectDB::add_instance(Object *p_object) {

@@ -384,7 +384,8 @@ public:
 	void _remove_user_signal(const StringName &p_name);
 	/// Whether the object has the signal (in its class chain or as a user signal).
 	bool has_signal(const StringName &p_name) const;
-	/// Appends the class chain's signals, then the user signals in the order they were added.
+	/// Appends the script's signals, then the class chain's, then the user signals in the order
+	/// they were added.
 	void get_signal_list(List<MethodInfo, DefaultAllocator> *p_signals) const;
 
 	// ---- Script-facing forms: bound under these names; engine code calls the plain ones ----
@@ -402,6 +403,12 @@ public:
 	Array _get_property_list_bind() const;
 	/// The method list as an Array typed to Dictionary.
 	Array _get_method_list_bind() const;
+	/// The signal list as an Array typed to Dictionary.
+	Array _get_signal_list_bind() const;
+	/// The connections of one signal, as dictionaries in an Array typed to Dictionary.
+	Array _get_signal_connection_list(const StringName &p_signal) const;
+	/// The connections targeting this object, as dictionaries (read without the lock).
+	Array _get_incoming_connections() const;
 	int _get_method_argument_count_bind(const StringName &p_name) const { return get_method_argument_count(p_name); }
 	/// The metadata names as an Array typed to StringName.
 	Array _get_meta_list_bind() const;
@@ -470,12 +477,16 @@ public:
 	virtual void set_translation_domain(const StringName &p_domain);
 
 protected:
-	// The signals of the class chain, standing where the class registry's signals are looked
-	// up until it keeps them: a class answers for its own signals and passes the rest to its
-	// base class.
+	// The signals of the class chain: the class registry's by default. A class may answer for
+	// signals of its own here and pass the rest to its base class.
 	virtual bool has_signal_chain(const StringName &p_name) const;
-	// Appends the chain's signals, the base class's first.
+	// Appends the chain's signals as the class registry lists them.
 	virtual void get_signal_list_chain(List<MethodInfo, DefaultAllocator> *p_signals) const;
+	// Whether the object's script declares the signal.
+	bool _has_script_signal(const StringName &p_name) const;
+	// A signal of the class chain or of the script: connections to it may be made without a
+	// user signal.
+	bool _is_declared_signal(const StringName &p_name) const { return has_signal_chain(p_name) || _has_script_signal(p_name); }
 
 	// The handlers a class may declare (protected, with these signatures); Object's do nothing.
 	static void _bind_methods();

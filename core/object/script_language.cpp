@@ -3,6 +3,7 @@
 #include "core/object/property_info.h"
 #include "core/string/string_name.h"
 #include "core/string/ustring.h"
+#include "core/templates/list.h"
 #include "core/variant/variant.h"
 
 Ref<Script> Script::from_variant(const Variant &p_value) {
@@ -55,6 +56,15 @@ MethodInfo Script::get_method_info(const StringName &p_method) const {
 
 bool Script::is_abstract() const {
 	return false;
+}
+
+bool Script::has_script_signal(const StringName &p_signal) const {
+	(void)p_signal;
+	return false;
+}
+
+void Script::get_script_signal_list(List<MethodInfo> *p_signals) const {
+	(void)p_signals;
 }
 
 Variant Script::get_rpc_config() const {

@@ -42,6 +42,10 @@ public:
 	virtual MethodInfo get_method_info(const StringName &p_method) const;
 	/// Whether the script is abstract (cannot be attached); false by default.
 	virtual bool is_abstract() const;
+	/// Whether the script (or a script it extends) declares the signal; none by default.
+	virtual bool has_script_signal(const StringName &p_signal) const;
+	/// Appends the signals the script declares; none by default.
+	virtual void get_script_signal_list(List<MethodInfo, DefaultAllocator> *p_signals) const;
 	/// The remote-call configuration; nil by default.
 	virtual Variant get_rpc_config() const;
 	/// Whether the script compiled and can make instances; a script kind that cannot tell

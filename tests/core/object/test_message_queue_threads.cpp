@@ -1,13 +1,16 @@
 #include "core/object/message_queue.h"
 
+#include "core/object/object.h"
 #include "core/variant/callable.h"
 #include "core/variant/variant.h"
+#include "tests/core/object/message_queue_doubles.h"
 #include "tests/core/variant/callable_fixtures.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -94,4 +97,51 @@ TEST(CallQueue, PollingWhileOtherThreadsPushAndGrowIt) {
 	EXPECT_EQ(queue.flush(), OK);
 	EXPECT_EQ(ran, int64_t(PUSHERS) * PUSHES * 3);
 	EXPECT_FALSE(queue.has_messages());
+}
+
+TEST(CallQueue, ProducersPushingCallsSetsAndNotificationsKeepTheirOrder) {
+	// Each producer queues set, notification and call triples for its own target while the main
+	// thread flushes; every target sees its producer's messages in push order.
+	QueueTarget::register_for_tests();
+	CallQueue queue;
+	constexpr int PRODUCERS = 4;
+	constexpr int ROUNDS = 300;
+	std::vector<QueueTarget *> targets;
+	for (int t = 0; t < PRODUCERS; t++) {
+		targets.push_back(memnew(QueueTarget));
+	}
+	std::atomic<int> producers_running = PRODUCERS;
+	std::vector<std::thread> producers;
+	for (int t = 0; t < PRODUCERS; t++) {
+		const ObjectID id = targets[t]->get_instance_id();
+		producers.emplace_back([&queue, &producers_running, id]() {
+			for (int i = 0; i < ROUNDS; i++) {
+				const Variant value = i;
+				const Variant *args[] = { &value };
+				EXPECT_EQ(queue.push_set(id, "level", value), OK);
+				EXPECT_EQ(queue.push_notification(id, 100 + i), OK);
+				EXPECT_EQ(queue.push_callp(id, "mark", args, 1), OK);
+			}
+			producers_running--;
+		});
+	}
+	while (producers_running > 0) {
+		const Error flushed = queue.flush();
+		EXPECT_EQ(flushed, OK);
+	}
+	for (std::thread &producer : producers) {
+		producer.join();
+	}
+	EXPECT_EQ(queue.flush(), OK);
+
+	std::vector<std::string> expected;
+	for (int i = 0; i < ROUNDS; i++) {
+		expected.push_back("set " + std::to_string(i));
+		expected.push_back("notify " + std::to_string(100 + i));
+		expected.push_back("mark " + std::to_string(i));
+	}
+	for (QueueTarget *target : targets) {
+		EXPECT_EQ(target->journal, expected);
+		memdelete(target);
+	}
 }

@@ -475,8 +475,22 @@ TEST(ObjectSignals, ConnectionListsAndTheirDictionaryForm) {
 	List<Object::Connection> none;
 	emitter->get_signal_connection_list("missing", &none);
 	EXPECT_EQ(none.size(), 0);
-	memdelete(receiver);
+
+	// The script-facing forms: the same connections as dictionaries, typed arrays.
+	ErrorCapture ec;
+	EXPECT_TRUE(emitter->_get_signal_connection_list("missing").is_empty());
+	const Array changed_list = emitter->_get_signal_connection_list("changed");
+	ASSERT_EQ(changed_list.size(), 1);
+	EXPECT_EQ(changed_list.get_typed_builtin(), Variant::DICTIONARY);
+	EXPECT_EQ(Dictionary(changed_list[0])["signal"], form["signal"]);
+	EXPECT_EQ(Dictionary(changed_list[0])["flags"], form["flags"]);
+	const Array incoming_list = receiver->_get_incoming_connections();
+	ASSERT_EQ(incoming_list.size(), 2);
+	EXPECT_EQ(Signal(Dictionary(incoming_list[1])["signal"]).get_name(), StringName("pressed"));
+	EXPECT_TRUE(ec.empty());
 	memdelete(emitter);
+	EXPECT_TRUE(receiver->_get_incoming_connections().is_empty());
+	memdelete(receiver);
 }
 
 TEST(ObjectSignals, DestroyingEitherEndDropsTheConnections) {
