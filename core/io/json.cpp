@@ -1,6 +1,7 @@
 #include "core/io/json.h"
 
 #include "core/object/class_db.h"
+#include "core/object/method_bind_common.h"
 #include "core/string/node_path.h"
 #include "core/variant/callable.h"
 #include "core/variant/container_type_validate.h"
@@ -763,3 +764,17 @@ Variant JSON::_to_native(const Variant &p_json, bool p_allow_objects, int p_dept
 #undef JSON_FAIL_IF_TOO_DEEP_V
 #undef JSON_FAIL_IF_ARGS_NOT
 #undef JSON_FAIL_IF_ARGS_NOT_MULTIPLE_OF
+
+void JSON::_bind_methods() {
+	ClassDB::bind_static_method(get_class_static(), "stringify", &JSON::stringify, DEFVAL(String()), DEFVAL(true), DEFVAL(false));
+	ClassDB::bind_static_method(get_class_static(), "parse_string", &JSON::parse_string);
+	ClassDB::bind_method("parse", &JSON::parse, DEFVAL(false));
+	ClassDB::bind_method("get_data", &JSON::get_data);
+	ClassDB::bind_method("set_data", &JSON::set_data);
+	ClassDB::bind_method("get_parsed_text", &JSON::get_parsed_text);
+	ClassDB::bind_method("get_error_line", &JSON::get_error_line);
+	ClassDB::bind_method("get_error_message", &JSON::get_error_message);
+	ClassDB::bind_static_method(get_class_static(), "from_native", &JSON::from_native, DEFVAL(false));
+	ClassDB::bind_static_method(get_class_static(), "to_native", &JSON::to_native, DEFVAL(false));
+	ClassDB::add_property(get_class_static(), PropertyInfo(Variant::NIL, "data", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_NIL_IS_VARIANT), "set_data", "get_data");
+}
