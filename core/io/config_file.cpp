@@ -1,6 +1,7 @@
 #include "core/io/config_file.h"
 
 #include "core/io/file_access.h"
+#include "core/object/method_bind_common.h"
 #include "core/string/string_name.h"
 #include "core/variant/variant_parser.h"
 
@@ -172,4 +173,20 @@ Error ConfigFile::load(const String &p_path) {
 Error ConfigFile::parse(const String &p_data) {
 	VariantParser::StreamString stream(p_data);
 	return _parse("<string>", stream);
+}
+
+void ConfigFile::_bind_methods() {
+	ClassDB::bind_method("set_value", &ConfigFile::set_value);
+	ClassDB::bind_method("get_value", &ConfigFile::get_value, DEFVAL(Variant()));
+	ClassDB::bind_method("has_section", &ConfigFile::has_section);
+	ClassDB::bind_method("has_section_key", &ConfigFile::has_section_key);
+	ClassDB::bind_method("get_sections", &ConfigFile::get_sections);
+	ClassDB::bind_method("get_section_keys", &ConfigFile::get_section_keys);
+	ClassDB::bind_method("erase_section", &ConfigFile::erase_section);
+	ClassDB::bind_method("erase_section_key", &ConfigFile::erase_section_key);
+	ClassDB::bind_method("load", &ConfigFile::load);
+	ClassDB::bind_method("parse", &ConfigFile::parse);
+	ClassDB::bind_method("save", &ConfigFile::save);
+	ClassDB::bind_method("encode_to_text", &ConfigFile::encode_to_text);
+	ClassDB::bind_method("clear", &ConfigFile::clear);
 }

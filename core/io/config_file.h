@@ -61,6 +61,7 @@ public:
 	Error _internal_load(const String &p_path, const Ref<FileAccess> &p_file);
 
 protected:
+	static void _bind_methods();
 
 private:
 	HashMap<String, HashMap<String, Variant>> values;

@@ -1,12 +1,15 @@
 #include "core/io/json.h"
 
 #include "core/object/class_db.h"
+#include "core/object/method_bind_common.h"
+#include "core/string/core_string_names.h"
 #include "core/string/node_path.h"
 #include "core/variant/callable.h"
 #include "core/variant/container_type_validate.h"
 
 #include "core/string/string_name.h"
 #include "core/templates/hash_set.h"
+#include "core/templates/list.h"
 #include "core/templates/local_vector.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
@@ -431,10 +434,34 @@ Variant JSON::_from_native(const Variant &p_variant, bool p_full_objects, int p_
 			if (obj == nullptr) {
 				return Variant();
 			}
-			// No class can be created by name yet, so no object can be written in a form that reads
-			// back; the report is the one an object of a class without a constructor gets.
-			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"!ClassDB::can_instantiate(obj->get_class())\" is true. Returning: Variant()");
-			return Variant();
+			// Only what can be created again by name is written.
+			FAIL_IF_V(!ClassDB::can_instantiate(obj->get_class()), Variant());
+			List<PropertyInfo, DefaultAllocator> property_list;
+			obj->get_property_list(&property_list);
+			const StringName &script_name = CoreStringNames::get_singleton().script;
+			Array props;
+			for (const PropertyInfo &pi : property_list) {
+				if (!(pi.usage & PROPERTY_USAGE_STORAGE)) {
+					continue;
+				}
+				Variant value;
+				if (pi.name == script_name) {
+					const Ref<Script> script = Script::from_variant(obj->get_script());
+					if (script.is_valid()) {
+						const String path = script->get_path();
+						FAIL_IF_V_MSG(path.is_empty() || !path.begins_with("res://"), Variant(), "Failed to encode a path to a custom script.");
+						value = path;
+					}
+				} else {
+					value = obj->get(pi.name);
+				}
+				props.push_back(String(pi.name));
+				props.push_back(_from_native(value, p_full_objects, p_depth + 1));
+			}
+			Dictionary tagged;
+			tagged["type"] = String(obj->get_class());
+			tagged["props"] = props;
+			return tagged;
 		}
 
 		case Variant::DICTIONARY: {
@@ -622,9 +649,29 @@ Variant JSON::_to_native(const Variant &p_json, bool p_allow_objects, int p_dept
 		FAIL_IF_V(!dict.has("props"), Variant());
 		const Array props = dict["props"];
 		FAIL_IF_V(props.size() % 2 != 0, Variant());
-		// No class can be created by name yet.
-		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"!ClassDB::can_instantiate(dict[\"type\"])\" is true. Returning: Variant()");
-		return Variant();
+		const StringName class_name = String(dict["type"]);
+		FAIL_IF_V(!ClassDB::can_instantiate(dict["type"]), Variant());
+		Object *obj = ClassDB::instantiate(class_name);
+		FAIL_IF_NULL_V(obj, Variant());
+		// Held before any property is set, so that a failure below releases a counted object.
+		const bool counted = obj->is_ref_counted();
+		const Variant ret = obj;
+		const StringName &script_name = CoreStringNames::get_singleton().script;
+		for (int i = 0; i < props.size() / 2; i++) {
+			const StringName name = props[i * 2];
+			const Variant value = _to_native(props[i * 2 + 1], p_allow_objects, p_depth + 1);
+			if (name == script_name && value.get_type() != Variant::NIL) {
+				const String path = value;
+				// Scripts load through the resource loader, which no path reaches yet: none exists.
+				_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"path.is_empty() || !path.begins_with(\"res://\") || !ResourceLoader::exists(path, \"Script\")\" is true. Returning: Variant()", vformat("Invalid script path \"%s\".", path));
+				if (!counted) {
+					memdelete(obj); // Nobody else holds it: the caller gets Nil.
+				}
+				return Variant();
+			}
+			obj->set(name, value);
+		}
+		return ret;
 	}
 
 	FAIL_IF_V(!dict.has("args"), Variant());
@@ -763,3 +810,17 @@ Variant JSON::_to_native(const Variant &p_json, bool p_allow_objects, int p_dept
 #undef JSON_FAIL_IF_TOO_DEEP_V
 #undef JSON_FAIL_IF_ARGS_NOT
 #undef JSON_FAIL_IF_ARGS_NOT_MULTIPLE_OF
+
+void JSON::_bind_methods() {
+	ClassDB::bind_static_method(get_class_static(), "stringify", &JSON::stringify, DEFVAL(String()), DEFVAL(true), DEFVAL(false));
+	ClassDB::bind_static_method(get_class_static(), "parse_string", &JSON::parse_string);
+	ClassDB::bind_method("parse", &JSON::parse, DEFVAL(false));
+	ClassDB::bind_method("get_data", &JSON::get_data);
+	ClassDB::bind_method("set_data", &JSON::set_data);
+	ClassDB::bind_method("get_parsed_text", &JSON::get_parsed_text);
+	ClassDB::bind_method("get_error_line", &JSON::get_error_line);
+	ClassDB::bind_method("get_error_message", &JSON::get_error_message);
+	ClassDB::bind_static_method(get_class_static(), "from_native", &JSON::from_native, DEFVAL(false));
+	ClassDB::bind_static_method(get_class_static(), "to_native", &JSON::to_native, DEFVAL(false));
+	ClassDB::add_property(get_class_static(), PropertyInfo(Variant::NIL, "data", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_NIL_IS_VARIANT), "set_data", "get_data");
+}

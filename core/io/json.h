@@ -84,6 +84,8 @@ public:
 	static String stringify(const Variant &p_var, const String &p_indent = "", bool p_sort_keys = true, bool p_full_precision = false);
 
 protected:
+	static void _bind_methods();
+
 private:
 	struct StringifyState;
 

@@ -1,6 +1,7 @@
 #include "core/io/packed_data_container.h"
 
 #include "core/io/marshalls.h"
+#include "core/object/method_bind_common.h"
 #include "core/string/string_name.h"
 #include "core/templates/local_vector.h"
 #include "core/variant/dictionary.h"
@@ -329,3 +330,21 @@ Variant PackedDataContainerRef::_iter_get(const Variant &p_iter) {
 }
 
 #undef PACKED_FAIL_IF_OUTSIDE_V
+
+void PackedDataContainer::_bind_methods() {
+	ClassDB::bind_method("pack", &PackedDataContainer::pack);
+	ClassDB::bind_method("size", &PackedDataContainer::size);
+	ClassDB::bind_method("_iter_init", &PackedDataContainer::_iter_init);
+	ClassDB::bind_method("_iter_next", &PackedDataContainer::_iter_next);
+	ClassDB::bind_method("_iter_get", &PackedDataContainer::_iter_get);
+	ClassDB::bind_method("_set_data", &PackedDataContainer::_set_data);
+	ClassDB::bind_method("_get_data", &PackedDataContainer::_get_data);
+	ClassDB::add_property(get_class_static(), PropertyInfo(Variant::PACKED_BYTE_ARRAY, "__data__", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_INTERNAL), "_set_data", "_get_data");
+}
+
+void PackedDataContainerRef::_bind_methods() {
+	ClassDB::bind_method("size", &PackedDataContainerRef::size);
+	ClassDB::bind_method("_iter_init", &PackedDataContainerRef::_iter_init);
+	ClassDB::bind_method("_iter_next", &PackedDataContainerRef::_iter_next);
+	ClassDB::bind_method("_iter_get", &PackedDataContainerRef::_iter_get);
+}

@@ -45,6 +45,7 @@ public:
 	Vector<uint8_t> _get_data() const { return data; }
 
 protected:
+	static void _bind_methods();
 
 private:
 	friend class PackedDataContainerRef;
@@ -80,6 +81,7 @@ public:
 	Variant _iter_get(const Variant &p_iter);
 
 protected:
+	static void _bind_methods();
 
 private:
 	friend class PackedDataContainer;

@@ -1,6 +1,7 @@
 #include "core/io/xml_parser.h"
 
 #include "core/io/file_access.h"
+#include "core/object/method_bind_common.h"
 #include "core/os/memory.h"
 #include "core/string/string_name.h"
 #include "core/variant/variant.h"
@@ -366,4 +367,24 @@ Error XMLParser::_open_buffer(const uint8_t *p_buffer, size_t p_size) {
 	cursor = 0;
 	current_line = 0;
 	return OK;
+}
+
+void XMLParser::_bind_methods() {
+	ClassDB::bind_method("read", &XMLParser::read);
+	ClassDB::bind_method("get_node_type", &XMLParser::get_node_type);
+	ClassDB::bind_method("get_node_name", &XMLParser::get_node_name);
+	ClassDB::bind_method("get_node_data", &XMLParser::get_node_data);
+	ClassDB::bind_method("get_node_offset", &XMLParser::get_node_offset);
+	ClassDB::bind_method("get_attribute_count", &XMLParser::get_attribute_count);
+	ClassDB::bind_method("get_attribute_name", &XMLParser::get_attribute_name);
+	ClassDB::bind_method("get_attribute_value", &XMLParser::get_attribute_value);
+	ClassDB::bind_method("has_attribute", &XMLParser::has_attribute);
+	ClassDB::bind_method("get_named_attribute_value", &XMLParser::get_named_attribute_value);
+	ClassDB::bind_method("get_named_attribute_value_safe", &XMLParser::get_named_attribute_value_safe);
+	ClassDB::bind_method("is_empty", &XMLParser::is_empty);
+	ClassDB::bind_method("get_current_line", &XMLParser::get_current_line);
+	ClassDB::bind_method("skip_section", &XMLParser::skip_section);
+	ClassDB::bind_method("seek", &XMLParser::seek);
+	ClassDB::bind_method("open", &XMLParser::open);
+	ClassDB::bind_method("open_buffer", &XMLParser::open_buffer);
 }

@@ -11,6 +11,7 @@
 //   parser->open_buffer(bytes);
 //   while (parser->read() == OK) { if (parser->get_node_type() == XMLParser::NODE_ELEMENT) ... }
 
+#include "core/object/enum_cast.h"
 #include "core/object/ref_counted.h"
 #include "core/string/ustring.h"
 #include "core/templates/vector.h"
@@ -76,6 +77,7 @@ public:
 	~XMLParser() override;
 
 protected:
+	static void _bind_methods();
 
 private:
 	uint8_t *data_copy = nullptr;
@@ -106,3 +108,5 @@ private:
 	void _parse_cdata();
 	void _parse_comment();
 };
+
+VARIANT_ENUM_CAST(XMLParser::NodeType);

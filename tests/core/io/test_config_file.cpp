@@ -1,5 +1,6 @@
 #include "core/io/config_file.h"
 
+#include "tests/core/io/bound_methods_test_utils.h"
 #include "tests/core/io/io_test_helpers.h"
 #include "tests/test_printers.h"
 #include "tests/test_utils.h"
@@ -142,4 +143,67 @@ TEST(ConfigFile, FilesSaveLoadAndMerge) {
 	EXPECT_NE(merged->save(dir.str("no/such/folder.cfg")), OK);
 	merged->clear();
 	EXPECT_TRUE(merged->get_sections().is_empty());
+}
+
+TEST(ConfigFileBindings, MethodsByName) {
+	static const bool registered = [] {
+		ClassDB::register_class<Object>();
+		ClassDB::register_class<RefCounted>();
+		ClassDB::register_class<ConfigFile>();
+		return true;
+	}();
+	(void)registered;
+	static const BoundMethodRow rows[] = {
+		{ "set_value", 3, false, {} },
+		{ "get_value", 3, false, { Variant() } },
+		{ "has_section", 1, false, {} },
+		{ "has_section_key", 2, false, {} },
+		{ "get_sections", 0, false, {} },
+		{ "get_section_keys", 1, false, {} },
+		{ "erase_section", 1, false, {} },
+		{ "erase_section_key", 2, false, {} },
+		{ "load", 1, false, {} },
+		{ "parse", 1, false, {} },
+		{ "save", 1, false, {} },
+		{ "encode_to_text", 0, false, {} },
+		{ "clear", 0, false, {} },
+	};
+	expect_bound_methods("ConfigFile", rows);
+
+	register_unix_file_access();
+	TempDir dir;
+	Ref<ConfigFile> config = new_config();
+	ConfigFile &c = *config.ptr();
+	Callable::CallError ce;
+	EXPECT_EQ(int64_t(call_bound(c, "parse", ce, String("[s]\na=1\nb=\"x\"\n[t]\nc=2\n"))), int64_t(OK));
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_OK);
+	EXPECT_EQ(call_bound(c, "get_value", ce, String("s"), String("a")), Variant(int64_t(1)));
+	EXPECT_EQ(call_bound(c, "get_value", ce, String("s"), String("zz"), 5), Variant(int64_t(5)));
+	{
+		// The default left null: the message, and null.
+		ErrorCapture ec;
+		EXPECT_EQ(call_bound(c, "get_value", ce, String("s"), String("zz")), Variant());
+		EXPECT_EQ(ec.count(), 1u);
+	}
+	call_bound(c, "set_value", ce, String("t"), String("d"), 4);
+	EXPECT_EQ(config->get_value("t", "d"), Variant(int64_t(4)));
+	EXPECT_TRUE(bool(call_bound(c, "has_section", ce, String("t"))));
+	EXPECT_TRUE(bool(call_bound(c, "has_section_key", ce, String("s"), String("b"))));
+	EXPECT_EQ(strings_of(PackedStringArray(call_bound(c, "get_sections", ce))), (Names{ "s", "t" }));
+	EXPECT_EQ(strings_of(PackedStringArray(call_bound(c, "get_section_keys", ce, String("t")))), (Names{ "c", "d" }));
+	call_bound(c, "erase_section_key", ce, String("t"), String("c"));
+	call_bound(c, "erase_section", ce, String("s"));
+	EXPECT_EQ(String(call_bound(c, "encode_to_text", ce)), config->encode_to_text());
+	EXPECT_EQ(utf8_of(config->encode_to_text()), "[t]\n\nd=4\n");
+	EXPECT_EQ(int64_t(call_bound(c, "save", ce, dir.str("a.cfg"))), int64_t(OK));
+	call_bound(c, "clear", ce);
+	EXPECT_TRUE(config->get_sections().is_empty());
+	EXPECT_EQ(int64_t(call_bound(c, "load", ce, dir.str("a.cfg"))), int64_t(OK));
+	EXPECT_EQ(config->get_value("t", "d"), Variant(int64_t(4)));
+
+	call_bound(c, "set_value", ce, String("t"), String("d"));
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_TOO_FEW_ARGUMENTS);
+	// The encrypted forms are not bound until encrypted files exist.
+	call_bound(c, "load_encrypted_pass", ce, dir.str("a.cfg"), String("pass"));
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_METHOD_NOT_FOUND);
 }

@@ -2,6 +2,7 @@
 
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
+#include "tests/core/io/bound_methods_test_utils.h"
 #include "tests/core/variant/container_fixtures.h"
 #include "tests/test_printers.h"
 #include "tests/test_utils.h"
@@ -333,4 +334,65 @@ TEST(JSONParse, StringifiedValuesReadBack) {
 		ASSERT_EQ(outcome.error, OK) << outcome.message;
 		EXPECT_EQ(JSON::stringify(outcome.data, indent, true, true), text);
 	}
+}
+
+TEST(JSONBindings, MethodsAndDataPropertyByName) {
+	static const bool registered = [] {
+		ClassDB::register_class<Object>();
+		ClassDB::register_class<RefCounted>();
+		ClassDB::register_class<Resource>();
+		ClassDB::register_class<JSON>();
+		return true;
+	}();
+	(void)registered;
+	static const BoundMethodRow rows[] = {
+		{ "stringify", 4, true, { Variant(String()), Variant(true), Variant(false) } },
+		{ "parse_string", 1, true, {} },
+		{ "parse", 2, false, { Variant(false) } },
+		{ "get_data", 0, false, {} },
+		{ "set_data", 1, false, {} },
+		{ "get_parsed_text", 0, false, {} },
+		{ "get_error_line", 0, false, {} },
+		{ "get_error_message", 0, false, {} },
+		{ "from_native", 2, true, { Variant(false) } },
+		{ "to_native", 2, true, { Variant(false) } },
+	};
+	expect_bound_methods("JSON", rows);
+	PropertyInfo data_info;
+	ASSERT_TRUE(ClassDB::get_property_info("JSON", "data", &data_info));
+	EXPECT_EQ(data_info.type, Variant::NIL);
+	EXPECT_EQ(data_info.usage, uint32_t(PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_NIL_IS_VARIANT));
+	EXPECT_EQ(ClassDB::get_property_setter("JSON", "data"), StringName("set_data"));
+	EXPECT_EQ(ClassDB::get_property_getter("JSON", "data"), StringName("get_data"));
+
+	Ref<JSON> json;
+	json.instantiate();
+	Callable::CallError ce;
+	// keep_source defaults to false; the status comes back as an int.
+	EXPECT_EQ(int64_t(call_bound(*json.ptr(), "parse", ce, String("[1, 2]"))), int64_t(OK));
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_OK);
+	EXPECT_EQ(json->get_parsed_text(), String());
+	EXPECT_EQ(call_bound(*json.ptr(), "get_data", ce), json->get_data());
+	EXPECT_EQ(json->get("data"), json->get_data());
+	EXPECT_EQ(int64_t(call_bound(*json.ptr(), "parse", ce, String("[1,"), true)), int64_t(ERR_PARSE_ERROR));
+	EXPECT_EQ(String(call_bound(*json.ptr(), "get_parsed_text", ce)), String("[1,"));
+	EXPECT_EQ(int64_t(call_bound(*json.ptr(), "get_error_line", ce)), int64_t(json->get_error_line()));
+	EXPECT_EQ(String(call_bound(*json.ptr(), "get_error_message", ce)), json->get_error_message());
+	json->set("data", Variant(int64_t(7)));
+	EXPECT_EQ(json->get_data(), Variant(int64_t(7)));
+
+	Dictionary members;
+	members["b"] = 1;
+	members["a"] = 2;
+	// Defaults: no indent, sorted keys, short floats.
+	EXPECT_EQ(String(call_bound(*json.ptr(), "stringify", ce, members)), JSON::stringify(members));
+	EXPECT_EQ(String(call_bound(*json.ptr(), "stringify", ce, members, String("\t"), false)), JSON::stringify(members, "\t", false));
+	EXPECT_EQ(call_bound(*json.ptr(), "parse_string", ce, String("{\"x\": 1}")), JSON::parse_string("{\"x\": 1}"));
+	EXPECT_EQ(call_bound(*json.ptr(), "from_native", ce, Vector2(1, 2)), JSON::from_native(Vector2(1, 2)));
+	EXPECT_EQ(call_bound(*json.ptr(), "to_native", ce, JSON::from_native(Vector2(1, 2))), Variant(Vector2(1, 2)));
+
+	call_bound(*json.ptr(), "parse", ce);
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_TOO_FEW_ARGUMENTS);
+	call_bound(*json.ptr(), "get_error_line", ce, 1);
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_TOO_MANY_ARGUMENTS);
 }

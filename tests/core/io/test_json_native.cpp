@@ -1,6 +1,9 @@
 #include "core/io/json.h"
 
+#include "core/object/class_db.h"
+#include "core/object/method_bind_common.h"
 #include "core/object/object.h"
+#include "core/object/ref_counted.h"
 #include "core/string/node_path.h"
 #include "core/variant/callable.h"
 #include "core/variant/dictionary.h"
@@ -234,4 +237,135 @@ TEST(JSONNative, DepthLimit) {
 	EXPECT_EQ(ec.last().error, "Condition \"p_depth > Variant::MAX_RECURSION_DEPTH\" is true. Returning: Array()");
 	EXPECT_EQ(nesting_of(JSON::to_native(nested_untyped(1025, "i:1")), innermost), 1025);
 	EXPECT_EQ(int64_t(innermost), 1);
+}
+
+namespace {
+
+// A class the registry creates by name, with two stored properties.
+class JSONNativeThing : public RefCounted {
+	NMCLASS(JSONNativeThing, RefCounted);
+
+	int64_t level = 0;
+	Variant payload;
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("set_level", &JSONNativeThing::set_level);
+		ClassDB::bind_method("get_level", &JSONNativeThing::get_level);
+		ClassDB::bind_method("set_payload", &JSONNativeThing::set_payload);
+		ClassDB::bind_method("get_payload", &JSONNativeThing::get_payload);
+		ClassDB::add_property(get_class_static(), PropertyInfo(Variant::INT, "level"), "set_level", "get_level");
+		ClassDB::add_property(get_class_static(), PropertyInfo(Variant::NIL, "payload", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_NIL_IS_VARIANT), "set_payload", "get_payload");
+	}
+
+public:
+	void set_level(int64_t p_level) { level = p_level; }
+	int64_t get_level() const { return level; }
+	void set_payload(const Variant &p_payload) { payload = p_payload; }
+	Variant get_payload() const { return payload; }
+};
+
+// An uncounted class: a decoded one belongs to the caller.
+class JSONNativePlain : public Object {
+	NMCLASS(JSONNativePlain, Object);
+
+	int64_t level = 0;
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("set_level", &JSONNativePlain::set_level);
+		ClassDB::bind_method("get_level", &JSONNativePlain::get_level);
+		ClassDB::add_property(get_class_static(), PropertyInfo(Variant::INT, "level"), "set_level", "get_level");
+	}
+
+public:
+	void set_level(int64_t p_level) { level = p_level; }
+	int64_t get_level() const { return level; }
+};
+
+// Registered without a creation function.
+class JSONNativeAbstract : public RefCounted {
+	NMCLASS(JSONNativeAbstract, RefCounted);
+};
+
+void register_json_native_classes() {
+	static const bool registered = [] {
+		ClassDB::register_class<Object>();
+		ClassDB::register_class<RefCounted>();
+		ClassDB::register_class<JSONNativeThing>();
+		ClassDB::register_class<JSONNativePlain>();
+		ClassDB::register_abstract_class<JSONNativeAbstract>();
+		return true;
+	}();
+	(void)registered;
+}
+
+} // namespace
+
+TEST(JSONNative, ObjectsByClassName) {
+	register_json_native_classes();
+	Ref<JSONNativeThing> thing;
+	thing.instantiate();
+	thing->set_level(5);
+	Ref<JSONNativeThing> inner;
+	inner.instantiate();
+	inner->set_level(6);
+	thing->set_payload(Array({ Vector2(1, 2), Variant(inner.ptr()) }));
+	const std::string encoded = native_json(Variant(thing.ptr()), true);
+	EXPECT_EQ(encoded, "{\"type\":\"JSONNativeThing\",\"props\":[\"level\",\"i:5\",\"payload\",[{\"type\":\"Vector2\",\"args\":[1.0,2.0]},{\"type\":\"JSONNativeThing\",\"props\":[\"level\",\"i:6\",\"payload\",null,\"script\",null]}],\"script\",null]}");
+
+	// Off by default: the object form is refused without allow_objects.
+	{
+		ErrorCapture ec;
+		EXPECT_EQ(decoded_text(encoded.c_str()).get_type(), Variant::NIL);
+		ASSERT_EQ(ec.count(), 1u);
+		EXPECT_EQ(ec.last().error, "Condition \"!p_allow_objects\" is true. Returning: Variant()");
+	}
+	const Variant decoded = decoded_text(encoded.c_str(), true);
+	const JSONNativeThing *copy = Object::cast_to<JSONNativeThing>(decoded.get_validated_object());
+	ASSERT_NE(copy, nullptr);
+	EXPECT_NE(copy, thing.ptr());
+	EXPECT_EQ(copy->get_level(), 5);
+	const Array payload = copy->get_payload();
+	ASSERT_EQ(payload.size(), 2);
+	EXPECT_EQ(payload[0], Variant(Vector2(1, 2)));
+	const JSONNativeThing *inner_copy = Object::cast_to<JSONNativeThing>(payload[1].get_validated_object());
+	ASSERT_NE(inner_copy, nullptr);
+	EXPECT_EQ(inner_copy->get_level(), 6);
+
+	// An uncounted object is the caller's to free.
+	const Variant plain = decoded_text("{\"type\":\"JSONNativePlain\",\"props\":[\"level\",\"i:9\"]}", true);
+	JSONNativePlain *plain_object = Object::cast_to<JSONNativePlain>(plain.get_validated_object());
+	ASSERT_NE(plain_object, nullptr);
+	EXPECT_EQ(plain_object->get_level(), 9);
+	memdelete(plain_object);
+
+	const struct {
+		const char *text;
+		const char *error;
+		const char *message;
+	} refused[] = {
+		{ "{\"type\":\"JSONNativeAbstract\",\"props\":[]}", "Condition \"!ClassDB::can_instantiate(dict[\"type\"])\" is true. Returning: Variant()", "" },
+		{ "{\"type\":\"JSONNativeThing\",\"props\":[\"level\"]}", "Condition \"props.size() % 2 != 0\" is true. Returning: Variant()", "" },
+		{ "{\"type\":\"JSONNativeThing\"}", "Condition \"!dict.has(\"props\")\" is true. Returning: Variant()", "" },
+		{ "{\"type\":\"NoSuchClass\",\"props\":[]}", "Method/function failed. Returning: Variant()", "Invalid type \"NoSuchClass\"." },
+		// No script can be loaded by path: the object is dropped, a plain one freed.
+		{ "{\"type\":\"JSONNativePlain\",\"props\":[\"script\",\"s:res://a.gd\",\"level\",\"i:1\"]}",
+				"Condition \"path.is_empty() || !path.begins_with(\"res://\") || !ResourceLoader::exists(path, \"Script\")\" is true. Returning: Variant()", "Invalid script path \"res://a.gd\"." },
+	};
+	for (const auto &c : refused) {
+		SCOPED_TRACE(c.text);
+		ErrorCapture ec;
+		EXPECT_EQ(decoded_text(c.text, true).get_type(), Variant::NIL);
+		ASSERT_GE(ec.count(), 1u);
+		EXPECT_EQ(ec.last().error, c.error);
+		EXPECT_EQ(ec.last().message, c.message);
+	}
+
+	Ref<JSONNativeAbstract> abstract;
+	abstract.instantiate();
+	ErrorCapture ec;
+	EXPECT_EQ(JSON::from_native(Variant(abstract.ptr()), true).get_type(), Variant::NIL);
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().error, "Condition \"!ClassDB::can_instantiate(obj->get_class())\" is true. Returning: Variant()");
 }

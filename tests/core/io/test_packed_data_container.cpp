@@ -2,6 +2,7 @@
 
 #include "core/io/marshalls.h"
 #include "core/variant/dictionary.h"
+#include "tests/core/io/bound_methods_test_utils.h"
 #include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
@@ -177,4 +178,86 @@ TEST(PackedDataContainer, RoundTripOfTypes) {
 			EXPECT_TRUE(back == values[i]) << utf8_of(String(back));
 		}
 	}
+}
+
+TEST(PackedDataContainerBindings, MethodsAndDataPropertyByName) {
+	static const bool registered = [] {
+		ClassDB::register_class<Object>();
+		ClassDB::register_class<RefCounted>();
+		ClassDB::register_class<Resource>();
+		ClassDB::register_class<PackedDataContainer>();
+		ClassDB::register_abstract_class<PackedDataContainerRef>();
+		return true;
+	}();
+	(void)registered;
+	static const BoundMethodRow container_rows[] = {
+		{ "pack", 1, false, {} },
+		{ "size", 0, false, {} },
+		{ "_iter_init", 1, false, {} },
+		{ "_iter_next", 1, false, {} },
+		{ "_iter_get", 1, false, {} },
+		{ "_set_data", 1, false, {} },
+		{ "_get_data", 0, false, {} },
+	};
+	expect_bound_methods("PackedDataContainer", container_rows);
+	static const BoundMethodRow view_rows[] = {
+		{ "size", 0, false, {} },
+		{ "_iter_init", 1, false, {} },
+		{ "_iter_next", 1, false, {} },
+		{ "_iter_get", 1, false, {} },
+	};
+	expect_bound_methods("PackedDataContainerRef", view_rows);
+	EXPECT_TRUE(ClassDB::can_instantiate("PackedDataContainer"));
+	EXPECT_FALSE(ClassDB::can_instantiate("PackedDataContainerRef"));
+	PropertyInfo data_info;
+	ASSERT_TRUE(ClassDB::get_property_info("PackedDataContainer", "__data__", &data_info));
+	EXPECT_EQ(data_info.type, Variant::PACKED_BYTE_ARRAY);
+	EXPECT_EQ(data_info.usage, uint32_t(PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_INTERNAL));
+
+	Ref<PackedDataContainer> packed;
+	packed.instantiate();
+	PackedDataContainer &p = *packed.ptr();
+	Callable::CallError ce;
+	Array inner;
+	inner.push_back(7);
+	inner.push_back(8);
+	Array value;
+	value.push_back(String("a"));
+	value.push_back(inner);
+	EXPECT_EQ(int64_t(call_bound(p, "pack", ce, value)), int64_t(OK));
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_OK);
+	EXPECT_EQ(int64_t(call_bound(p, "size", ce)), 2);
+	Array iter;
+	iter.push_back(Variant());
+	ASSERT_TRUE(bool(call_bound(p, "_iter_init", ce, iter)));
+	EXPECT_EQ(call_bound(p, "_iter_get", ce, iter[0]), Variant(String("a")));
+	ASSERT_TRUE(bool(call_bound(p, "_iter_next", ce, iter)));
+	const Variant nested = call_bound(p, "_iter_get", ce, iter[0]);
+	EXPECT_FALSE(bool(call_bound(p, "_iter_next", ce, iter)));
+	Ref<PackedDataContainerRef> view = view_of(nested);
+	ASSERT_TRUE(view.is_valid());
+	PackedDataContainerRef &v = *view.ptr();
+	EXPECT_EQ(int64_t(call_bound(v, "size", ce)), 2);
+	Array view_iter;
+	view_iter.push_back(Variant());
+	ASSERT_TRUE(bool(call_bound(v, "_iter_init", ce, view_iter)));
+	ASSERT_TRUE(bool(call_bound(v, "_iter_next", ce, view_iter)));
+	EXPECT_EQ(call_bound(v, "_iter_get", ce, view_iter[0]), Variant(int64_t(8)));
+
+	// "__data__" carries the buffer byte for byte into another container.
+	const Variant bytes = call_bound(p, "_get_data", ce);
+	EXPECT_EQ(bytes, packed->get("__data__"));
+	Ref<PackedDataContainer> copy;
+	copy.instantiate();
+	copy->set("__data__", bytes);
+	EXPECT_EQ(copy->_get_data(), packed->_get_data());
+	EXPECT_EQ(copy->size(), 2);
+	EXPECT_EQ(iterated(*copy.ptr()).front(), Variant(String("a")));
+	call_bound(*copy.ptr(), "_set_data", ce, PackedByteArray());
+	EXPECT_EQ(copy->_get_data().size(), 0);
+
+	call_bound(p, "pack", ce);
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_TOO_FEW_ARGUMENTS);
+	call_bound(v, "size", ce, 1);
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_TOO_MANY_ARGUMENTS);
 }

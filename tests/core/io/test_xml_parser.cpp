@@ -1,5 +1,6 @@
 #include "core/io/xml_parser.h"
 
+#include "tests/core/io/bound_methods_test_utils.h"
 #include "tests/core/io/io_test_helpers.h"
 #include "tests/test_printers.h"
 #include "tests/test_utils.h"
@@ -194,4 +195,72 @@ TEST(XMLParser, OpeningFiles) {
 	EXPECT_EQ(parser->read(), ERR_FILE_EOF); // The length is gone with the failed open.
 	EXPECT_NE(parser->open(dir.str("missing.xml")), OK);
 	EXPECT_EQ(ec.last().message, "Cannot open file '" + (dir / "missing.xml") + "'.");
+}
+
+TEST(XMLParserBindings, MethodsByName) {
+	static const bool registered = [] {
+		ClassDB::register_class<Object>();
+		ClassDB::register_class<RefCounted>();
+		ClassDB::register_class<XMLParser>();
+		return true;
+	}();
+	(void)registered;
+	static const BoundMethodRow rows[] = {
+		{ "read", 0, false, {} },
+		{ "get_node_type", 0, false, {} },
+		{ "get_node_name", 0, false, {} },
+		{ "get_node_data", 0, false, {} },
+		{ "get_node_offset", 0, false, {} },
+		{ "get_attribute_count", 0, false, {} },
+		{ "get_attribute_name", 1, false, {} },
+		{ "get_attribute_value", 1, false, {} },
+		{ "has_attribute", 1, false, {} },
+		{ "get_named_attribute_value", 1, false, {} },
+		{ "get_named_attribute_value_safe", 1, false, {} },
+		{ "is_empty", 0, false, {} },
+		{ "get_current_line", 0, false, {} },
+		{ "skip_section", 0, false, {} },
+		{ "seek", 1, false, {} },
+		{ "open", 1, false, {} },
+		{ "open_buffer", 1, false, {} },
+	};
+	expect_bound_methods("XMLParser", rows);
+
+	Ref<XMLParser> parser;
+	parser.instantiate();
+	XMLParser &p = *parser.ptr();
+	Callable::CallError ce;
+	const std::string text = "<a>\n<b x='1' y='2'/>t<c><d/></c><e/></a>";
+	PackedByteArray bytes;
+	for (const char c : text) {
+		bytes.push_back(uint8_t(c));
+	}
+	EXPECT_EQ(int64_t(call_bound(p, "open_buffer", ce, bytes)), int64_t(OK));
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_OK);
+	EXPECT_EQ(int64_t(call_bound(p, "read", ce)), int64_t(OK));
+	EXPECT_EQ(int64_t(call_bound(p, "read", ce)), int64_t(OK));
+	EXPECT_EQ(int64_t(call_bound(p, "get_node_type", ce)), int64_t(XMLParser::NODE_ELEMENT));
+	EXPECT_EQ(String(call_bound(p, "get_node_name", ce)), String("b"));
+	EXPECT_EQ(uint64_t(call_bound(p, "get_node_offset", ce)), parser->get_node_offset());
+	EXPECT_EQ(int64_t(call_bound(p, "get_attribute_count", ce)), 2);
+	EXPECT_EQ(String(call_bound(p, "get_attribute_name", ce, 1)), String("y"));
+	EXPECT_EQ(String(call_bound(p, "get_attribute_value", ce, 0)), String("1"));
+	EXPECT_TRUE(bool(call_bound(p, "has_attribute", ce, String("y"))));
+	EXPECT_EQ(String(call_bound(p, "get_named_attribute_value", ce, String("x"))), String("1"));
+	EXPECT_EQ(String(call_bound(p, "get_named_attribute_value_safe", ce, String("z"))), String());
+	EXPECT_TRUE(bool(call_bound(p, "is_empty", ce)));
+	EXPECT_EQ(int64_t(call_bound(p, "get_current_line", ce)), 1);
+	call_bound(p, "read", ce);
+	EXPECT_EQ(String(call_bound(p, "get_node_data", ce)), String("t"));
+	call_bound(p, "read", ce);
+	call_bound(p, "skip_section", ce); // Past <c>'s content.
+	call_bound(p, "read", ce);
+	EXPECT_EQ(parser->get_node_name(), String("e"));
+	EXPECT_EQ(int64_t(call_bound(p, "seek", ce, 0)), int64_t(OK));
+	EXPECT_EQ(parser->get_node_name(), String("a"));
+
+	call_bound(p, "get_attribute_name", ce);
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_TOO_FEW_ARGUMENTS);
+	call_bound(p, "open_buffer", ce, bytes, 1);
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_TOO_MANY_ARGUMENTS);
 }
