@@ -10,6 +10,7 @@
 
 #include "core/object/class_db.h"
 #include "core/object/object.h"
+#include "core/object/property_info.h"
 #include "core/templates/list.h"
 #include "core/variant/variant.h"
 #include "tests/test_utils.h"
