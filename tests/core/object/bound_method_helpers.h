@@ -38,10 +38,11 @@ inline BoundSignature bound_signature(const StringName &p_class, const char *p_m
 	return signature;
 }
 
-/// The names of the methods the class itself binds, in registration order.
-inline std::vector<std::string> bound_method_names(const StringName &p_class) {
+/// The names of the methods the class itself binds, in registration order (then its
+/// ancestors', unless `p_no_inheritance`).
+inline std::vector<std::string> bound_method_names(const StringName &p_class, bool p_no_inheritance = true) {
 	List<MethodInfo> methods;
-	ClassDB::get_method_list(p_class, &methods, true);
+	ClassDB::get_method_list(p_class, &methods, p_no_inheritance);
 	std::vector<std::string> names;
 	for (const MethodInfo &info : methods) {
 		names.push_back(utf8_of(info.name));
