@@ -40,11 +40,3 @@ void MainLoop::finalize() {
 		set_script_instance(nullptr);
 	}
 }
-
-const StringName *MainLoop::class_name_of_instance() const {
-	static StringName class_name_static;
-	if (unlikely(class_name_static.is_empty())) {
-		assign_class_name_static("MainLoop", class_name_static);
-	}
-	return &class_name_static;
-}

@@ -4,13 +4,17 @@
 // `physics_process` per fixed step and one `process` per frame (either answering true asks
 // the engine to quit) and is finalised at shut-down. The base only forwards the four calls to
 // the attached script's "_initialize", "_physics_process", "_process" and "_finalize", and
-// names the notifications the platform sends to the main loop. Main thread only.
+// names the notifications the platform sends to the main loop. It is a reflected class,
+// creatable by name as "MainLoop"; it binds no methods of its own (the four overrides are
+// found by name at call time). Main thread only.
 //
 //   class Game : public MainLoop { bool process(double p_time) override { ...; return MainLoop::process(p_time); } };
 
 #include "core/object/object.h"
 
 class MainLoop : public Object {
+	NMCLASS(MainLoop, Object);
+
 public:
 	enum {
 		NOTIFICATION_OS_MEMORY_WARNING = 2009,
@@ -35,9 +39,6 @@ public:
 	virtual bool process(double p_time);
 	/// Runs the script's "_finalize", then detaches the script.
 	virtual void finalize();
-
-protected:
-	const StringName *class_name_of_instance() const override;
 
 private:
 	// Calls the script's override by name; false (and a nil result) when there is no script

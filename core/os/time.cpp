@@ -1,6 +1,7 @@
 #include "core/os/time.h"
 
 #include "core/errors/error_macros.h"
+#include "core/object/method_bind_common.h"
 #include "core/os/os.h"
 #include "core/variant/variant.h"
 
@@ -363,6 +364,31 @@ uint64_t Time::get_ticks_usec() const {
 	const OS *os = OS::get_singleton();
 	FAIL_IF_NULL_V(os, 0);
 	return os->get_ticks_usec();
+}
+
+void Time::_bind_methods() {
+	ClassDB::bind_method("get_datetime_dict_from_unix_time", &Time::get_datetime_dict_from_unix_time);
+	ClassDB::bind_method("get_date_dict_from_unix_time", &Time::get_date_dict_from_unix_time);
+	ClassDB::bind_method("get_time_dict_from_unix_time", &Time::get_time_dict_from_unix_time);
+	ClassDB::bind_method("get_datetime_string_from_unix_time", &Time::get_datetime_string_from_unix_time, DEFVAL(false));
+	ClassDB::bind_method("get_date_string_from_unix_time", &Time::get_date_string_from_unix_time);
+	ClassDB::bind_method("get_time_string_from_unix_time", &Time::get_time_string_from_unix_time);
+	ClassDB::bind_method("get_datetime_dict_from_datetime_string", &Time::get_datetime_dict_from_datetime_string);
+	ClassDB::bind_method("get_datetime_string_from_datetime_dict", &Time::get_datetime_string_from_datetime_dict);
+	ClassDB::bind_method("get_unix_time_from_datetime_dict", &Time::get_unix_time_from_datetime_dict);
+	ClassDB::bind_method("get_unix_time_from_datetime_string", &Time::get_unix_time_from_datetime_string);
+	ClassDB::bind_method("get_offset_string_from_offset_minutes", &Time::get_offset_string_from_offset_minutes);
+
+	ClassDB::bind_method("get_datetime_dict_from_system", &Time::get_datetime_dict_from_system, DEFVAL(false));
+	ClassDB::bind_method("get_date_dict_from_system", &Time::get_date_dict_from_system, DEFVAL(false));
+	ClassDB::bind_method("get_time_dict_from_system", &Time::get_time_dict_from_system, DEFVAL(false));
+	ClassDB::bind_method("get_datetime_string_from_system", &Time::get_datetime_string_from_system, DEFVAL(false), DEFVAL(false));
+	ClassDB::bind_method("get_date_string_from_system", &Time::get_date_string_from_system, DEFVAL(false));
+	ClassDB::bind_method("get_time_string_from_system", &Time::get_time_string_from_system, DEFVAL(false));
+	ClassDB::bind_method("get_time_zone_from_system", &Time::get_time_zone_from_system);
+	ClassDB::bind_method("get_unix_time_from_system", &Time::get_unix_time_from_system);
+	ClassDB::bind_method("get_ticks_msec", &Time::get_ticks_msec);
+	ClassDB::bind_method("get_ticks_usec", &Time::get_ticks_usec);
 }
 
 Time::Time() {

@@ -1,6 +1,7 @@
 #pragma once
 
-// Time: the engine's date and time service. It holds no state: it converts a moment between
+// Time: the engine's date and time service, a reflected object reached by scripts under the
+// class name "Time" with the methods bound below. It holds no state: it converts a moment between
 // Unix time (signed seconds since 1970-01-01 00:00:00 UTC), datetime dictionaries and ISO 8601
 // text, and reads the current date, time and clocks from the OS object. Dates follow the
 // proleptic Gregorian calendar with a year 0; no time zone is applied and leap seconds do not
@@ -9,12 +10,19 @@
 //
 //   Time::get_singleton()->get_datetime_string_from_unix_time(0);  // "1970-01-01T00:00:00"
 
+#include "core/object/object.h"
 #include "core/os/time_enums.h"
 #include "core/string/ustring.h"
 #include "core/variant/dictionary.h"
 
-class Time {
+class Time : public Object {
+	NMCLASS(Time, Object);
+
 	static inline Time *singleton = nullptr;
+
+protected:
+	/// The script methods, positional arguments only (no argument names).
+	static void _bind_methods();
 
 public:
 	/// The one object, or null before it is made and after it is gone.

@@ -3,6 +3,7 @@
 #include "core/object/method_bind.h"
 #include "core/templates/list.h"
 #include "core/variant/variant.h"
+#include "tests/core/object/bound_method_helpers.h"
 #include "tests/core/object/registry_doubles.h"
 #include "tests/test_utils.h"
 
@@ -14,16 +15,6 @@
 using namespace registry_doubles;
 
 namespace {
-
-std::vector<std::string> method_names(const StringName &p_class, bool p_no_inheritance) {
-	List<MethodInfo> methods;
-	ClassDB::get_method_list(p_class, &methods, p_no_inheritance);
-	std::vector<std::string> names;
-	for (const MethodInfo &info : methods) {
-		names.push_back(utf8_of(info.name));
-	}
-	return names;
-}
 
 std::string call_error_text(Object *p_object, const char *p_method, const Variant **p_args, int p_argcount, const Callable::CallError &p_error) {
 	return utf8_of(Variant::get_call_error_text(p_object, StringName(p_method), p_args, p_argcount, p_error));
@@ -113,8 +104,8 @@ TEST(ClassRegistry, InstantiationByName) {
 
 TEST(ClassRegistry, MethodListsAndQueries) {
 	register_doubles();
-	EXPECT_EQ(method_names("RegLeaf", true), std::vector<std::string>({ "leaf_only", "set_tag", "get_tag" }));
-	const std::vector<std::string> all = method_names("RegLeaf", false);
+	EXPECT_EQ(bound_method_names("RegLeaf", true), std::vector<std::string>({ "leaf_only", "set_tag", "get_tag" }));
+	const std::vector<std::string> all = bound_method_names("RegLeaf", false);
 	// The class's own methods first, then its parent's, in binding order; the compatibility
 	// form of "add" is not listed.
 	EXPECT_EQ(all, std::vector<std::string>({ "leaf_only", "set_tag", "get_tag", "add", "digits", "greet", "set_speed", "get_speed", "set_slot", "get_slot", "set_count", "get_count" }));

@@ -1,9 +1,14 @@
 #include "core/os/main_loop.h"
 
+#include "core/object/class_db.h"
 #include "core/os/memory.h"
+#include "tests/core/object/bound_method_helpers.h"
 #include "tests/core/object/script_doubles.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 TEST(MainLoop, PlainLoopNeverAsksToQuit) {
 	MainLoop *loop = memnew(MainLoop);
@@ -48,4 +53,23 @@ TEST(MainLoop, ScriptOverridesDecideAndFinalizeDetaches) {
 		EXPECT_TRUE(loop->get_script().is_null());
 		memdelete(loop);
 	}
+}
+
+TEST(MainLoop, RegisteredAndCreatableByName) {
+	ClassDB::register_class<MainLoop>();
+	EXPECT_TRUE(ClassDB::can_instantiate("MainLoop"));
+	EXPECT_EQ(ClassDB::_get_parent_class("MainLoop"), StringName("Object"));
+	// The class binds nothing of its own: the overrides are looked up on the script.
+	EXPECT_EQ(bound_method_names("MainLoop"), std::vector<std::string>());
+	Object *object = ClassDB::instantiate("MainLoop");
+	ASSERT_NE(object, nullptr);
+	MainLoop *loop = Object::cast_to<MainLoop>(object);
+	ASSERT_NE(loop, nullptr);
+	EXPECT_TRUE(loop->is_class("MainLoop"));
+	EXPECT_TRUE(loop->is_class("Object"));
+	EXPECT_FALSE(loop->has_method("process"));
+	Callable::CallError ce;
+	call_bound(*loop, ce, "process", 0.5);
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_METHOD_NOT_FOUND);
+	memdelete(loop);
 }

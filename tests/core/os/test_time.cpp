@@ -1,6 +1,7 @@
 #include "core/os/time.h"
 
 #include "core/os/os.h"
+#include "tests/core/object/bound_method_helpers.h"
 #include "tests/core/os/os_test_helpers.h"
 #include "tests/test_printers.h"
 #include "tests/test_utils.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <string>
+#include <vector>
 
 TEST(Time, DatetimeStringFromTheSystemClock) {
 	TestOS os;
@@ -293,4 +296,71 @@ TEST(Time, SecondObjectIsRefused) {
 	EXPECT_EQ(Time::get_singleton(), &first);
 	EXPECT_EQ(ec.last().error, "Condition \"singleton\" is true.");
 	EXPECT_EQ(ec.last().message, "Singleton for Time already exists.");
+}
+
+TEST(Time, ScriptMethodsByName) {
+	Time::initialize_class();
+	struct Case {
+		const char *name;
+		int argument_count;
+		std::vector<Variant> defaults;
+	};
+	const std::vector<Case> cases = {
+		{ "get_datetime_dict_from_unix_time", 1, {} },
+		{ "get_date_dict_from_unix_time", 1, {} },
+		{ "get_time_dict_from_unix_time", 1, {} },
+		{ "get_datetime_string_from_unix_time", 2, { false } },
+		{ "get_date_string_from_unix_time", 1, {} },
+		{ "get_time_string_from_unix_time", 1, {} },
+		{ "get_datetime_dict_from_datetime_string", 2, {} },
+		{ "get_datetime_string_from_datetime_dict", 2, {} },
+		{ "get_unix_time_from_datetime_dict", 1, {} },
+		{ "get_unix_time_from_datetime_string", 1, {} },
+		{ "get_offset_string_from_offset_minutes", 1, {} },
+		{ "get_datetime_dict_from_system", 1, { false } },
+		{ "get_date_dict_from_system", 1, { false } },
+		{ "get_time_dict_from_system", 1, { false } },
+		{ "get_datetime_string_from_system", 2, { false, false } },
+		{ "get_date_string_from_system", 1, { false } },
+		{ "get_time_string_from_system", 1, { false } },
+		{ "get_time_zone_from_system", 0, {} },
+		{ "get_unix_time_from_system", 0, {} },
+		{ "get_ticks_msec", 0, {} },
+		{ "get_ticks_usec", 0, {} },
+	};
+	std::vector<std::string> expected_names;
+	for (const Case &c : cases) {
+		expected_names.push_back(c.name);
+		const BoundSignature signature = bound_signature("Time", c.name);
+		ASSERT_TRUE(signature.found) << c.name;
+		// Arguments are positional: no names are registered.
+		EXPECT_EQ(signature.argument_names, std::vector<std::string>(size_t(c.argument_count), std::string())) << c.name;
+		EXPECT_EQ(signature.defaults, c.defaults) << c.name;
+	}
+	EXPECT_EQ(bound_method_names("Time"), expected_names); // Registration order.
+
+	TestOS os;
+	os.ticks_usec = 123456789;
+	Time time;
+	EXPECT_EQ(time.get_class(), "Time");
+	Callable::CallError ce;
+	EXPECT_EQ(call_bound(time, ce, "get_datetime_string_from_unix_time", int64_t(-86399)), Variant(time.get_datetime_string_from_unix_time(-86399)));
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_OK);
+	EXPECT_EQ(call_bound(time, ce, "get_datetime_string_from_unix_time", int64_t(0), true), Variant("1970-01-01 00:00:00"));
+	EXPECT_EQ(call_bound(time, ce, "get_unix_time_from_datetime_string", String("2024-02-29T12:00:00")), Variant(time.get_unix_time_from_datetime_string("2024-02-29T12:00:00")));
+	EXPECT_EQ(call_bound(time, ce, "get_datetime_dict_from_datetime_string", String("2024-02-29 12:00:00"), true), Variant(time.get_datetime_dict_from_datetime_string("2024-02-29 12:00:00", true)));
+	EXPECT_EQ(call_bound(time, ce, "get_offset_string_from_offset_minutes", int64_t(-330)), Variant("-05:30"));
+	EXPECT_EQ(call_bound(time, ce, "get_datetime_string_from_system", true, true), Variant("2024-05-01 13:45:07"));
+	EXPECT_EQ(call_bound(time, ce, "get_ticks_msec"), Variant(uint64_t(123456)));
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_OK);
+
+	// A required argument left out, one too many and an unknown name are refused.
+	call_bound(time, ce, "get_datetime_dict_from_datetime_string", String("2024-01-01T00:00:00"));
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_TOO_FEW_ARGUMENTS);
+	EXPECT_EQ(ce.expected, 2);
+	call_bound(time, ce, "get_ticks_usec", 1);
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_TOO_MANY_ARGUMENTS);
+	EXPECT_EQ(ce.expected, 0);
+	call_bound(time, ce, "get_unix_time");
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_METHOD_NOT_FOUND);
 }
