@@ -3,12 +3,10 @@
 #include "core/object/class_db.h"
 #include "core/object/method_bind.h"
 #include "core/variant/variant.h"
+#include "tests/core/io/bind_test_helpers.h"
 #include "tests/core/io/io_test_helpers.h"
 
 #include <gtest/gtest.h>
-
-#include <initializer_list>
-#include <vector>
 
 namespace {
 
@@ -20,35 +18,11 @@ void register_dir_access_class() {
 	(void)registered;
 }
 
-struct DirBindCase {
-	const char *name;
-	bool is_static;
-	int argument_count;
-	std::vector<Variant> defaults;
-};
-
-// Calls a method by name; the call error is left in `r_error`.
-Variant dir_bind_call(Object *p_object, const char *p_method, std::initializer_list<Variant> p_args, Callable::CallError &r_error) {
-	const std::vector<Variant> values(p_args);
-	std::vector<const Variant *> pointers;
-	for (const Variant &value : values) {
-		pointers.push_back(&value);
-	}
-	return p_object->callp(StringName(p_method), pointers.data(), int(pointers.size()), r_error);
-}
-
-Variant dir_bind_call_ok(Object *p_object, const char *p_method, std::initializer_list<Variant> p_args = {}) {
-	Callable::CallError ce;
-	const Variant result = dir_bind_call(p_object, p_method, p_args, ce);
-	EXPECT_EQ(ce.error, Callable::CallError::CALL_OK) << p_method;
-	return result;
-}
-
 } // namespace
 
 TEST(DirAccessBind, EveryScriptMethodIsBoundWithItsDefaults) {
 	register_dir_access_class();
-	const DirBindCase cases[] = {
+	expect_binds("DirAccess", {
 		{ "open", true, 1, {} },
 		{ "get_open_error", true, 0, {} },
 		{ "create_temp", true, 2, { String(), false } },
@@ -90,18 +64,7 @@ TEST(DirAccessBind, EveryScriptMethodIsBoundWithItsDefaults) {
 		{ "get_filesystem_type", false, 0, {} },
 		{ "is_case_sensitive", false, 1, {} },
 		{ "is_equivalent", false, 2, {} },
-	};
-	for (const DirBindCase &c : cases) {
-		SCOPED_TRACE(c.name);
-		const MethodBind *bind = ClassDB::get_method("DirAccess", c.name);
-		ASSERT_NE(bind, nullptr);
-		EXPECT_EQ(bind->is_static(), c.is_static);
-		EXPECT_EQ(bind->get_argument_count(), c.argument_count);
-		ASSERT_EQ(bind->get_default_argument_count(), int(c.defaults.size()));
-		for (size_t i = 0; i < c.defaults.size(); i++) {
-			EXPECT_EQ(bind->get_default_arguments()[int(i)], c.defaults[i]);
-		}
-	}
+	});
 	const char *properties[][3] = {
 		{ "include_navigational", "set_include_navigational", "get_include_navigational" },
 		{ "include_hidden", "set_include_hidden", "get_include_hidden" },
@@ -125,9 +88,9 @@ TEST_F(DirAccessBindTest, CallsByNameMatchTheDirectCalls) {
 	Ref<DirAccess> d = DirAccess::open(dir.str());
 	ASSERT_TRUE(d.is_valid());
 
-	EXPECT_EQ(PackedStringArray(dir_bind_call_ok(d.ptr(), "get_files")), d->get_files());
-	EXPECT_EQ(PackedStringArray(dir_bind_call_ok(d.ptr(), "get_directories_at", { dir.str() })), DirAccess::get_directories_at(dir.str()));
-	EXPECT_EQ(String(dir_bind_call_ok(d.ptr(), "get_current_dir")), d->get_current_dir());
+	EXPECT_EQ(PackedStringArray(bind_call_ok(d.ptr(), "get_files")), d->get_files());
+	EXPECT_EQ(PackedStringArray(bind_call_ok(d.ptr(), "get_directories_at", { dir.str() })), DirAccess::get_directories_at(dir.str()));
+	EXPECT_EQ(String(bind_call_ok(d.ptr(), "get_current_dir")), d->get_current_dir());
 
 	// The script's "get_next" is the filtered step: "." "..", and hidden entries follow the
 	// include properties.
@@ -138,31 +101,31 @@ TEST_F(DirAccessBindTest, CallsByNameMatchTheDirectCalls) {
 		EXPECT_TRUE(valid);
 		ClassDB::set_property(d.ptr(), "include_navigational", include, &valid);
 		EXPECT_TRUE(valid);
-		EXPECT_EQ(int64_t(dir_bind_call_ok(d.ptr(), "list_dir_begin")), int64_t(OK));
+		EXPECT_EQ(int64_t(bind_call_ok(d.ptr(), "list_dir_begin")), int64_t(OK));
 		int names = 0;
-		while (!String(dir_bind_call_ok(d.ptr(), "get_next")).is_empty()) {
+		while (!String(bind_call_ok(d.ptr(), "get_next")).is_empty()) {
 			names++;
 		}
 		EXPECT_EQ(names, include ? 5 : 2);
 	}
 
-	EXPECT_EQ(int64_t(dir_bind_call_ok(d.ptr(), "make_dir", { String("made") })), int64_t(OK));
+	EXPECT_EQ(int64_t(bind_call_ok(d.ptr(), "make_dir", { String("made") })), int64_t(OK));
 	EXPECT_TRUE(d->dir_exists("made"));
-	EXPECT_EQ(int64_t(dir_bind_call_ok(d.ptr(), "copy", { dir.str("b.txt"), dir.str("c.txt") })), int64_t(OK)); // Default flags -1.
+	EXPECT_EQ(int64_t(bind_call_ok(d.ptr(), "copy", { dir.str("b.txt"), dir.str("c.txt") })), int64_t(OK)); // Default flags -1.
 	EXPECT_EQ(read_file(dir / "c.txt"), "b");
-	EXPECT_EQ(bool(dir_bind_call_ok(d.ptr(), "dir_exists_absolute", { dir.str("made") })), true);
-	EXPECT_EQ(bool(dir_bind_call_ok(d.ptr(), "is_equivalent", { String("x"), String("x") })), true);
+	EXPECT_EQ(bool(bind_call_ok(d.ptr(), "dir_exists_absolute", { dir.str("made") })), true);
+	EXPECT_EQ(bool(bind_call_ok(d.ptr(), "is_equivalent", { String("x"), String("x") })), true);
 
 	Callable::CallError ce;
-	dir_bind_call(d.ptr(), "rename", { dir.str("c.txt") }, ce);
+	bind_call(d.ptr(), "rename", { dir.str("c.txt") }, ce);
 	EXPECT_EQ(ce.error, Callable::CallError::CALL_TOO_FEW_ARGUMENTS);
 	EXPECT_TRUE(d->file_exists(dir.str("c.txt")));
 
 	// The script form of open records its result for get_open_error.
-	const Variant missing = dir_bind_call_ok(d.ptr(), "open", { dir.str("missing") });
+	const Variant missing = bind_call_ok(d.ptr(), "open", { dir.str("missing") });
 	EXPECT_EQ(static_cast<Object *>(missing), nullptr); // A null object.
-	EXPECT_NE(int64_t(dir_bind_call_ok(d.ptr(), "get_open_error")), int64_t(OK));
-	const Variant opened = dir_bind_call_ok(d.ptr(), "open", { dir.str("sub") });
+	EXPECT_NE(int64_t(bind_call_ok(d.ptr(), "get_open_error")), int64_t(OK));
+	const Variant opened = bind_call_ok(d.ptr(), "open", { dir.str("sub") });
 	EXPECT_NE(static_cast<Object *>(opened), nullptr);
-	EXPECT_EQ(int64_t(dir_bind_call_ok(d.ptr(), "get_open_error")), int64_t(OK));
+	EXPECT_EQ(int64_t(bind_call_ok(d.ptr(), "get_open_error")), int64_t(OK));
 }

@@ -4,12 +4,10 @@
 #include "core/object/method_bind.h"
 #include "core/object/method_bind_common.h"
 #include "core/variant/variant.h"
+#include "tests/core/io/bind_test_helpers.h"
 #include "tests/core/io/io_test_helpers.h"
 
 #include <gtest/gtest.h>
-
-#include <initializer_list>
-#include <vector>
 
 namespace {
 
@@ -29,36 +27,12 @@ public:
 	void store(uint32_t) {}
 };
 
-struct FileBindCase {
-	const char *name;
-	bool is_static;
-	int argument_count;
-	std::vector<Variant> defaults;
-};
-
-// Calls a method by name; the call error is left in `r_error`.
-Variant file_bind_call(Object *p_object, const char *p_method, std::initializer_list<Variant> p_args, Callable::CallError &r_error) {
-	const std::vector<Variant> values(p_args);
-	std::vector<const Variant *> pointers;
-	for (const Variant &value : values) {
-		pointers.push_back(&value);
-	}
-	return p_object->callp(StringName(p_method), pointers.data(), int(pointers.size()), r_error);
-}
-
-Variant file_bind_call_ok(Object *p_object, const char *p_method, std::initializer_list<Variant> p_args = {}) {
-	Callable::CallError ce;
-	const Variant result = file_bind_call(p_object, p_method, p_args, ce);
-	EXPECT_EQ(ce.error, Callable::CallError::CALL_OK) << p_method;
-	return result;
-}
-
 } // namespace
 
 TEST(FileAccessBind, EveryScriptMethodIsBoundWithItsDefaults) {
 	register_file_access_class();
 	const String comma(",");
-	const FileBindCase cases[] = {
+	expect_binds("FileAccess", {
 		{ "open", true, 2, {} },
 		{ "get_open_error", true, 0, {} },
 		{ "create_temp", true, 4, { String(), String(), false } },
@@ -118,18 +92,7 @@ TEST(FileAccessBind, EveryScriptMethodIsBoundWithItsDefaults) {
 		{ "set_hidden_attribute", true, 2, {} },
 		{ "set_read_only_attribute", true, 2, {} },
 		{ "get_read_only_attribute", true, 1, {} },
-	};
-	for (const FileBindCase &c : cases) {
-		SCOPED_TRACE(c.name);
-		const MethodBind *bind = ClassDB::get_method("FileAccess", c.name);
-		ASSERT_NE(bind, nullptr);
-		EXPECT_EQ(bind->is_static(), c.is_static);
-		EXPECT_EQ(bind->get_argument_count(), c.argument_count);
-		ASSERT_EQ(bind->get_default_argument_count(), int(c.defaults.size()));
-		for (size_t i = 0; i < c.defaults.size(); i++) {
-			EXPECT_EQ(bind->get_default_arguments()[int(i)], c.defaults[i]);
-		}
-	}
+	});
 	// The writes' older forms return nothing and are kept beside today's.
 	const MethodBind *store_32 = ClassDB::get_method("FileAccess", "store_32");
 	ASSERT_NE(store_32, nullptr);
@@ -161,35 +124,35 @@ TEST_F(FileAccessBindTest, CallsByNameMatchTheDirectCalls) {
 		ClassDB::set_property(f.ptr(), "big_endian", true, &valid);
 		EXPECT_TRUE(valid);
 		EXPECT_TRUE(f->is_big_endian());
-		EXPECT_EQ(bool(file_bind_call_ok(f.ptr(), "store_32", { int64_t(0x01020304) })), true);
-		EXPECT_EQ(bool(file_bind_call_ok(f.ptr(), "store_line", { String("hi") })), true);
-		file_bind_call_ok(f.ptr(), "close");
+		EXPECT_EQ(bool(bind_call_ok(f.ptr(), "store_32", { int64_t(0x01020304) })), true);
+		EXPECT_EQ(bool(bind_call_ok(f.ptr(), "store_line", { String("hi") })), true);
+		bind_call_ok(f.ptr(), "close");
 	}
 	EXPECT_EQ(read_file(dir / "bound.bin"), std::string("\x01\x02\x03\x04hi\n", 7));
 
 	Ref<FileAccess> f = FileAccess::open(path, FileAccess::READ);
 	ASSERT_TRUE(f.is_valid());
-	EXPECT_EQ(int64_t(file_bind_call_ok(f.ptr(), "get_32")), int64_t(0x04030201)); // Little-endian by default.
-	EXPECT_EQ(String(file_bind_call_ok(f.ptr(), "get_line")), String("hi"));
-	EXPECT_EQ(int64_t(file_bind_call_ok(f.ptr(), "get_length")), int64_t(7));
-	file_bind_call_ok(f.ptr(), "seek_end"); // The default position 0: the end.
-	EXPECT_EQ(int64_t(file_bind_call_ok(f.ptr(), "get_position")), int64_t(7));
-	EXPECT_EQ(String(file_bind_call_ok(f.ptr(), "get_as_text")), String("\x01\x02\x03\x04hi\n"));
+	EXPECT_EQ(int64_t(bind_call_ok(f.ptr(), "get_32")), int64_t(0x04030201)); // Little-endian by default.
+	EXPECT_EQ(String(bind_call_ok(f.ptr(), "get_line")), String("hi"));
+	EXPECT_EQ(int64_t(bind_call_ok(f.ptr(), "get_length")), int64_t(7));
+	bind_call_ok(f.ptr(), "seek_end"); // The default position 0: the end.
+	EXPECT_EQ(int64_t(bind_call_ok(f.ptr(), "get_position")), int64_t(7));
+	EXPECT_EQ(String(bind_call_ok(f.ptr(), "get_as_text")), String("\x01\x02\x03\x04hi\n"));
 	// Static methods answer through any object of the class.
-	EXPECT_EQ(bool(file_bind_call_ok(f.ptr(), "file_exists", { path })), FileAccess::exists(path));
-	EXPECT_EQ(int64_t(file_bind_call_ok(f.ptr(), "get_size", { path })), FileAccess::get_size(path));
-	EXPECT_EQ(String(file_bind_call_ok(f.ptr(), "get_md5", { path })), FileAccess::get_md5(path));
+	EXPECT_EQ(bool(bind_call_ok(f.ptr(), "file_exists", { path })), FileAccess::exists(path));
+	EXPECT_EQ(int64_t(bind_call_ok(f.ptr(), "get_size", { path })), FileAccess::get_size(path));
+	EXPECT_EQ(String(bind_call_ok(f.ptr(), "get_md5", { path })), FileAccess::get_md5(path));
 
 	// A missing argument is refused before anything runs.
 	Callable::CallError ce;
-	file_bind_call(f.ptr(), "seek", {}, ce);
+	bind_call(f.ptr(), "seek", {}, ce);
 	EXPECT_EQ(ce.error, Callable::CallError::CALL_TOO_FEW_ARGUMENTS);
 	EXPECT_EQ(int64_t(f->get_position()), int64_t(7));
-	file_bind_call(f.ptr(), "no_such_method", {}, ce);
+	bind_call(f.ptr(), "no_such_method", {}, ce);
 	EXPECT_EQ(ce.error, Callable::CallError::CALL_METHOD_NOT_FOUND);
 
 	// The script form of open records its result for get_open_error.
-	const Variant missing = file_bind_call_ok(f.ptr(), "open", { dir.str("missing.bin"), int64_t(FileAccess::READ) });
+	const Variant missing = bind_call_ok(f.ptr(), "open", { dir.str("missing.bin"), int64_t(FileAccess::READ) });
 	EXPECT_EQ(static_cast<Object *>(missing), nullptr); // A null object.
-	EXPECT_EQ(int64_t(file_bind_call_ok(f.ptr(), "get_open_error")), int64_t(ERR_FILE_NOT_FOUND));
+	EXPECT_EQ(int64_t(bind_call_ok(f.ptr(), "get_open_error")), int64_t(ERR_FILE_NOT_FOUND));
 }
