@@ -133,6 +133,9 @@ public:
 	~DirAccess() override;
 
 protected:
+	/// The script interface: methods and the two include properties (dir_access_bind.cpp).
+	static void _bind_methods();
+
 	/// "res://", "user://" or "" by the access type.
 	virtual String _get_root_string() const;
 	/// The real folder behind the root: the user-data folder for user data, "" otherwise.

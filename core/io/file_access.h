@@ -11,6 +11,7 @@
 
 #include "core/errors/error_list.h"
 #include "core/math/math_defs.h"
+#include "core/object/enum_cast.h"
 #include "core/object/ref_counted.h"
 #include "core/string/ustring.h"
 #include "core/templates/vector.h"
@@ -210,6 +211,26 @@ public:
 	~FileAccess() override;
 
 protected:
+	/// The script interface: methods, the "big_endian" property (file_access_bind.cpp).
+	static void _bind_methods();
+	/// The forms kept for scripts written against the older signatures.
+	static void _bind_compatibility_methods();
+	// The older forms of the writes and of "open_encrypted", which returned nothing.
+	void _store_8_compat(uint8_t p_value) { store_8(p_value); }
+	void _store_16_compat(uint16_t p_value) { store_16(p_value); }
+	void _store_32_compat(uint32_t p_value) { store_32(p_value); }
+	void _store_64_compat(uint64_t p_value) { store_64(p_value); }
+	void _store_half_compat(float p_value) { store_half(p_value); }
+	void _store_float_compat(float p_value) { store_float(p_value); }
+	void _store_double_compat(double p_value) { store_double(p_value); }
+	void _store_real_compat(real_t p_value) { store_real(p_value); }
+	void _store_buffer_compat(const Vector<uint8_t> &p_buffer) { store_buffer(p_buffer); }
+	void _store_line_compat(const String &p_line) { store_line(p_line); }
+	void _store_csv_line_compat(const Vector<String> &p_values, const String &p_delim = ",") { store_csv_line(p_values, p_delim); }
+	void _store_string_compat(const String &p_string) { store_string(p_string); }
+	void _store_var_compat(const Variant &p_var, bool p_full_objects = false);
+	void _store_pascal_string_compat(const String &p_string) { store_pascal_string(p_string); }
+
 	/// Maps "res://" and "user://" to real folders by the object's access type. A path that
 	/// climbs above its root is refused: the result is empty and the refusal reported.
 	virtual String fix_path(const String &p_path) const;
@@ -257,6 +278,10 @@ private:
 	bool keep_temp_after_use = false;
 	String temp_path;
 };
+
+VARIANT_ENUM_CAST(FileAccess::ModeFlags);
+VARIANT_ENUM_CAST(FileAccess::CompressionMode);
+VARIANT_BITFIELD_CAST(FileAccess::UnixPermissionFlags);
 
 /// Maps a path of a virtual world ("res://", "user://") onto its real root: the part after the
 /// scheme is simplified, and a path that climbs above the root is refused (false, reported).

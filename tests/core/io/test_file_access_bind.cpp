@@ -1,0 +1,158 @@
+#include "core/io/file_access.h"
+
+#include "core/object/class_db.h"
+#include "core/object/method_bind.h"
+#include "core/object/method_bind_common.h"
+#include "core/variant/variant.h"
+#include "tests/core/io/bind_test_helpers.h"
+#include "tests/core/io/io_test_helpers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void register_file_access_class() {
+	static const bool registered = [] {
+		ClassDB::register_abstract_class<FileAccess>();
+		return true;
+	}();
+	(void)registered;
+}
+
+// A method of the writes' older shape (one integer in, nothing out), for its signature hash.
+class FileBindOldShape : public Object {
+	NMCLASS(FileBindOldShape, Object);
+
+public:
+	void store(uint32_t) {}
+};
+
+} // namespace
+
+TEST(FileAccessBind, EveryScriptMethodIsBoundWithItsDefaults) {
+	register_file_access_class();
+	const String comma(",");
+	expect_binds("FileAccess", {
+		{ "open", true, 2, {} },
+		{ "get_open_error", true, 0, {} },
+		{ "create_temp", true, 4, { String(), String(), false } },
+		{ "get_file_as_bytes", true, 1, {} },
+		{ "get_file_as_string", true, 1, {} },
+		{ "resize", false, 1, {} },
+		{ "flush", false, 0, {} },
+		{ "get_path", false, 0, {} },
+		{ "get_path_absolute", false, 0, {} },
+		{ "is_open", false, 0, {} },
+		{ "seek", false, 1, {} },
+		{ "seek_end", false, 1, { int64_t(0) } },
+		{ "get_position", false, 0, {} },
+		{ "get_length", false, 0, {} },
+		{ "eof_reached", false, 0, {} },
+		{ "get_8", false, 0, {} },
+		{ "get_16", false, 0, {} },
+		{ "get_32", false, 0, {} },
+		{ "get_64", false, 0, {} },
+		{ "get_half", false, 0, {} },
+		{ "get_float", false, 0, {} },
+		{ "get_double", false, 0, {} },
+		{ "get_real", false, 0, {} },
+		{ "get_buffer", false, 1, {} },
+		{ "get_line", false, 0, {} },
+		{ "get_csv_line", false, 1, { comma } },
+		{ "get_as_text", false, 1, { false } },
+		{ "get_md5", true, 1, {} },
+		{ "get_sha256", true, 1, {} },
+		{ "is_big_endian", false, 0, {} },
+		{ "set_big_endian", false, 1, {} },
+		{ "get_error", false, 0, {} },
+		{ "get_var", false, 1, { false } },
+		{ "store_8", false, 1, {} },
+		{ "store_16", false, 1, {} },
+		{ "store_32", false, 1, {} },
+		{ "store_64", false, 1, {} },
+		{ "store_half", false, 1, {} },
+		{ "store_float", false, 1, {} },
+		{ "store_double", false, 1, {} },
+		{ "store_real", false, 1, {} },
+		{ "store_buffer", false, 1, {} },
+		{ "store_line", false, 1, {} },
+		{ "store_csv_line", false, 2, { comma } },
+		{ "store_string", false, 1, {} },
+		{ "store_var", false, 2, { false } },
+		{ "store_pascal_string", false, 1, {} },
+		{ "get_pascal_string", false, 0, {} },
+		{ "close", false, 0, {} },
+		{ "file_exists", true, 1, {} },
+		{ "get_modified_time", true, 1, {} },
+		{ "get_access_time", true, 1, {} },
+		{ "get_size", true, 1, {} },
+		{ "get_unix_permissions", true, 1, {} },
+		{ "set_unix_permissions", true, 2, {} },
+		{ "get_hidden_attribute", true, 1, {} },
+		{ "set_hidden_attribute", true, 2, {} },
+		{ "set_read_only_attribute", true, 2, {} },
+		{ "get_read_only_attribute", true, 1, {} },
+	});
+	// The writes' older forms return nothing and are kept beside today's.
+	const MethodBind *store_32 = ClassDB::get_method("FileAccess", "store_32");
+	ASSERT_NE(store_32, nullptr);
+	EXPECT_TRUE(store_32->has_return());
+	MethodBind *old_shape = create_method_bind(&FileBindOldShape::store);
+	bool exists = false;
+	bool deprecated = false;
+	const MethodBind *old_store_32 = ClassDB::get_method_with_compatibility("FileAccess", "store_32", old_shape->get_hash(), &exists, &deprecated);
+	memdelete(old_shape);
+	ASSERT_NE(old_store_32, nullptr);
+	EXPECT_TRUE(exists);
+	EXPECT_TRUE(deprecated);
+	EXPECT_FALSE(old_store_32->has_return());
+	EXPECT_TRUE(ClassDB::has_property("FileAccess", "big_endian", true));
+	EXPECT_EQ(ClassDB::get_property_setter("FileAccess", "big_endian"), StringName("set_big_endian"));
+	EXPECT_EQ(ClassDB::get_property_getter("FileAccess", "big_endian"), StringName("is_big_endian"));
+	EXPECT_TRUE(ClassDB::is_parent_class("FileAccess", "RefCounted"));
+}
+
+class FileAccessBindTest : public UnixFileTest {};
+
+TEST_F(FileAccessBindTest, CallsByNameMatchTheDirectCalls) {
+	register_file_access_class();
+	const String path = dir.str("bound.bin");
+	{
+		Ref<FileAccess> f = FileAccess::open(path, FileAccess::WRITE);
+		ASSERT_TRUE(f.is_valid());
+		bool valid = false;
+		ClassDB::set_property(f.ptr(), "big_endian", true, &valid);
+		EXPECT_TRUE(valid);
+		EXPECT_TRUE(f->is_big_endian());
+		EXPECT_EQ(bool(bind_call_ok(f.ptr(), "store_32", { int64_t(0x01020304) })), true);
+		EXPECT_EQ(bool(bind_call_ok(f.ptr(), "store_line", { String("hi") })), true);
+		bind_call_ok(f.ptr(), "close");
+	}
+	EXPECT_EQ(read_file(dir / "bound.bin"), std::string("\x01\x02\x03\x04hi\n", 7));
+
+	Ref<FileAccess> f = FileAccess::open(path, FileAccess::READ);
+	ASSERT_TRUE(f.is_valid());
+	EXPECT_EQ(int64_t(bind_call_ok(f.ptr(), "get_32")), int64_t(0x04030201)); // Little-endian by default.
+	EXPECT_EQ(String(bind_call_ok(f.ptr(), "get_line")), String("hi"));
+	EXPECT_EQ(int64_t(bind_call_ok(f.ptr(), "get_length")), int64_t(7));
+	bind_call_ok(f.ptr(), "seek_end"); // The default position 0: the end.
+	EXPECT_EQ(int64_t(bind_call_ok(f.ptr(), "get_position")), int64_t(7));
+	EXPECT_EQ(String(bind_call_ok(f.ptr(), "get_as_text")), String("\x01\x02\x03\x04hi\n"));
+	// Static methods answer through any object of the class.
+	EXPECT_EQ(bool(bind_call_ok(f.ptr(), "file_exists", { path })), FileAccess::exists(path));
+	EXPECT_EQ(int64_t(bind_call_ok(f.ptr(), "get_size", { path })), FileAccess::get_size(path));
+	EXPECT_EQ(String(bind_call_ok(f.ptr(), "get_md5", { path })), FileAccess::get_md5(path));
+
+	// A missing argument is refused before anything runs.
+	Callable::CallError ce;
+	bind_call(f.ptr(), "seek", {}, ce);
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_TOO_FEW_ARGUMENTS);
+	EXPECT_EQ(int64_t(f->get_position()), int64_t(7));
+	bind_call(f.ptr(), "no_such_method", {}, ce);
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_METHOD_NOT_FOUND);
+
+	// The script form of open records its result for get_open_error.
+	const Variant missing = bind_call_ok(f.ptr(), "open", { dir.str("missing.bin"), int64_t(FileAccess::READ) });
+	EXPECT_EQ(static_cast<Object *>(missing), nullptr); // A null object.
+	EXPECT_EQ(int64_t(bind_call_ok(f.ptr(), "get_open_error")), int64_t(ERR_FILE_NOT_FOUND));
+}
