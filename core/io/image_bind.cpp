@@ -427,4 +427,8 @@ void Image::_bind_methods() {
 		ClassDB::bind_methodfi(METHOD_FLAGS_DEFAULT, memnew(ImageScriptMethodBind(method)), false, method.bind_name, default_count > 0 ? defaults : nullptr, default_count);
 	}
 	ClassDB::add_property(get_class_static(), image_script_data_property(), "_set_data", "_get_data");
+	for (const ImageScriptConstant &constant : image_script_constants()) {
+		const StringName enumeration = constant.enumeration[0] == '\0' ? StringName() : StringName(vformat("Image.%s", constant.enumeration));
+		ClassDB::bind_integer_constant(get_class_static(), enumeration, StringName(constant.name), constant.value);
+	}
 }

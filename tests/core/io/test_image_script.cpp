@@ -319,6 +319,32 @@ TEST(ImageScript, RegistryHoldsTheTable) {
 	EXPECT_EQ(String(ClassDB::get_property_getter("Image", "data")), "_get_data");
 }
 
+TEST(ImageScript, RegistryHoldsTheConstants) {
+	const Ref<Image> image = memnew(Image); // Registers the class.
+	List<String> names;
+	ClassDB::get_integer_constant_list("Image", &names, true);
+	ASSERT_EQ(names.size(), 67);
+	int at = 0;
+	for (const String &name : names) {
+		const ImageScriptConstant &constant = image_script_constants()[at++];
+		SCOPED_TRACE(utf8_of(name));
+		EXPECT_EQ(name, String(constant.name)); // Binding order.
+		bool found = false;
+		EXPECT_EQ(ClassDB::get_integer_constant("Image", StringName(name), &found), constant.value);
+		EXPECT_TRUE(found);
+		EXPECT_EQ(String(ClassDB::get_integer_constant_enum("Image", StringName(name), true)), String(constant.enumeration));
+	}
+	List<StringName> enums;
+	ClassDB::get_enum_list("Image", &enums, true);
+	EXPECT_EQ(enums.size(), 7);
+	EXPECT_TRUE(ClassDB::has_enum("Image", "Format", true));
+	EXPECT_FALSE(ClassDB::is_enum_bitfield("Image", "Format", true));
+	List<StringName> formats;
+	ClassDB::get_enum_constants("Image", "Format", &formats, true);
+	EXPECT_EQ(formats.size(), 40);
+	EXPECT_EQ(ClassDB::get_integer_constant("Image", "FORMAT_RGBA8"), int64_t(Image::FORMAT_RGBA8));
+}
+
 // The pointer and validated forms reach the same operations as the checked call, with the
 // pointer-call conventions (integers as int64_t, images as Ref<Image>).
 TEST(ImageScript, PointerAndValidatedCalls) {
