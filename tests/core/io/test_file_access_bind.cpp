@@ -1,6 +1,7 @@
 #include "core/io/file_access.h"
 
 #include "core/object/class_db.h"
+#include "core/templates/list.h"
 #include "core/object/method_bind.h"
 #include "core/object/method_bind_common.h"
 #include "core/variant/variant.h"
@@ -8,6 +9,9 @@
 #include "tests/core/io/io_test_helpers.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -113,6 +117,39 @@ TEST(FileAccessBind, EveryScriptMethodIsBoundWithItsDefaults) {
 }
 
 class FileAccessBindTest : public UnixFileTest {};
+
+TEST(FileAccessBind, EnumerationsAreScriptVisibleInOrder) {
+	register_file_access_class();
+	struct Row {
+		const char *enumeration;
+		bool bitfield;
+		std::vector<std::pair<const char *, int64_t>> constants;
+	};
+	const Row rows[] = {
+		{ "ModeFlags", false, { { "READ", 1 }, { "WRITE", 2 }, { "READ_WRITE", 3 }, { "WRITE_READ", 7 } } },
+		{ "CompressionMode", false, { { "COMPRESSION_FASTLZ", 0 }, { "COMPRESSION_DEFLATE", 1 }, { "COMPRESSION_ZSTD", 2 }, { "COMPRESSION_GZIP", 3 }, { "COMPRESSION_BROTLI", 4 } } },
+		{ "UnixPermissionFlags", true, { { "UNIX_READ_OWNER", 256 }, { "UNIX_WRITE_OWNER", 128 }, { "UNIX_EXECUTE_OWNER", 64 }, { "UNIX_READ_GROUP", 32 }, { "UNIX_WRITE_GROUP", 16 }, { "UNIX_EXECUTE_GROUP", 8 }, { "UNIX_READ_OTHER", 4 }, { "UNIX_WRITE_OTHER", 2 }, { "UNIX_EXECUTE_OTHER", 1 }, { "UNIX_SET_USER_ID", 2048 }, { "UNIX_SET_GROUP_ID", 1024 }, { "UNIX_RESTRICTED_DELETE", 512 } } },
+	};
+	List<StringName> enums;
+	ClassDB::get_enum_list("FileAccess", &enums, true);
+	EXPECT_EQ(enums.size(), 3);
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.enumeration);
+		EXPECT_EQ(ClassDB::is_enum_bitfield("FileAccess", row.enumeration, true), row.bitfield);
+		List<StringName> names;
+		ClassDB::get_enum_constants("FileAccess", row.enumeration, &names, true);
+		ASSERT_EQ(names.size(), int(row.constants.size()));
+		size_t at = 0;
+		for (const StringName &name : names) {
+			EXPECT_EQ(String(name), String(row.constants[at].first));
+			EXPECT_EQ(ClassDB::get_integer_constant("FileAccess", name), row.constants[at].second);
+			at++;
+		}
+	}
+	// Access types and the pack bypass stay internal.
+	EXPECT_FALSE(ClassDB::has_integer_constant("FileAccess", "BYPASS_PACK"));
+	EXPECT_FALSE(ClassDB::has_integer_constant("FileAccess", "ACCESS_RESOURCES"));
+}
 
 TEST_F(FileAccessBindTest, CallsByNameMatchTheDirectCalls) {
 	register_file_access_class();
