@@ -75,8 +75,8 @@ Variant read_argument(FuzzReader &r_reader) {
 		case 2:
 			return read_int(r_reader);
 		case 3: {
-			static const double specials[] = { 0.5, -2.75, 1e20, -0.0, NAN, INFINITY, 3.0, 1e-300 };
-			return specials[r_reader.next() % 8];
+			static const double edge_values[] = { 0.5, -2.75, 1e20, -0.0, NAN, INFINITY, 3.0, 1e-300 };
+			return edge_values[r_reader.next() % 8];
 		}
 		case 4:
 			return read_text(r_reader, 12);

@@ -510,11 +510,11 @@ TEST(StringNumbers, ShortestTextIsPinnedOnALargeSample) {
 			}
 		}
 	};
-	const double specials[] = { 0.0, -0.0, 1.0, -1.0, 0.1, 1e15, 1e16, 1e-4, 1e-5, 123456789012345678.0,
+	const double edge_values[] = { 0.0, -0.0, 1.0, -1.0, 0.1, 1e15, 1e16, 1e-4, 1e-5, 123456789012345678.0,
 		std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
 		std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(), std::numeric_limits<double>::min(),
 		std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::epsilon() };
-	for (double special : specials) {
+	for (double special : edge_values) {
 		add(special);
 		add(float(special));
 	}
