@@ -54,6 +54,25 @@ TEST(ConfigFile, TextOutputInInsertionOrder) {
 	EXPECT_EQ(strings_of(back->get_section_keys("odd]name")), (Names{ "key with space" }));
 }
 
+// Section names with backslashes and brackets in awkward places load back under the same
+// name, and never swallow the sections after them.
+TEST(ConfigFile, AwkwardSectionNamesReadBack) {
+	const char *names[] = { "dir\\", "a\\]b", "]", "\\", "x\\\\", "[q]" };
+	Ref<ConfigFile> config = new_config();
+	for (const char *name : names) {
+		config->set_value(String::utf8(name), "k", name);
+	}
+	config->set_value("last", "k", 1);
+	Ref<ConfigFile> back = new_config();
+	ASSERT_EQ(back->parse(config->encode_to_text()), OK);
+	EXPECT_EQ(strings_of(back->get_sections()), strings_of(config->get_sections()));
+	for (const char *name : names) {
+		EXPECT_EQ(back->get_value(String::utf8(name), "k", Variant()), Variant(name)) << name;
+	}
+	EXPECT_EQ(int(back->get_value("last", "k", 0)), 1);
+	EXPECT_EQ(utf8_of(config->encode_to_text()).substr(0, 15), "[dir\\ ]\n\nk=\"dir");
+}
+
 TEST(ConfigFile, NullErasesAndEmptySectionsGo) {
 	Ref<ConfigFile> config = new_config();
 	config->set_value("s", "only", 1);
@@ -207,3 +226,4 @@ TEST(ConfigFileBindings, MethodsByName) {
 	call_bound(c, "load_encrypted_pass", ce, dir.str("a.cfg"), String("pass"));
 	EXPECT_EQ(ce.error, Callable::CallError::CALL_METHOD_NOT_FOUND);
 }
+
