@@ -3,7 +3,7 @@
 #include "core/object/class_db.h"
 #include "core/object/method_bind.h"
 #include "core/variant/array.h"
-#include "tests/core/math/bound_method_test_helpers.h"
+#include "tests/core/object/bound_method_helpers.h"
 #include "tests/core/object/script_doubles.h"
 #include "tests/test_utils.h"
 
@@ -25,7 +25,7 @@ public:
 TEST(AStarGrid2DScript, EveryMethodAndPropertyIsBound) {
 	Ref<AStarGrid2D> grid;
 	grid.instantiate();
-	expect_bound_methods("AStarGrid2D", {
+	expect_bound_method_counts("AStarGrid2D", {
 		{ "set_region", 1, 0 },
 		{ "get_region", 0, 0 },
 		{ "set_size", 1, 0 },

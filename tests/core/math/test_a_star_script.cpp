@@ -3,7 +3,7 @@
 #include "core/object/class_db.h"
 #include "core/object/method_bind.h"
 #include "core/variant/array.h"
-#include "tests/core/math/bound_method_test_helpers.h"
+#include "tests/core/object/bound_method_helpers.h"
 #include "tests/core/object/script_doubles.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ TEST(AStarScript, EveryMethodIsBoundWithItsDefaults) {
 	graph2.instantiate();
 	for (const char *cls : { "AStar3D", "AStar2D" }) {
 		EXPECT_TRUE(ClassDB::is_parent_class(cls, "RefCounted"));
-		expect_bound_methods(cls, {
+		expect_bound_method_counts(cls, {
 			{ "get_available_point_id", 0, 0 },
 			{ "add_point", 3, 1 },
 			{ "get_point_position", 1, 0 },
