@@ -225,6 +225,7 @@ TEST(XMLParserBindings, MethodsByName) {
 		{ "open_buffer", 1, false, {} },
 	};
 	expect_bound_methods("XMLParser", rows);
+	expect_enum_constants("XMLParser", "NodeType", false, { { "NODE_NONE", 0 }, { "NODE_ELEMENT", 1 }, { "NODE_ELEMENT_END", 2 }, { "NODE_TEXT", 3 }, { "NODE_COMMENT", 4 }, { "NODE_CDATA", 5 }, { "NODE_UNKNOWN", 6 } });
 
 	Ref<XMLParser> parser;
 	parser.instantiate();

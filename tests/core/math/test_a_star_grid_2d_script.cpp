@@ -68,32 +68,12 @@ TEST(AStarGrid2DScript, EveryMethodAndPropertyIsBound) {
 TEST(AStarGrid2DScript, EnumConstantsInOrder) {
 	Ref<AStarGrid2D> grid;
 	grid.instantiate();
-	struct Row {
-		const char *enumeration;
-		std::vector<std::pair<const char *, int64_t>> constants;
-	};
-	const Row rows[] = {
-		{ "Heuristic", { { "HEURISTIC_EUCLIDEAN", 0 }, { "HEURISTIC_MANHATTAN", 1 }, { "HEURISTIC_OCTILE", 2 }, { "HEURISTIC_CHEBYSHEV", 3 }, { "HEURISTIC_MAX", 4 } } },
-		{ "DiagonalMode", { { "DIAGONAL_MODE_ALWAYS", 0 }, { "DIAGONAL_MODE_NEVER", 1 }, { "DIAGONAL_MODE_AT_LEAST_ONE_WALKABLE", 2 }, { "DIAGONAL_MODE_ONLY_IF_NO_OBSTACLES", 3 }, { "DIAGONAL_MODE_MAX", 4 } } },
-		{ "CellShape", { { "CELL_SHAPE_SQUARE", 0 }, { "CELL_SHAPE_ISOMETRIC_RIGHT", 1 }, { "CELL_SHAPE_ISOMETRIC_DOWN", 2 }, { "CELL_SHAPE_MAX", 3 } } },
-	};
 	List<StringName> enums;
 	ClassDB::get_enum_list("AStarGrid2D", &enums, true);
 	EXPECT_EQ(enums.size(), 3);
-	std::vector<std::string> all;
-	for (const Row &row : rows) {
-		SCOPED_TRACE(row.enumeration);
-		EXPECT_FALSE(ClassDB::is_enum_bitfield("AStarGrid2D", row.enumeration, true));
-		List<StringName> names;
-		ClassDB::get_enum_constants("AStarGrid2D", row.enumeration, &names, true);
-		ASSERT_EQ(names.size(), int(row.constants.size()));
-		size_t at = 0;
-		for (const StringName &name : names) {
-			EXPECT_EQ(utf8_of(name), row.constants[at].first);
-			EXPECT_EQ(ClassDB::get_integer_constant("AStarGrid2D", name), row.constants[at].second);
-			at++;
-		}
-	}
+	expect_enum_constants("AStarGrid2D", "Heuristic", false, { { "HEURISTIC_EUCLIDEAN", 0 }, { "HEURISTIC_MANHATTAN", 1 }, { "HEURISTIC_OCTILE", 2 }, { "HEURISTIC_CHEBYSHEV", 3 }, { "HEURISTIC_MAX", 4 } });
+	expect_enum_constants("AStarGrid2D", "DiagonalMode", false, { { "DIAGONAL_MODE_ALWAYS", 0 }, { "DIAGONAL_MODE_NEVER", 1 }, { "DIAGONAL_MODE_AT_LEAST_ONE_WALKABLE", 2 }, { "DIAGONAL_MODE_ONLY_IF_NO_OBSTACLES", 3 }, { "DIAGONAL_MODE_MAX", 4 } });
+	expect_enum_constants("AStarGrid2D", "CellShape", false, { { "CELL_SHAPE_SQUARE", 0 }, { "CELL_SHAPE_ISOMETRIC_RIGHT", 1 }, { "CELL_SHAPE_ISOMETRIC_DOWN", 2 }, { "CELL_SHAPE_MAX", 3 } });
 }
 
 TEST(AStarGrid2DScript, ScriptCallsRefuseBadRegionsAndUseDefaults) {

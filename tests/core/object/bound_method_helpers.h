@@ -26,6 +26,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct BoundSignature {
@@ -142,4 +143,19 @@ inline Variant bind_call_ok(Object *p_object, const char *p_method, std::initial
 	const Variant result = bind_call(p_object, p_method, p_args, ce);
 	EXPECT_EQ(ce.error, Callable::CallError::CALL_OK) << p_method;
 	return result;
+}
+
+/// The enumeration holds exactly these constants, in registration order, with these values.
+inline void expect_enum_constants(const char *p_class, const char *p_enum, bool p_bitfield, std::initializer_list<std::pair<const char *, int64_t>> p_constants) {
+	SCOPED_TRACE(std::string(p_class) + "." + p_enum);
+	EXPECT_EQ(ClassDB::is_enum_bitfield(p_class, p_enum, true), p_bitfield);
+	List<StringName> names;
+	ClassDB::get_enum_constants(p_class, p_enum, &names, true);
+	ASSERT_EQ(size_t(names.size()), p_constants.size());
+	auto expected = p_constants.begin();
+	for (const StringName &name : names) {
+		EXPECT_EQ(utf8_of(name), expected->first);
+		EXPECT_EQ(ClassDB::get_integer_constant(p_class, name), expected->second);
+		++expected;
+	}
 }
