@@ -107,13 +107,19 @@ void UndoRedo::create_action(const String &p_name, MergeMode p_mode, bool p_reve
 	force_keep_in_merge_ends = false;
 }
 
-void UndoRedo::_add_operation(bool p_undo, Operation &&p_operation, Object *p_object) {
-	p_operation.force_keep = force_keep_in_merge_ends;
+void UndoRedo::_add_operation(bool p_undo, Operation::Kind p_kind, ObjectID p_object_id, const StringName &p_name, const Callable &p_callable, const Variant &p_value, Object *p_object) {
+	Operation operation;
+	operation.kind = p_kind;
+	operation.force_keep = force_keep_in_merge_ends;
 	if (RefCounted *counted = Object::cast_to<RefCounted>(p_object)) {
-		p_operation.held_ref = Ref<RefCounted>(counted);
+		operation.held_ref = Ref<RefCounted>(counted);
 	}
+	operation.object_id = p_object_id;
+	operation.name = p_name;
+	operation.callable = p_callable;
+	operation.value = p_value;
 	Action &action = actions.write[current_action + 1];
-	(p_undo ? action.undo_operations : action.do_operations).push_back(std::move(p_operation));
+	(p_undo ? action.undo_operations : action.do_operations).push_back(std::move(operation));
 }
 
 void UndoRedo::add_do_method(const Callable &p_callable) {
@@ -125,12 +131,7 @@ void UndoRedo::add_do_method(const Callable &p_callable) {
 	Object *object = ObjectDB::get_instance(object_id);
 	FAIL_IF(object_id.is_valid() && object == nullptr);
 
-	Operation operation;
-	operation.kind = Operation::OPERATION_METHOD;
-	operation.callable = p_callable;
-	operation.object_id = object_id;
-	operation.name = _operation_name(p_callable);
-	_add_operation(false, std::move(operation), object);
+	_add_operation(false, Operation::OPERATION_METHOD, object_id, _operation_name(p_callable), p_callable, Variant(), object);
 }
 
 void UndoRedo::add_undo_method(const Callable &p_callable) {
@@ -146,12 +147,7 @@ void UndoRedo::add_undo_method(const Callable &p_callable) {
 	Object *object = ObjectDB::get_instance(object_id);
 	FAIL_IF(object_id.is_valid() && object == nullptr);
 
-	Operation operation;
-	operation.kind = Operation::OPERATION_METHOD;
-	operation.callable = p_callable;
-	operation.object_id = object_id;
-	operation.name = _operation_name(p_callable);
-	_add_operation(true, std::move(operation), object);
+	_add_operation(true, Operation::OPERATION_METHOD, object_id, _operation_name(p_callable), p_callable, Variant(), object);
 }
 
 void UndoRedo::add_do_property(Object *p_object, const StringName &p_property, const Variant &p_value) {
@@ -159,12 +155,7 @@ void UndoRedo::add_do_property(Object *p_object, const StringName &p_property, c
 	FAIL_IF(action_level <= 0);
 	FAIL_IF((current_action + 1) >= actions.size());
 
-	Operation operation;
-	operation.kind = Operation::OPERATION_PROPERTY;
-	operation.object_id = p_object->get_instance_id();
-	operation.name = p_property;
-	operation.value = p_value;
-	_add_operation(false, std::move(operation), p_object);
+	_add_operation(false, Operation::OPERATION_PROPERTY, p_object->get_instance_id(), p_property, Callable(), p_value, p_object);
 }
 
 void UndoRedo::add_undo_property(Object *p_object, const StringName &p_property, const Variant &p_value) {
@@ -175,12 +166,7 @@ void UndoRedo::add_undo_property(Object *p_object, const StringName &p_property,
 		return;
 	}
 
-	Operation operation;
-	operation.kind = Operation::OPERATION_PROPERTY;
-	operation.object_id = p_object->get_instance_id();
-	operation.name = p_property;
-	operation.value = p_value;
-	_add_operation(true, std::move(operation), p_object);
+	_add_operation(true, Operation::OPERATION_PROPERTY, p_object->get_instance_id(), p_property, Callable(), p_value, p_object);
 }
 
 void UndoRedo::add_do_reference(Object *p_object) {
@@ -188,10 +174,7 @@ void UndoRedo::add_do_reference(Object *p_object) {
 	FAIL_IF(action_level <= 0);
 	FAIL_IF((current_action + 1) >= actions.size());
 
-	Operation operation;
-	operation.kind = Operation::OPERATION_REFERENCE;
-	operation.object_id = p_object->get_instance_id();
-	_add_operation(false, std::move(operation), p_object);
+	_add_operation(false, Operation::OPERATION_REFERENCE, p_object->get_instance_id(), StringName(), Callable(), Variant(), p_object);
 }
 
 void UndoRedo::add_undo_reference(Object *p_object) {
@@ -202,10 +185,7 @@ void UndoRedo::add_undo_reference(Object *p_object) {
 		return;
 	}
 
-	Operation operation;
-	operation.kind = Operation::OPERATION_REFERENCE;
-	operation.object_id = p_object->get_instance_id();
-	_add_operation(true, std::move(operation), p_object);
+	_add_operation(true, Operation::OPERATION_REFERENCE, p_object->get_instance_id(), StringName(), Callable(), Variant(), p_object);
 }
 
 void UndoRedo::start_force_keep_in_merge_ends() {

@@ -126,7 +126,7 @@ private:
 
 	// Completes an operation (force-keep mark, the count held on a counted object) and appends
 	// it to the open action's do or undo list.
-	void _add_operation(bool p_undo, Operation &&p_operation, Object *p_object);
+	void _add_operation(bool p_undo, Operation::Kind p_kind, ObjectID p_object_id, const StringName &p_name, const Callable &p_callable, const Variant &p_value, Object *p_object);
 	void _discard_redo();
 	bool _redo(bool p_execute);
 	void _process_operation_list(List<Operation>::Element *p_first, bool p_execute);
