@@ -499,8 +499,8 @@ TEST_F(UndoRedoTest, ScriptInterfaceIsRegistered) {
 	EXPECT_EQ(std::multiset<std::string>(methods.begin(), methods.end()), std::multiset<std::string>(expected.begin(), expected.end()));
 
 	EXPECT_EQ(bound_signature("UndoRedo", "create_action").defaults, std::vector<Variant>({ int64_t(UndoRedo::MERGE_DISABLE), false }));
-	EXPECT_EQ(bound_signature("UndoRedo", "commit_action").defaults, std::vector<Variant>({ true }));
-	EXPECT_EQ(bound_signature("UndoRedo", "clear_history").defaults, std::vector<Variant>({ true }));
+	EXPECT_EQ(bound_signature("UndoRedo", "commit_action").defaults, std::vector<Variant>{ Variant(true) });
+	EXPECT_EQ(bound_signature("UndoRedo", "clear_history").defaults, std::vector<Variant>{ Variant(true) });
 
 	MethodInfo create;
 	ASSERT_TRUE(ClassDB::get_method_info("UndoRedo", "create_action", &create, true));
