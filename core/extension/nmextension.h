@@ -19,7 +19,10 @@ struct ObjectNMExtension {
 	ObjectNMExtension *parent = nullptr;
 	StringName parent_class_name;
 	StringName class_name;
+	/// Registered under the editor's API.
 	bool editor_class = false;
+	/// The library may be reloaded while the class stays registered.
+	bool reloadable = false;
 	bool is_virtual = false;
 	bool is_abstract = false;
 	bool is_exposed = true;
