@@ -89,6 +89,11 @@ class MarshallsTestAbstract : public RefCounted {
 	NMCLASS(MarshallsTestAbstract, RefCounted);
 };
 
+// A class never registered, so nobody can create it by name (whatever other tests register).
+class MarshallsTestUnregistered : public RefCounted {
+	NMCLASS(MarshallsTestUnregistered, RefCounted);
+};
+
 // A chain of p_levels arrays, each holding the next; the innermost is empty.
 Array marshalls_nested_arrays(int p_levels) {
 	Array outer;
@@ -420,7 +425,7 @@ TEST(Marshalls, FullObjects) {
 	}
 	{
 		// A class nobody can create by name.
-		Ref<RefCounted> plain;
+		Ref<MarshallsTestUnregistered> plain;
 		plain.instantiate();
 		ErrorCapture ec;
 		int len = 0;
