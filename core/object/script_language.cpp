@@ -53,10 +53,14 @@ public:
 	}
 };
 
-// A fresh array typed to hold Dictionaries.
-Array script_dictionary_array() {
+// The dictionary forms of descriptions, in list order, in an array typed to hold Dictionaries.
+template <typename Info>
+Array script_dictionaries_of(const List<Info> &p_list) {
 	Array array;
 	array.set_typed(Variant::DICTIONARY, StringName(), Variant());
+	for (const Info &info : p_list) {
+		array.append(Dictionary(info));
+	}
 	return array;
 }
 
@@ -100,33 +104,21 @@ void Script::_set_debugger_break_language() {
 }
 
 Array Script::_get_script_property_list() {
-	Array result = script_dictionary_array();
 	List<PropertyInfo> list;
 	get_script_property_list(&list);
-	for (const PropertyInfo &info : list) {
-		result.append(Dictionary(info));
-	}
-	return result;
+	return script_dictionaries_of(list);
 }
 
 Array Script::_get_script_method_list() {
-	Array result = script_dictionary_array();
 	List<MethodInfo> list;
 	get_script_method_list(&list);
-	for (const MethodInfo &info : list) {
-		result.append(Dictionary(info));
-	}
-	return result;
+	return script_dictionaries_of(list);
 }
 
 Array Script::_get_script_signal_list() {
-	Array result = script_dictionary_array();
 	List<MethodInfo> list;
 	get_script_signal_list(&list);
-	for (const MethodInfo &info : list) {
-		result.append(Dictionary(info));
-	}
-	return result;
+	return script_dictionaries_of(list);
 }
 
 Dictionary Script::_get_script_constant_map() {

@@ -263,3 +263,16 @@ TEST_F(ScriptLanguageTest, TheBreakLanguageCallChecksTheDebuggerAgainAndTheScrip
 	ScopedScriptDebugger later;
 	EXPECT_EQ(later.script_side.get_break_language(), nullptr);
 }
+
+TEST_F(ScriptLanguageTest, AScriptReferenceKeepsOnlyScripts) {
+	Ref<Resource> resource;
+	resource.instantiate();
+	Ref<TableScript> script;
+	script.instantiate();
+
+	EXPECT_TRUE(Ref<Script>(Variant(resource.ptr())).is_null());
+	EXPECT_TRUE(Ref<Script>(resource).is_null());
+	EXPECT_TRUE(Script::from_variant(Variant(resource.ptr())).is_null());
+	EXPECT_EQ(Ref<Script>(Variant(script.ptr())).ptr(), script.ptr());
+	EXPECT_EQ(Script::from_variant(Variant(script.ptr())).ptr(), script.ptr());
+}
