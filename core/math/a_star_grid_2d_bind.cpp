@@ -69,6 +69,14 @@ void AStarGrid2D::_bind_methods() {
 	BIND_ENUM_CONSTANT(CELL_SHAPE_MAX);
 }
 
+Vector<Vector2> AStarGrid2D::_get_point_path_bind_compat_88047(const Vector2i &p_from_id, const Vector2i &p_to_id) {
+	return get_point_path(p_from_id, p_to_id, false);
+}
+
+Array AStarGrid2D::_get_id_path_bind_compat_88047(const Vector2i &p_from_id, const Vector2i &p_to_id) {
+	return get_id_path(p_from_id, p_to_id, false);
+}
+
 void AStarGrid2D::_bind_compatibility_methods() {
 	ClassDB::bind_compatibility_method("get_id_path", &AStarGrid2D::_get_id_path_bind_compat_88047);
 	ClassDB::bind_compatibility_method("get_point_path", &AStarGrid2D::_get_point_path_bind_compat_88047);

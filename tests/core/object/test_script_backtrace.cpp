@@ -1,7 +1,7 @@
 #include "core/object/script_backtrace.h"
 
 #include "core/object/class_db.h"
-#include "tests/core/io/bind_test_helpers.h"
+#include "tests/core/object/bound_method_helpers.h"
 #include "tests/core/object/test_language.h"
 #include "tests/test_utils.h"
 
@@ -123,23 +123,23 @@ TEST(ScriptBacktrace, OutOfRangeQueriesReportAndGiveNeutralValues) {
 TEST(ScriptBacktrace, RegisteredAsAnInstantiableCountedClass) {
 	ClassDB::register_class<ScriptBacktrace>();
 	EXPECT_EQ(ClassDB::get_parent_class("ScriptBacktrace"), StringName("RefCounted"));
-	expect_binds("ScriptBacktrace", {
-		{ "get_language_name", false, 0, {} },
-		{ "is_empty", false, 0, {} },
-		{ "get_frame_count", false, 0, {} },
-		{ "get_frame_function", false, 1, {} },
-		{ "get_frame_file", false, 1, {} },
-		{ "get_frame_line", false, 1, {} },
-		{ "get_global_variable_count", false, 0, {} },
-		{ "get_global_variable_name", false, 1, {} },
-		{ "get_global_variable_value", false, 1, {} },
-		{ "get_local_variable_count", false, 1, {} },
-		{ "get_local_variable_name", false, 2, {} },
-		{ "get_local_variable_value", false, 2, {} },
-		{ "get_member_variable_count", false, 1, {} },
-		{ "get_member_variable_name", false, 2, {} },
-		{ "get_member_variable_value", false, 2, {} },
-		{ "format", false, 2, { 0, 4 } },
+	expect_bound_methods("ScriptBacktrace", {
+		{ "get_language_name", 0, false, {} },
+		{ "is_empty", 0, false, {} },
+		{ "get_frame_count", 0, false, {} },
+		{ "get_frame_function", 1, false, {} },
+		{ "get_frame_file", 1, false, {} },
+		{ "get_frame_line", 1, false, {} },
+		{ "get_global_variable_count", 0, false, {} },
+		{ "get_global_variable_name", 1, false, {} },
+		{ "get_global_variable_value", 1, false, {} },
+		{ "get_local_variable_count", 1, false, {} },
+		{ "get_local_variable_name", 2, false, {} },
+		{ "get_local_variable_value", 2, false, {} },
+		{ "get_member_variable_count", 1, false, {} },
+		{ "get_member_variable_name", 2, false, {} },
+		{ "get_member_variable_value", 2, false, {} },
+		{ "format", 2, false, { 0, 4 } },
 	});
 	const Ref<ScriptBacktrace> made(Object::cast_to<ScriptBacktrace>(ClassDB::instantiate("ScriptBacktrace")));
 	ASSERT_TRUE(made.is_valid());

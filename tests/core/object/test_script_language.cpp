@@ -5,7 +5,7 @@
 #include "core/object/class_db.h"
 #include "core/object/message_queue.h"
 #include "core/variant/dictionary.h"
-#include "tests/core/io/bind_test_helpers.h"
+#include "tests/core/object/bound_method_helpers.h"
 #include "tests/core/object/test_language.h"
 #include "tests/test_utils.h"
 
@@ -55,25 +55,25 @@ protected:
 } // namespace
 
 TEST_F(ScriptLanguageTest, ScriptBindsItsScriptInterfaceAndSourceProperty) {
-	expect_binds("Script", {
-		{ "can_instantiate", false, 0, {} },
-		{ "instance_has", false, 1, {} },
-		{ "has_source_code", false, 0, {} },
-		{ "get_source_code", false, 0, {} },
-		{ "set_source_code", false, 1, {} },
-		{ "reload", false, 1, { false } },
-		{ "get_base_script", false, 0, {} },
-		{ "get_instance_base_type", false, 0, {} },
-		{ "get_global_name", false, 0, {} },
-		{ "has_script_signal", false, 1, {} },
-		{ "get_script_property_list", false, 0, {} },
-		{ "get_script_method_list", false, 0, {} },
-		{ "get_script_signal_list", false, 0, {} },
-		{ "get_script_constant_map", false, 0, {} },
-		{ "get_property_default_value", false, 1, {} },
-		{ "is_tool", false, 0, {} },
-		{ "is_abstract", false, 0, {} },
-		{ "get_rpc_config", false, 0, {} },
+	expect_bound_methods("Script", {
+		{ "can_instantiate", 0, false, {} },
+		{ "instance_has", 1, false, {} },
+		{ "has_source_code", 0, false, {} },
+		{ "get_source_code", 0, false, {} },
+		{ "set_source_code", 1, false, {} },
+		{ "reload", 1, false, { false } },
+		{ "get_base_script", 0, false, {} },
+		{ "get_instance_base_type", 0, false, {} },
+		{ "get_global_name", 0, false, {} },
+		{ "has_script_signal", 1, false, {} },
+		{ "get_script_property_list", 0, false, {} },
+		{ "get_script_method_list", 0, false, {} },
+		{ "get_script_signal_list", 0, false, {} },
+		{ "get_script_constant_map", 0, false, {} },
+		{ "get_property_default_value", 1, false, {} },
+		{ "is_tool", 0, false, {} },
+		{ "is_abstract", 0, false, {} },
+		{ "get_rpc_config", 0, false, {} },
 	});
 	for (const char *hidden : { "is_valid", "has_method", "get_language", "update_exports" }) {
 		EXPECT_EQ(ClassDB::get_method("Script", hidden), nullptr) << hidden;
