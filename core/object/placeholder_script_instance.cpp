@@ -55,7 +55,9 @@ bool PlaceHolderScriptInstance::set(const StringName &p_name, const Variant &p_v
 	if (!has_default) {
 		return false;
 	}
-	if (placeholder_compare(Variant::OP_NOT_EQUAL, default_value, p_value)) {
+	// Only a value known to equal the default is left out: one the default cannot be compared
+	// with (another type) is kept, not dropped.
+	if (!placeholder_compare(Variant::OP_EQUAL, default_value, p_value)) {
 		values[p_name] = p_value;
 	}
 	return true;

@@ -77,13 +77,15 @@ TEST_F(PlaceholderTest, ValuesEqualToTheDefaultAreNotStored) {
 	EXPECT_TRUE(placeholder.get("speed", value));
 	EXPECT_EQ(value, Variant(10));
 
-	// A value the default cannot be compared with: the comparison fails, which counts as
-	// "not different", so nothing is stored.
+	// A value the default cannot be compared with is not known to equal it: it is stored, not
+	// lost, and reads back.
 	EXPECT_TRUE(placeholder.set("label", 5));
-	EXPECT_EQ(placeholder.get_property_type("label", &valid), Variant::NIL);
-	EXPECT_FALSE(valid);
+	EXPECT_EQ(placeholder.get_property_type("label", &valid), Variant::INT);
+	EXPECT_TRUE(valid);
 	EXPECT_TRUE(placeholder.get("label", value));
-	EXPECT_EQ(value, Variant("a"));
+	EXPECT_EQ(value, Variant(5));
+	EXPECT_TRUE(placeholder.set("label", "a")); // Back to the default: forgotten.
+	EXPECT_EQ(placeholder.get_property_type("label", &valid), Variant::NIL);
 
 	// No default: refused, nothing stored.
 	EXPECT_FALSE(placeholder.set("tag", 1));
