@@ -9,6 +9,8 @@
 #include "core/variant/variant.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "drivers/unix/ip_unix.h"
+#include "drivers/unix/net_socket_unix.h"
 #include "drivers/unix/unix_terminal_logger.h"
 #include "drivers/unix/file_access_unix_pipe.h"
 
@@ -126,12 +128,15 @@ void OS_Unix::initialize_core() {
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_RESOURCES);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_USERDATA);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_FILESYSTEM);
+	NetSocketUnix::make_default();
+	IPUnix::make_default();
 	if (!process_map) {
 		process_map = memnew((HashMap<ProcessID, ProcessInfo>));
 	}
 }
 
 void OS_Unix::finalize_core() {
+	NetSocketUnix::cleanup();
 	if (process_map) {
 		memdelete(process_map);
 		process_map = nullptr;

@@ -2,8 +2,9 @@
 
 // OS_Unix: the operating-system interface on POSIX and the C library, the base of the
 // platform's own OS class. It installs the standard-stream logger chain, registers the POSIX
-// file and directory back ends at core start-up and converts text to code pages with the
-// system's character-set converter (iconv), which it loads at run time.
+// file and directory back ends, the socket factory and the resolver at core start-up, and
+// converts text to code pages with the system's character-set converter (iconv), which it
+// loads at run time.
 // Made and started on the main thread; the conversions may then be called from any thread.
 
 #include "core/os/os.h"

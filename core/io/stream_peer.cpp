@@ -1,0 +1,107 @@
+#include "core/io/stream_peer.h"
+
+#include "core/errors/error_macros.h"
+
+#include <cstring>
+
+void StreamPeer::put_u8(uint8_t p_val) {
+	put_data(&p_val, 1);
+}
+
+uint8_t StreamPeer::get_u8() {
+	uint8_t byte = 0;
+	get_data(&byte, 1);
+	return byte;
+}
+
+void StreamPeer::_put_ordered(uint64_t p_value, int p_size) {
+	uint8_t bytes[8];
+	for (int i = 0; i < p_size; i++) {
+		const int shift = 8 * (big_endian ? p_size - 1 - i : i);
+		bytes[i] = uint8_t(p_value >> shift);
+	}
+	put_data(bytes, p_size);
+}
+
+uint64_t StreamPeer::_get_ordered(int p_size) {
+	uint8_t bytes[8] = {};
+	if (get_data(bytes, p_size) != OK) {
+		return 0;
+	}
+	uint64_t value = 0;
+	for (int i = 0; i < p_size; i++) {
+		const int shift = 8 * (big_endian ? p_size - 1 - i : i);
+		value |= uint64_t(bytes[i]) << shift;
+	}
+	return value;
+}
+
+void StreamPeer::put_float(float p_val) {
+	uint32_t bits;
+	memcpy(&bits, &p_val, 4);
+	put_u32(bits);
+}
+
+void StreamPeer::put_double(double p_val) {
+	uint64_t bits;
+	memcpy(&bits, &p_val, 8);
+	put_u64(bits);
+}
+
+float StreamPeer::get_float() {
+	const uint32_t bits = get_u32();
+	float value;
+	memcpy(&value, &bits, 4);
+	return value;
+}
+
+double StreamPeer::get_double() {
+	const uint64_t bits = get_u64();
+	double value;
+	memcpy(&value, &bits, 8);
+	return value;
+}
+
+void StreamPeer::put_string(const String &p_string) {
+	const CharString cs = p_string.ascii();
+	put_u32(uint32_t(cs.length()));
+	put_data(reinterpret_cast<const uint8_t *>(cs.get_data()), cs.length());
+}
+
+void StreamPeer::put_utf8_string(const String &p_string) {
+	const CharString cs = p_string.utf8();
+	put_u32(uint32_t(cs.length()));
+	put_data(reinterpret_cast<const uint8_t *>(cs.get_data()), cs.length());
+}
+
+Error StreamPeer::_get_string_bytes(int p_bytes, Vector<uint8_t> &r_bytes) {
+	// One byte more for the terminating 0 that ends the text at an embedded 0.
+	const Error err = r_bytes.resize_initialized(int64_t(p_bytes) + 1);
+	return err == OK ? get_data(r_bytes.ptrw(), p_bytes) : err;
+}
+
+String StreamPeer::get_string(int p_bytes) {
+	if (p_bytes < 0) {
+		p_bytes = get_32();
+	}
+	FAIL_IF_V(p_bytes < 0, String());
+	Vector<uint8_t> bytes;
+	const Error err = _get_string_bytes(p_bytes, bytes);
+	FAIL_IF_V(err != OK, String());
+	String text;
+	text.append_latin1(reinterpret_cast<const char *>(bytes.ptr()));
+	return text;
+}
+
+String StreamPeer::get_utf8_string(int p_bytes) {
+	if (p_bytes < 0) {
+		p_bytes = get_32();
+	}
+	FAIL_IF_V(p_bytes < 0, String());
+	Vector<uint8_t> bytes;
+	const Error err = _get_string_bytes(p_bytes, bytes);
+	FAIL_IF_V(err != OK, String());
+	String text;
+	text.append_utf8(reinterpret_cast<const char *>(bytes.ptr()), p_bytes);
+	return text;
+}
