@@ -105,3 +105,65 @@ String StreamPeer::get_utf8_string(int p_bytes) {
 	text.append_utf8(reinterpret_cast<const char *>(bytes.ptr()), p_bytes);
 	return text;
 }
+
+Error StreamPeerBuffer::put_data(const uint8_t *p_data, int p_bytes) {
+	if (p_bytes <= 0 || !p_data) {
+		return OK;
+	}
+	// The sum is taken in 64 bits: a write that would pass the largest int is refused.
+	const int64_t end = int64_t(position) + p_bytes;
+	FAIL_IF_V(end > INT32_MAX, ERR_OUT_OF_MEMORY);
+	if (end > data.size()) {
+		const Error err = data.resize(end);
+		FAIL_IF_V(err != OK, err);
+	}
+	memcpy(data.ptrw() + position, p_data, size_t(p_bytes));
+	position += p_bytes;
+	return OK;
+}
+
+Error StreamPeerBuffer::put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) {
+	r_sent = p_bytes;
+	return put_data(p_data, p_bytes);
+}
+
+Error StreamPeerBuffer::get_data(uint8_t *p_buffer, int p_bytes) {
+	int received = 0;
+	get_partial_data(p_buffer, p_bytes, received);
+	return received != p_bytes ? ERR_INVALID_PARAMETER : OK;
+}
+
+Error StreamPeerBuffer::get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) {
+	r_received = 0;
+	if (p_bytes <= 0) {
+		return OK;
+	}
+	r_received = int(MIN(int64_t(p_bytes), data.size() - position));
+	if (r_received <= 0) {
+		r_received = 0;
+		return OK;
+	}
+	memcpy(p_buffer, data.ptr() + position, size_t(r_received));
+	position += r_received;
+	return OK;
+}
+
+void StreamPeerBuffer::seek(int p_pos) {
+	FAIL_IF(p_pos < 0);
+	FAIL_IF(p_pos > data.size());
+	position = p_pos;
+}
+
+void StreamPeerBuffer::resize(int p_size) {
+	data.resize(p_size);
+}
+
+void StreamPeerBuffer::set_data_array(const Vector<uint8_t> &p_data) {
+	data = p_data;
+	position = 0;
+}
+
+void StreamPeerBuffer::clear() {
+	data.clear();
+	position = 0;
+}

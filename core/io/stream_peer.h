@@ -14,6 +14,7 @@
 #include "core/errors/error_list.h"
 #include "core/object/ref_counted.h"
 #include "core/string/ustring.h"
+#include "core/templates/vector.h"
 
 class StreamPeer : public RefCounted {
 	NMCLASS(StreamPeer, RefCounted);
@@ -75,4 +76,35 @@ private:
 	uint64_t _get_ordered(int p_size);
 	// Reads p_bytes bytes into a buffer with one 0 byte after them; reports nothing.
 	Error _get_string_bytes(int p_bytes, Vector<uint8_t> &r_bytes);
+};
+
+// StreamPeerBuffer: a StreamPeer over a byte array in memory with one read/write cursor.
+// Writing past the end grows the array; reading never waits and takes what is there (a full
+// read that comes up short answers ERR_INVALID_PARAMETER after taking the rest). Arrays handed
+// in and out share storage with the buffer until one side writes. One thread at a time.
+class StreamPeerBuffer : public StreamPeer {
+	NMCLASS(StreamPeerBuffer, StreamPeer);
+
+public:
+	Error put_data(const uint8_t *p_data, int p_bytes) override;
+	Error put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) override;
+	Error get_data(uint8_t *p_buffer, int p_bytes) override;
+	Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) override;
+	/// Bytes after the cursor (negative when `resize` left the cursor beyond the end).
+	int get_available_bytes() const override { return int(data.size() - position); }
+
+	/// Moves the cursor; 0 ... size (the end included), else reported and unchanged.
+	void seek(int p_pos);
+	int get_size() const { return int(data.size()); }
+	int get_position() const { return position; }
+	/// Resizes the array; the cursor is not moved.
+	void resize(int p_size);
+	/// The array becomes the content, the cursor 0.
+	void set_data_array(const Vector<uint8_t> &p_data);
+	Vector<uint8_t> get_data_array() const { return data; }
+	void clear();
+
+private:
+	Vector<uint8_t> data;
+	int position = 0;
 };

@@ -21,6 +21,7 @@
 
 class CompositeLogger;
 class Dictionary;
+class RemoteFilesystemClient;
 class Logger;
 class ScriptBacktrace;
 
@@ -33,6 +34,8 @@ class OS {
 	bool stderr_enabled = true;
 	int32_t exit_code = 0;
 	CompositeLogger *logger = nullptr;
+	// Made with the OS object and destroyed with it.
+	RemoteFilesystemClient *default_rfs = nullptr;
 
 protected:
 	String executable_path;
@@ -198,6 +201,18 @@ public:
 	virtual uint64_t get_ticks_usec() const;
 	/// `get_ticks_usec` in whole milliseconds.
 	uint64_t get_ticks_msec() const { return get_ticks_usec() / 1000; }
+
+	/// The family of compressed texture formats the platform's GPUs read best.
+	enum PreferredTextureFormat {
+		PREFERRED_TEXTURE_FORMAT_S3TC_BPTC,
+		PREFERRED_TEXTURE_FORMAT_ETC2_ASTC,
+	};
+	/// S3TC/BPTC in the base layer.
+	virtual PreferredTextureFormat get_preferred_texture_format() const { return PREFERRED_TEXTURE_FORMAT_S3TC_BPTC; }
+
+	/// Copies the project from a remote file server into the cache folder `r_project_path`
+	/// and, on OK, points `r_project_path` at the copy (start-up's "--remote-fs").
+	virtual Error setup_remote_filesystem(const String &p_server_host, int p_port, const String &p_password, String &r_project_path);
 
 	// ---- Processes: the base layer starts none and answers ERR_UNAVAILABLE / not running ----
 	/// A process identifier as the system gives it.

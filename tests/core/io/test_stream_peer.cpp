@@ -1,6 +1,5 @@
 #include "core/io/stream_peer.h"
 
-#include "tests/core/io/stream_peer_test_helpers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +11,21 @@
 namespace {
 
 std::vector<uint8_t> written_by(bool p_big_endian, const std::function<void(StreamPeer &)> &p_put) {
-	Ref<MemoryTestStream> stream;
+	Ref<StreamPeerBuffer> stream;
 	stream.instantiate();
 	stream->set_big_endian(p_big_endian);
 	p_put(**stream);
-	return stream->bytes;
+	return to_std_vector(stream->get_data_array());
 }
 
-Ref<MemoryTestStream> stream_holding(const std::vector<uint8_t> &p_bytes) {
-	Ref<MemoryTestStream> stream;
+Ref<StreamPeerBuffer> stream_holding(const std::vector<uint8_t> &p_bytes) {
+	Ref<StreamPeerBuffer> stream;
 	stream.instantiate();
-	stream->bytes = p_bytes;
+	Vector<uint8_t> data;
+	for (uint8_t byte : p_bytes) {
+		data.push_back(byte);
+	}
+	stream->set_data_array(data);
 	return stream;
 }
 
@@ -54,7 +57,7 @@ TEST(StreamPeer, TypedValuesUseTheStreamsByteOrder) {
 TEST(StreamPeer, TypedReadsReverseTheWrites) {
 	for (bool big_endian : { false, true }) {
 		SCOPED_TRACE(big_endian ? "big-endian" : "little-endian");
-		Ref<MemoryTestStream> stream;
+		Ref<StreamPeerBuffer> stream;
 		stream.instantiate();
 		stream->set_big_endian(big_endian);
 		stream->put_8(-5);
@@ -64,6 +67,7 @@ TEST(StreamPeer, TypedReadsReverseTheWrites) {
 		stream->put_float(0.5f);
 		stream->put_double(3.25);
 		stream->put_utf8_string(String::utf8("\xC3\xA9t\xC3\xA9"));
+		stream->seek(0);
 		EXPECT_EQ(stream->get_8(), -5);
 		EXPECT_EQ(stream->get_16(), -300);
 		EXPECT_EQ(stream->get_u32(), 4294967294u);
@@ -74,7 +78,7 @@ TEST(StreamPeer, TypedReadsReverseTheWrites) {
 		EXPECT_EQ(stream->get_available_bytes(), 0);
 	}
 	// A failed read gives 0 for every width.
-	Ref<MemoryTestStream> empty = stream_holding({ 1, 2 });
+	Ref<StreamPeerBuffer> empty = stream_holding({ 1, 2 });
 	EXPECT_EQ(empty->get_u64(), 0u);
 	EXPECT_EQ(stream_holding({})->get_u8(), 0u);
 }
@@ -98,7 +102,7 @@ TEST(StreamPeer, TextForms) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		Ref<MemoryTestStream> stream = stream_holding(c.bytes);
+		Ref<StreamPeerBuffer> stream = stream_holding(c.bytes);
 		const String text = c.utf8 ? stream->get_utf8_string(c.count) : stream->get_string(c.count);
 		EXPECT_EQ(utf8_of(text), c.text);
 		EXPECT_EQ(stream->get_available_bytes(), 0) << "every counted byte is consumed";
@@ -117,7 +121,7 @@ TEST(StreamPeer, BadStringLengthsAreReported) {
 	for (const Case &c : cases) {
 		for (bool utf8 : { false, true }) {
 			SCOPED_TRACE(std::string(c.name) + (utf8 ? " (UTF-8)" : ""));
-			Ref<MemoryTestStream> stream = stream_holding(c.bytes);
+			Ref<StreamPeerBuffer> stream = stream_holding(c.bytes);
 			ErrorCapture ec;
 			const String text = utf8 ? stream->get_utf8_string() : stream->get_string();
 			EXPECT_TRUE(text.is_empty());
@@ -125,4 +129,45 @@ TEST(StreamPeer, BadStringLengthsAreReported) {
 			EXPECT_EQ(ec.last().error, c.error);
 		}
 	}
+}
+
+TEST(StreamPeerBuffer, CursorRules) {
+	Ref<StreamPeerBuffer> buffer;
+	buffer.instantiate();
+	uint8_t bytes[16] = {};
+	int received = -1;
+	EXPECT_EQ(buffer->get_partial_data(bytes, 4, received), OK);
+	EXPECT_EQ(received, 0);
+	EXPECT_EQ(buffer->get_data(bytes, 4), ERR_INVALID_PARAMETER);
+
+	// Writing inside overwrites; writing past the end grows the array to exactly what is needed.
+	buffer->set_data_array(Vector<uint8_t>({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
+	buffer->seek(2);
+	const uint8_t abc[12] = { 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l' };
+	EXPECT_EQ(buffer->put_data(abc, 3), OK);
+	EXPECT_EQ(buffer->get_size(), 10);
+	EXPECT_EQ(buffer->get_position(), 5);
+	EXPECT_EQ(buffer->put_data(abc, 12), OK);
+	EXPECT_EQ(buffer->get_size(), 17);
+
+	// A short full read takes the rest and moves the cursor to the end.
+	buffer->seek(15);
+	EXPECT_EQ(buffer->get_data(bytes, 4), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(bytes[0], 'k');
+	EXPECT_EQ(bytes[1], 'l');
+	EXPECT_EQ(buffer->get_position(), 17);
+
+	// Seeking to the end is allowed; beyond it is reported and the cursor stays.
+	ErrorCapture ec;
+	buffer->seek(17);
+	EXPECT_TRUE(ec.empty());
+	buffer->seek(18);
+	EXPECT_EQ(ec.last().error, "Condition \"p_pos > data.size()\" is true.");
+	EXPECT_EQ(buffer->get_position(), 17);
+
+	// A resize below the cursor leaves it there: nothing can be read.
+	buffer->resize(4);
+	EXPECT_EQ(buffer->get_available_bytes(), -13);
+	EXPECT_EQ(buffer->get_partial_data(bytes, 4, received), OK);
+	EXPECT_EQ(received, 0);
 }
