@@ -347,6 +347,19 @@ uint64_t OS::get_static_memory_peak_usage() const {
 	return Memory::get_mem_max_usage();
 }
 
+Dictionary OS::_unknown_memory_info() {
+	Dictionary meminfo;
+	meminfo["physical"] = -1;
+	meminfo["free"] = -1;
+	meminfo["available"] = -1;
+	meminfo["stack"] = -1;
+	return meminfo;
+}
+
+Dictionary OS::get_memory_info() const {
+	return _unknown_memory_info();
+}
+
 Error OS::setup_remote_filesystem(const String &p_server_host, int p_port, const String &p_password, String &r_project_path) {
 	return default_rfs->synchronize_with_server(p_server_host, p_port, p_password, r_project_path);
 }

@@ -49,6 +49,9 @@ private:
 	void _printv(const char *p_format, va_list p_list, bool p_err);
 
 protected:
+	// The memory report with every figure unknown (-1), its keys in their order.
+	static Dictionary _unknown_memory_info();
+
 	// Hands a formatted message to the logger chain (nothing when there is none).
 	virtual void _logv(const char *p_format, va_list p_list, bool p_err);
 	// Hands an error report to the logger chain (nothing when there is none).
@@ -235,6 +238,10 @@ public:
 
 	virtual uint64_t get_static_memory_usage() const;
 	virtual uint64_t get_static_memory_peak_usage() const;
+	/// The memory report, in bytes, with these keys in this order: "physical" (installed),
+	/// "free", "available" (free plus the swap still available) and "stack" (the main stack's
+	/// soft limit); -1 where a figure is not known. The base layer knows none.
+	virtual Dictionary get_memory_info() const;
 
 	OS();
 	virtual ~OS();

@@ -64,6 +64,15 @@ public:
 	String get_user_data_dir(const String &p_user_dir) const override;
 	using OS::get_user_data_dir;
 
+	/// From the system: the page size and the free page count (sysconf), the installed memory
+	/// and the free swap (sysinfo), the stack limit (getrlimit). A query that fails is reported
+	/// and leaves its figure unknown; the report is always made.
+	Dictionary get_memory_info() const override;
+	/// The report from raw figures, 0 standing for a figure that could not be read: "free" is
+	/// the free pages times the page size, "available" that plus the free swap; a figure (or
+	/// sum) of 0 stays -1, and so does an unlimited stack.
+	static Dictionary _memory_report(uint64_t p_page_size, uint64_t p_physical, uint64_t p_free_pages, uint64_t p_swap_available, uint64_t p_stack_limit);
+
 	// ---- Processes (between initialize_core and finalize_core) ----
 	/// With `r_pipe`, runs the command through the shell with every word single-quoted, so
 	/// nothing in the path or the arguments is interpreted; otherwise forks and execs directly.
