@@ -1,8 +1,102 @@
 #include "core/io/stream_peer.h"
 
 #include "core/errors/error_macros.h"
+#include "core/object/class_db.h"
+#include "core/object/method_bind_common.h"
+#include "core/variant/array.h"
+#include "core/variant/variant.h"
 
 #include <cstring>
+
+void StreamPeer::_bind_methods() {
+	const StringName &cls = get_class_static();
+	ClassDB::bind_method("put_data", &StreamPeer::_put_data);
+	ClassDB::bind_method("put_partial_data", &StreamPeer::_put_partial_data);
+	ClassDB::bind_method("get_data", &StreamPeer::_get_data);
+	ClassDB::bind_method("get_partial_data", &StreamPeer::_get_partial_data);
+	ClassDB::bind_method("get_available_bytes", &StreamPeer::get_available_bytes);
+	ClassDB::bind_method("set_big_endian", &StreamPeer::set_big_endian);
+	ClassDB::bind_method("is_big_endian_enabled", &StreamPeer::is_big_endian_enabled);
+	ClassDB::bind_method("put_8", &StreamPeer::put_8);
+	ClassDB::bind_method("put_u8", &StreamPeer::put_u8);
+	ClassDB::bind_method("put_16", &StreamPeer::put_16);
+	ClassDB::bind_method("put_u16", &StreamPeer::put_u16);
+	ClassDB::bind_method("put_32", &StreamPeer::put_32);
+	ClassDB::bind_method("put_u32", &StreamPeer::put_u32);
+	ClassDB::bind_method("put_64", &StreamPeer::put_64);
+	ClassDB::bind_method("put_u64", &StreamPeer::put_u64);
+	ClassDB::bind_method("put_float", &StreamPeer::put_float);
+	ClassDB::bind_method("put_double", &StreamPeer::put_double);
+	ClassDB::bind_method("put_string", &StreamPeer::put_string);
+	ClassDB::bind_method("put_utf8_string", &StreamPeer::put_utf8_string);
+	ClassDB::bind_method("get_8", &StreamPeer::get_8);
+	ClassDB::bind_method("get_u8", &StreamPeer::get_u8);
+	ClassDB::bind_method("get_16", &StreamPeer::get_16);
+	ClassDB::bind_method("get_u16", &StreamPeer::get_u16);
+	ClassDB::bind_method("get_32", &StreamPeer::get_32);
+	ClassDB::bind_method("get_u32", &StreamPeer::get_u32);
+	ClassDB::bind_method("get_64", &StreamPeer::get_64);
+	ClassDB::bind_method("get_u64", &StreamPeer::get_u64);
+	ClassDB::bind_method("get_float", &StreamPeer::get_float);
+	ClassDB::bind_method("get_double", &StreamPeer::get_double);
+	ClassDB::bind_method("get_string", &StreamPeer::get_string, DEFVAL(-1));
+	ClassDB::bind_method("get_utf8_string", &StreamPeer::get_utf8_string, DEFVAL(-1));
+	ClassDB::add_property(cls, PropertyInfo(Variant::BOOL, "big_endian"), "set_big_endian", "is_big_endian_enabled");
+}
+
+Error StreamPeer::_put_data(const Vector<uint8_t> &p_data) {
+	if (p_data.is_empty()) {
+		return OK;
+	}
+	return put_data(p_data.ptr(), int(p_data.size()));
+}
+
+Array StreamPeer::_put_partial_data(const Vector<uint8_t> &p_data) {
+	Array ret;
+	int sent = 0;
+	Error err = OK;
+	if (!p_data.is_empty()) {
+		err = put_partial_data(p_data.ptr(), int(p_data.size()), sent);
+	}
+	ret.push_back(err);
+	ret.push_back(err == OK ? sent : 0);
+	return ret;
+}
+
+Array StreamPeer::_get_data(int p_bytes) {
+	Array ret;
+	Vector<uint8_t> data;
+	// Zeroed: bytes a short read leaves untouched must not show old heap contents.
+	if (data.resize_initialized(p_bytes) != OK) {
+		ret.push_back(ERR_OUT_OF_MEMORY);
+		ret.push_back(Vector<uint8_t>());
+		return ret;
+	}
+	ret.push_back(get_data(data.ptrw(), p_bytes));
+	ret.push_back(data);
+	return ret;
+}
+
+Array StreamPeer::_get_partial_data(int p_bytes) {
+	Array ret;
+	Vector<uint8_t> data;
+	// Zeroed: bytes a short read leaves untouched must not show old heap contents.
+	if (data.resize_initialized(p_bytes) != OK) {
+		ret.push_back(ERR_OUT_OF_MEMORY);
+		ret.push_back(Vector<uint8_t>());
+		return ret;
+	}
+	int received = 0;
+	const Error err = get_partial_data(data.ptrw(), p_bytes, received);
+	if (err != OK) {
+		data.clear();
+	} else if (received != p_bytes) {
+		data.resize(received);
+	}
+	ret.push_back(err);
+	ret.push_back(data);
+	return ret;
+}
 
 void StreamPeer::put_u8(uint8_t p_val) {
 	put_data(&p_val, 1);

@@ -16,6 +16,8 @@
 #include "core/string/ustring.h"
 #include "core/templates/vector.h"
 
+class Array;
+
 class StreamPeer : public RefCounted {
 	NMCLASS(StreamPeer, RefCounted);
 
@@ -66,6 +68,19 @@ public:
 	String get_string(int p_bytes = -1);
 	/// As `get_string`, the bytes decoded as UTF-8.
 	String get_utf8_string(int p_bytes = -1);
+
+	// ---- Script-facing data forms: arrays in, [Error, result] out ----
+	/// An empty array sends nothing and gives OK.
+	Error _put_data(const Vector<uint8_t> &p_data);
+	/// [Error, bytes sent]; the count is 0 whenever the result is not OK.
+	Array _put_partial_data(const Vector<uint8_t> &p_data);
+	/// [Error, the bytes]; a count the array cannot take gives [ERR_OUT_OF_MEMORY, empty].
+	Array _get_data(int p_bytes);
+	/// [Error, the bytes received]; empty when the result is not OK.
+	Array _get_partial_data(int p_bytes);
+
+protected:
+	static void _bind_methods();
 
 private:
 	bool big_endian = false;

@@ -1,5 +1,7 @@
 #include "core/io/stream_peer.h"
 
+#include "core/variant/array.h"
+#include "tests/core/io/bound_methods_test_utils.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -170,4 +172,43 @@ TEST(StreamPeerBuffer, CursorRules) {
 	EXPECT_EQ(buffer->get_available_bytes(), -13);
 	EXPECT_EQ(buffer->get_partial_data(bytes, 4, received), OK);
 	EXPECT_EQ(received, 0);
+}
+
+TEST(StreamPeerBindings, DataFormsForScripts) {
+	static const bool registered = [] {
+		ClassDB::register_class<Object>();
+		ClassDB::register_class<RefCounted>();
+		ClassDB::register_abstract_class<StreamPeer>();
+		ClassDB::register_class<StreamPeerBuffer>();
+		return true;
+	}();
+	(void)registered;
+	static const BoundMethodRow rows[] = {
+		{ "put_data", 1, false, {} },
+		{ "get_partial_data", 1, false, {} },
+		{ "put_u16", 1, false, {} },
+		{ "get_double", 0, false, {} },
+		{ "get_string", 1, false, { Variant(-1) } },
+		{ "get_utf8_string", 1, false, { Variant(-1) } },
+	};
+	expect_bound_methods("StreamPeer", rows);
+
+	const auto pair = [](Error p_err, const Variant &p_value) {
+		Array a;
+		a.push_back(int(p_err));
+		a.push_back(p_value);
+		return a;
+	};
+	Ref<StreamPeerBuffer> buffer = stream_holding({});
+	Callable::CallError ce;
+	EXPECT_EQ(call_bound(**buffer, "put_data", ce, Vector<uint8_t>()), Variant(int(OK)));
+	EXPECT_EQ(buffer->get_size(), 0);
+	EXPECT_EQ(Array(call_bound(**buffer, "put_partial_data", ce, Vector<uint8_t>({ 1, 2, 3 }))), pair(OK, 3));
+	buffer->seek(1);
+	EXPECT_EQ(Array(call_bound(**buffer, "get_partial_data", ce, 10)), pair(OK, Vector<uint8_t>({ 2, 3 })));
+	EXPECT_EQ(Array(call_bound(**buffer, "get_data", ce, 2)), pair(ERR_INVALID_PARAMETER, Vector<uint8_t>({ 0, 0 })));
+	ErrorCapture ec;
+	EXPECT_EQ(Array(call_bound(**buffer, "get_data", ce, -1)), pair(ERR_OUT_OF_MEMORY, Vector<uint8_t>()));
+	EXPECT_EQ(ec.last().error, "Condition \"p_size < 0\" is true. Returning: ERR_INVALID_PARAMETER");
+	EXPECT_EQ(call_bound(**buffer, "get_u8", ce), Variant(0));
 }
