@@ -51,40 +51,41 @@ Error StreamPeer::_put_data(const Vector<uint8_t> &p_data) {
 	return put_data(p_data.ptr(), int(p_data.size()));
 }
 
-Array StreamPeer::_put_partial_data(const Vector<uint8_t> &p_data) {
+namespace {
+
+// What the script data forms answer: [the result, the value].
+Array stream_peer_result(Error p_err, const Variant &p_value) {
 	Array ret;
+	ret.push_back(p_err);
+	ret.push_back(p_value);
+	return ret;
+}
+
+} // namespace
+
+Array StreamPeer::_put_partial_data(const Vector<uint8_t> &p_data) {
 	int sent = 0;
 	Error err = OK;
 	if (!p_data.is_empty()) {
 		err = put_partial_data(p_data.ptr(), int(p_data.size()), sent);
 	}
-	ret.push_back(err);
-	ret.push_back(err == OK ? sent : 0);
-	return ret;
+	return stream_peer_result(err, err == OK ? sent : 0);
 }
 
 Array StreamPeer::_get_data(int p_bytes) {
-	Array ret;
 	Vector<uint8_t> data;
 	// Zeroed: bytes a short read leaves untouched must not show old heap contents.
 	if (data.resize_initialized(p_bytes) != OK) {
-		ret.push_back(ERR_OUT_OF_MEMORY);
-		ret.push_back(Vector<uint8_t>());
-		return ret;
+		return stream_peer_result(ERR_OUT_OF_MEMORY, Vector<uint8_t>());
 	}
-	ret.push_back(get_data(data.ptrw(), p_bytes));
-	ret.push_back(data);
-	return ret;
+	const Error err = get_data(data.ptrw(), p_bytes);
+	return stream_peer_result(err, data);
 }
 
 Array StreamPeer::_get_partial_data(int p_bytes) {
-	Array ret;
 	Vector<uint8_t> data;
-	// Zeroed: bytes a short read leaves untouched must not show old heap contents.
 	if (data.resize_initialized(p_bytes) != OK) {
-		ret.push_back(ERR_OUT_OF_MEMORY);
-		ret.push_back(Vector<uint8_t>());
-		return ret;
+		return stream_peer_result(ERR_OUT_OF_MEMORY, Vector<uint8_t>());
 	}
 	int received = 0;
 	const Error err = get_partial_data(data.ptrw(), p_bytes, received);
@@ -93,9 +94,7 @@ Array StreamPeer::_get_partial_data(int p_bytes) {
 	} else if (received != p_bytes) {
 		data.resize(received);
 	}
-	ret.push_back(err);
-	ret.push_back(data);
-	return ret;
+	return stream_peer_result(err, data);
 }
 
 void StreamPeer::put_u8(uint8_t p_val) {
