@@ -232,6 +232,8 @@ void RemoteFilesystemClient::_send_request(StreamPeer &p_peer, const String &p_p
 		password[i] = uint8_t(p_password[i]);
 	}
 	p_peer.put_data(password, 32);
+	// The protocol sends the password as it is; at least no copy of it outlives the send.
+	explicit_bzero(password, sizeof(password));
 
 	print_verbose("Remote Filesystem: Tags.");
 	Vector<String> tags;
@@ -352,7 +354,9 @@ Error RemoteFilesystemClient::_synchronize_with_server(const String &p_host, int
 
 	while (tcp_client->get_status() == StreamPeerTCP::STATUS_CONNECTING) {
 		tcp_client->poll();
-		OS::get_singleton()->delay_usec(100);
+		if (OS::get_singleton()) {
+			OS::get_singleton()->delay_usec(100);
+		}
 	}
 	if (tcp_client->get_status() != StreamPeerTCP::STATUS_CONNECTED) {
 		PRINT_ERROR(vformat("Connection to remote file server (%s, port %d) failed.", p_host, p_port));

@@ -9,7 +9,8 @@
 // The server's answer is not trusted: a file name that is empty, absolute, holds a backslash or
 // a line break, or climbs out of the copy folder ends the synchronisation with
 // ERR_CONNECTION_ERROR before anything is written; a file of 2 GiB or more is refused, and
-// memory grows only with the bytes that actually arrive.
+// memory grows only with the bytes that actually arrive. The protocol sends the password and
+// the files in clear over plain TCP: it is a development aid for a trusted network.
 // The OS object owns one; `OS::setup_remote_filesystem` forwards to it. Runs on the calling
 // thread (the main thread, at start-up) and blocks it; not for two threads at once.
 
