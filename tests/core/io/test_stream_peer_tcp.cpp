@@ -193,6 +193,69 @@ TEST(StreamPeerTCP, ArgumentChecks) {
 	EXPECT_EQ(tcp->get_local_port(), local_port);
 }
 
+namespace {
+
+// A socket whose connection attempt never completes: every connect answers ERR_BUSY.
+class PendingTestSocket : public NetSocket {
+public:
+	bool open_flag = false;
+
+	// Makes NetSocket::create hand out these until the scope ends, then the POSIX ones again.
+	struct Scope {
+		Scope() { _create = [] { return static_cast<NetSocket *>(memnew(PendingTestSocket)); }; }
+		~Scope() { NetSocketUnix::make_default(); }
+	};
+
+	Error open(Type, IP::Type &) override {
+		open_flag = true;
+		return OK;
+	}
+	void close() override { open_flag = false; }
+	Error bind(IPAddress, uint16_t) override { return OK; }
+	Error listen(int) override { return OK; }
+	Error connect_to_host(IPAddress, uint16_t) override { return ERR_BUSY; }
+	Error poll(PollType, int) const override { return ERR_BUSY; }
+	Error recv(uint8_t *, int, int &r_read) override {
+		r_read = -1;
+		return ERR_BUSY;
+	}
+	Error send(const uint8_t *, int, int &r_sent) override {
+		r_sent = -1;
+		return ERR_BUSY;
+	}
+	Ref<NetSocket> accept(IPAddress &, uint16_t &) override { return Ref<NetSocket>(); }
+	bool is_open() const override { return open_flag; }
+	int get_available_bytes() const override { return 0; }
+	Error get_socket_address(IPAddress *, uint16_t *) const override { return OK; }
+	void set_blocking_enabled(bool) override {}
+	void set_ipv6_only_enabled(bool) override {}
+	void set_tcp_no_delay_enabled(bool) override {}
+	void set_reuse_address_enabled(bool) override {}
+};
+
+} // namespace
+
+TEST(StreamPeerTCP, PendingAttemptFailsAtTheFirstPollAfterItsDeadline) {
+	// The only end of a connection attempt that hangs: the remote file system client waits
+	// for it without a time-out of its own.
+	TestOS os;
+	PendingTestSocket::Scope pending;
+	Ref<StreamPeerTCP> tcp;
+	tcp.instantiate();
+	os.ticks_usec = 5000000;
+	ASSERT_EQ(tcp->connect_to_host(IPAddress("10.0.0.1"), 80), OK);
+	EXPECT_EQ(tcp->get_status(), StreamPeerTCP::STATUS_CONNECTING);
+
+	const uint64_t deadline_usec = 5000000 + uint64_t(StreamPeerTCP::connect_timeout_seconds) * 1000000;
+	os.ticks_usec = deadline_usec; // At the deadline: still waiting.
+	EXPECT_EQ(tcp->poll(), OK);
+	EXPECT_EQ(tcp->get_status(), StreamPeerTCP::STATUS_CONNECTING);
+	os.ticks_usec = deadline_usec + 1000; // Past it.
+	EXPECT_EQ(tcp->poll(), ERR_CONNECTION_ERROR);
+	EXPECT_EQ(tcp->get_status(), StreamPeerTCP::STATUS_ERROR);
+	EXPECT_EQ(tcp->get_connected_port(), 0);
+}
+
 TEST(IPUnix, ResolvesAndCachesOnlyWhatWasFound) {
 	IPUnix ip;
 	EXPECT_EQ(IP::get_singleton(), &ip);
