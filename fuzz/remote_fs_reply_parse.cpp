@@ -5,11 +5,11 @@
 
 #include "core/io/remote_filesystem_client.h"
 #include "core/io/stream_peer.h"
+#include "fuzz/fuzz_bytes.h"
 #include "fuzz/fuzz_engine.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -48,11 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (p_size > 65536) {
 		return 0;
 	}
-	Vector<uint8_t> bytes;
-	bytes.resize(int64_t(p_size));
-	if (p_size) {
-		memcpy(bytes.ptrw(), p_data, p_size);
-	}
+	const Vector<uint8_t> bytes = fuzz_bytes(p_data, p_size);
 	Ref<StreamPeerBuffer> stream;
 	stream.instantiate();
 	stream->set_data_array(bytes);
