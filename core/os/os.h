@@ -21,6 +21,7 @@
 
 class CompositeLogger;
 class Dictionary;
+class RemoteFilesystemClient;
 class Logger;
 class ScriptBacktrace;
 
@@ -33,6 +34,8 @@ class OS {
 	bool stderr_enabled = true;
 	int32_t exit_code = 0;
 	CompositeLogger *logger = nullptr;
+	// Made with the OS object and destroyed with it.
+	RemoteFilesystemClient *default_rfs = nullptr;
 
 protected:
 	String executable_path;
@@ -46,6 +49,9 @@ private:
 	void _printv(const char *p_format, va_list p_list, bool p_err);
 
 protected:
+	// The memory report with every figure unknown (-1), its keys in their order.
+	static Dictionary _unknown_memory_info();
+
 	// Hands a formatted message to the logger chain (nothing when there is none).
 	virtual void _logv(const char *p_format, va_list p_list, bool p_err);
 	// Hands an error report to the logger chain (nothing when there is none).
@@ -199,6 +205,18 @@ public:
 	/// `get_ticks_usec` in whole milliseconds.
 	uint64_t get_ticks_msec() const { return get_ticks_usec() / 1000; }
 
+	/// The family of compressed texture formats the platform's GPUs read best.
+	enum PreferredTextureFormat {
+		PREFERRED_TEXTURE_FORMAT_S3TC_BPTC,
+		PREFERRED_TEXTURE_FORMAT_ETC2_ASTC,
+	};
+	/// S3TC/BPTC in the base layer.
+	virtual PreferredTextureFormat get_preferred_texture_format() const { return PREFERRED_TEXTURE_FORMAT_S3TC_BPTC; }
+
+	/// Copies the project from a remote file server into the cache folder `r_project_path`
+	/// and, on OK, points `r_project_path` at the copy (start-up's "--remote-fs").
+	virtual Error setup_remote_filesystem(const String &p_server_host, int p_port, const String &p_password, String &r_project_path);
+
 	// ---- Processes: the base layer starts none and answers ERR_UNAVAILABLE / not running ----
 	/// A process identifier as the system gives it.
 	typedef int64_t ProcessID;
@@ -220,6 +238,10 @@ public:
 
 	virtual uint64_t get_static_memory_usage() const;
 	virtual uint64_t get_static_memory_peak_usage() const;
+	/// The memory report, in bytes, with these keys in this order: "physical" (installed),
+	/// "free", "available" (free plus the swap still available) and "stack" (the main stack's
+	/// soft limit); -1 where a figure is not known. The base layer knows none.
+	virtual Dictionary get_memory_info() const;
 
 	OS();
 	virtual ~OS();
