@@ -19,6 +19,7 @@
 #include "core/string/string_name.h"
 
 class MethodBind;
+struct NMExtensionClassVirtualMethodInfo;
 template <typename T, typename U, bool exact_fit>
 class LocalVector;
 
@@ -254,6 +255,20 @@ public:
 	static bool has_signal(const StringName &p_class, const StringName &p_signal, bool p_no_inheritance = false);
 	/// Copies the first description of the signal up the chain to `r_signal` when given.
 	static bool get_signal(const StringName &p_class, const StringName &p_signal, MethodInfo *r_signal);
+
+	// ---- Virtual methods ----
+
+	/// Declares an overridable virtual method of a registered class. Nothing is recorded: the
+	/// description, flags and argument names only document the class.
+	static void add_virtual_method(const StringName &p_class, const MethodInfo &p_method, bool p_virtual, const Vector<String> &p_arg_names, bool p_object_core);
+	/// Records the hash of an older signature of a virtual method (in declaration order; a
+	/// repeated declaration is recorded again).
+	static void add_virtual_compatibility_method(const StringName &p_class, const MethodInfo &p_method, bool p_virtual, const Vector<String> &p_arg_names, bool p_object_core);
+	/// The older-signature hashes of the nearest class of the chain that records any for the
+	/// name (a subclass's own hide its ancestors'); empty when none does.
+	static Vector<uint32_t> get_virtual_method_compatibility_hashes(const StringName &p_class, const StringName &p_name);
+	/// An extension's declaration of a virtual method of its class: checked, not recorded.
+	static void add_extension_class_virtual_method(const StringName &p_class, const NMExtensionClassVirtualMethodInfo *p_method_info);
 
 	// ---- Shut-down ----
 

@@ -12,6 +12,7 @@
 #include "core/object/enum_cast.h"
 #include "core/object/property_info.h"
 #include "core/object/ref_counted.h"
+#include "core/variant/typed_array.h"
 #include "core/variant/variant_payload.h"
 
 #include <type_traits>
@@ -91,6 +92,14 @@ struct TypeInfoOf<ObjectID> {
 	static constexpr Variant::Type variant_type = Variant::INT;
 	static constexpr int32_t metadata = METADATA_INT_IS_UINT64;
 	static PropertyInfo describe() { return PropertyInfo(Variant::INT, String(), PROPERTY_HINT_INT_IS_OBJECTID); }
+};
+
+/// An Array typed to a value type: the hint names the element's Variant type.
+template <typename T>
+struct TypeInfoOf<TypedArray<T>> {
+	static constexpr Variant::Type variant_type = Variant::ARRAY;
+	static constexpr int32_t metadata = METADATA_NONE;
+	static PropertyInfo describe() { return PropertyInfo(Variant::ARRAY, String(), PROPERTY_HINT_ARRAY_TYPE, Variant::get_type_name(TypedArray<T>::ELEMENT_TYPE)); }
 };
 
 // An enumeration or a set of its flags: an int that names its enum.
