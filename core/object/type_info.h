@@ -125,6 +125,15 @@ struct TypeInfoOf<T *, std::enable_if_t<std::is_base_of_v<Object, std::remove_co
 	static PropertyInfo describe() { return PropertyInfo(Variant::OBJECT, String(), PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_DEFAULT, std::remove_const_t<T>::get_class_static()); }
 };
 
+/// A native pointer that is not an object (an extension's opaque data): an integer holding the
+/// address.
+template <>
+struct TypeInfoOf<void *> {
+	static constexpr Variant::Type variant_type = Variant::INT;
+	static constexpr int32_t metadata = METADATA_NONE;
+	static PropertyInfo describe() { return PropertyInfo(Variant::INT, String(), PROPERTY_HINT_INT_IS_POINTER, "void"); }
+};
+
 /// A counted reference: a resource-type hint naming the class.
 template <typename T>
 struct TypeInfoOf<Ref<T>> {
