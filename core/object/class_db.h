@@ -20,6 +20,7 @@
 
 class Array;
 class MethodBind;
+struct NMExtensionClassVirtualMethodInfo;
 template <typename T, typename U, bool exact_fit>
 class LocalVector;
 
@@ -303,6 +304,20 @@ public:
 	/// arguments. A method that receives it writes nothing into it.
 	static const Array &get_default_array_arg();
 	static bool is_default_array_arg(const Array &p_array);
+
+	// ---- Virtual methods ----
+
+	/// Declares an overridable virtual method of a registered class. Nothing is recorded: the
+	/// description, flags and argument names only document the class.
+	static void add_virtual_method(const StringName &p_class, const MethodInfo &p_method, bool p_virtual, const Vector<String> &p_arg_names, bool p_object_core);
+	/// Records the hash of an older signature of a virtual method (in declaration order; a
+	/// repeated declaration is recorded again).
+	static void add_virtual_compatibility_method(const StringName &p_class, const MethodInfo &p_method, bool p_virtual, const Vector<String> &p_arg_names, bool p_object_core);
+	/// The older-signature hashes of the nearest class of the chain that records any for the
+	/// name (a subclass's own hide its ancestors'); empty when none does.
+	static Vector<uint32_t> get_virtual_method_compatibility_hashes(const StringName &p_class, const StringName &p_name);
+	/// An extension's declaration of a virtual method of its class: checked, not recorded.
+	static void add_extension_class_virtual_method(const StringName &p_class, const NMExtensionClassVirtualMethodInfo *p_method_info);
 
 	// ---- Shut-down ----
 
