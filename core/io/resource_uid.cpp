@@ -1,6 +1,7 @@
 #include "core/io/resource_uid.h"
 
 #include "core/io/file_access.h"
+#include "core/io/resource_loader.h"
 #include "core/io/resource_settings.h"
 #include "core/math/random_pcg.h"
 #include "core/object/class_db.h"
@@ -225,7 +226,8 @@ ResourceUID::ID ResourceUID::_text_to_id_bind(const String &p_text) const {
 }
 
 String ResourceUID::path_to_uid(const String &p_path) {
-	return p_path;
+	const ID id = ResourceLoader::get_resource_uid(p_path);
+	return id == INVALID_ID ? p_path : id_to_text(id);
 }
 
 void ResourceUID::_bind_methods() {

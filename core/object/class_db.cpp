@@ -352,10 +352,37 @@ bool ClassDB::is_virtual(const StringName &p_class) {
 /*  Clean-up                                                             */
 /*************************************************************************/
 
+void ClassDB::add_resource_base_extension(const StringName &p_extension, const StringName &p_class) {
+	Locker::Lock lock(Locker::LOCK_EXCLUSIVE);
+	classdb_tables().resource_base_extensions[p_extension] = p_class;
+}
+
+void ClassDB::get_resource_base_extensions(List<String, DefaultAllocator> *p_extensions) {
+	Locker::Lock lock(Locker::LOCK_SHARED);
+	for (const auto &E : classdb_tables().resource_base_extensions) {
+		p_extensions->push_back(E.key);
+	}
+}
+
+void ClassDB::get_extensions_for_type(const StringName &p_class, List<String, DefaultAllocator> *p_extensions) {
+	Locker::Lock lock(Locker::LOCK_SHARED);
+	for (const auto &E : classdb_tables().resource_base_extensions) {
+		if (_is_parent_class(p_class, E.value) || _is_parent_class(E.value, p_class)) {
+			p_extensions->push_back(E.key);
+		}
+	}
+}
+
+bool ClassDB::is_resource_extension(const StringName &p_extension) {
+	Locker::Lock lock(Locker::LOCK_SHARED);
+	return classdb_tables().resource_base_extensions.has(p_extension);
+}
+
 void ClassDB::cleanup() {
 	ClassDBTables &tables = classdb_tables();
 	Locker::Lock lock(Locker::LOCK_EXCLUSIVE);
 	classdb_delete_binds(tables.classes);
 	tables.classes.clear();
 	tables.compat_classes.clear();
+	tables.resource_base_extensions.clear();
 }

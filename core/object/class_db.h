@@ -255,6 +255,18 @@ public:
 	/// Copies the first description of the signal up the chain to `r_signal` when given.
 	static bool get_signal(const StringName &p_class, const StringName &p_signal, MethodInfo *r_signal);
 
+	// ---- Resource file extensions ----
+
+	/// Records the base file extension of a resource class (a later class of the same
+	/// extension replaces it).
+	static void add_resource_base_extension(const StringName &p_extension, const StringName &p_class);
+	/// Every recorded extension, in registration order.
+	static void get_resource_base_extensions(List<String, DefaultAllocator> *p_extensions);
+	/// The recorded extensions whose class is the class, one of its ancestors or subclasses.
+	static void get_extensions_for_type(const StringName &p_class, List<String, DefaultAllocator> *p_extensions);
+	/// Whether the extension (exact, lower case expected) is recorded.
+	static bool is_resource_extension(const StringName &p_extension);
+
 	// ---- Shut-down ----
 
 	/// Destroys every bind and empties the tables; no class is registered afterwards.

@@ -65,6 +65,8 @@ struct ClassDB::ClassInfo {
 struct ClassDBTables {
 	HashMap<StringName, ClassDB::ClassInfo> classes;
 	HashMap<StringName, StringName> compat_classes;
+	/// Base file extension of a resource class -> the class, in registration order.
+	HashMap<StringName, StringName> resource_base_extensions;
 	ClassDB::APIType current_api = ClassDB::API_CORE;
 	std::shared_mutex lock;
 

@@ -392,6 +392,15 @@ TEST(Marshalls, ObjectsTravelAsIdentifiers) {
 	EXPECT_EQ(null_id.value.get_validated_object(), nullptr);
 }
 
+namespace {
+
+// A class registered with no way to create it by name.
+class MarshallsUnnamedRefCounted : public RefCounted {
+	NMCLASS(MarshallsUnnamedRefCounted, RefCounted);
+};
+
+} // namespace
+
 TEST(Marshalls, FullObjects) {
 	// An empty class name is a null object in 8 bytes.
 	const MarshallsDecoded null_object = marshalls_decode(from_hex("18 00 00 00 00 00 00 00"), true);
@@ -420,8 +429,7 @@ TEST(Marshalls, FullObjects) {
 	}
 	{
 		// A class nobody can create by name.
-		Ref<RefCounted> plain;
-		plain.instantiate();
+		Ref<RefCounted> plain(memnew(MarshallsUnnamedRefCounted));
 		ErrorCapture ec;
 		int len = 0;
 		EXPECT_EQ(encode_variant(Variant(plain.ptr()), nullptr, len, true), ERR_INVALID_PARAMETER);
