@@ -1,6 +1,7 @@
 #include "core/io/resource.h"
 
 #include "core/variant/array.h"
+#include "tests/core/io/resource_test_helpers.h"
 #include "tests/core/variant/variant_test_helpers.h"
 #include "tests/test_utils.h"
 
@@ -115,4 +116,214 @@ TEST(Resource, ContainerTeardownNeverEndsAPassOnTheStack) {
 	const Ref<Resource> copy = copier->duplicate_deep(RESOURCE_DEEP_DUPLICATE_ALL);
 	EXPECT_TRUE(copy.is_valid());
 	EXPECT_TRUE(ec.empty());
+}
+
+// ---- Paths and the cache ----
+
+class ResourceCacheTest : public ResourceSystemTest {};
+
+TEST_F(ResourceCacheTest, PathsOwnTheirCacheEntry) {
+	const Ref<ResourceSample> a = make_resource_sample(1);
+	const Ref<ResourceSample> b = make_resource_sample(2);
+	a->set_path("res://a.tres");
+	a->set_path("res://a.tres"); // The same path: nothing happens.
+	EXPECT_EQ(a->path_changed_calls, 1);
+	EXPECT_EQ(ResourceCache::get_ref("res://a.tres"), a);
+	EXPECT_TRUE(ResourceCache::has("res://a.tres"));
+
+	ErrorCapture ec;
+	b->set_path("res://a.tres");
+	EXPECT_EQ(ec.last().message, "Another resource is loaded from path 'res://a.tres' (possible cyclic resource inclusion).");
+	EXPECT_TRUE(b->get_path().is_empty());
+	EXPECT_EQ(b->path_changed_calls, 0);
+	EXPECT_EQ(ResourceCache::get_ref("res://a.tres"), a);
+
+	b->_take_over_path("res://a.tres");
+	EXPECT_EQ(utf8_of(b->get_path()), "res://a.tres");
+	EXPECT_TRUE(a->get_path().is_empty());
+	EXPECT_EQ(a->path_changed_calls, 1); // Not told it lost the path.
+	EXPECT_EQ(ResourceCache::get_ref("res://a.tres"), b);
+
+	// An empty path leaves the cache and is still a change.
+	b->set_path("");
+	EXPECT_FALSE(ResourceCache::has("res://a.tres"));
+	EXPECT_EQ(b->path_changed_calls, 2);
+}
+
+TEST_F(ResourceCacheTest, DestroyingAResourceLeavesAnotherOnesEntry) {
+	const int before = ResourceCache::get_cached_resource_count();
+	const Ref<ResourceSample> cached = make_resource_sample(1);
+	cached->set_path("res://shared.tres");
+	{
+		const Ref<ResourceSample> uncached = make_resource_sample(2);
+		uncached->set_path_cache("res://shared.tres");
+		EXPECT_EQ(utf8_of(uncached->get_path()), "res://shared.tres");
+	}
+	EXPECT_EQ(ResourceCache::get_ref("res://shared.tres"), cached);
+	EXPECT_EQ(ResourceCache::get_cached_resource_count(), before + 1);
+	{
+		const Ref<ResourceSample> gone = make_resource_sample(3);
+		gone->set_path("res://gone.tres");
+	}
+	EXPECT_FALSE(ResourceCache::has("res://gone.tres"));
+	EXPECT_TRUE(ResourceCache::get_ref("res://gone.tres").is_null());
+}
+
+TEST_F(ResourceCacheTest, ShutDownReportsWhatIsStillAlive) {
+	TestOS os;
+	{
+		ErrorCapture quiet;
+		ResourceCache::clear(); // Whatever other tests left.
+	}
+	Ref<ResourceSample> alive[3];
+	for (int i = 0; i < 3; i++) {
+		alive[i] = make_resource_sample(i);
+		alive[i]->set_path(vformat("res://left_%d.tres", i));
+	}
+	{
+		ErrorCapture ec;
+		ResourceCache::clear();
+		ASSERT_EQ(ec.count(), 1u);
+		EXPECT_EQ(ec.last().error, "3 resources still in use at exit (run with --verbose for details).");
+	}
+	EXPECT_EQ(ResourceCache::get_cached_resource_count(), 0);
+	for (int i = 0; i < 3; i++) {
+		alive[i]->set_path(String());
+		alive[i]->set_path(vformat("res://left_%d.tres", i));
+	}
+	os.set_verbose_stdout(true);
+	ErrorCapture ec;
+	ResourceCache::clear();
+	os.set_verbose_stdout(false);
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().error, "3 resources still in use at exit.");
+}
+
+TEST(ResourceIdentity, BuiltInPaths) {
+	const struct {
+		const char *path;
+		bool built_in;
+	} cases[] = {
+		{ "", true },
+		{ "res://a.tscn::Resource_x1", true },
+		{ "local://3", true },
+		{ "res://a.tres", false },
+		{ "user://save.res", false },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.path);
+		Ref<Resource> r;
+		r.instantiate();
+		r->set_path_cache(c.path);
+		EXPECT_EQ(r->is_built_in(), c.built_in);
+	}
+	Ref<Resource> r;
+	r.instantiate();
+	r->set_id_for_path("res://a", "x");
+	EXPECT_TRUE(r->get_id_for_path("res://a").is_empty());
+}
+
+TEST(ResourceIdentity, SceneUniqueIds) {
+	for (int i = 0; i < 200; i++) {
+		const String id = Resource::generate_scene_unique_id();
+		ASSERT_EQ(id.length(), 5);
+		for (int j = 0; j < id.length(); j++) {
+			const char32_t c = id[j];
+			ASSERT_TRUE((c >= 'a' && c <= 'y') || (c >= '0' && c <= '8')) << utf8_of(id);
+		}
+	}
+	Resource::seed_scene_unique_id(1234);
+	const String first = Resource::generate_scene_unique_id();
+	const String second = Resource::generate_scene_unique_id();
+	Resource::seed_scene_unique_id(1234);
+	EXPECT_EQ(Resource::generate_scene_unique_id(), first);
+	EXPECT_EQ(Resource::generate_scene_unique_id(), second);
+	Resource::seed_scene_unique_id(0);
+
+	Ref<Resource> r;
+	r.instantiate();
+	r->set_scene_unique_id("Abc_9");
+	EXPECT_EQ(utf8_of(r->get_scene_unique_id()), "Abc_9");
+	r->set_scene_unique_id("");
+	EXPECT_TRUE(r->get_scene_unique_id().is_empty());
+	ErrorCapture ec;
+	r->set_scene_unique_id("a-b");
+	EXPECT_EQ(ec.last().error, "Condition \"!is_valid\" is true.");
+	EXPECT_EQ(ec.last().message, "The scene unique ID must contain only letters, numbers, and underscores.");
+	EXPECT_EQ(r->get_scene_unique_id().length(), 5);
+	EXPECT_NE(utf8_of(r->get_scene_unique_id()), "a-b");
+}
+
+namespace {
+
+class ChangedListener : public Object {
+	NMCLASS(ChangedListener, Object);
+
+public:
+	int count = 0;
+	void on_changed() { count++; }
+
+protected:
+	static void _bind_methods() { ClassDB::bind_method("on_changed", &ChangedListener::on_changed); }
+};
+
+} // namespace
+
+TEST_F(ResourceCacheTest, CopyFromTakesStoredPropertiesAndEmitsOnce) {
+	static const bool registered = [] {
+		ClassDB::register_class<ChangedListener>();
+		return true;
+	}();
+	(void)registered;
+	ChangedListener *listener = memnew(ChangedListener);
+	const Ref<ResourceSample> target = make_resource_sample(1, "old");
+	target->set_path("res://target.tres");
+	target->connect_changed(Callable(listener, "on_changed"));
+	target->connect_changed(Callable(listener, "on_changed")); // One connection.
+
+	const Ref<ResourceSample> source = make_resource_sample(7, "new");
+	source->set_name("named");
+	source->items = Array{ 1, 2 };
+	source->set_path_cache("res://source.tres");
+
+	EXPECT_EQ(target->copy_from(source), OK);
+	EXPECT_EQ(target->value, 7);
+	EXPECT_EQ(utf8_of(target->text), "new");
+	EXPECT_EQ(utf8_of(target->get_name()), "named");
+	EXPECT_EQ(target->items.size(), 2);
+	EXPECT_EQ(utf8_of(target->get_path()), "res://target.tres"); // Never the path.
+	EXPECT_EQ(target->reset_calls, 1);
+	EXPECT_EQ(listener->count, 1); // Several setters changed it: one emission.
+
+	target->emit_changed();
+	EXPECT_EQ(listener->count, 2);
+
+	Ref<Resource> other;
+	other.instantiate();
+	EXPECT_EQ(target->copy_from(other), ERR_INVALID_PARAMETER);
+	ErrorCapture ec;
+	EXPECT_EQ(target->copy_from(Ref<Resource>()), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(ec.last().error, "Condition \"p_resource.is_null()\" is true. Returning: ERR_INVALID_PARAMETER");
+
+	target->disconnect_changed(Callable(listener, "on_changed"));
+	target->disconnect_changed(Callable(listener, "on_changed")); // Not connected: nothing.
+	target->emit_changed();
+	EXPECT_EQ(listener->count, 2);
+	memdelete(listener);
+}
+
+TEST_F(ResourceCacheTest, TranslationRemapListFollowsTheResource) {
+	const Ref<ResourceSample> a = make_resource_sample(1);
+	{
+		const Ref<ResourceSample> b = make_resource_sample(2);
+		a->set_as_translation_remapped(true);
+		b->set_as_translation_remapped(true);
+		a->set_as_translation_remapped(true); // Already in it: nothing.
+		EXPECT_EQ(ResourceLoader::remapped_list.first()->self(), b.ptr());
+	}
+	// The head went with its resource.
+	ASSERT_NE(ResourceLoader::remapped_list.first(), nullptr);
+	EXPECT_EQ(ResourceLoader::remapped_list.first()->self(), a.ptr());
+	a->set_as_translation_remapped(false);
+	EXPECT_TRUE(ResourceLoader::remapped_list.is_empty());
 }
