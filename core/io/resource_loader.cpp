@@ -878,8 +878,9 @@ ResourceLoader::ThreadLoadStatus ResourceLoader::load_threaded_get_status(const 
 			return THREAD_LOAD_INVALID_RESOURCE;
 		}
 		const String local_path = (*token)->local_path;
-		LoadTask *task = loader_thread_load_tasks.getptr(local_path);
-		FAIL_IF_V_MSG(!loader_thread_load_tasks.has(local_path), THREAD_LOAD_INVALID_RESOURCE, "Bug in ResourceLoader logic, please report.");
+		HashMap<String, LoadTask> &thread_load_tasks = loader_thread_load_tasks;
+		FAIL_IF_V_MSG(!thread_load_tasks.has(local_path), THREAD_LOAD_INVALID_RESOURCE, "Bug in ResourceLoader logic, please report.");
+		LoadTask *task = thread_load_tasks.getptr(local_path);
 		status = task->status;
 		if (r_progress) {
 			*r_progress = _dependency_get_progress(local_path);
@@ -1317,7 +1318,8 @@ void ResourceLoader::clear_translation_remaps() {
 // ---- Overrides of an enclosing load ----
 
 Ref<Resource> ResourceLoader::ensure_resource_ref_override_for_outer_load(const String &p_path, const String &p_res_type) {
-	FAIL_IF_V(loader_load_nesting == 0, Ref<Resource>());
+	const int load_nesting = loader_load_nesting;
+	FAIL_IF_V(load_nesting == 0, Ref<Resource>());
 	const String local_path = _validate_local_path(p_path);
 	HashMap<String, Ref<Resource>> &overrides = loader_ref_overrides[loader_load_nesting - 1];
 	if (const Ref<Resource> *existing = overrides.getptr(local_path)) {

@@ -109,10 +109,12 @@ Error ResourceSaver::save(const Ref<Resource> &p_resource, const String &p_path,
 			p_resource->set_path(local_path);
 		}
 		err = saver[i]->save(p_resource, path, p_flags);
+		// The resource gets its own path back whatever the outcome, so the next saver and
+		// the caller see the path it had before.
+		if (p_flags & FLAG_CHANGE_PATH) {
+			p_resource->set_path(old_path);
+		}
 		if (err == OK) {
-			if (p_flags & FLAG_CHANGE_PATH) {
-				p_resource->set_path(old_path);
-			}
 			return OK;
 		}
 	}
