@@ -233,6 +233,9 @@ struct ResourceLoader::LoadTask {
 	bool pool_wait_claimed = false;
 	// Set when the body starts, so that a body the pool runs after a waiter ran it does nothing.
 	bool started = false;
+	// The task the thread running this one waits for, while it waits: the wait-for chain that
+	// tells a cyclic load across threads.
+	LoadTask *waiting_for = nullptr;
 	std::condition_variable_any *wait_condition = nullptr;
 	uint32_t waiter_count = 0;
 	bool wait_needed = true;
@@ -691,7 +694,12 @@ Ref<Resource> ResourceLoader::_load_complete_inner(LoadToken &p_load_token, Erro
 
 	if (task->status == THREAD_LOAD_IN_PROGRESS) {
 		const WorkerThreadPool::TaskID caller_task = loader_caller_pool_task();
-		const bool cyclic = (task->pool_task_id != 0 && task->pool_task_id == caller_task) || (task->loader_thread_id != 0 && task->loader_thread_id == Thread::get_caller_id());
+		bool cyclic = (task->pool_task_id != 0 && task->pool_task_id == caller_task) || (task->loader_thread_id != 0 && task->loader_thread_id == Thread::get_caller_id());
+		// Across threads: the task waited for already waits, directly or through others, for
+		// the one this thread runs. Waiting would never end.
+		for (const LoadTask *t = task; t && !cyclic; t = t->waiting_for) {
+			cyclic = loader_running_task != nullptr && t == loader_running_task;
+		}
 		if (cyclic && p_load_token.unregistered_task == nullptr) {
 			if (r_error) {
 				*r_error = ERR_BUSY;
@@ -699,6 +707,10 @@ Ref<Resource> ResourceLoader::_load_complete_inner(LoadToken &p_load_token, Erro
 			return Ref<Resource>();
 		}
 
+		LoadTask *waiter = loader_running_task;
+		if (waiter) {
+			waiter->waiting_for = task;
+		}
 		const bool on_pool = task->pool_task_id != 0 && task->loader_thread_id == 0 && task->pool_task_id != caller_task;
 		if (on_pool && !task->pool_task_awaited && !task->pool_wait_claimed) {
 			task->pool_wait_claimed = true;
@@ -709,8 +721,9 @@ Ref<Resource> ResourceLoader::_load_complete_inner(LoadToken &p_load_token, Erro
 				const LoaderNestingPause pause;
 				wait_error = WorkerThreadPool::get_singleton()->wait_for_task_completion(pool_task);
 			}
-			if (wait_error == ERR_BUSY) {
-				// This pool thread may not wait for an older pool task: run its body here.
+			if (wait_error == ERR_BUSY && !task->started) {
+				// This pool thread may not wait for an older pool task that has not started:
+				// run its body here (the pool's own run then finds it done).
 				p_load_token.reference();
 				{
 					const LoaderTableRelease release;
@@ -740,6 +753,9 @@ Ref<Resource> ResourceLoader::_load_complete_inner(LoadToken &p_load_token, Erro
 				memdelete(task->wait_condition);
 				task->wait_condition = nullptr;
 			}
+		}
+		if (waiter) {
+			waiter->waiting_for = nullptr;
 		}
 	}
 
