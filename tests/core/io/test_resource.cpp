@@ -327,3 +327,114 @@ TEST_F(ResourceCacheTest, TranslationRemapListFollowsTheResource) {
 	a->set_as_translation_remapped(false);
 	EXPECT_TRUE(ResourceLoader::remapped_list.is_empty());
 }
+
+// ---- Duplication by property list ----
+
+class ResourceDuplicateTest : public ResourceSystemTest {};
+
+TEST_F(ResourceDuplicateTest, ShallowAndDeepCopies) {
+	const Ref<ResourceSample> built_in = make_resource_sample(1);
+	const Ref<ResourceSample> external = make_resource_sample(2);
+	external->set_path("res://external.tres");
+	const Ref<ResourceSample> owner = make_resource_sample(3, "owner");
+	owner->items = Array{ Variant(built_in.ptr()), Variant(external.ptr()) };
+	owner->table["k"] = Variant(built_in.ptr());
+	owner->child = built_in;
+
+	// Shallow: containers and sub-resources are shared.
+	const Ref<ResourceSample> shallow = owner->duplicate();
+	ASSERT_TRUE(shallow.is_valid());
+	EXPECT_EQ(shallow->value, 3);
+	EXPECT_EQ(utf8_of(shallow->text), "owner");
+	EXPECT_TRUE(shallow->items.is_same_instance(owner->items));
+	EXPECT_EQ(shallow->child, built_in);
+
+	// Deep (internal): new containers; the built-in sub-resource copied once for all its
+	// places; the one in its own file shared.
+	const Ref<ResourceSample> deep = owner->duplicate(true);
+	ASSERT_TRUE(deep.is_valid());
+	EXPECT_FALSE(deep->items.is_same_instance(owner->items));
+	const Ref<Resource> copied = deep->child;
+	EXPECT_NE(copied, built_in);
+	EXPECT_EQ(Ref<ResourceSample>(copied)->value, 1);
+	EXPECT_EQ(static_cast<Object *>(deep->items[0]), copied.ptr());
+	EXPECT_EQ(static_cast<Object *>(deep->table["k"]), copied.ptr());
+	EXPECT_EQ(static_cast<Object *>(deep->items[1]), external.ptr());
+
+	// All: every sub-resource copied. None: containers copied, sub-resources shared.
+	const Ref<ResourceSample> all = owner->duplicate_deep(RESOURCE_DEEP_DUPLICATE_ALL);
+	EXPECT_NE(static_cast<Object *>(all->items[1]), external.ptr());
+	const Ref<ResourceSample> none = owner->duplicate_deep(RESOURCE_DEEP_DUPLICATE_NONE);
+	EXPECT_FALSE(none->items.is_same_instance(owner->items));
+	EXPECT_EQ(none->child, built_in);
+	EXPECT_EQ(static_cast<Object *>(none->items[1]), external.ptr());
+}
+
+TEST_F(ResourceDuplicateTest, UsageFlagsAndCycles) {
+	const Ref<ResourceSample> owner = make_resource_sample(1);
+	const Ref<ResourceSample> always = make_resource_sample(2);
+	const Ref<ResourceSample> never = make_resource_sample(3);
+	owner->always = always;
+	owner->never = never;
+	const Ref<ResourceSample> shallow = owner->duplicate();
+	EXPECT_NE(shallow->always, always); // Copied even by a shallow copy.
+	const Ref<ResourceSample> all = owner->duplicate_deep(RESOURCE_DEEP_DUPLICATE_ALL);
+	EXPECT_EQ(all->never, never); // Shared even by a full copy.
+
+	// A sub-resource that refers back to its owner: with ALL the copy refers to the owner's
+	// copy; with INTERNAL and an owner in its own file, to the owner itself.
+	const Ref<ResourceSample> sub = make_resource_sample(4);
+	owner->child = sub;
+	sub->child = owner;
+	const Ref<ResourceSample> cycle_all = owner->duplicate_deep(RESOURCE_DEEP_DUPLICATE_ALL);
+	EXPECT_EQ(Ref<ResourceSample>(cycle_all->child)->child, cycle_all);
+	owner->set_path("res://owner.tres");
+	const Ref<ResourceSample> cycle_internal = owner->duplicate(true);
+	EXPECT_EQ(Ref<ResourceSample>(cycle_internal->child)->child, owner);
+	sub->child = Ref<Resource>(); // Break the reference cycle.
+}
+
+TEST_F(ResourceDuplicateTest, LocalSceneCopies) {
+	Object *scene = memnew(Object);
+	const Ref<ResourceSample> shared_local = make_resource_sample(1);
+	shared_local->set_local_to_scene(true);
+	const Ref<ResourceSample> plain_sub = make_resource_sample(2);
+	const Ref<ResourceSample> a = make_resource_sample(3);
+	const Ref<ResourceSample> b = make_resource_sample(4);
+	a->child = shared_local;
+	a->items = Array{ Variant(plain_sub.ptr()) };
+	b->child = shared_local;
+
+	Resource::DuplicateRemapCache remap;
+	const Ref<ResourceSample> a_copy = a->duplicate_for_local_scene(scene, remap);
+	const Ref<ResourceSample> b_copy = b->duplicate_for_local_scene(scene, remap);
+	ASSERT_TRUE(a_copy.is_valid());
+	ASSERT_TRUE(b_copy.is_valid());
+	EXPECT_NE(a_copy->child, shared_local);
+	EXPECT_EQ(a_copy->child, b_copy->child); // One copy for the instance.
+	EXPECT_EQ(static_cast<Object *>(a_copy->items[0]), plain_sub.ptr()); // Not local: shared.
+	EXPECT_EQ(a_copy->get_local_scene(), scene);
+	EXPECT_EQ(Ref<Resource>(a_copy->child)->get_local_scene(), scene);
+
+	// A local-scene pass may not name a deep mode.
+	ErrorCapture ec;
+	class Probe : public ResourceSample {
+	public:
+		Ref<Resource> call(const DuplicateParams &p_params) const { return _duplicate(p_params); }
+	};
+	Resource::DuplicateParams params;
+	params.local_scene = scene;
+	params.subres_mode = RESOURCE_DEEP_DUPLICATE_ALL;
+	EXPECT_TRUE(static_cast<const Probe *>(a.ptr())->call(params).is_null());
+	EXPECT_EQ(ec.last().message, "Duplication for local-to-scene can't specify a deep duplicate mode.");
+
+	// Configuring makes no copies.
+	Resource::DuplicateRemapCache configured;
+	a->configure_for_local_scene(scene, configured);
+	EXPECT_EQ(a->get_local_scene(), scene);
+	EXPECT_EQ(shared_local->get_local_scene(), scene);
+	ASSERT_TRUE(configured.has(shared_local));
+	EXPECT_EQ(configured[shared_local], shared_local);
+	EXPECT_FALSE(configured.has(plain_sub));
+	memdelete(scene);
+}
