@@ -143,6 +143,16 @@ void Resource::_set_path_internal(const String &p_path, bool p_take_over) {
 	_resource_path_changed();
 }
 
+bool Resource::_set_path_locked(const String &p_path) {
+	const bool changed = path_cache != p_path;
+	if (!path_cache.is_empty()) {
+		ResourceCache::resources.erase(path_cache);
+	}
+	path_cache = p_path;
+	ResourceCache::resources[path_cache] = this;
+	return changed;
+}
+
 void Resource::set_path_cache(const String &p_path) {
 	path_cache = p_path;
 	const Variant path = p_path;

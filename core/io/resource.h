@@ -178,6 +178,9 @@ private:
 	friend class ResourceLoader;
 
 	void _set_path_internal(const String &p_path, bool p_take_over);
+	// Gives the resource a path no live resource holds and its cache entry, without the
+	// path-changed call; the caller holds ResourceCache::lock. True when the path changed.
+	bool _set_path_locked(const String &p_path);
 	// The "changed" hand-over of a loading thread: true when the call belongs to the loader.
 	static bool _changed_goes_to_loader();
 

@@ -628,15 +628,27 @@ void ResourceLoader::_run_load_task(void *p_userdata) {
 		if (ignoring_cache) {
 			resource->set_path_cache(task.local_path);
 		} else {
-			MutexLock cache_lock(ResourceCache::lock);
-			const Ref<Resource> cached = ResourceCache::get_ref(task.local_path);
-			if (cached.is_null()) {
-				resource->set_path(task.local_path);
-			} else if (cached != resource) {
-				if (task.cache_mode == ResourceFormatLoader::CACHE_MODE_REPLACE || task.cache_mode == ResourceFormatLoader::CACHE_MODE_REPLACE_DEEP) {
-					cached->copy_from(resource);
+			// The look-up and the entry are one step under the cache's lock; the resource's own
+			// code (path notification, copying) runs after it is released, since it may load.
+			bool path_set = false;
+			Ref<Resource> replaced_from;
+			{
+				MutexLock cache_lock(ResourceCache::lock);
+				const Ref<Resource> cached = ResourceCache::get_ref(task.local_path);
+				if (cached.is_null()) {
+					path_set = resource->_set_path_locked(task.local_path);
+				} else if (cached != resource) {
+					if (task.cache_mode == ResourceFormatLoader::CACHE_MODE_REPLACE || task.cache_mode == ResourceFormatLoader::CACHE_MODE_REPLACE_DEEP) {
+						replaced_from = resource;
+					}
+					resource = cached;
 				}
-				resource = cached;
+			}
+			if (path_set) {
+				resource->_resource_path_changed();
+			}
+			if (replaced_from.is_valid()) {
+				resource->copy_from(replaced_from);
 			}
 		}
 		if (translation_remapped) {
