@@ -6,6 +6,7 @@
 #include "core/io/resource_registration.h"
 #include "core/object/worker_thread_pool.h"
 #include "core/os/semaphore.h"
+#include "core/os/thread.h"
 #include "tests/core/io/resource_sample.h"
 #include "tests/test_utils.h"
 #include "tests/test_watchdog.h"
@@ -28,6 +29,9 @@ public:
 	HashMap<String, Vector<String>> dependencies;
 	// Posted when a load begins; a test can wait for it.
 	Semaphore started;
+	// When valid, each loaded resource connects it to its "changed" and emits once while it
+	// loads (on a loading thread both go to the load task).
+	Callable on_changed;
 
 	void get_recognized_extensions(List<String> *p_extensions) const override { p_extensions->push_back("mem"); }
 	bool handles_type(const String &p_type) const override { return ClassDB::is_parent_class("ResourceSample", p_type); }
@@ -44,6 +48,10 @@ public:
 		Ref<ResourceSample> sample;
 		sample.instantiate();
 		sample->value = number;
+		if (on_changed.is_valid()) {
+			sample->connect_changed(on_changed);
+			sample->emit_changed();
+		}
 		if (const Vector<String> *deps = dependencies.getptr(p_path)) {
 			for (const String &dep : *deps) {
 				Error err = OK;
@@ -61,6 +69,17 @@ public:
 	}
 };
 
+class ThreadsChangedListener : public Object {
+	NMCLASS(ThreadsChangedListener, Object);
+
+public:
+	std::atomic<int> calls{ 0 };
+	void on_changed() { calls++; }
+
+protected:
+	static void _bind_methods() { ClassDB::bind_method("on_changed", &ThreadsChangedListener::on_changed); }
+};
+
 } // namespace
 
 class ResourceLoaderThreadsTest : public testing::Test {
@@ -70,6 +89,7 @@ protected:
 		register_resource_types();
 		static const bool registered = [] {
 			ClassDB::register_class<ResourceSample>();
+			ClassDB::register_class<ThreadsChangedListener>();
 			return true;
 		}();
 		(void)registered;
@@ -207,3 +227,25 @@ TEST_F(ResourceLoaderThreadsTest, CyclicLoadsEndWithBusyOnEveryRoad) {
 	}
 }
 
+
+TEST_F(ResourceLoaderThreadsTest, ChangedConnectionsMadeOnALoadingThreadArriveWithTheResult) {
+	Watchdog watchdog(60);
+	ThreadsChangedListener *listener = memnew(ThreadsChangedListener);
+	loader->on_changed = Callable(listener, "on_changed");
+	Thread::claim_main_id(); // This test's thread collects as the main thread.
+
+	ASSERT_EQ(ResourceLoader::load_threaded_request("res://conn.mem"), OK);
+	const Ref<ResourceSample> res = ResourceLoader::load_threaded_get("res://conn.mem");
+	ASSERT_TRUE(res.is_valid());
+	// The emission during the load reached the recorded handler on the loading thread.
+	EXPECT_EQ(listener->calls.load(), 1);
+	// Collected on the main thread: now a real connection, made once.
+	EXPECT_TRUE(res->is_connected("changed", Callable(listener, "on_changed")));
+	res->emit_changed();
+	EXPECT_EQ(listener->calls.load(), 2);
+
+	Thread::release_main_id();
+	res->disconnect_changed(Callable(listener, "on_changed"));
+	loader->on_changed = Callable();
+	memdelete(listener);
+}
