@@ -1,6 +1,7 @@
 #include "core/io/resource.h"
 
 #include "core/io/resource_loader.h"
+#include "core/io/resource_script_call.h"
 #include "core/math/random_pcg.h"
 #include "core/object/class_db.h"
 #include "core/object/method_bind_common.h"
@@ -75,23 +76,6 @@ thread_local RandomPCG resource_scene_id_rng(0, RandomPCG::BUILTIN_INCREMENT);
 
 constexpr int resource_scene_id_length = 5;
 
-// Calls a script override by name; true (with the result) when the script has it.
-bool resource_call_script(const Object *p_object, const StringName &p_method, const Variant **p_args, int p_argcount, Variant *r_ret) {
-	ScriptInstance *instance = p_object->get_script_instance();
-	if (instance == nullptr) {
-		return false;
-	}
-	Callable::CallError ce;
-	const Variant ret = instance->callp(p_method, p_args, p_argcount, ce);
-	if (ce.error != Callable::CallError::CALL_OK) {
-		return false;
-	}
-	if (r_ret) {
-		*r_ret = ret;
-	}
-	return true;
-}
-
 } // namespace
 
 // ---- Path and cache ----
@@ -155,9 +139,7 @@ bool Resource::_set_path_locked(const String &p_path) {
 
 void Resource::set_path_cache(const String &p_path) {
 	path_cache = p_path;
-	const Variant path = p_path;
-	const Variant *args[1] = { &path };
-	resource_call_script(this, "_set_path_cache", args, 1, nullptr);
+	resource_call_script_override(this, "_set_path_cache", nullptr, p_path);
 }
 
 void Resource::set_name(const String &p_name) {
@@ -288,7 +270,7 @@ void Resource::disconnect_changed(const Callable &p_callable) {
 // ---- Copying and reloading ----
 
 void Resource::reset_state() {
-	resource_call_script(this, "_reset_state", nullptr, 0, nullptr);
+	resource_call_script_override(this, "_reset_state", nullptr);
 }
 
 Error Resource::copy_from(const Ref<Resource> &p_resource) {
@@ -332,12 +314,12 @@ void Resource::reload_from_file() {
 
 void Resource::setup_local_to_scene() {
 	emit_signalp("setup_local_to_scene_requested", nullptr, 0);
-	resource_call_script(this, "_setup_local_to_scene", nullptr, 0, nullptr);
+	resource_call_script_override(this, "_setup_local_to_scene", nullptr);
 }
 
 RID Resource::get_rid() const {
 	Variant ret;
-	if (resource_call_script(this, "_get_rid", nullptr, 0, &ret)) {
+	if (resource_call_script_override(this, "_get_rid", &ret)) {
 		return ret;
 	}
 	return RID();

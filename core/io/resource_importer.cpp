@@ -143,9 +143,15 @@ bool ResourceFormatImporter::exists(const String &p_path) const {
 	return FileAccess::exists(p_path + ".import");
 }
 
-void ResourceFormatImporter::get_recognized_extensions(List<String> *p_extensions) const {
+void ResourceFormatImporter::_collect_extensions(const String &p_type, List<String> *p_extensions) const {
 	HashSet<String> found;
 	for (const Ref<ResourceImporter> &importer : importers) {
+		if (!p_type.is_empty()) {
+			const String res_type = importer->get_resource_type();
+			if (res_type.is_empty() || !ClassDB::is_parent_class(res_type, p_type)) {
+				continue;
+			}
+		}
 		List<String> local;
 		importer->get_recognized_extensions(&local);
 		for (const String &E : local) {
@@ -157,26 +163,12 @@ void ResourceFormatImporter::get_recognized_extensions(List<String> *p_extension
 	}
 }
 
+void ResourceFormatImporter::get_recognized_extensions(List<String> *p_extensions) const {
+	_collect_extensions(String(), p_extensions);
+}
+
 void ResourceFormatImporter::get_recognized_extensions_for_type(const String &p_type, List<String> *p_extensions) const {
-	if (p_type.is_empty()) {
-		get_recognized_extensions(p_extensions);
-		return;
-	}
-	HashSet<String> found;
-	for (const Ref<ResourceImporter> &importer : importers) {
-		const String res_type = importer->get_resource_type();
-		if (res_type.is_empty() || !ClassDB::is_parent_class(res_type, p_type)) {
-			continue;
-		}
-		List<String> local;
-		importer->get_recognized_extensions(&local);
-		for (const String &E : local) {
-			if (!found.has(E)) {
-				p_extensions->push_back(E);
-				found.insert(E);
-			}
-		}
-	}
+	_collect_extensions(p_type, p_extensions);
 }
 
 bool ResourceFormatImporter::recognize_path(const String &p_path, const String &p_for_type) const {

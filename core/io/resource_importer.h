@@ -85,6 +85,9 @@ public:
 	~ResourceFormatImporter() override;
 
 private:
+	// The importers' extensions, each once: all, or those of importers of the type.
+	void _collect_extensions(const String &p_type, List<String> *p_extensions) const;
+
 	Vector<Ref<ResourceImporter>> importers;
 
 	static inline ResourceFormatImporter *singleton = nullptr;

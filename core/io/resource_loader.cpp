@@ -4,6 +4,7 @@
 #include "core/io/dir_access.h"
 #include "core/io/file_access.h"
 #include "core/io/resource_importer.h"
+#include "core/io/resource_script_call.h"
 #include "core/io/resource_settings.h"
 #include "core/io/resource_uid.h"
 #include "core/object/class_db.h"
@@ -27,35 +28,11 @@
 
 // ---- ResourceFormatLoader ----
 
-namespace {
-
-// Calls a script override of a loader by name; true (with the result) when the script has it.
-bool format_loader_call_script(const Object *p_object, const StringName &p_method, const Variant **p_args, int p_argcount, Variant &r_ret) {
-	ScriptInstance *instance = p_object->get_script_instance();
-	if (instance == nullptr) {
-		return false;
-	}
-	Callable::CallError ce;
-	r_ret = instance->callp(p_method, p_args, p_argcount, ce);
-	return ce.error == Callable::CallError::CALL_OK;
-}
-
-template <typename... Args>
-bool format_loader_call(const Object *p_object, const StringName &p_method, Variant &r_ret, const Args &...p_args) {
-	const Variant values[sizeof...(p_args) + 1] = { Variant(p_args)..., Variant() };
-	const Variant *pointers[sizeof...(p_args) + 1];
-	for (size_t i = 0; i < sizeof...(p_args); i++) {
-		pointers[i] = &values[i];
-	}
-	return format_loader_call_script(p_object, p_method, pointers, int(sizeof...(p_args)), r_ret);
-}
-
-} // namespace
 
 Ref<Resource> ResourceFormatLoader::load(const String &p_path, const String &p_original_path, Error *r_error, bool p_use_sub_threads, float *r_progress, CacheMode p_cache_mode) {
 	(void)r_progress;
 	Variant ret;
-	if (format_loader_call(this, "_load", ret, p_path, p_original_path, p_use_sub_threads, int32_t(p_cache_mode))) {
+	if (resource_call_script_override(this, "_load", &ret, p_path, p_original_path, p_use_sub_threads, int32_t(p_cache_mode))) {
 		if (ret.get_type() == Variant::INT) {
 			if (r_error) {
 				*r_error = Error(int64_t(ret));
@@ -72,7 +49,7 @@ Ref<Resource> ResourceFormatLoader::load(const String &p_path, const String &p_o
 
 bool ResourceFormatLoader::exists(const String &p_path) const {
 	Variant ret;
-	if (format_loader_call(this, "_exists", ret, p_path)) {
+	if (resource_call_script_override(this, "_exists", &ret, p_path)) {
 		return ret;
 	}
 	return FileAccess::exists(p_path);
@@ -80,7 +57,7 @@ bool ResourceFormatLoader::exists(const String &p_path) const {
 
 void ResourceFormatLoader::get_recognized_extensions(List<String> *p_extensions) const {
 	Variant ret;
-	if (format_loader_call(this, "_get_recognized_extensions", ret)) {
+	if (resource_call_script_override(this, "_get_recognized_extensions", &ret)) {
 		const PackedStringArray extensions = ret;
 		for (const String &E : extensions) {
 			p_extensions->push_back(E);
@@ -96,7 +73,7 @@ void ResourceFormatLoader::get_recognized_extensions_for_type(const String &p_ty
 
 bool ResourceFormatLoader::recognize_path(const String &p_path, const String &p_for_type) const {
 	Variant ret;
-	if (format_loader_call(this, "_recognize_path", ret, p_path, StringName(p_for_type))) {
+	if (resource_call_script_override(this, "_recognize_path", &ret, p_path, StringName(p_for_type))) {
 		return ret;
 	}
 	List<String> extensions;
@@ -116,7 +93,7 @@ bool ResourceFormatLoader::recognize_path(const String &p_path, const String &p_
 
 bool ResourceFormatLoader::handles_type(const String &p_type) const {
 	Variant ret;
-	if (format_loader_call(this, "_handles_type", ret, StringName(p_type))) {
+	if (resource_call_script_override(this, "_handles_type", &ret, StringName(p_type))) {
 		return ret;
 	}
 	return false;
@@ -124,7 +101,7 @@ bool ResourceFormatLoader::handles_type(const String &p_type) const {
 
 void ResourceFormatLoader::get_classes_used(const String &p_path, HashSet<StringName> *r_classes) {
 	Variant ret;
-	if (format_loader_call(this, "_get_classes_used", ret, p_path)) {
+	if (resource_call_script_override(this, "_get_classes_used", &ret, p_path)) {
 		const PackedStringArray classes = ret;
 		for (const String &E : classes) {
 			r_classes->insert(E);
@@ -139,7 +116,7 @@ void ResourceFormatLoader::get_classes_used(const String &p_path, HashSet<String
 
 String ResourceFormatLoader::get_resource_type(const String &p_path) const {
 	Variant ret;
-	if (format_loader_call(this, "_get_resource_type", ret, p_path)) {
+	if (resource_call_script_override(this, "_get_resource_type", &ret, p_path)) {
 		return ret;
 	}
 	return String();
@@ -147,7 +124,7 @@ String ResourceFormatLoader::get_resource_type(const String &p_path) const {
 
 String ResourceFormatLoader::get_resource_script_class(const String &p_path) const {
 	Variant ret;
-	if (format_loader_call(this, "_get_resource_script_class", ret, p_path)) {
+	if (resource_call_script_override(this, "_get_resource_script_class", &ret, p_path)) {
 		return ret;
 	}
 	return String();
@@ -156,7 +133,7 @@ String ResourceFormatLoader::get_resource_script_class(const String &p_path) con
 int64_t ResourceFormatLoader::get_resource_uid(const String &p_path) const {
 	if (has_custom_uid_support()) {
 		Variant ret;
-		if (format_loader_call(this, "_get_resource_uid", ret, p_path)) {
+		if (resource_call_script_override(this, "_get_resource_uid", &ret, p_path)) {
 			return ret;
 		}
 		return ResourceUID::INVALID_ID;
@@ -175,7 +152,7 @@ bool ResourceFormatLoader::has_custom_uid_support() const {
 
 void ResourceFormatLoader::get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types) {
 	Variant ret;
-	if (format_loader_call(this, "_get_dependencies", ret, p_path, p_add_types)) {
+	if (resource_call_script_override(this, "_get_dependencies", &ret, p_path, p_add_types)) {
 		const PackedStringArray dependencies = ret;
 		for (const String &E : dependencies) {
 			p_dependencies->push_back(E);
@@ -189,7 +166,7 @@ Error ResourceFormatLoader::rename_dependencies(const String &p_path, const Hash
 		renames[E.key] = E.value;
 	}
 	Variant ret;
-	if (format_loader_call(this, "_rename_dependencies", ret, p_path, renames)) {
+	if (resource_call_script_override(this, "_rename_dependencies", &ret, p_path, renames)) {
 		return Error(int64_t(ret));
 	}
 	return OK;

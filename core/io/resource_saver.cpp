@@ -2,6 +2,7 @@
 
 #include "core/io/dir_access.h"
 #include "core/io/resource_loader.h"
+#include "core/io/resource_script_call.h"
 #include "core/io/resource_settings.h"
 #include "core/io/resource_uid.h"
 #include "core/object/class_db.h"
@@ -13,32 +14,12 @@
 Ref<ResourceFormatSaver> ResourceSaver::saver[ResourceSaver::MAX_SAVERS];
 int ResourceSaver::saver_count = 0;
 
-namespace {
-
-// Calls a script override of a saver by name; true (with the result) when the script has it.
-template <typename... Args>
-bool format_saver_call(const Object *p_object, const StringName &p_method, Variant &r_ret, const Args &...p_args) {
-	ScriptInstance *instance = p_object->get_script_instance();
-	if (instance == nullptr) {
-		return false;
-	}
-	const Variant values[sizeof...(p_args) + 1] = { Variant(p_args)..., Variant() };
-	const Variant *pointers[sizeof...(p_args) + 1];
-	for (size_t i = 0; i < sizeof...(p_args); i++) {
-		pointers[i] = &values[i];
-	}
-	Callable::CallError ce;
-	r_ret = instance->callp(p_method, pointers, int(sizeof...(p_args)), ce);
-	return ce.error == Callable::CallError::CALL_OK;
-}
-
-} // namespace
 
 // ---- ResourceFormatSaver ----
 
 Error ResourceFormatSaver::save(const Ref<Resource> &p_resource, const String &p_path, uint32_t p_flags) {
 	Variant ret;
-	if (format_saver_call(this, "_save", ret, Variant(p_resource.ptr()), p_path, int64_t(p_flags))) {
+	if (resource_call_script_override(this, "_save", &ret, Variant(p_resource.ptr()), p_path, int64_t(p_flags))) {
 		return Error(int64_t(ret));
 	}
 	return ERR_METHOD_NOT_FOUND;
@@ -46,7 +27,7 @@ Error ResourceFormatSaver::save(const Ref<Resource> &p_resource, const String &p
 
 Error ResourceFormatSaver::set_uid(const String &p_path, int64_t p_uid) {
 	Variant ret;
-	if (format_saver_call(this, "_set_uid", ret, p_path, p_uid)) {
+	if (resource_call_script_override(this, "_set_uid", &ret, p_path, p_uid)) {
 		return Error(int64_t(ret));
 	}
 	return ERR_FILE_UNRECOGNIZED;
@@ -54,7 +35,7 @@ Error ResourceFormatSaver::set_uid(const String &p_path, int64_t p_uid) {
 
 bool ResourceFormatSaver::recognize(const Ref<Resource> &p_resource) const {
 	Variant ret;
-	if (format_saver_call(this, "_recognize", ret, Variant(p_resource.ptr()))) {
+	if (resource_call_script_override(this, "_recognize", &ret, Variant(p_resource.ptr()))) {
 		return ret;
 	}
 	return false;
@@ -62,7 +43,7 @@ bool ResourceFormatSaver::recognize(const Ref<Resource> &p_resource) const {
 
 void ResourceFormatSaver::get_recognized_extensions(const Ref<Resource> &p_resource, List<String> *p_extensions) const {
 	Variant ret;
-	if (format_saver_call(this, "_get_recognized_extensions", ret, Variant(p_resource.ptr()))) {
+	if (resource_call_script_override(this, "_get_recognized_extensions", &ret, Variant(p_resource.ptr()))) {
 		const PackedStringArray extensions = ret;
 		for (const String &E : extensions) {
 			p_extensions->push_back(E);
@@ -72,7 +53,7 @@ void ResourceFormatSaver::get_recognized_extensions(const Ref<Resource> &p_resou
 
 bool ResourceFormatSaver::recognize_path(const Ref<Resource> &p_resource, const String &p_path) const {
 	Variant ret;
-	if (format_saver_call(this, "_recognize_path", ret, Variant(p_resource.ptr()), p_path)) {
+	if (resource_call_script_override(this, "_recognize_path", &ret, Variant(p_resource.ptr()), p_path)) {
 		return ret;
 	}
 	const String extension = p_path.get_extension();
