@@ -1,7 +1,7 @@
 #include "core/io/stream_peer.h"
 
 #include "core/variant/array.h"
-#include "tests/core/io/bound_methods_test_utils.h"
+#include "tests/core/object/bound_method_helpers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -201,14 +201,14 @@ TEST(StreamPeerBindings, DataFormsForScripts) {
 	};
 	Ref<StreamPeerBuffer> buffer = stream_holding({});
 	Callable::CallError ce;
-	EXPECT_EQ(call_bound(**buffer, "put_data", ce, Vector<uint8_t>()), Variant(int(OK)));
+	EXPECT_EQ(call_bound(**buffer, ce, "put_data", Vector<uint8_t>()), Variant(int(OK)));
 	EXPECT_EQ(buffer->get_size(), 0);
-	EXPECT_EQ(Array(call_bound(**buffer, "put_partial_data", ce, Vector<uint8_t>({ 1, 2, 3 }))), pair(OK, 3));
+	EXPECT_EQ(Array(call_bound(**buffer, ce, "put_partial_data", Vector<uint8_t>({ 1, 2, 3 }))), pair(OK, 3));
 	buffer->seek(1);
-	EXPECT_EQ(Array(call_bound(**buffer, "get_partial_data", ce, 10)), pair(OK, Vector<uint8_t>({ 2, 3 })));
-	EXPECT_EQ(Array(call_bound(**buffer, "get_data", ce, 2)), pair(ERR_INVALID_PARAMETER, Vector<uint8_t>({ 0, 0 })));
+	EXPECT_EQ(Array(call_bound(**buffer, ce, "get_partial_data", 10)), pair(OK, Vector<uint8_t>({ 2, 3 })));
+	EXPECT_EQ(Array(call_bound(**buffer, ce, "get_data", 2)), pair(ERR_INVALID_PARAMETER, Vector<uint8_t>({ 0, 0 })));
 	ErrorCapture ec;
-	EXPECT_EQ(Array(call_bound(**buffer, "get_data", ce, -1)), pair(ERR_OUT_OF_MEMORY, Vector<uint8_t>()));
+	EXPECT_EQ(Array(call_bound(**buffer, ce, "get_data", -1)), pair(ERR_OUT_OF_MEMORY, Vector<uint8_t>()));
 	EXPECT_EQ(ec.last().error, "Condition \"p_size < 0\" is true. Returning: ERR_INVALID_PARAMETER");
-	EXPECT_EQ(call_bound(**buffer, "get_u8", ce), Variant(0));
+	EXPECT_EQ(call_bound(**buffer, ce, "get_u8"), Variant(0));
 }

@@ -1,7 +1,7 @@
 #include "core/io/stream_peer_gzip.h"
 
 #include "core/io/compression.h"
-#include "tests/core/io/bound_methods_test_utils.h"
+#include "tests/core/object/bound_method_helpers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>

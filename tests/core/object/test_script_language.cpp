@@ -76,7 +76,7 @@ TEST_F(ScriptLanguageTest, ScriptBindsItsScriptInterfaceAndSourceProperty) {
 		{ "get_rpc_config", 0, false, {} },
 	});
 	for (const char *hidden : { "is_valid", "has_method", "get_language", "update_exports" }) {
-		EXPECT_EQ(ClassDB::get_method("Script", hidden), nullptr) << hidden;
+		EXPECT_FALSE(ClassDB::has_method("Script", hidden, true)) << hidden; // Object's own may exist.
 	}
 	EXPECT_EQ(ClassDB::get_parent_class("Script"), StringName("Resource"));
 
