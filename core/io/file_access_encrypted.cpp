@@ -24,6 +24,34 @@ constexpr uint64_t FAE_HEADER_AFTER_MAGIC = 16 + 8 + 16;
 
 } // namespace
 
+Ref<FileAccess> FileAccess::open_encrypted(const String &p_path, ModeFlags p_mode_flags, const Vector<uint8_t> &p_key, const Vector<uint8_t> &p_iv) {
+	Ref<FileAccess> f = open(p_path, p_mode_flags, &last_file_open_error);
+	if (last_file_open_error != OK) {
+		return Ref<FileAccess>();
+	}
+	Ref<FileAccessEncrypted> fae;
+	fae.instantiate();
+	last_file_open_error = fae->open_and_parse(f, p_key, p_mode_flags == WRITE ? FileAccessEncrypted::MODE_WRITE : FileAccessEncrypted::MODE_READ, true, p_iv);
+	if (last_file_open_error != OK) {
+		return Ref<FileAccess>();
+	}
+	return fae;
+}
+
+Ref<FileAccess> FileAccess::open_encrypted_pass(const String &p_path, ModeFlags p_mode_flags, const String &p_pass) {
+	Ref<FileAccess> f = open(p_path, p_mode_flags, &last_file_open_error);
+	if (last_file_open_error != OK) {
+		return Ref<FileAccess>();
+	}
+	Ref<FileAccessEncrypted> fae;
+	fae.instantiate();
+	last_file_open_error = fae->open_and_parse_password(f, p_pass, p_mode_flags == WRITE ? FileAccessEncrypted::MODE_WRITE : FileAccessEncrypted::MODE_READ);
+	if (last_file_open_error != OK) {
+		return Ref<FileAccess>();
+	}
+	return fae;
+}
+
 FileAccessEncrypted::~FileAccessEncrypted() {
 	close();
 	_wipe_key();
