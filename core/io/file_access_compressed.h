@@ -16,9 +16,9 @@
 // One object is used by one thread at a time.
 
 #include "core/io/compression.h"
-#include "core/io/file_access.h"
+#include "core/io/file_access_layer.h"
 
-class FileAccessCompressed : public FileAccess {
+class FileAccessCompressed : public FileAccessLayer {
 public:
 	/// The largest block size a file may declare; larger ones are refused as corrupt.
 	static constexpr uint32_t MAX_BLOCK_SIZE = 1u << 26;
@@ -50,24 +50,12 @@ public:
 	bool store_buffer(const uint8_t *p_src, uint64_t p_length) override;
 	/// Writing: compresses and writes the whole file. Then releases the base.
 	void close() override;
-	bool file_exists(const String &p_name) override;
 
 	using FileAccess::get_buffer;
 	using FileAccess::store_buffer;
 
 	FileAccessCompressed() {}
 	~FileAccessCompressed() override;
-
-protected:
-	uint64_t _get_modified_time(const String &p_file) override;
-	uint64_t _get_access_time(const String &p_file) override;
-	int64_t _get_size(const String &p_file) override;
-	uint32_t _get_unix_permissions(const String &p_file) override;
-	Error _set_unix_permissions(const String &p_file, uint32_t p_permissions) override;
-	bool _get_hidden_attribute(const String &p_file) override;
-	Error _set_hidden_attribute(const String &p_file, bool p_hidden) override;
-	bool _get_read_only_attribute(const String &p_file) override;
-	Error _set_read_only_attribute(const String &p_file, bool p_ro) override;
 
 private:
 	struct ReadBlock {

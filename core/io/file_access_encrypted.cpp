@@ -299,47 +299,6 @@ bool FileAccessEncrypted::store_buffer(const uint8_t *p_src, uint64_t p_length) 
 	return true;
 }
 
-bool FileAccessEncrypted::file_exists(const String &p_name) {
-	Ref<FileAccess> fa = FileAccess::open(p_name, FileAccess::READ);
-	return fa.is_valid();
-}
-
 Error FileAccessEncrypted::open_internal(const String &, int) {
 	return OK;
-}
-
-uint64_t FileAccessEncrypted::_get_modified_time(const String &p_file) {
-	return file.is_valid() ? FileAccess::get_modified_time(p_file) : 0;
-}
-
-uint64_t FileAccessEncrypted::_get_access_time(const String &p_file) {
-	return file.is_valid() ? FileAccess::get_access_time(p_file) : 0;
-}
-
-int64_t FileAccessEncrypted::_get_size(const String &p_file) {
-	return file.is_valid() ? FileAccess::get_size(p_file) : -1;
-}
-
-uint32_t FileAccessEncrypted::_get_unix_permissions(const String &p_file) {
-	return file.is_valid() ? FileAccess::get_unix_permissions(p_file) : 0;
-}
-
-Error FileAccessEncrypted::_set_unix_permissions(const String &p_file, uint32_t p_permissions) {
-	return file.is_valid() ? FileAccess::set_unix_permissions(p_file, p_permissions) : FAILED;
-}
-
-bool FileAccessEncrypted::_get_hidden_attribute(const String &p_file) {
-	return file.is_valid() ? FileAccess::get_hidden_attribute(p_file) : false;
-}
-
-Error FileAccessEncrypted::_set_hidden_attribute(const String &p_file, bool p_hidden) {
-	return file.is_valid() ? FileAccess::set_hidden_attribute(p_file, p_hidden) : FAILED;
-}
-
-bool FileAccessEncrypted::_get_read_only_attribute(const String &p_file) {
-	return file.is_valid() ? FileAccess::get_read_only_attribute(p_file) : false;
-}
-
-Error FileAccessEncrypted::_set_read_only_attribute(const String &p_file, bool p_ro) {
-	return file.is_valid() ? FileAccess::set_read_only_attribute(p_file, p_ro) : FAILED;
 }
