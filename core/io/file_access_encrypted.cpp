@@ -167,13 +167,15 @@ Error FileAccessEncrypted::_read_payload(const Ref<FileAccess> &p_base) {
 }
 
 Error FileAccessEncrypted::open_and_parse_password(const Ref<FileAccess> &p_base, const String &p_key, Mode p_mode) {
-	const String cs = p_key.md5_text();
+	String cs = p_key.md5_text();
 	FAIL_IF_V(cs.length() != 32, ERR_INVALID_PARAMETER);
 	Vector<uint8_t> key_md5;
 	key_md5.resize(32);
 	for (int i = 0; i < 32; i++) {
 		key_md5.write[i] = uint8_t(cs[i]);
 	}
+	// Both are the key: wiped before their memory goes back.
+	CryptoCore::secure_zero(cs.ptrw(), 32 * sizeof(char32_t));
 	const Error err = open_and_parse(p_base, key_md5, p_mode, true);
 	CryptoCore::secure_zero(key_md5.ptrw(), 32);
 	return err;

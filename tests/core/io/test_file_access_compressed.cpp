@@ -322,6 +322,15 @@ TEST_F(CompressedFileTest, RefusedModesAndOpens) {
 	EXPECT_EQ("FileAccessCompressed: Error compressing data.", ec.last().message);
 	f->close();
 
+	// A writer never configured has no block size: refused at close, nothing written.
+	Ref<FileAccessCompressed> unconfigured;
+	unconfigured.instantiate();
+	ASSERT_EQ(OK, unconfigured->open_internal(path("unconfigured"), FileAccess::WRITE));
+	unconfigured->store_string("abc");
+	unconfigured->close();
+	EXPECT_EQ("Can't write a compressed file without a block size: configure it before opening.", ec.last().message);
+	EXPECT_EQ("", read_file(dir / "unconfigured"));
+
 	Ref<FileAccessCompressed> closed;
 	closed.instantiate();
 	EXPECT_EQ(0u, closed->get_length());
