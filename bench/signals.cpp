@@ -9,6 +9,7 @@
 //                      out here.
 // The peers are optional: a library that was not found at configure time is left out.
 
+#include "bench/object_bench_setup.h"
 #include "core/object/callable_method_pointer.h"
 #include "core/object/class_db.h"
 #include "core/object/message_queue.h"
@@ -67,19 +68,7 @@ protected:
 	static void _bind_methods() {}
 };
 
-const bool signal_tables_ready = []() {
-	StringName::setup();
-	Variant::register_types();
-	ClassDB::register_class<SignalSink>();
-	CoreStringNames::get_singleton();
-	memdelete(ClassDB::instantiate("SignalSink"));
-	std::atexit([]() {
-		ClassDB::cleanup();
-		Variant::unregister_types();
-		StringName::cleanup();
-	});
-	return true;
-}();
+const bool signal_tables_ready = object_bench_start([] { register_and_warm<SignalSink>(); });
 
 const std::vector<int64_t> &signal_values() {
 	static const std::vector<int64_t> values = [] {
