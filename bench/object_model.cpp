@@ -10,6 +10,7 @@
 // Creation: ClassDB::instantiate by name against memnew (each then freed).
 // Handles: copying a Ref against copying a std::shared_ptr (each copy then dropped).
 
+#include "bench/object_bench_setup.h"
 #include "core/object/class_db.h"
 #include "core/object/method_bind_common.h"
 #include "core/object/object.h"
@@ -44,23 +45,10 @@ class BenchHandle : public RefCounted {
 	NMCLASS(BenchHandle, RefCounted);
 };
 
-const bool tables_ready = []() {
-	StringName::setup();
-	Variant::register_types();
-	ClassDB::register_class<BenchMixer>();
-	ClassDB::register_class<BenchHandle>();
-	// The names kept in function statics are made first, so that they outlive the clean-up
-	// registered after them.
-	CoreStringNames::get_singleton();
-	memdelete(ClassDB::instantiate("BenchMixer"));
-	memdelete(ClassDB::instantiate("BenchHandle"));
-	std::atexit([]() {
-		ClassDB::cleanup();
-		Variant::unregister_types();
-		StringName::cleanup();
-	});
-	return true;
-}();
+const bool tables_ready = object_bench_start([] {
+	register_and_warm<BenchMixer>();
+	register_and_warm<BenchHandle>();
+});
 
 struct Pairs {
 	std::vector<int64_t> a;

@@ -51,6 +51,18 @@ if(NEMRA_BENCH)
 	find_package(TBB REQUIRED)
 endif()
 
+# libsigc++ (libsigc++-3.0-dev) and Boost.Signals2 (libboost-dev, header-only): the signal
+# libraries bench_signals compares emission against. Optional: a missing one's benchmarks are
+# left out of the binary.
+if(NEMRA_BENCH)
+	pkg_check_modules(NEMRA_SIGCPP QUIET IMPORTED_TARGET sigc++-3.0)
+	find_path(NEMRA_BOOST_SIGNALS2_INCLUDE_DIR boost/signals2/signal.hpp)
+	if(NEMRA_BOOST_SIGNALS2_INCLUDE_DIR)
+		add_library(Nemra::boost_signals2 INTERFACE IMPORTED)
+		set_target_properties(Nemra::boost_signals2 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${NEMRA_BOOST_SIGNALS2_INCLUDE_DIR}")
+	endif()
+endif()
+
 # zlib (zlib1g-dev), Zstandard (libzstd-dev) and the Brotli decoder (libbrotli-dev): the
 # Deflate, gzip, Zstandard and Brotli modes of core/io's Compression.
 pkg_check_modules(NEMRA_ZLIB REQUIRED IMPORTED_TARGET zlib)

@@ -76,7 +76,7 @@ typedef void *(*NMExtensionInstanceBindingCreateCallback)(void *p_token, void *p
 typedef void (*NMExtensionInstanceBindingFreeCallback)(void *p_token, void *p_instance, void *p_binding);
 typedef NMExtensionBool (*NMExtensionInstanceBindingReferenceCallback)(void *p_token, void *p_binding, NMExtensionBool p_reference);
 
-typedef struct {
+typedef struct NMExtensionInstanceBindingCallbacks {
 	NMExtensionInstanceBindingCreateCallback create_callback;
 	NMExtensionInstanceBindingFreeCallback free_callback;
 	NMExtensionInstanceBindingReferenceCallback reference_callback;

@@ -161,7 +161,7 @@ struct NMVirtualCallerBase {
 
 private:
 	static void _call_extension(const Object *p_object, const NMVirtualStatics &p_statics, void *p_implementation, Result *r_ret, const std::remove_cvref_t<P> &...p_args) {
-		const std::tuple<typename NMVirtualSlot<std::remove_cvref_t<P>>::Slot...> slots(NMVirtualSlot<std::remove_cvref_t<P>>::encode(p_args)...);
+		const std::tuple<typename NMVirtualSlot<std::remove_cvref_t<P>>::Slot...> slots{ NMVirtualSlot<std::remove_cvref_t<P>>::encode(p_args)... };
 		const void *pointers[sizeof...(P) + 1] = {};
 		std::apply([&](const auto &...p_slot) {
 			size_t index = 0;

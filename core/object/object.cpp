@@ -204,6 +204,64 @@ void Object::detach_from_objectdb() {
 	}
 }
 
+void Object::set_instance_binding(void *p_token, void *p_binding, const NMExtensionInstanceBindingCallbacks *p_callbacks) {
+	FAIL_IF(_instance_bindings != nullptr && _instance_bindings[0].binding != nullptr);
+	if (_instance_bindings == nullptr) {
+		_instance_bindings = static_cast<InstanceBinding *>(Memory::alloc_static(sizeof(InstanceBinding)));
+		binding_count = 1;
+	}
+	_instance_bindings[0].binding = p_binding;
+	_instance_bindings[0].free_callback = p_callbacks->free_callback;
+	_instance_bindings[0].reference_callback = p_callbacks->reference_callback;
+	_instance_bindings[0].token = p_token;
+}
+
+void *Object::get_instance_binding(void *p_token, const NMExtensionInstanceBindingCallbacks *p_callbacks) {
+	MutexLock lock(binding_lock);
+	void *binding = nullptr;
+	for (uint32_t i = 0; i < binding_count; i++) {
+		if (_instance_bindings[i].token == p_token) {
+			binding = _instance_bindings[i].binding;
+			break;
+		}
+	}
+	if (binding != nullptr || p_callbacks == nullptr) {
+		return binding;
+	}
+	// The capacity is the smallest power of two holding the count: grow when it is full.
+	if ((binding_count & (binding_count - 1)) == 0) {
+		const uint32_t capacity = binding_count == 0 ? 1 : binding_count * 2;
+		InstanceBinding *grown = static_cast<InstanceBinding *>(Memory::realloc_static(_instance_bindings, sizeof(InstanceBinding) * capacity));
+		FAIL_IF_NULL_V(grown, nullptr);
+		_instance_bindings = grown;
+	}
+	InstanceBinding &entry = _instance_bindings[binding_count];
+	entry.free_callback = p_callbacks->free_callback;
+	entry.reference_callback = p_callbacks->reference_callback;
+	entry.token = p_token;
+	entry.binding = p_callbacks->create_callback ? p_callbacks->create_callback(p_token, this) : nullptr;
+	binding_count++;
+	return entry.binding;
+}
+
+void Object::free_instance_binding(void *p_token) {
+	MutexLock lock(binding_lock);
+	for (uint32_t i = 0; i < binding_count; i++) {
+		if (_instance_bindings[i].token != p_token) {
+			continue;
+		}
+		if (_instance_bindings[i].free_callback) {
+			_instance_bindings[i].free_callback(p_token, this, _instance_bindings[i].binding);
+		}
+		for (uint32_t j = i; j + 1 < binding_count; j++) {
+			_instance_bindings[j] = _instance_bindings[j + 1];
+		}
+		_instance_bindings[binding_count - 1] = InstanceBinding();
+		binding_count--;
+		return;
+	}
+}
+
 bool Object::_notify_bindings_of_reference(bool p_reference) {
 	bool all_agree = true;
 	if (_instance_bindings == nullptr) {

@@ -51,6 +51,7 @@ class StringName;
 class Variant;
 struct MethodInfo;
 struct ObjectNMExtension;
+struct NMExtensionInstanceBindingCallbacks;
 struct PropertyInfo;
 template <typename T, typename A>
 class List;
@@ -430,6 +431,19 @@ public:
 	}
 	ObjectNMExtension *_get_extension() const { return extension_class; }
 	void *_get_extension_instance() const { return extension_instance; }
+
+	// ---- Extension instance bindings: one per object and per extension (its token) ----
+
+	/// Installs a first binding, without the binding lock: only for an object no other thread
+	/// can see yet. Refused (reported) when a first binding is set already.
+	void set_instance_binding(void *p_token, void *p_binding, const NMExtensionInstanceBindingCallbacks *p_callbacks);
+	/// The token's binding; when there is none and callbacks are given, one is created by
+	/// their create callback (which runs under the binding lock and must not come back here
+	/// for this object). Null when there is none and no callbacks.
+	void *get_instance_binding(void *p_token, const NMExtensionInstanceBindingCallbacks *p_callbacks);
+	/// Removes the token's first binding, calling its free callback (under the binding lock);
+	/// a token without a binding changes nothing.
+	void free_instance_binding(void *p_token);
 
 	Object();
 	virtual ~Object();

@@ -118,6 +118,8 @@ void virtual_ext_call_with_data(NMExtensionClassInstancePtr p_instance, NMExtens
 	reinterpret_cast<NMExtensionClassCallVirtual>(p_data)(p_instance, p_args, r_ret);
 }
 
+} // namespace
+
 // A host made from an extension class whose record offers the given lookups; the instance
 // data is an int64_t that `_sum` adds.
 struct VirtualFixture : ::testing::Test {
@@ -147,8 +149,6 @@ struct VirtualFixture : ::testing::Test {
 		return script;
 	}
 };
-
-} // namespace
 
 TEST_F(VirtualFixture, TheScriptAnswersFirstAndTheExtensionIsNotAsked) {
 	record.virtual_lookup_by_hash = &virtual_ext_by_hash;
