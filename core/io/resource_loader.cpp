@@ -920,6 +920,9 @@ Ref<Resource> ResourceLoader::load_threaded_get(const String &p_path, Error *r_e
 		return Ref<Resource>();
 	}
 	LoadToken *token = *found;
+	// Kept alive while this call waits: another collection of the same request may drop the
+	// request's own reference meanwhile.
+	const Ref<LoadToken> hold(token);
 	if (Thread::is_main_thread() && !token->local_path.is_empty()) {
 		const bool separate = render_thread_separate_func && render_thread_separate_func();
 		while (true) {

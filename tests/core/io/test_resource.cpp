@@ -425,7 +425,9 @@ TEST_F(ResourceDuplicateTest, LocalSceneCopies) {
 	Resource::DuplicateParams params;
 	params.local_scene = scene;
 	params.subres_mode = RESOURCE_DEEP_DUPLICATE_ALL;
-	EXPECT_TRUE(static_cast<const Probe *>(a.ptr())->call(params).is_null());
+	Ref<Probe> probe;
+	probe.instantiate();
+	EXPECT_TRUE(probe->call(params).is_null());
 	EXPECT_EQ(ec.last().message, "Duplication for local-to-scene can't specify a deep duplicate mode.");
 
 	// Configuring makes no copies.
