@@ -419,8 +419,9 @@ TEST(Marshalls, FullObjects) {
 		EXPECT_EQ(marshalls_decode(bytes, false).err, ERR_UNAUTHORIZED);
 	}
 	{
-		// A class nobody can create by name.
-		Ref<RefCounted> plain;
+		// A class nobody can create by name (RefCounted itself may be registered as creatable by
+		// tests that ran before in the same process).
+		Ref<MarshallsTestAbstract> plain;
 		plain.instantiate();
 		ErrorCapture ec;
 		int len = 0;
