@@ -674,11 +674,11 @@ String FileAccess::get_as_utf8_string(bool p_skip_cr) const {
 	Vector<uint8_t> data;
 	const uint64_t length = get_length();
 	const uint64_t position = get_position();
-	const uint64_t remaining = length > position ? length - position : 0;
-	if (remaining > 0) {
-		FAIL_IF_V(data.resize(int64_t(remaining)) != OK, String());
-		const uint64_t read = get_buffer(data.ptrw(), remaining);
-		FAIL_IF_V(read != remaining, String());
+	const uint64_t len = length > position ? length - position : 0;
+	if (len > 0) {
+		FAIL_IF_V(data.resize(int64_t(len)) != OK, String());
+		const uint64_t r = get_buffer(data.ptrw(), len);
+		FAIL_IF_V(r != len, String());
 	}
 	String s;
 	// As in get_file_as_string: a text too long for a String is refused (reported), not cut.
