@@ -1,7 +1,8 @@
 #include "core/io/file_access_pack.h"
 
 #include "core/errors/error_macros.h"
-#include "core/io/pack_encryption.h"
+#include "core/crypto/script_encryption_key.h"
+#include "core/io/file_access_encrypted.h"
 #include "core/os/memory.h"
 #include "core/templates/hashfuncs.h"
 #include "core/variant/variant.h"
@@ -187,6 +188,21 @@ bool PackedData::has_directory(const String &p_path) {
 	return try_open_directory(p_path).is_valid();
 }
 
+// A reader of the encrypted container (no magic) that starts at the base file's position,
+// keyed with a copy of the pack key that is wiped after use; null when it cannot be opened
+// (wrong key or damage, reported by the reader).
+static Ref<FileAccess> _pack_open_decrypting(const Ref<FileAccess> &p_base) {
+	Ref<FileAccessEncrypted> fae;
+	fae.instantiate();
+	Vector<uint8_t> key = ScriptEncryptionKey::get_copy();
+	const Error err = fae->open_and_parse(p_base, key, FileAccessEncrypted::MODE_READ, false);
+	ScriptEncryptionKey::wipe(key);
+	if (err != OK) {
+		return Ref<FileAccess>();
+	}
+	return fae;
+}
+
 // ---- The "NMPC" reader ----
 
 namespace {
@@ -317,7 +333,7 @@ bool PackedSourcePCK::try_open_pack(const String &p_path, bool p_replace_files, 
 
 	Ref<FileAccess> dir_reader = f;
 	if (pack_flags & PACK_FLAG_ENCRYPTED_DIRECTORY) {
-		dir_reader = pack_open_decrypting(f);
+		dir_reader = _pack_open_decrypting(f);
 		FAIL_IF_V_MSG(dir_reader.is_null(), false, "Can't open encrypted pack directory.");
 	}
 
@@ -439,7 +455,7 @@ FileAccessPack::FileAccessPack(const String &p_path, const PackedData::PackedFil
 	FAIL_IF_MSG(source_file.is_null(), vformat("Can't open pack-referenced file '%s'.", file_info.pack));
 
 	if (file_info.encrypted) {
-		source_file = pack_open_decrypting(source_file);
+		source_file = _pack_open_decrypting(source_file);
 		FAIL_IF_MSG(source_file.is_null(), vformat("Can't open encrypted pack-referenced file '%s'.", file_info.pack));
 		base_offset = 0;
 	}

@@ -3,7 +3,7 @@
 #include "core/crypto/crypto_core.h"
 #include "core/errors/error_macros.h"
 #include "core/io/file_access_pack.h"
-#include "core/io/pack_encryption.h"
+#include "core/io/file_access_encrypted.h"
 #include "core/object/class_db.h"
 #include "core/object/method_bind_common.h"
 #include "core/string/print_string.h"
@@ -114,8 +114,11 @@ Error PCKPacker::add_file(const String &p_target_path, const String &p_source_pa
 
 	bool written = true;
 	if (p_encrypt) {
-		Ref<FileAccess> fae = pack_open_encrypting(file, key);
+		Ref<FileAccessEncrypted> fae;
+		fae.instantiate();
 		FAIL_IF_V(fae.is_null(), ERR_CANT_CREATE);
+		const Error err = fae->open_and_parse(file, key, FileAccessEncrypted::MODE_WRITE, false);
+		FAIL_IF_V(err != OK, ERR_CANT_CREATE);
 		written = fae->store_buffer(data);
 		fae->close();
 		// Back to the end of what the writer stored.
@@ -152,8 +155,11 @@ Error PCKPacker::flush(bool p_verbose) {
 
 	Ref<FileAccess> target = file;
 	if (encrypt_directory) {
-		Ref<FileAccess> fae = pack_open_encrypting(file, key);
+		Ref<FileAccessEncrypted> fae;
+		fae.instantiate();
 		FAIL_IF_V(fae.is_null(), ERR_CANT_CREATE);
+		const Error err = fae->open_and_parse(file, key, FileAccessEncrypted::MODE_WRITE, false);
+		FAIL_IF_V(err != OK, ERR_CANT_CREATE);
 		target = fae;
 	}
 

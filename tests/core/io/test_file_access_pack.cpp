@@ -259,17 +259,6 @@ TEST_F(PackTest, HostileNumbersAreCheckedBeforeUse) {
 	}
 }
 
-TEST_F(PackTest, EncryptedDirectoryIsRefusedAndRegistersNothing) {
-	TestPackLayout layout;
-	layout.flags |= PACK_FLAG_ENCRYPTED_DIRECTORY;
-	const String pck = put("enc.pck", make_test_pack(layout, pack_three_files));
-	ErrorCapture ec;
-	EXPECT_EQ(packs->add_pack(pck, false, 0), ERR_FILE_UNRECOGNIZED);
-	ASSERT_FALSE(ec.empty());
-	EXPECT_EQ(ec.last().message, "Can't open encrypted pack directory.");
-	EXPECT_FALSE(packs->has_path("a/b.png"));
-}
-
 TEST_F(PackTest, LooseFilesReadFromTheProjectFolderAndNeverOutsideIt) {
 	std::filesystem::create_directories(dir / "project/a");
 	write_file(dir / "project/a/b.png", "on disk");

@@ -1,5 +1,7 @@
 #include "core/io/pck_packer.h"
 
+#include "core/crypto/script_encryption_key.h"
+
 #include "core/object/class_db.h"
 #include "tests/core/io/bind_test_helpers.h"
 #include "tests/core/io/pack_test_helpers.h"
@@ -294,16 +296,80 @@ TEST_F(PCKPackerTest, DroppingAStartedPackerFinishesThePack) {
 	EXPECT_EQ(read_all("res://f.bin"), "data");
 }
 
-TEST_F(PCKPackerTest, EncryptionIsRefusedWithoutWritingAnEntry) {
-	write_file(dir / "f.bin", "data");
+TEST_F(PCKPackerTest, EncryptedFilesKeepTheirPlainSizeAndDigest) {
+	const std::string plain = "secret level data, 37 bytes of it...";
+	write_file(dir / "plain.bin", plain);
+	write_file(dir / "open.bin", "in the clear");
 	Ref<PCKPacker> packer = memnew(PCKPacker);
-	ASSERT_EQ(packer->pck_start(dir.str("enc.pck")), OK);
-	ErrorCapture ec;
-	EXPECT_EQ(packer->add_file("f.bin", dir.str("f.bin"), true), ERR_CANT_CREATE);
-	ASSERT_FALSE(ec.empty());
-	EXPECT_EQ(ec.last().error, "Condition \"fae.is_null()\" is true. Returning: ERR_CANT_CREATE");
+	ASSERT_EQ(packer->pck_start(dir.str("enc.pck"), 8), OK);
+	ASSERT_EQ(packer->add_file("secret.bin", dir.str("plain.bin"), true), OK);
+	ASSERT_EQ(packer->add_file("open.bin", dir.str("open.bin")), OK);
 	ASSERT_EQ(packer->flush(), OK);
-	EXPECT_TRUE(packer_directory(read_file(dir / "enc.pck")).empty());
+
+	const std::string bytes = read_file(dir / "enc.pck");
+	const std::vector<WrittenEntry> entries = packer_directory(bytes);
+	ASSERT_EQ(entries.size(), 2u);
+	EXPECT_EQ(entries[0].flags, uint32_t(PACK_FILE_FLAG_ENCRYPTED));
+	EXPECT_EQ(entries[0].size, plain.size());
+	EXPECT_EQ(entries[0].md5, pack_test_md5(plain));
+	// Digest, length and IV, then the plain size rounded up to whole blocks.
+	EXPECT_EQ(entries[1].offset - entries[0].offset, 40u + 48u);
+	EXPECT_EQ(bytes.find(plain), std::string::npos);
+
+	ASSERT_EQ(packs->add_pack(dir.str("enc.pck"), false, 0), OK);
+	EXPECT_TRUE(packs->get_file_record("secret.bin")->encrypted);
+	EXPECT_EQ(read_all("res://secret.bin"), plain);
+	EXPECT_EQ(FileAccess::open("res://secret.bin", FileAccess::READ)->get_length(), plain.size());
+	EXPECT_EQ(read_all("res://open.bin"), "in the clear");
+}
+
+TEST_F(PCKPackerTest, EncryptedPacksNeedTheKeyTheyWereMadeWith) {
+	const std::string key_text(64, 'c');
+	write_file(dir / "f.bin", "payload");
+	Ref<PCKPacker> packer = memnew(PCKPacker);
+	ASSERT_EQ(packer->pck_start(dir.str("both.pck"), 32, String(key_text.c_str()), true), OK);
+	ASSERT_EQ(packer->add_file("a/f.bin", dir.str("f.bin"), true), OK);
+	ASSERT_EQ(packer->add_file_removal("gone.txt"), OK);
+	ASSERT_EQ(packer->flush(), OK);
+
+	const std::string bytes = read_file(dir / "both.pck");
+	EXPECT_EQ(packer_le32(bytes, 20), uint32_t(PACK_FLAG_RELATIVE_FILE_BASE | PACK_FLAG_ENCRYPTED_DIRECTORY));
+	// The count stays readable; the entries are not.
+	EXPECT_EQ(packer_le32(bytes, size_t(packer_le64(bytes, 32))), 2u);
+	EXPECT_EQ(bytes.find("a/f.bin"), std::string::npos);
+
+	// Read with the default key of zeros: refused, and nothing registered.
+	{
+		ErrorCapture ec;
+		EXPECT_EQ(packs->add_pack(dir.str("both.pck"), false, 0), ERR_FILE_UNRECOGNIZED);
+		ASSERT_FALSE(ec.empty());
+		EXPECT_EQ(ec.last().message, "Can't open encrypted pack directory.");
+		EXPECT_FALSE(packs->has_path("a/f.bin"));
+	}
+
+	ASSERT_EQ(ScriptEncryptionKey::set_from_hex(key_text.c_str(), "test"), OK);
+	ASSERT_EQ(packs->add_pack(dir.str("both.pck"), false, 0), OK);
+	EXPECT_EQ(read_all("res://a/f.bin"), "payload");
+
+	// A key changed after loading: the file's own data no longer open.
+	ScriptEncryptionKey::reset();
+	ErrorCapture ec;
+	Error err = OK;
+	EXPECT_TRUE(FileAccess::open("res://a/f.bin", FileAccess::READ, &err).is_null());
+	EXPECT_EQ(err, ERR_FILE_CANT_OPEN);
+	ASSERT_FALSE(ec.empty());
+	EXPECT_EQ(ec.last().message, "Can't open encrypted pack-referenced file '" + utf8_of(dir.str("both.pck")) + "'.");
+
+	// Cut anywhere in the encrypted directory, the pack is refused without registering.
+	ASSERT_EQ(ScriptEncryptionKey::set_from_hex(key_text.c_str(), "test"), OK);
+	for (size_t cut = size_t(packer_le64(bytes, 32)); cut < bytes.size(); cut++) {
+		SCOPED_TRACE(cut);
+		packs = std::make_unique<PackedData>();
+		ErrorCapture cut_ec;
+		EXPECT_NE(packs->add_pack(put("cut.pck", bytes.substr(0, cut)), false, 0), OK);
+		EXPECT_FALSE(packs->has_path("a/f.bin"));
+	}
+	ScriptEncryptionKey::reset();
 }
 
 TEST_F(PCKPackerTest, ScriptsCreatePackersAndCallThemByName) {
