@@ -5,6 +5,7 @@
 #include "core/io/file_access_encrypted.h"
 #include "core/os/memory.h"
 #include "core/templates/hashfuncs.h"
+#include "core/templates/local_vector.h"
 #include "core/variant/variant.h"
 #include "core/version.h"
 
@@ -63,13 +64,19 @@ PackedData::~PackedData() {
 }
 
 void PackedData::_free_packed_dirs(PackedDir *p_dir) {
-	if (!p_dir) {
-		return;
+	// With a stack of its own: a pack can nest directories as deep as its paths are long.
+	LocalVector<PackedDir *> pending;
+	if (p_dir) {
+		pending.push_back(p_dir);
 	}
-	for (const auto &E : p_dir->subdirs) {
-		_free_packed_dirs(E.value);
+	while (!pending.is_empty()) {
+		PackedDir *dir = pending[pending.size() - 1];
+		pending.resize(pending.size() - 1);
+		for (const auto &E : dir->subdirs) {
+			pending.push_back(E.value);
+		}
+		memdelete(dir);
 	}
-	memdelete(p_dir);
 }
 
 void PackedData::add_pack_source(PackSource *p_source) {

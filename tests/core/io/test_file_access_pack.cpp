@@ -538,3 +538,17 @@ TEST_F(PackTest, ResourceDirectoriesListThePackOnceInstalled) {
 	EXPECT_TRUE(DirAccess::exists("res://a/c"));
 	EXPECT_FALSE(DirAccess::exists("res://a/b.png"));
 }
+
+TEST_F(PackTest, DeeplyNestedPathsAreRegisteredAndFreed) {
+	std::string deep;
+	for (int i = 0; i < 100000; i++) {
+		deep += "d/";
+	}
+	deep += "leaf.txt";
+	ASSERT_EQ(packs->add_pack(put("deep.pck", make_test_pack({}, { { deep, "bottom" } })), false, 0), OK);
+	EXPECT_EQ(read_all(String::utf8(("res://" + deep).c_str())), "bottom");
+	Ref<DirAccess> d = packs->try_open_directory(String::utf8(("res://" + deep.substr(0, deep.size() - 9)).c_str()));
+	ASSERT_TRUE(d.is_valid());
+	EXPECT_EQ(listing(d), std::vector<std::string>{ "leaf.txt" });
+	packs.reset(); // Frees 100,000 levels without running out of stack.
+}
