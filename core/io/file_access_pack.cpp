@@ -444,6 +444,76 @@ void PackedSourceDirectory::add_directory(const String &p_path, bool p_replace_f
 	}
 }
 
+// ---- Entries of containers ----
+
+Error FileAccessPackedEntry::resize(int64_t p_length) {
+	UNUSED(p_length);
+	return ERR_UNAVAILABLE;
+}
+
+void FileAccessPackedEntry::flush() {
+	FAIL_ALWAYS();
+}
+
+bool FileAccessPackedEntry::store_buffer(const uint8_t *p_src, uint64_t p_length) {
+	UNUSED(p_src);
+	UNUSED(p_length);
+	FAIL_ALWAYS_V(false);
+}
+
+bool FileAccessPackedEntry::file_exists(const String &p_name) {
+	UNUSED(p_name);
+	return false;
+}
+
+uint64_t FileAccessPackedEntry::_get_modified_time(const String &p_file) {
+	UNUSED(p_file);
+	return 0;
+}
+
+uint64_t FileAccessPackedEntry::_get_access_time(const String &p_file) {
+	UNUSED(p_file);
+	return 0;
+}
+
+int64_t FileAccessPackedEntry::_get_size(const String &p_file) {
+	UNUSED(p_file);
+	return -1;
+}
+
+uint32_t FileAccessPackedEntry::_get_unix_permissions(const String &p_file) {
+	UNUSED(p_file);
+	return 0;
+}
+
+Error FileAccessPackedEntry::_set_unix_permissions(const String &p_file, uint32_t p_permissions) {
+	UNUSED(p_file);
+	UNUSED(p_permissions);
+	return FAILED;
+}
+
+bool FileAccessPackedEntry::_get_hidden_attribute(const String &p_file) {
+	UNUSED(p_file);
+	return false;
+}
+
+Error FileAccessPackedEntry::_set_hidden_attribute(const String &p_file, bool p_hidden) {
+	UNUSED(p_file);
+	UNUSED(p_hidden);
+	return ERR_UNAVAILABLE;
+}
+
+bool FileAccessPackedEntry::_get_read_only_attribute(const String &p_file) {
+	UNUSED(p_file);
+	return false;
+}
+
+Error FileAccessPackedEntry::_set_read_only_attribute(const String &p_file, bool p_ro) {
+	UNUSED(p_file);
+	UNUSED(p_ro);
+	return ERR_UNAVAILABLE;
+}
+
 // ---- FileAccessPack ----
 
 FileAccessPack::FileAccessPack(const String &p_path, const PackedData::PackedFile &p_file) :
@@ -514,28 +584,8 @@ uint64_t FileAccessPack::get_buffer(uint8_t *p_dst, uint64_t p_length) const {
 	return read;
 }
 
-Error FileAccessPack::resize(int64_t p_length) {
-	UNUSED(p_length);
-	return ERR_UNAVAILABLE;
-}
-
-void FileAccessPack::flush() {
-	FAIL_ALWAYS();
-}
-
-bool FileAccessPack::store_buffer(const uint8_t *p_src, uint64_t p_length) {
-	UNUSED(p_src);
-	UNUSED(p_length);
-	FAIL_ALWAYS_V(false);
-}
-
 void FileAccessPack::close() {
 	source_file = Ref<FileAccess>();
-}
-
-bool FileAccessPack::file_exists(const String &p_name) {
-	UNUSED(p_name);
-	return false;
 }
 
 Error FileAccessPack::reopen(const String &p_path, int p_mode_flags) {
@@ -546,54 +596,6 @@ Error FileAccessPack::open_internal(const String &p_path, int p_mode_flags) {
 	UNUSED(p_path);
 	UNUSED(p_mode_flags);
 	FAIL_ALWAYS_V_MSG(ERR_UNAVAILABLE, "Can't open pack-referenced file.");
-}
-
-uint64_t FileAccessPack::_get_modified_time(const String &p_file) {
-	UNUSED(p_file);
-	return 0;
-}
-
-uint64_t FileAccessPack::_get_access_time(const String &p_file) {
-	UNUSED(p_file);
-	return 0;
-}
-
-int64_t FileAccessPack::_get_size(const String &p_file) {
-	UNUSED(p_file);
-	return -1;
-}
-
-uint32_t FileAccessPack::_get_unix_permissions(const String &p_file) {
-	UNUSED(p_file);
-	return 0;
-}
-
-Error FileAccessPack::_set_unix_permissions(const String &p_file, uint32_t p_permissions) {
-	UNUSED(p_file);
-	UNUSED(p_permissions);
-	return FAILED;
-}
-
-bool FileAccessPack::_get_hidden_attribute(const String &p_file) {
-	UNUSED(p_file);
-	return false;
-}
-
-Error FileAccessPack::_set_hidden_attribute(const String &p_file, bool p_hidden) {
-	UNUSED(p_file);
-	UNUSED(p_hidden);
-	return ERR_UNAVAILABLE;
-}
-
-bool FileAccessPack::_get_read_only_attribute(const String &p_file) {
-	UNUSED(p_file);
-	return false;
-}
-
-Error FileAccessPack::_set_read_only_attribute(const String &p_file, bool p_ro) {
-	UNUSED(p_file);
-	UNUSED(p_ro);
-	return ERR_UNAVAILABLE;
 }
 
 // ---- DirAccessPack ----

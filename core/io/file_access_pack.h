@@ -164,9 +164,32 @@ public:
 	void add_directory(const String &p_path, bool p_replace_files);
 };
 
+/// What the read-only files of a container's entries (pack files, ZIP entries) share: writes
+/// and resizing are refused, and the attribute queries answer as for a file with none.
+class FileAccessPackedEntry : public FileAccess {
+public:
+	Error resize(int64_t p_length) override;
+	void flush() override;
+	bool store_buffer(const uint8_t *p_src, uint64_t p_length) override;
+	bool file_exists(const String &p_name) override;
+
+	using FileAccess::store_buffer;
+
+protected:
+	uint64_t _get_modified_time(const String &p_file) override;
+	uint64_t _get_access_time(const String &p_file) override;
+	int64_t _get_size(const String &p_file) override;
+	uint32_t _get_unix_permissions(const String &p_file) override;
+	Error _set_unix_permissions(const String &p_file, uint32_t p_permissions) override;
+	bool _get_hidden_attribute(const String &p_file) override;
+	Error _set_hidden_attribute(const String &p_file, bool p_hidden) override;
+	bool _get_read_only_attribute(const String &p_file) override;
+	Error _set_read_only_attribute(const String &p_file, bool p_ro) override;
+};
+
 /// A read-only file of a pack (or a loose file a pack lists). A handle whose data could not
 /// be reached is still handed out, closed: reads then report "File must be opened before use.".
-class FileAccessPack : public FileAccess {
+class FileAccessPack : public FileAccessPackedEntry {
 public:
 	FileAccessPack(const String &p_path, const PackedData::PackedFile &p_file);
 
@@ -178,27 +201,13 @@ public:
 	bool eof_reached() const override { return eof; }
 	uint64_t get_buffer(uint8_t *p_dst, uint64_t p_length) const override;
 	Error get_error() const override { return eof ? ERR_FILE_EOF : OK; }
-	Error resize(int64_t p_length) override;
-	void flush() override;
-	bool store_buffer(const uint8_t *p_src, uint64_t p_length) override;
 	void close() override;
-	bool file_exists(const String &p_name) override;
 	Error reopen(const String &p_path, int p_mode_flags) override;
 
 	using FileAccess::get_buffer;
-	using FileAccess::store_buffer;
 
 protected:
 	Error open_internal(const String &p_path, int p_mode_flags) override;
-	uint64_t _get_modified_time(const String &p_file) override;
-	uint64_t _get_access_time(const String &p_file) override;
-	int64_t _get_size(const String &p_file) override;
-	uint32_t _get_unix_permissions(const String &p_file) override;
-	Error _set_unix_permissions(const String &p_file, uint32_t p_permissions) override;
-	bool _get_hidden_attribute(const String &p_file) override;
-	Error _set_hidden_attribute(const String &p_file, bool p_hidden) override;
-	bool _get_read_only_attribute(const String &p_file) override;
-	Error _set_read_only_attribute(const String &p_file, bool p_ro) override;
 
 private:
 	PackedData::PackedFile file_info;

@@ -44,13 +44,7 @@ static ZPOS64_T _zip_pack_tell(voidpf p_opaque, voidpf p_stream) {
 static long _zip_pack_seek(voidpf p_opaque, voidpf p_stream, ZPOS64_T p_offset, int p_origin) {
 	UNUSED(p_opaque);
 	const Ref<FileAccess> &f = *static_cast<Ref<FileAccess> *>(p_stream);
-	uint64_t target = p_offset;
-	if (p_origin == ZLIB_FILEFUNC_SEEK_CUR) {
-		target = f->get_position() + p_offset;
-	} else if (p_origin == ZLIB_FILEFUNC_SEEK_END) {
-		target = f->get_length() + p_offset;
-	}
-	f->seek(target);
+	f->seek(zipio_seek_target(f, p_offset, p_origin));
 	return 0;
 }
 
@@ -341,72 +335,4 @@ Error FileAccessZip::get_error() const {
 		return ERR_UNCONFIGURED;
 	}
 	return eof_reached() ? ERR_FILE_EOF : OK;
-}
-
-Error FileAccessZip::resize(int64_t p_length) {
-	UNUSED(p_length);
-	return ERR_UNAVAILABLE;
-}
-
-void FileAccessZip::flush() {
-	FAIL_ALWAYS();
-}
-
-bool FileAccessZip::store_buffer(const uint8_t *p_src, uint64_t p_length) {
-	UNUSED(p_src);
-	UNUSED(p_length);
-	FAIL_ALWAYS_V(false);
-}
-
-bool FileAccessZip::file_exists(const String &p_name) {
-	UNUSED(p_name);
-	return false;
-}
-
-uint64_t FileAccessZip::_get_modified_time(const String &p_file) {
-	UNUSED(p_file);
-	return 0;
-}
-
-uint64_t FileAccessZip::_get_access_time(const String &p_file) {
-	UNUSED(p_file);
-	return 0;
-}
-
-int64_t FileAccessZip::_get_size(const String &p_file) {
-	UNUSED(p_file);
-	return -1;
-}
-
-uint32_t FileAccessZip::_get_unix_permissions(const String &p_file) {
-	UNUSED(p_file);
-	return 0;
-}
-
-Error FileAccessZip::_set_unix_permissions(const String &p_file, uint32_t p_permissions) {
-	UNUSED(p_file);
-	UNUSED(p_permissions);
-	return FAILED;
-}
-
-bool FileAccessZip::_get_hidden_attribute(const String &p_file) {
-	UNUSED(p_file);
-	return false;
-}
-
-Error FileAccessZip::_set_hidden_attribute(const String &p_file, bool p_hidden) {
-	UNUSED(p_file);
-	UNUSED(p_hidden);
-	return ERR_UNAVAILABLE;
-}
-
-bool FileAccessZip::_get_read_only_attribute(const String &p_file) {
-	UNUSED(p_file);
-	return false;
-}
-
-Error FileAccessZip::_set_read_only_attribute(const String &p_file, bool p_ro) {
-	UNUSED(p_file);
-	UNUSED(p_ro);
-	return ERR_UNAVAILABLE;
 }

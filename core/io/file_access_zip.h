@@ -50,7 +50,7 @@ private:
 };
 
 /// A read-only file inside a ZIP archive. Positions and lengths are those of the inflated data.
-class FileAccessZip : public FileAccess {
+class FileAccessZip : public FileAccessPackedEntry {
 public:
 	FileAccessZip(const String &p_path, const PackedData::PackedFile &p_file);
 	~FileAccessZip() override;
@@ -63,26 +63,12 @@ public:
 	bool eof_reached() const override;
 	uint64_t get_buffer(uint8_t *p_dst, uint64_t p_length) const override;
 	Error get_error() const override;
-	Error resize(int64_t p_length) override;
-	void flush() override;
-	bool store_buffer(const uint8_t *p_src, uint64_t p_length) override;
 	void close() override;
-	bool file_exists(const String &p_name) override;
 
 	using FileAccess::get_buffer;
-	using FileAccess::store_buffer;
 
 protected:
 	Error open_internal(const String &p_path, int p_mode_flags) override;
-	uint64_t _get_modified_time(const String &p_file) override;
-	uint64_t _get_access_time(const String &p_file) override;
-	int64_t _get_size(const String &p_file) override;
-	uint32_t _get_unix_permissions(const String &p_file) override;
-	Error _set_unix_permissions(const String &p_file, uint32_t p_permissions) override;
-	bool _get_hidden_attribute(const String &p_file) override;
-	Error _set_hidden_attribute(const String &p_file, bool p_hidden) override;
-	bool _get_read_only_attribute(const String &p_file) override;
-	Error _set_read_only_attribute(const String &p_file, bool p_ro) override;
 
 private:
 	void *zip_handle = nullptr; // minizip's unzFile.

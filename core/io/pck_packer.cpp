@@ -83,6 +83,16 @@ Error PCKPacker::pck_start(const String &p_pack_path, int p_alignment, const Str
 	return OK;
 }
 
+Error PCKPacker::_open_encrypting(Ref<FileAccessEncrypted> &r_fae) {
+	Ref<FileAccessEncrypted> fae;
+	fae.instantiate();
+	FAIL_IF_V(fae.is_null(), ERR_CANT_CREATE);
+	const Error err = fae->open_and_parse(file, key, FileAccessEncrypted::MODE_WRITE, false);
+	FAIL_IF_V(err != OK, ERR_CANT_CREATE);
+	r_fae = fae;
+	return OK;
+}
+
 bool PCKPacker::_pad() {
 	const uint64_t position = file->get_position();
 	const uint64_t rest = position % uint64_t(alignment);
@@ -115,10 +125,10 @@ Error PCKPacker::add_file(const String &p_target_path, const String &p_source_pa
 	bool written = true;
 	if (p_encrypt) {
 		Ref<FileAccessEncrypted> fae;
-		fae.instantiate();
-		FAIL_IF_V(fae.is_null(), ERR_CANT_CREATE);
-		const Error err = fae->open_and_parse(file, key, FileAccessEncrypted::MODE_WRITE, false);
-		FAIL_IF_V(err != OK, ERR_CANT_CREATE);
+		const Error err = _open_encrypting(fae);
+		if (err != OK) {
+			return err;
+		}
 		written = fae->store_buffer(data);
 		fae->close();
 		// Back to the end of what the writer stored.
@@ -156,10 +166,10 @@ Error PCKPacker::flush(bool p_verbose) {
 	Ref<FileAccess> target = file;
 	if (encrypt_directory) {
 		Ref<FileAccessEncrypted> fae;
-		fae.instantiate();
-		FAIL_IF_V(fae.is_null(), ERR_CANT_CREATE);
-		const Error err = fae->open_and_parse(file, key, FileAccessEncrypted::MODE_WRITE, false);
-		FAIL_IF_V(err != OK, ERR_CANT_CREATE);
+		const Error err = _open_encrypting(fae);
+		if (err != OK) {
+			return err;
+		}
 		target = fae;
 	}
 

@@ -17,6 +17,8 @@
 #include "core/string/ustring.h"
 #include "core/templates/vector.h"
 
+class FileAccessEncrypted;
+
 class PCKPacker : public RefCounted {
 	NMCLASS(PCKPacker, RefCounted);
 
@@ -49,6 +51,8 @@ private:
 
 	// Writes zeros up to the next multiple of the alignment; false when a write failed.
 	bool _pad();
+	// An encrypting writer over the pack at its position, without the magic, with a random IV.
+	Error _open_encrypting(Ref<FileAccessEncrypted> &r_fae);
 
 	Ref<FileAccess> file;
 	String pack_path;

@@ -86,22 +86,21 @@ long zipio_tell(void *p_opaque, void *p_stream) {
 	return long((*fa)->get_position());
 }
 
-// The absolute position a minizip seek asks for.
-static uint64_t _zip_seek_target(const Ref<FileAccess> &p_file, int64_t p_offset, int p_origin) {
+uint64_t zipio_seek_target(const Ref<FileAccess> &p_file, uint64_t p_offset, int p_origin) {
 	switch (p_origin) {
 		case ZLIB_FILEFUNC_SEEK_CUR:
-			return p_file->get_position() + uint64_t(p_offset);
+			return p_file->get_position() + p_offset;
 		case ZLIB_FILEFUNC_SEEK_END:
-			return p_file->get_length() + uint64_t(p_offset);
+			return p_file->get_length() + p_offset;
 		default:
-			return uint64_t(p_offset);
+			return p_offset;
 	}
 }
 
 long zipio_seek(void *p_opaque, void *p_stream, uLong p_offset, int p_origin) {
 	UNUSED(p_stream);
 	ZIPIO_CHECK(p_opaque, 0);
-	(*fa)->seek(_zip_seek_target(*fa, int64_t(p_offset), p_origin));
+	(*fa)->seek(zipio_seek_target(*fa, p_offset, p_origin));
 	return 0;
 }
 

@@ -18,6 +18,10 @@
 /// library's error.
 int unzSeekCurrentFile(unzFile p_file, int p_pos);
 
+/// The absolute position a minizip seek asks for: from the start, from the current position
+/// (ZLIB_FILEFUNC_SEEK_CUR) or from the end (ZLIB_FILEFUNC_SEEK_END).
+uint64_t zipio_seek_target(const Ref<FileAccess> &p_file, uint64_t p_offset, int p_origin);
+
 // ---- The general table: the caller owns the Ref that serves as opaque pointer and stream ----
 
 void *zipio_open(void *p_opaque, const char *p_fname, int p_mode);
