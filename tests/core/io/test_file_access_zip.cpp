@@ -8,6 +8,8 @@
 
 #include <zlib.h>
 
+#include <set>
+
 namespace {
 
 struct TestZipEntry {
@@ -196,7 +198,26 @@ TEST_F(ZipTest, ZipFilesAreReadOnly) {
 TEST_F(ZipTest, TruncatedArchivesAreCorruptAndRegisterNothing) {
 	ASSERT_TRUE(write_test_zip(dir / "whole.zip", { { "a.txt", zip_long_text() }, { "b.txt", "bbb", false } }));
 	const std::string whole = read_file(dir / "whole.zip");
-	for (size_t cut = 1; cut < whole.size(); cut += (cut < 64 || cut > whole.size() - 128) ? 1 : 97) {
+	// Every byte of the first local header and of the central directory with the end record;
+	// in between, each record's start and its neighbours, and a stride through the data.
+	std::set<size_t> cuts;
+	const size_t central = whole.find(std::string("PK\1\2", 4));
+	ASSERT_NE(central, std::string::npos);
+	for (size_t cut = 1; cut < whole.size(); cut++) {
+		if (cut < 64 || cut >= central || cut % 97 == 0) {
+			cuts.insert(cut);
+		}
+	}
+	for (const char *signature : { "PK\3\4", "PK\7\10" }) {
+		for (size_t at = whole.find(signature); at != std::string::npos; at = whole.find(signature, at + 1)) {
+			for (size_t cut : { at - 1, at, at + 1, at + 30, at + 31 }) {
+				if (cut > 0 && cut < whole.size()) {
+					cuts.insert(cut);
+				}
+			}
+		}
+	}
+	for (size_t cut : cuts) {
 		SCOPED_TRACE(cut);
 		packs = std::make_unique<PackedData>();
 		packs->add_pack_source(ZipArchive::get_singleton());
