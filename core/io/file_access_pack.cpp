@@ -430,6 +430,11 @@ Ref<FileAccess> PackedSourceDirectory::get_file(const String &p_path, PackedData
 }
 
 void PackedSourceDirectory::add_directory(const String &p_path, bool p_replace_files) {
+	Vector<String> chain;
+	_add_directory(p_path, p_replace_files, chain);
+}
+
+void PackedSourceDirectory::_add_directory(const String &p_path, bool p_replace_files, Vector<String> &r_chain) {
 	Ref<DirAccess> da = DirAccess::open(p_path);
 	if (da.is_null()) {
 		return;
@@ -439,9 +444,25 @@ void PackedSourceDirectory::add_directory(const String &p_path, bool p_replace_f
 	for (const String &file : da->get_files()) {
 		PackedData::get_singleton()->add_path(p_path, p_path.path_join(file), 0, 0, zero_md5, this, p_replace_files, false, false);
 	}
+	r_chain.push_back(p_path);
 	for (const String &sub_dir : da->get_directories()) {
-		add_directory(p_path.path_join(sub_dir), p_replace_files);
+		const String sub_path = p_path.path_join(sub_dir);
+		// A link back into the walk would make it endless.
+		bool loops = false;
+		if (da->is_link(sub_dir)) {
+			for (const String &ancestor : r_chain) {
+				if (da->is_equivalent(sub_path, ancestor)) {
+					PRINT_ERROR(vformat("The folder link '%s' leads back into '%s'; it is skipped.", sub_path, ancestor));
+					loops = true;
+					break;
+				}
+			}
+		}
+		if (!loops) {
+			_add_directory(sub_path, p_replace_files, r_chain);
+		}
 	}
+	r_chain.remove_at(r_chain.size() - 1);
 }
 
 // ---- Entries of containers ----

@@ -160,8 +160,12 @@ public:
 	bool try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset, Error *r_error = nullptr) override;
 	Ref<FileAccess> get_file(const String &p_path, PackedData::PackedFile *p_file) override;
 
-	/// Registers the folder's files, hidden ones included, and its subfolders recursively.
+	/// Registers the folder's files, hidden ones included, and its subfolders recursively. A
+	/// folder link that leads back into a folder being walked is skipped (reported).
 	void add_directory(const String &p_path, bool p_replace_files);
+
+private:
+	void _add_directory(const String &p_path, bool p_replace_files, Vector<String> &r_chain);
 };
 
 /// What the read-only files of a container's entries (pack files, ZIP entries) share: writes

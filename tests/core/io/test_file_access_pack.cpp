@@ -322,6 +322,25 @@ TEST_F(PackTest, ProjectFolderSourceTakesOnlyResAndItsWholeTree) {
 	EXPECT_EQ(read_all("res://sub/deeper/leaf.txt"), "leaf");
 }
 
+TEST_F(PackTest, ProjectFolderLinksBackIntoTheWalkAreSkipped) {
+	std::filesystem::create_directories(dir / "project/a/b");
+	write_file(dir / "project/a/b/file.txt", "f");
+	std::filesystem::create_directory_symlink(dir / "project/a", dir / "project/a/b/up");
+	std::filesystem::create_directory_symlink(dir / "project/a/b", dir / "project/side");
+	packs->add_pack_source(memnew(PackedSourceDirectory));
+
+	ErrorCapture ec;
+	ASSERT_EQ(packs->add_pack("res://", false, 0), OK);
+	ASSERT_EQ(ec.count(), 2u);
+	EXPECT_EQ(ec[0].error, "The folder link 'res://a/b/up' leads back into 'res://a'; it is skipped.");
+	// Through the second link the loop is one folder longer, and stopped as well.
+	EXPECT_EQ(ec[1].error, "The folder link 'res://side/up/b/up' leads back into 'res://side/up'; it is skipped.");
+	EXPECT_TRUE(packs->has_path("res://a/b/file.txt"));
+	// A link elsewhere in the tree is walked like a folder.
+	EXPECT_EQ(read_all("res://side/file.txt"), "f");
+	EXPECT_FALSE(packs->has_directory("res://a/b/up"));
+}
+
 TEST_F(PackTest, KeysHashAsTheFormatSays) {
 	// MD5("a/b.png") = 5b9fb6bd93a8f7dd7b1d8d0b2b03d59b... is read as two little-endian words.
 	const Vector<uint8_t> digest = String("a/b.png").md5_buffer();
