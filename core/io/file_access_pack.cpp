@@ -365,8 +365,10 @@ bool PackedSourcePCK::try_open_pack(const String &p_path, bool p_replace_files, 
 		if (path_length > 0 && dir_reader->get_buffer(path_bytes.ptrw(), path_length) != path_length) {
 			PACK_CORRUPT(vformat("entry %d is cut short.", int64_t(i)));
 		}
-		const char *chars = reinterpret_cast<const char *>(path_bytes.ptr());
-		entry.path = String::utf8(chars, int(strnlen(chars, path_length)));
+		if (path_length > 0) {
+			const char *chars = reinterpret_cast<const char *>(path_bytes.ptr());
+			entry.path = String::utf8(chars, int(strnlen(chars, path_length)));
+		}
 		entry.offset = dir_reader->get_64();
 		entry.size = dir_reader->get_64();
 		if (dir_reader->get_buffer(entry.md5, 16) != 16) {

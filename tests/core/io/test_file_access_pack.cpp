@@ -145,7 +145,8 @@ TEST_F(PackTest, EmptyOrNegativeCountsGiveAnEmptyPack) {
 }
 
 TEST_F(PackTest, PathPaddingIsNotPartOfThePath) {
-	std::vector<TestPackEntry> entries = { { "ab", "x" }, { "exact.txt", "y", 0, 16 } };
+	// An empty path (no bytes at all) is read too; it names no file of the tree.
+	std::vector<TestPackEntry> entries = { { "ab", "x" }, { "exact.txt", "y", 0, 16 }, { "", "nameless" } };
 	const String pck = put("pad.pck", make_test_pack({}, entries));
 	ASSERT_EQ(packs->add_pack(pck, false, 0), OK);
 	EXPECT_EQ(read_all("res://ab"), "x");
