@@ -89,6 +89,11 @@ class MarshallsTestAbstract : public RefCounted {
 	NMCLASS(MarshallsTestAbstract, RefCounted);
 };
 
+// A class never registered, so nobody can create it by name (whatever other tests register).
+class MarshallsTestUnregistered : public RefCounted {
+	NMCLASS(MarshallsTestUnregistered, RefCounted);
+};
+
 // A chain of p_levels arrays, each holding the next; the innermost is empty.
 Array marshalls_nested_arrays(int p_levels) {
 	Array outer;
@@ -419,9 +424,8 @@ TEST(Marshalls, FullObjects) {
 		EXPECT_EQ(marshalls_decode(bytes, false).err, ERR_UNAUTHORIZED);
 	}
 	{
-		// A class nobody can create by name (RefCounted itself may be registered as creatable by
-		// tests that ran before in the same process).
-		Ref<MarshallsTestAbstract> plain;
+		// A class nobody can create by name.
+		Ref<MarshallsTestUnregistered> plain;
 		plain.instantiate();
 		ErrorCapture ec;
 		int len = 0;
