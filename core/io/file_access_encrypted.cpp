@@ -24,6 +24,34 @@ constexpr uint64_t FAE_HEADER_AFTER_MAGIC = 16 + 8 + 16;
 
 } // namespace
 
+Ref<FileAccess> FileAccess::open_encrypted(const String &p_path, ModeFlags p_mode_flags, const Vector<uint8_t> &p_key, const Vector<uint8_t> &p_iv) {
+	Ref<FileAccess> f = open(p_path, p_mode_flags, &last_file_open_error);
+	if (last_file_open_error != OK) {
+		return Ref<FileAccess>();
+	}
+	Ref<FileAccessEncrypted> fae;
+	fae.instantiate();
+	last_file_open_error = fae->open_and_parse(f, p_key, p_mode_flags == WRITE ? FileAccessEncrypted::MODE_WRITE : FileAccessEncrypted::MODE_READ, true, p_iv);
+	if (last_file_open_error != OK) {
+		return Ref<FileAccess>();
+	}
+	return fae;
+}
+
+Ref<FileAccess> FileAccess::open_encrypted_pass(const String &p_path, ModeFlags p_mode_flags, const String &p_pass) {
+	Ref<FileAccess> f = open(p_path, p_mode_flags, &last_file_open_error);
+	if (last_file_open_error != OK) {
+		return Ref<FileAccess>();
+	}
+	Ref<FileAccessEncrypted> fae;
+	fae.instantiate();
+	last_file_open_error = fae->open_and_parse_password(f, p_pass, p_mode_flags == WRITE ? FileAccessEncrypted::MODE_WRITE : FileAccessEncrypted::MODE_READ);
+	if (last_file_open_error != OK) {
+		return Ref<FileAccess>();
+	}
+	return fae;
+}
+
 FileAccessEncrypted::~FileAccessEncrypted() {
 	close();
 	_wipe_key();
@@ -139,13 +167,15 @@ Error FileAccessEncrypted::_read_payload(const Ref<FileAccess> &p_base) {
 }
 
 Error FileAccessEncrypted::open_and_parse_password(const Ref<FileAccess> &p_base, const String &p_key, Mode p_mode) {
-	const String cs = p_key.md5_text();
+	String cs = p_key.md5_text();
 	FAIL_IF_V(cs.length() != 32, ERR_INVALID_PARAMETER);
 	Vector<uint8_t> key_md5;
 	key_md5.resize(32);
 	for (int i = 0; i < 32; i++) {
 		key_md5.write[i] = uint8_t(cs[i]);
 	}
+	// Both are the key: wiped before their memory goes back.
+	CryptoCore::secure_zero(cs.ptrw(), 32 * sizeof(char32_t));
 	const Error err = open_and_parse(p_base, key_md5, p_mode, true);
 	CryptoCore::secure_zero(key_md5.ptrw(), 32);
 	return err;
@@ -163,7 +193,9 @@ void FileAccessEncrypted::close() {
 		const uint64_t padded = fae_padded_size(plain_size);
 		// Zero padding up to whole blocks, encrypted in place.
 		FAIL_IF(data.resize_initialized(int64_t(padded)) != OK);
-		memset(data.ptrw() + plain_size, 0, padded - plain_size);
+		if (padded > plain_size) {
+			memset(data.ptrw() + plain_size, 0, padded - plain_size);
+		}
 
 		if (use_magic) {
 			file->store_32(0x43454D4E);
@@ -175,7 +207,9 @@ void FileAccessEncrypted::close() {
 		CryptoCore::AESContext ctx;
 		ctx.set_encode_key(key, 256);
 		ctx.encrypt_cfb(padded, iv, data.ptr(), data.ptrw());
-		file->store_buffer(data.ptr(), padded);
+		if (padded > 0) {
+			file->store_buffer(data.ptr(), padded);
+		}
 		data.clear();
 	} else {
 		data.clear();
@@ -271,47 +305,6 @@ bool FileAccessEncrypted::store_buffer(const uint8_t *p_src, uint64_t p_length) 
 	return true;
 }
 
-bool FileAccessEncrypted::file_exists(const String &p_name) {
-	Ref<FileAccess> fa = FileAccess::open(p_name, FileAccess::READ);
-	return fa.is_valid();
-}
-
 Error FileAccessEncrypted::open_internal(const String &, int) {
 	return OK;
-}
-
-uint64_t FileAccessEncrypted::_get_modified_time(const String &p_file) {
-	return file.is_valid() ? FileAccess::get_modified_time(p_file) : 0;
-}
-
-uint64_t FileAccessEncrypted::_get_access_time(const String &p_file) {
-	return file.is_valid() ? FileAccess::get_access_time(p_file) : 0;
-}
-
-int64_t FileAccessEncrypted::_get_size(const String &p_file) {
-	return file.is_valid() ? FileAccess::get_size(p_file) : -1;
-}
-
-uint32_t FileAccessEncrypted::_get_unix_permissions(const String &p_file) {
-	return file.is_valid() ? FileAccess::get_unix_permissions(p_file) : 0;
-}
-
-Error FileAccessEncrypted::_set_unix_permissions(const String &p_file, uint32_t p_permissions) {
-	return file.is_valid() ? FileAccess::set_unix_permissions(p_file, p_permissions) : FAILED;
-}
-
-bool FileAccessEncrypted::_get_hidden_attribute(const String &p_file) {
-	return file.is_valid() ? FileAccess::get_hidden_attribute(p_file) : false;
-}
-
-Error FileAccessEncrypted::_set_hidden_attribute(const String &p_file, bool p_hidden) {
-	return file.is_valid() ? FileAccess::set_hidden_attribute(p_file, p_hidden) : FAILED;
-}
-
-bool FileAccessEncrypted::_get_read_only_attribute(const String &p_file) {
-	return file.is_valid() ? FileAccess::get_read_only_attribute(p_file) : false;
-}
-
-Error FileAccessEncrypted::_set_read_only_attribute(const String &p_file, bool p_ro) {
-	return file.is_valid() ? FileAccess::set_read_only_attribute(p_file, p_ro) : FAILED;
 }

@@ -14,9 +14,9 @@
 // The object keeps its own copy of the key and wipes it when it closes. One object is used by
 // one thread at a time; the random generator that writers share is guarded by a lock.
 
-#include "core/io/file_access.h"
+#include "core/io/file_access_layer.h"
 
-class FileAccessEncrypted : public FileAccess {
+class FileAccessEncrypted : public FileAccessLayer {
 public:
 	enum Mode : int32_t {
 		MODE_READ,
@@ -55,7 +55,6 @@ public:
 	bool store_buffer(const uint8_t *p_src, uint64_t p_length) override;
 	/// Writing: encrypts and writes everything to the base file. Then releases the base.
 	void close() override;
-	bool file_exists(const String &p_name) override;
 
 	using FileAccess::get_buffer;
 	using FileAccess::store_buffer;
@@ -66,15 +65,6 @@ public:
 protected:
 	/// Does nothing: an encrypted file is opened only through `open_and_parse`.
 	Error open_internal(const String &p_path, int p_mode_flags) override;
-	uint64_t _get_modified_time(const String &p_file) override;
-	uint64_t _get_access_time(const String &p_file) override;
-	int64_t _get_size(const String &p_file) override;
-	uint32_t _get_unix_permissions(const String &p_file) override;
-	Error _set_unix_permissions(const String &p_file, uint32_t p_permissions) override;
-	bool _get_hidden_attribute(const String &p_file) override;
-	Error _set_hidden_attribute(const String &p_file, bool p_hidden) override;
-	bool _get_read_only_attribute(const String &p_file) override;
-	Error _set_read_only_attribute(const String &p_file, bool p_ro) override;
 
 private:
 	Error _make_iv(const Vector<uint8_t> &p_iv);
