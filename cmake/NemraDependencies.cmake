@@ -75,3 +75,8 @@ set_target_properties(Nemra::compression PROPERTIES INTERFACE_LINK_LIBRARIES
 pkg_check_modules(NEMRA_BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 add_library(Nemra::brotlienc INTERFACE IMPORTED)
 set_target_properties(Nemra::brotlienc PROPERTIES INTERFACE_LINK_LIBRARIES PkgConfig::NEMRA_BROTLIENC)
+
+# minizip (libminizip-dev): ZIP archives mounted as packs, read through the engine's own files.
+pkg_check_modules(NEMRA_MINIZIP REQUIRED IMPORTED_TARGET minizip)
+add_library(Nemra::minizip INTERFACE IMPORTED)
+set_target_properties(Nemra::minizip PROPERTIES INTERFACE_LINK_LIBRARIES PkgConfig::NEMRA_MINIZIP)

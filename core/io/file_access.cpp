@@ -3,6 +3,7 @@
 #include "core/crypto/crypto_core.h"
 #include "core/errors/error_macros.h"
 #include "core/io/dir_access.h"
+#include "core/io/file_access_pack.h"
 #include "core/io/marshalls.h"
 #include "core/os/os.h"
 #include "core/variant/variant.h"
@@ -46,8 +47,32 @@ FileAccess::CreateFunc FileAccess::get_create_func(AccessType p_access) {
 	return create_func[p_access];
 }
 
+// The pack registry when it is to be asked, else null.
+static PackedData *_file_access_pack_registry() {
+	PackedData *packs = PackedData::get_singleton();
+	return packs && !packs->is_disabled() ? packs : nullptr;
+}
+
+// Whether the registry holds the path as a file or a directory.
+static bool _file_access_is_packed(const String &p_path) {
+	PackedData *packs = _file_access_pack_registry();
+	return packs && (packs->has_path(p_path) || packs->has_directory(p_path));
+}
+
 Ref<FileAccess> FileAccess::open(const String &p_path, int p_mode_flags, Error *r_error) {
-	// Resource packs, which a plain read would ask first, come with the pack registry.
+	if (!(p_mode_flags & (WRITE | BYPASS_PACK))) {
+		PackedData *packs = _file_access_pack_registry();
+		Ref<FileAccess> packed = packs ? packs->try_open_path(p_path) : Ref<FileAccess>();
+		if (packed.is_valid()) {
+			// A packed file whose data cannot be reached (reported by its source) is a failed
+			// open, not a closed handle handed out as a success.
+			const Error err = packed->is_open() ? OK : ERR_FILE_CANT_OPEN;
+			if (r_error) {
+				*r_error = err;
+			}
+			return err == OK ? packed : Ref<FileAccess>();
+		}
+	}
 	Ref<FileAccess> ret = create_for_path(p_path);
 	if (ret.is_null()) {
 		if (r_error) {
@@ -181,6 +206,10 @@ Error FileAccess::reopen(const String &p_path, int p_mode_flags) {
 // ---- Whole-path queries ----
 
 bool FileAccess::exists(const String &p_path) {
+	PackedData *packs = _file_access_pack_registry();
+	if (packs && packs->has_path(p_path)) {
+		return true;
+	}
 	Ref<FileAccess> f = create_for_path(p_path);
 	if (f.is_null()) {
 		return false;
@@ -194,46 +223,74 @@ bool FileAccess::exists(const String &p_path) {
 	FAIL_IF_V_MSG(f.is_null(), m_failed, vformat("Cannot create FileAccess for path '%s'.", m_path));
 
 uint64_t FileAccess::get_modified_time(const String &p_file) {
+	if (_file_access_is_packed(p_file)) {
+		return 0;
+	}
 	FILE_ACCESS_QUERY(p_file, 0);
 	return f->_get_modified_time(p_file);
 }
 
 uint64_t FileAccess::get_access_time(const String &p_file) {
+	if (_file_access_is_packed(p_file)) {
+		return 0;
+	}
 	FILE_ACCESS_QUERY(p_file, 0);
 	return f->_get_access_time(p_file);
 }
 
 int64_t FileAccess::get_size(const String &p_file) {
+	if (_file_access_is_packed(p_file)) {
+		const PackedData::PackedFile *record = PackedData::get_singleton()->get_file_record(p_file);
+		return record ? int64_t(record->size) : -1;
+	}
 	FILE_ACCESS_QUERY(p_file, -1);
 	return f->_get_size(p_file);
 }
 
 uint32_t FileAccess::get_unix_permissions(const String &p_file) {
+	if (_file_access_is_packed(p_file)) {
+		return 0;
+	}
 	FILE_ACCESS_QUERY(p_file, 0);
 	return f->_get_unix_permissions(p_file);
 }
 
 Error FileAccess::set_unix_permissions(const String &p_file, uint32_t p_permissions) {
+	if (_file_access_is_packed(p_file)) {
+		return ERR_UNAVAILABLE;
+	}
 	FILE_ACCESS_QUERY(p_file, ERR_CANT_CREATE);
 	return f->_set_unix_permissions(p_file, p_permissions);
 }
 
 bool FileAccess::get_hidden_attribute(const String &p_file) {
+	if (_file_access_is_packed(p_file)) {
+		return false;
+	}
 	FILE_ACCESS_QUERY(p_file, false);
 	return f->_get_hidden_attribute(p_file);
 }
 
 Error FileAccess::set_hidden_attribute(const String &p_file, bool p_hidden) {
+	if (_file_access_is_packed(p_file)) {
+		return ERR_UNAVAILABLE;
+	}
 	FILE_ACCESS_QUERY(p_file, ERR_CANT_CREATE);
 	return f->_set_hidden_attribute(p_file, p_hidden);
 }
 
 bool FileAccess::get_read_only_attribute(const String &p_file) {
+	if (_file_access_is_packed(p_file)) {
+		return false;
+	}
 	FILE_ACCESS_QUERY(p_file, false);
 	return f->_get_read_only_attribute(p_file);
 }
 
 Error FileAccess::set_read_only_attribute(const String &p_file, bool p_ro) {
+	if (_file_access_is_packed(p_file)) {
+		return ERR_UNAVAILABLE;
+	}
 	FILE_ACCESS_QUERY(p_file, ERR_CANT_CREATE);
 	return f->_set_read_only_attribute(p_file, p_ro);
 }
@@ -617,11 +674,11 @@ String FileAccess::get_as_utf8_string(bool p_skip_cr) const {
 	Vector<uint8_t> data;
 	const uint64_t length = get_length();
 	const uint64_t position = get_position();
-	const uint64_t remaining = length > position ? length - position : 0;
-	if (remaining > 0) {
-		FAIL_IF_V(data.resize(int64_t(remaining)) != OK, String());
-		const uint64_t read = get_buffer(data.ptrw(), remaining);
-		FAIL_IF_V(read != remaining, String());
+	const uint64_t len = length > position ? length - position : 0;
+	if (len > 0) {
+		FAIL_IF_V(data.resize(int64_t(len)) != OK, String());
+		const uint64_t r = get_buffer(data.ptrw(), len);
+		FAIL_IF_V(r != len, String());
 	}
 	String s;
 	// As in get_file_as_string: a text too long for a String is refused (reported), not cut.
