@@ -3,7 +3,7 @@
 #include "core/crypto/script_encryption_key.h"
 
 #include "core/object/class_db.h"
-#include "tests/core/io/bind_test_helpers.h"
+#include "tests/core/object/bound_method_helpers.h"
 #include "tests/core/io/pack_test_helpers.h"
 #include "tests/test_utils.h"
 
@@ -380,11 +380,11 @@ TEST_F(PCKPackerTest, ScriptsCreatePackersAndCallThemByName) {
 	(void)registered;
 	EXPECT_TRUE(ClassDB::can_instantiate("PCKPacker"));
 	EXPECT_TRUE(ClassDB::is_parent_class("PCKPacker", "RefCounted"));
-	expect_binds("PCKPacker", {
-									  { "pck_start", false, 4, { 32, String(packer_zero_key), false } },
-									  { "add_file", false, 3, { false } },
-									  { "add_file_removal", false, 1, {} },
-									  { "flush", false, 1, { false } },
+	expect_bound_methods("PCKPacker", {
+									  { "pck_start", 4, false, { 32, String(packer_zero_key), false } },
+									  { "add_file", 3, false, { false } },
+									  { "add_file_removal", 1, false, {} },
+									  { "flush", 1, false, { false } },
 							  });
 
 	write_file(dir / "f.bin", "by name");
