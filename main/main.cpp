@@ -1,5 +1,6 @@
 #include "main/main.h"
 
+#include "core/crypto/script_encryption_key.h"
 #include "core/version.h"
 
 #include <cstdio>
@@ -16,6 +17,11 @@ void Main::build_version_text(char *r_buffer, unsigned long p_size) {
 }
 
 int Main::setup(int p_argc, char *p_argv[]) {
+	// The pack key is needed before any pack opens, long before the project settings exist:
+	// the environment first, then the command line, which wins.
+	if (ScriptEncryptionKey::setup_from_environment() != OK || ScriptEncryptionKey::setup_from_command_line(p_argc, p_argv) != OK) {
+		return 1;
+	}
 	for (int i = 1; i < p_argc; i++) {
 		if (strcmp(p_argv[i], "--version") == 0) {
 			char text[128];

@@ -4,11 +4,17 @@
 #include "core/string/ustring.h"
 #include "core/templates/local_vector.h"
 
+#include <mbedtls/aes.h>
 #include <mbedtls/base64.h>
+#include <mbedtls/ctr_drbg.h>
+#include <mbedtls/entropy.h>
 #include <mbedtls/md5.h>
+#include <mbedtls/platform_util.h>
 #include <mbedtls/sha1.h>
 #include <mbedtls/sha256.h>
 #include <mbedtls/version.h>
+
+#include <cstdio>
 
 // mbedTLS 2.x names the status-returning forms *_ret; 3.x gave those names to the plain forms.
 #if MBEDTLS_VERSION_MAJOR < 3
@@ -146,6 +152,117 @@ Error CryptoCore::SHA256Context::finish(uint8_t r_hash[32]) {
 		return FAILED;
 	}
 	return crypto_status(NEMRA_MBEDTLS_RET(mbedtls_sha256_finish)(static_cast<mbedtls_sha256_context *>(ctx), r_hash));
+}
+
+// AESContext
+
+CryptoCore::AESContext::AESContext() {
+	mbedtls_aes_context *aes_ctx = memnew(mbedtls_aes_context);
+	if (aes_ctx) {
+		mbedtls_aes_init(aes_ctx);
+	}
+	ctx = aes_ctx;
+}
+
+CryptoCore::AESContext::~AESContext() {
+	if (ctx) {
+		mbedtls_aes_context *aes_ctx = static_cast<mbedtls_aes_context *>(ctx);
+		mbedtls_aes_free(aes_ctx); // Wipes the key schedule.
+		memdelete(aes_ctx);
+	}
+}
+
+Error CryptoCore::AESContext::set_encode_key(const uint8_t *p_key, size_t p_bits) {
+	FAIL_IF_NULL_V(ctx, FAILED);
+	if (!p_key) {
+		return FAILED;
+	}
+	return crypto_status(mbedtls_aes_setkey_enc(static_cast<mbedtls_aes_context *>(ctx), p_key, static_cast<unsigned int>(p_bits)));
+}
+
+Error CryptoCore::AESContext::encrypt_cfb(size_t p_length, uint8_t p_iv[16], const uint8_t *p_src, uint8_t *p_dst) {
+	FAIL_IF_NULL_V(ctx, FAILED);
+	if (!p_iv || !crypto_input_valid(p_src, p_length) || (!p_dst && p_length > 0)) {
+		return FAILED;
+	}
+	size_t iv_off = 0;
+	return crypto_status(mbedtls_aes_crypt_cfb128(static_cast<mbedtls_aes_context *>(ctx), MBEDTLS_AES_ENCRYPT, p_length, &iv_off, p_iv, p_src, p_dst));
+}
+
+Error CryptoCore::AESContext::decrypt_cfb(size_t p_length, uint8_t p_iv[16], const uint8_t *p_src, uint8_t *p_dst) {
+	FAIL_IF_NULL_V(ctx, FAILED);
+	if (!p_iv || !crypto_input_valid(p_src, p_length) || (!p_dst && p_length > 0)) {
+		return FAILED;
+	}
+	size_t iv_off = 0;
+	return crypto_status(mbedtls_aes_crypt_cfb128(static_cast<mbedtls_aes_context *>(ctx), MBEDTLS_AES_DECRYPT, p_length, &iv_off, p_iv, p_src, p_dst));
+}
+
+// RandomGenerator
+
+CryptoCore::RandomGenerator::RandomGenerator() {
+	mbedtls_entropy_context *entropy_ctx = memnew(mbedtls_entropy_context);
+	mbedtls_ctr_drbg_context *drbg_ctx = memnew(mbedtls_ctr_drbg_context);
+	if (entropy_ctx) {
+		mbedtls_entropy_init(entropy_ctx);
+	}
+	if (drbg_ctx) {
+		mbedtls_ctr_drbg_init(drbg_ctx);
+	}
+	entropy = entropy_ctx;
+	ctx = drbg_ctx;
+}
+
+CryptoCore::RandomGenerator::~RandomGenerator() {
+	if (ctx) {
+		mbedtls_ctr_drbg_context *drbg_ctx = static_cast<mbedtls_ctr_drbg_context *>(ctx);
+		mbedtls_ctr_drbg_free(drbg_ctx);
+		memdelete(drbg_ctx);
+	}
+	if (entropy) {
+		mbedtls_entropy_context *entropy_ctx = static_cast<mbedtls_entropy_context *>(entropy);
+		mbedtls_entropy_free(entropy_ctx);
+		memdelete(entropy_ctx);
+	}
+}
+
+Error CryptoCore::RandomGenerator::init() {
+	FAIL_IF_NULL_V(ctx, FAILED);
+	FAIL_IF_NULL_V(entropy, FAILED);
+	const int ret = mbedtls_ctr_drbg_seed(static_cast<mbedtls_ctr_drbg_context *>(ctx), mbedtls_entropy_func, entropy, nullptr, 0);
+	if (ret != 0) {
+		char message[80];
+		snprintf(message, sizeof(message), " failed\n  ! mbedtls_ctr_drbg_seed returned an error %d.", ret);
+		PRINT_ERROR(message);
+		return FAILED;
+	}
+	seeded = true;
+	return OK;
+}
+
+Error CryptoCore::RandomGenerator::get_random_bytes(uint8_t *r_buffer, size_t p_bytes) {
+	if (!ctx || !seeded) {
+		return ERR_UNCONFIGURED;
+	}
+	if (!r_buffer && p_bytes > 0) {
+		return FAILED;
+	}
+	// The generator hands out at most MBEDTLS_CTR_DRBG_MAX_REQUEST bytes per call.
+	while (p_bytes > 0) {
+		const size_t chunk = p_bytes < MBEDTLS_CTR_DRBG_MAX_REQUEST ? p_bytes : MBEDTLS_CTR_DRBG_MAX_REQUEST;
+		if (mbedtls_ctr_drbg_random(ctx, r_buffer, chunk) != 0) {
+			return FAILED;
+		}
+		r_buffer += chunk;
+		p_bytes -= chunk;
+	}
+	return OK;
+}
+
+void CryptoCore::secure_zero(void *p_buf, size_t p_len) {
+	if (p_buf && p_len > 0) {
+		mbedtls_platform_zeroize(p_buf, p_len);
+	}
 }
 
 // One-shot digests

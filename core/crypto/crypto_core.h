@@ -70,6 +70,51 @@ public:
 		void *ctx = nullptr; // Owned mbedtls_sha256_context.
 	};
 
+	// AES with a 256-, 192- or 128-bit key. Only the forward key schedule is kept: CFB runs the
+	// forward cipher in both directions. The schedule is wiped when the object goes.
+	class AESContext {
+	public:
+		AESContext();
+		~AESContext();
+		AESContext(const AESContext &) = delete;
+		AESContext &operator=(const AESContext &) = delete;
+
+		/// Sets the forward key schedule from p_bits / 8 key bytes: OK, or FAILED.
+		Error set_encode_key(const uint8_t *p_key, size_t p_bits);
+		/// CFB with 128-bit feedback from keystream offset 0. `p_iv` (16 bytes) is advanced in
+		/// place, so consecutive calls on whole blocks continue one stream. `p_dst` may be
+		/// `p_src`. OK, or FAILED.
+		Error encrypt_cfb(size_t p_length, uint8_t p_iv[16], const uint8_t *p_src, uint8_t *p_dst);
+		Error decrypt_cfb(size_t p_length, uint8_t p_iv[16], const uint8_t *p_src, uint8_t *p_dst);
+
+	private:
+		void *ctx = nullptr; // Owned mbedtls_aes_context.
+	};
+
+	// Cryptographically strong random bytes: the system's entropy source feeding a CTR-DRBG.
+	// One owner at a time.
+	class RandomGenerator {
+	public:
+		RandomGenerator();
+		~RandomGenerator();
+		RandomGenerator(const RandomGenerator &) = delete;
+		RandomGenerator &operator=(const RandomGenerator &) = delete;
+
+		/// Seeds the generator: OK, or FAILED (reported).
+		Error init();
+		/// OK, FAILED when the generator fails, ERR_UNCONFIGURED before a successful `init`.
+		Error get_random_bytes(uint8_t *r_buffer, size_t p_bytes);
+
+	private:
+		void *entropy = nullptr; // Owned mbedtls_entropy_context.
+		void *ctx = nullptr; // Owned mbedtls_ctr_drbg_context.
+		bool seeded = false;
+	};
+
+	/// Overwrites p_len bytes with zeros in a way the compiler cannot drop: for keys and other
+	/// secrets before their memory is released or reused.
+	static void secure_zero(void *p_buf, size_t p_len);
+
 	// One-shot digests of p_len bytes: OK and the digest in r_hash, or FAILED.
 	static Error md5(const uint8_t *p_src, size_t p_len, uint8_t r_hash[16]);
 	static Error sha1(const uint8_t *p_src, size_t p_len, uint8_t r_hash[20]);

@@ -1,6 +1,7 @@
 #include "core/io/config_file.h"
 
 #include "core/io/file_access.h"
+#include "core/io/file_access_encrypted.h"
 #include "core/object/method_bind_common.h"
 #include "core/string/string_name.h"
 #include "core/variant/variant_parser.h"
@@ -170,6 +171,55 @@ Error ConfigFile::load(const String &p_path) {
 	return _internal_load(p_path, file);
 }
 
+Error ConfigFile::_open_encrypted(const String &p_path, bool p_write, const Vector<uint8_t> *p_key, const String &p_pass, Ref<FileAccess> &r_file) {
+	Error err = OK;
+	Ref<FileAccess> base = FileAccess::open(p_path, p_write ? FileAccess::WRITE : FileAccess::READ, &err);
+	if (base.is_null()) {
+		return err != OK ? err : ERR_CANT_OPEN;
+	}
+	Ref<FileAccessEncrypted> fae;
+	fae.instantiate();
+	const FileAccessEncrypted::Mode mode = p_write ? FileAccessEncrypted::MODE_WRITE : FileAccessEncrypted::MODE_READ;
+	err = p_key ? fae->open_and_parse(base, *p_key, mode) : fae->open_and_parse_password(base, p_pass, mode);
+	if (err != OK) {
+		return err;
+	}
+	r_file = fae;
+	return OK;
+}
+
+Error ConfigFile::load_encrypted(const String &p_path, const Vector<uint8_t> &p_key) {
+	Ref<FileAccess> file;
+	const Error err = _open_encrypted(p_path, false, &p_key, String(), file);
+	return err != OK ? err : _internal_load(p_path, file);
+}
+
+Error ConfigFile::load_encrypted_pass(const String &p_path, const String &p_pass) {
+	Ref<FileAccess> file;
+	const Error err = _open_encrypted(p_path, false, nullptr, p_pass, file);
+	return err != OK ? err : _internal_load(p_path, file);
+}
+
+Error ConfigFile::save_encrypted(const String &p_path, const Vector<uint8_t> &p_key) {
+	Ref<FileAccess> file;
+	const Error err = _open_encrypted(p_path, true, &p_key, String(), file);
+	if (err != OK) {
+		return err;
+	}
+	_internal_save(file);
+	return OK;
+}
+
+Error ConfigFile::save_encrypted_pass(const String &p_path, const String &p_pass) {
+	Ref<FileAccess> file;
+	const Error err = _open_encrypted(p_path, true, nullptr, p_pass, file);
+	if (err != OK) {
+		return err;
+	}
+	_internal_save(file);
+	return OK;
+}
+
 Error ConfigFile::parse(const String &p_data) {
 	VariantParser::StreamString stream(p_data);
 	return _parse("<string>", stream);
@@ -188,5 +238,9 @@ void ConfigFile::_bind_methods() {
 	ClassDB::bind_method("parse", &ConfigFile::parse);
 	ClassDB::bind_method("save", &ConfigFile::save);
 	ClassDB::bind_method("encode_to_text", &ConfigFile::encode_to_text);
+	ClassDB::bind_method("load_encrypted", &ConfigFile::load_encrypted);
+	ClassDB::bind_method("load_encrypted_pass", &ConfigFile::load_encrypted_pass);
+	ClassDB::bind_method("save_encrypted", &ConfigFile::save_encrypted);
+	ClassDB::bind_method("save_encrypted_pass", &ConfigFile::save_encrypted_pass);
 	ClassDB::bind_method("clear", &ConfigFile::clear);
 }

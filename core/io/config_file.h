@@ -53,6 +53,14 @@ public:
 	Error save(const String &p_path);
 	String encode_to_text() const;
 
+	/// Encrypted files ("NMEC", AES-256 with a 32-byte key or a password-derived one). A wrong
+	/// key or password, or a damaged file, gives ERR_FILE_CORRUPT and stores nothing.
+	Error load_encrypted(const String &p_path, const Vector<uint8_t> &p_key);
+	Error load_encrypted_pass(const String &p_path, const String &p_pass);
+	/// Writes the text encrypted with a random IV; the bytes reach the file when it is released.
+	Error save_encrypted(const String &p_path, const Vector<uint8_t> &p_key);
+	Error save_encrypted_pass(const String &p_path, const String &p_pass);
+
 	void clear();
 
 	/// Writes the text to an open file.
@@ -66,6 +74,8 @@ protected:
 private:
 	HashMap<String, HashMap<String, Variant>> values;
 
+	// Opens the path and lays an encrypted file over it: the key when given, else the password.
+	static Error _open_encrypted(const String &p_path, bool p_write, const Vector<uint8_t> *p_key, const String &p_pass, Ref<FileAccess> &r_file);
 	// Hands each piece of the text to p_sink, in order.
 	template <typename F>
 	void _write_text(F p_sink) const;

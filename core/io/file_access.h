@@ -79,6 +79,15 @@ public:
 	static Ref<FileAccess> open(const String &p_path, int p_mode_flags, Error *r_error = nullptr);
 	/// The script form of `open`: the result goes to this thread's open error.
 	static Ref<FileAccess> _open(const String &p_path, ModeFlags p_mode_flags);
+	/// Opens the path with the mode and lays an encrypted file ("NMEC" magic) over it: writing
+	/// when the mode is exactly WRITE, else reading. The result goes to this thread's open error.
+	/// An empty IV asks for a random one. Defined with FileAccessEncrypted.
+	static Ref<FileAccess> open_encrypted(const String &p_path, ModeFlags p_mode_flags, const Vector<uint8_t> &p_key, const Vector<uint8_t> &p_iv = Vector<uint8_t>());
+	/// As `open_encrypted`, the key derived from a password.
+	static Ref<FileAccess> open_encrypted_pass(const String &p_path, ModeFlags p_mode_flags, const String &p_pass);
+	/// Opens a block-compressed file ("NCPF", 4096-byte blocks) in the mode. The result goes to
+	/// this thread's open error. Defined with FileAccessCompressed.
+	static Ref<FileAccess> open_compressed(const String &p_path, ModeFlags p_mode_flags, CompressionMode p_compress_mode = COMPRESSION_FASTLZ);
 	/// This thread's result of its last script-level open.
 	static Error get_open_error();
 	/// A new empty file with a unique name in the system's temporary folder, created
@@ -230,6 +239,7 @@ protected:
 	void _store_string_compat(const String &p_string) { store_string(p_string); }
 	void _store_var_compat(const Variant &p_var, bool p_full_objects = false);
 	void _store_pascal_string_compat(const String &p_string) { store_pascal_string(p_string); }
+	static Ref<FileAccess> _open_encrypted_compat(const String &p_path, ModeFlags p_mode_flags, const Vector<uint8_t> &p_key) { return open_encrypted(p_path, p_mode_flags, p_key); }
 
 	/// Maps "res://" and "user://" to real folders by the object's access type. A path that
 	/// climbs above its root is refused: the result is empty and the refusal reported.
@@ -272,6 +282,8 @@ private:
 
 	static inline CreateFunc create_func[ACCESS_MAX] = {};
 	static thread_local Error last_file_open_error;
+	friend class FileAccessEncrypted;
+	friend class FileAccessCompressed;
 
 	AccessType access_type = ACCESS_FILESYSTEM;
 	bool is_temp_file = false;

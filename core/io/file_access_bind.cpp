@@ -15,6 +15,9 @@ void FileAccess::_store_var_compat(const Variant &p_var, bool p_full_objects) {
 void FileAccess::_bind_methods() {
 	const StringName &cls = get_class_static();
 	ClassDB::bind_static_method(cls, "open", &FileAccess::_open);
+	ClassDB::bind_static_method(cls, "open_encrypted", &FileAccess::open_encrypted, DEFVAL(Vector<uint8_t>()));
+	ClassDB::bind_static_method(cls, "open_encrypted_with_pass", &FileAccess::open_encrypted_pass);
+	ClassDB::bind_static_method(cls, "open_compressed", &FileAccess::open_compressed, DEFVAL(0));
 	ClassDB::bind_static_method(cls, "get_open_error", &FileAccess::get_open_error);
 	ClassDB::bind_static_method(cls, "create_temp", &FileAccess::_create_temp, DEFVAL(String()), DEFVAL(String()), DEFVAL(false));
 	ClassDB::bind_static_method(cls, "get_file_as_bytes", &FileAccess::_get_file_as_bytes);
@@ -105,6 +108,10 @@ void FileAccess::_bind_methods() {
 }
 
 void FileAccess::_bind_compatibility_methods() {
+	// The older "open_encrypted" took no IV. A static entry: the class is the instance class.
+	MethodBind *open_encrypted_compat = create_method_bind(&FileAccess::_open_encrypted_compat);
+	open_encrypted_compat->set_instance_class(get_class_static());
+	classdb_bind_with_defaults(open_encrypted_compat, true, "open_encrypted");
 	ClassDB::bind_compatibility_method("store_8", &FileAccess::_store_8_compat);
 	ClassDB::bind_compatibility_method("store_16", &FileAccess::_store_16_compat);
 	ClassDB::bind_compatibility_method("store_32", &FileAccess::_store_32_compat);

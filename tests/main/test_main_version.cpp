@@ -1,3 +1,4 @@
+#include "core/crypto/script_encryption_key.h"
 #include "core/version.h"
 #include "main/main.h"
 
@@ -26,4 +27,18 @@ TEST(MainVersion, VersionOptionEndsSetupWithHelpCode) {
 	char text[128];
 	Main::build_version_text(text, sizeof(text));
 	EXPECT_EQ(std::string(text) + "\n", out);
+}
+
+TEST(MainSetup, MalformedScriptEncryptionKeyStopsStartUp) {
+	char arg0[] = "nemra";
+	char arg1[] = "--script-encryption-key";
+	char arg2[] = "0123";
+	char arg3[] = "--version";
+	char *argv[] = { arg0, arg1, arg2, arg3 };
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(1, Main::setup(4, argv));
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(std::string::npos, err.find("Malformed script encryption key"));
+	EXPECT_EQ(std::string::npos, err.find("0123"));
+	EXPECT_TRUE(ScriptEncryptionKey::is_default());
 }

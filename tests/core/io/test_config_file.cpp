@@ -145,6 +145,56 @@ TEST(ConfigFile, FilesSaveLoadAndMerge) {
 	EXPECT_TRUE(merged->get_sections().is_empty());
 }
 
+TEST(ConfigFile, EncryptedFilesNeedTheirKeyOrPassword) {
+	register_unix_file_access();
+	TempDir dir;
+	Ref<ConfigFile> config = new_config();
+	config->set_value("audio", "volume", 0.5);
+	config->set_value("", "name", "player one");
+	Vector<uint8_t> key;
+	key.resize(32);
+	for (int i = 0; i < 32; i++) {
+		key.write[i] = uint8_t(255 - i);
+	}
+	Vector<uint8_t> wrong_key = key;
+	wrong_key.write[31] = 0;
+
+	ASSERT_EQ(config->save_encrypted(dir.str("key.cfg"), key), OK);
+	ASSERT_EQ(config->save_encrypted_pass(dir.str("pass.cfg"), "open sesame"), OK);
+	const std::string sealed = read_file(dir / "key.cfg");
+	EXPECT_EQ(sealed.substr(0, 4), "NMEC");
+	EXPECT_EQ(sealed.find("player one"), std::string::npos);
+
+	Ref<ConfigFile> loaded = new_config();
+	ASSERT_EQ(loaded->load_encrypted(dir.str("key.cfg"), key), OK);
+	EXPECT_EQ(loaded->encode_to_text(), config->encode_to_text());
+	loaded->clear();
+	ASSERT_EQ(loaded->load_encrypted_pass(dir.str("pass.cfg"), "open sesame"), OK);
+	EXPECT_EQ(loaded->encode_to_text(), config->encode_to_text());
+
+	ErrorCapture ec;
+	struct Refusal {
+		const char *what;
+		std::function<Error(ConfigFile &)> load;
+		Error expected;
+	};
+	const Refusal refusals[] = {
+		{ "wrong key", [&](ConfigFile &c) { return c.load_encrypted(dir.str("key.cfg"), wrong_key); }, ERR_FILE_CORRUPT },
+		{ "wrong password", [&](ConfigFile &c) { return c.load_encrypted_pass(dir.str("pass.cfg"), "open sesamE"); }, ERR_FILE_CORRUPT },
+		{ "short key", [&](ConfigFile &c) { return c.load_encrypted(dir.str("key.cfg"), Vector<uint8_t>()); }, ERR_INVALID_PARAMETER },
+		{ "missing file", [&](ConfigFile &c) { return c.load_encrypted_pass(dir.str("none.cfg"), "x"); }, ERR_FILE_NOT_FOUND },
+		{ "plain file", [&](ConfigFile &c) { return c.load_encrypted_pass(dir.str("plain.cfg"), "x"); }, ERR_FILE_UNRECOGNIZED },
+	};
+	write_file(dir / "plain.cfg", "[s]\na=1\n");
+	for (const Refusal &r : refusals) {
+		SCOPED_TRACE(r.what);
+		Ref<ConfigFile> target = new_config();
+		EXPECT_EQ(r.load(*target.ptr()), r.expected);
+		EXPECT_TRUE(target->get_sections().is_empty());
+	}
+	EXPECT_EQ(config->save_encrypted(dir.str("bad.cfg"), wrong_key.slice(0, 16)), ERR_INVALID_PARAMETER);
+}
+
 TEST(ConfigFileBindings, MethodsByName) {
 	static const bool registered = [] {
 		ClassDB::register_class<Object>();
@@ -166,6 +216,10 @@ TEST(ConfigFileBindings, MethodsByName) {
 		{ "parse", 1, false, {} },
 		{ "save", 1, false, {} },
 		{ "encode_to_text", 0, false, {} },
+		{ "load_encrypted", 2, false, {} },
+		{ "load_encrypted_pass", 2, false, {} },
+		{ "save_encrypted", 2, false, {} },
+		{ "save_encrypted_pass", 2, false, {} },
 		{ "clear", 0, false, {} },
 	};
 	expect_bound_methods("ConfigFile", rows);
@@ -203,7 +257,14 @@ TEST(ConfigFileBindings, MethodsByName) {
 
 	call_bound(c, "set_value", ce, String("t"), String("d"));
 	EXPECT_EQ(ce.error, Callable::CallError::CALL_TOO_FEW_ARGUMENTS);
-	// The encrypted forms are not bound until encrypted files exist.
-	call_bound(c, "load_encrypted_pass", ce, dir.str("a.cfg"), String("pass"));
-	EXPECT_EQ(ce.error, Callable::CallError::CALL_METHOD_NOT_FOUND);
+	// The encrypted forms by name: a plain file is not an encrypted one.
+	EXPECT_EQ(int64_t(call_bound(c, "save_encrypted_pass", ce, dir.str("b.cfg"), String("pass"))), int64_t(OK));
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_OK);
+	config->clear();
+	EXPECT_EQ(int64_t(call_bound(c, "load_encrypted_pass", ce, dir.str("b.cfg"), String("pass"))), int64_t(OK));
+	EXPECT_EQ(config->get_value("t", "d"), Variant(int64_t(4)));
+	{
+		ErrorCapture ec;
+		EXPECT_EQ(int64_t(call_bound(c, "load_encrypted_pass", ce, dir.str("a.cfg"), String("pass"))), int64_t(ERR_FILE_UNRECOGNIZED));
+	}
 }

@@ -7,6 +7,7 @@
 #include "core/variant/variant.h"
 #include "tests/core/io/bind_test_helpers.h"
 #include "tests/core/io/io_test_helpers.h"
+#include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,23 @@ class FileBindOldShape : public Object {
 
 public:
 	void store(uint32_t) {}
+	// The older "open_encrypted": no IV.
+	static Ref<FileAccess> open_encrypted(const String &, FileAccess::ModeFlags, const Vector<uint8_t> &) { return Ref<FileAccess>(); }
 };
+
+// The file a by-name call returned (a null reference for a null object).
+Ref<FileAccess> bind_file_of(const Variant &p_value) {
+	return Ref<FileAccess>(static_cast<FileAccess *>(static_cast<Object *>(p_value)));
+}
+
+Vector<uint8_t> bind_test_key() {
+	Vector<uint8_t> key;
+	key.resize(32);
+	for (int i = 0; i < 32; i++) {
+		key.write[i] = uint8_t(i * 5);
+	}
+	return key;
+}
 
 } // namespace
 
@@ -38,6 +55,9 @@ TEST(FileAccessBind, EveryScriptMethodIsBoundWithItsDefaults) {
 	const String comma(",");
 	expect_binds("FileAccess", {
 		{ "open", true, 2, {} },
+		{ "open_encrypted", true, 4, { Vector<uint8_t>() } },
+		{ "open_encrypted_with_pass", true, 3, {} },
+		{ "open_compressed", true, 3, { 0 } },
 		{ "get_open_error", true, 0, {} },
 		{ "create_temp", true, 4, { String(), String(), false } },
 		{ "get_file_as_bytes", true, 1, {} },
@@ -192,4 +212,68 @@ TEST_F(FileAccessBindTest, CallsByNameMatchTheDirectCalls) {
 	const Variant missing = bind_call_ok(f.ptr(), "open", { dir.str("missing.bin"), int64_t(FileAccess::READ) });
 	EXPECT_EQ(static_cast<Object *>(missing), nullptr); // A null object.
 	EXPECT_EQ(int64_t(bind_call_ok(f.ptr(), "get_open_error")), int64_t(ERR_FILE_NOT_FOUND));
+}
+
+TEST_F(FileAccessBindTest, LayeredOpensByNameRecordTheirResults) {
+	register_file_access_class();
+	const String path = dir.str("layered.bin");
+	Ref<FileAccess> any = FileAccess::open(dir.str("any.bin"), FileAccess::WRITE);
+	ASSERT_TRUE(any.is_valid());
+	const Variant key = bind_test_key();
+
+	{
+		Ref<FileAccess> enc = bind_file_of(bind_call_ok(any.ptr(), "open_encrypted", { path, int64_t(FileAccess::WRITE), key }));
+		ASSERT_TRUE(enc.is_valid());
+		EXPECT_EQ(int64_t(bind_call_ok(any.ptr(), "get_open_error")), int64_t(OK));
+		bind_call_ok(enc.ptr(), "store_line", { String("sealed") });
+	}
+	EXPECT_EQ("NMEC", read_file(dir / "layered.bin").substr(0, 4));
+	Ref<FileAccess> enc = bind_file_of(bind_call_ok(any.ptr(), "open_encrypted", { path, int64_t(FileAccess::READ), key }));
+	ASSERT_TRUE(enc.is_valid());
+	EXPECT_EQ(String(bind_call_ok(enc.ptr(), "get_line")), String("sealed"));
+
+	Vector<uint8_t> wrong = bind_test_key();
+	wrong.write[0] ^= 1;
+	{
+		ErrorCapture ec;
+		const Variant refused = bind_call_ok(any.ptr(), "open_encrypted", { path, int64_t(FileAccess::READ), wrong });
+		EXPECT_EQ(static_cast<Object *>(refused), nullptr);
+		EXPECT_EQ(int64_t(bind_call_ok(any.ptr(), "get_open_error")), int64_t(ERR_FILE_CORRUPT));
+		bind_call_ok(any.ptr(), "open_encrypted_with_pass", { dir.str("missing.bin"), int64_t(FileAccess::READ), String("pw") });
+		EXPECT_EQ(int64_t(bind_call_ok(any.ptr(), "get_open_error")), int64_t(ERR_FILE_NOT_FOUND));
+	}
+
+	{
+		Ref<FileAccess> pass = bind_file_of(bind_call_ok(any.ptr(), "open_encrypted_with_pass", { path, int64_t(FileAccess::WRITE), String("pw") }));
+		ASSERT_TRUE(pass.is_valid());
+		bind_call_ok(pass.ptr(), "store_string", { String("by password") });
+	}
+	Ref<FileAccess> pass = FileAccess::open_encrypted_pass(path, FileAccess::READ, "pw");
+	ASSERT_TRUE(pass.is_valid());
+	EXPECT_EQ(pass->get_as_text(), String("by password"));
+
+	{
+		Ref<FileAccess> comp = bind_file_of(bind_call_ok(any.ptr(), "open_compressed", { path, int64_t(FileAccess::WRITE) }));
+		ASSERT_TRUE(comp.is_valid());
+		bind_call_ok(comp.ptr(), "store_string", { String("squeezed") });
+	}
+	EXPECT_EQ("NCPF", read_file(dir / "layered.bin").substr(0, 4));
+	EXPECT_EQ(uint8_t(FileAccess::COMPRESSION_FASTLZ), uint8_t(read_file(dir / "layered.bin")[4]));
+	Ref<FileAccess> comp = bind_file_of(bind_call_ok(any.ptr(), "open_compressed", { path, int64_t(FileAccess::READ) }));
+	ASSERT_TRUE(comp.is_valid());
+	EXPECT_EQ(comp->get_as_text(), String("squeezed"));
+	// The reader takes the mode from the file, whatever the caller names.
+	comp = bind_file_of(bind_call_ok(any.ptr(), "open_compressed", { path, int64_t(FileAccess::READ), int64_t(FileAccess::COMPRESSION_ZSTD) }));
+	ASSERT_TRUE(comp.is_valid());
+	EXPECT_EQ(comp->get_as_text(), String("squeezed"));
+
+	// The older three-argument "open_encrypted" is kept as a compatibility entry.
+	MethodBind *old_shape = create_method_bind(&FileBindOldShape::open_encrypted);
+	bool exists = false;
+	bool deprecated = false;
+	const MethodBind *old_open = ClassDB::get_method_with_compatibility("FileAccess", "open_encrypted", old_shape->get_hash(), &exists, &deprecated);
+	memdelete(old_shape);
+	ASSERT_NE(old_open, nullptr);
+	EXPECT_TRUE(deprecated);
+	EXPECT_EQ(3, old_open->get_argument_count());
 }
