@@ -1079,9 +1079,3 @@ void ResourceFormatLoaderBinary::get_dependencies(const String &p_path, List<Str
 	binary_loader_prepare(loader, p_path);
 	loader.get_dependencies(f, p_dependencies, p_add_types);
 }
-
-Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, const HashMap<String, String> &p_map) {
-	(void)p_path;
-	(void)p_map;
-	return ERR_UNAVAILABLE;
-}

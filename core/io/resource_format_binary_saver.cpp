@@ -661,12 +661,6 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const Ref<Re
 	return out.commit();
 }
 
-Error ResourceFormatSaverBinaryInstance::set_uid(const String &p_path, int64_t p_uid) {
-	(void)p_path;
-	(void)p_uid;
-	return ERR_UNAVAILABLE;
-}
-
 // ---- The format saver ----
 
 Error ResourceFormatSaverBinary::save(const Ref<Resource> &p_resource, const String &p_path, uint32_t p_flags) {

@@ -477,3 +477,70 @@ TEST_F(ResourceFormatBinaryTest, FailedSaveKeepsThePreviousFile) {
 	const std::vector<std::string> entries = list_names(dir.path);
 	EXPECT_EQ(entries, std::vector<std::string>({ "keep.res" }));
 }
+
+TEST_F(ResourceFormatBinaryTest, SetUidRewritesTheHeaderInPlace) {
+	for (const uint32_t flags : { 0u, uint32_t(ResourceSaver::FLAG_COMPRESS) }) {
+		SCOPED_TRACE(flags);
+		const String path = dir.str("uid.res");
+		ASSERT_EQ(ResourceSaver::save(make_resource_sample(8, "uid"), path, flags), OK);
+		EXPECT_EQ(ResourceLoader::get_resource_uid(path), ResourceUID::INVALID_ID);
+		ASSERT_EQ(ResourceSaver::set_uid(path, 4242), OK);
+		EXPECT_EQ(ResourceLoader::get_resource_uid(path), 4242);
+		EXPECT_EQ(read_file(dir / "uid.res").substr(0, 4), flags ? "RSCC" : "RSRC");
+		const Ref<ResourceSample> back = ResourceLoader::load(path, "", ResourceFormatLoader::CACHE_MODE_IGNORE);
+		ASSERT_TRUE(back.is_valid());
+		EXPECT_EQ(back->value, 8);
+		EXPECT_EQ(list_names(dir.path), std::vector<std::string>({ "uid.res" }));
+	}
+	// A corrupt file is left as it was, with no temporary file beside it.
+	const std::string cut = read_file(dir / "uid.res").substr(0, 40);
+	write_file(dir / "uid.res", cut);
+	ErrorCapture ec;
+	EXPECT_NE(ResourceSaver::set_uid(dir.str("uid.res"), 7), OK);
+	EXPECT_EQ(read_file(dir / "uid.res"), cut);
+	EXPECT_EQ(list_names(dir.path), std::vector<std::string>({ "uid.res" }));
+}
+
+TEST_F(ResourceFormatBinaryTest, RenameDependenciesRewritesMatchingPathsAndMovesOffsets) {
+	for (const uint32_t flags : { 0u, uint32_t(ResourceSaver::FLAG_COMPRESS) }) {
+		SCOPED_TRACE(flags);
+		const String old_path = dir.str("old.res");
+		const String new_path = dir.str("a_much_longer_name_for_the_new_file.res");
+		const String other_path = dir.str("other.res");
+		Ref<ResourceSample> old_res = make_resource_sample(1, "old");
+		ASSERT_EQ(ResourceSaver::save(old_res, old_path), OK);
+		ASSERT_EQ(ResourceSaver::save(make_resource_sample(2, "new"), new_path), OK);
+		Ref<ResourceSample> other = make_resource_sample(3, "other");
+		ASSERT_EQ(ResourceSaver::save(other, other_path), OK);
+		old_res->set_path_cache(old_path);
+		other->set_path_cache(other_path);
+
+		const Ref<ResourceSample> main = make_resource_sample(9, "main");
+		main->child = old_res;
+		main->always = other;
+		main->never = make_resource_sample(10, "built in");
+		const String path = dir.str("main.res");
+		ASSERT_EQ(ResourceSaver::save(main, path, flags | ResourceSaver::FLAG_RELATIVE_PATHS), OK);
+
+		HashMap<String, String> renames;
+		renames[old_path] = new_path;
+		const Ref<ResourceFormatLoaderBinary> loader = memnew(ResourceFormatLoaderBinary);
+		ASSERT_EQ(loader->rename_dependencies(path, renames), OK);
+
+		List<String> deps;
+		ResourceLoader::get_dependencies(path, &deps);
+		std::vector<std::string> names;
+		for (const String &E : deps) {
+			names.push_back(utf8_of(E));
+		}
+		// Stored relative, still relative: now to the new file.
+		EXPECT_EQ(names, (std::vector<std::string>{ "./a_much_longer_name_for_the_new_file.res", "./other.res" }));
+		const Ref<ResourceSample> back = ResourceLoader::load(path, "", ResourceFormatLoader::CACHE_MODE_IGNORE_DEEP);
+		ASSERT_TRUE(back.is_valid());
+		EXPECT_EQ(Ref<ResourceSample>(back->child)->value, 2);
+		EXPECT_EQ(Ref<ResourceSample>(back->always)->value, 3);
+		EXPECT_EQ(Ref<ResourceSample>(back->never)->value, 10);
+		old_res->set_path_cache(String());
+		other->set_path_cache(String());
+	}
+}
