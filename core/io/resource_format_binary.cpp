@@ -747,6 +747,7 @@ Error ResourceLoaderBinary::load() {
 	}
 
 	const int count = internal_resources.size();
+	uint64_t previous_block_end = 0;
 	for (int i = 0; i < count; i++) {
 		const bool main = i == count - 1;
 		String path;
@@ -770,8 +771,10 @@ Error ResourceLoaderBinary::load() {
 			path = cache_base_path;
 		}
 
+		// Blocks follow one another: one that starts inside the block before (or past the end)
+		// is corrupt, which also keeps the work linear in the size of the file.
 		const uint64_t offset = internal_resources[i].offset;
-		if (offset > file_length) {
+		if (offset > file_length || offset < previous_block_end) {
 			error = ERR_FILE_CORRUPT;
 			FAIL_ALWAYS_V_MSG(error, vformat("Premature end of file (EOF): '%s'.", file_local_path));
 		}
@@ -873,6 +876,7 @@ Error ResourceLoaderBinary::load() {
 		if (!missing_values.is_empty()) {
 			res->set_meta("_missing_resources", missing_values);
 		}
+		previous_block_end = file->get_position();
 		if (progress_out) {
 			ResourceLoader::set_progress(progress_out, float(i + 1) / float(count));
 		}

@@ -122,8 +122,9 @@ struct BinaryBytes {
 };
 
 // A file with one resource block of class p_class whose single property "value" (string-table
-// entry 0) has the value bytes p_value.
-std::string binary_one_block_file(const std::string &p_class, const std::string &p_value, uint32_t p_format = 6, uint32_t p_major = 4) {
+// entry 0) has the value bytes p_value. With p_entries above 1, every internal entry points at
+// that one block.
+std::string binary_one_block_file(const std::string &p_class, const std::string &p_value, uint32_t p_format = 6, uint32_t p_major = 4, uint32_t p_entries = 1) {
 	BinaryBytes b;
 	b.raw("RSRC").u32(0).u32(0).u32(p_major).u32(5).u32(p_format).str(p_class).u64(0).u32(3).u64(uint64_t(-1));
 	for (int i = 0; i < 11; i++) {
@@ -131,14 +132,20 @@ std::string binary_one_block_file(const std::string &p_class, const std::string 
 	}
 	b.u32(1).str("value"); // String table.
 	b.u32(0); // External table.
-	b.u32(1).str("res://main.res");
-	const size_t offset_pos = b.data.size();
-	b.u64(0);
+	b.u32(p_entries);
+	std::vector<size_t> offset_positions;
+	for (uint32_t e = 0; e < p_entries; e++) {
+		b.str(e + 1 == p_entries ? "res://main.res" : "local://sub" + std::to_string(e));
+		offset_positions.push_back(b.data.size());
+		b.u64(0);
+	}
 	const uint64_t block = b.data.size();
 	b.str(p_class).u32(1).u32(0).raw(p_value);
 	b.raw("RSRC");
-	for (int i = 0; i < 8; i++) {
-		b.data[offset_pos + i] = char((block >> (8 * i)) & 0xFF);
+	for (const size_t pos : offset_positions) {
+		for (int i = 0; i < 8; i++) {
+			b.data[pos + i] = char((block >> (8 * i)) & 0xFF);
+		}
 	}
 	return b.data;
 }
@@ -432,6 +439,11 @@ TEST_F(ResourceFormatBinaryTest, HostileValuesFailAsCorruptWithoutHugeAllocation
 		SCOPED_TRACE(c.label);
 		ErrorCapture ec;
 		EXPECT_EQ(load_bytes(binary_one_block_file("ResourceSample", c.value)), c.error);
+	}
+	{
+		// Entries whose blocks overlap: the second starts inside the first.
+		ErrorCapture ec;
+		EXPECT_EQ(load_bytes(binary_one_block_file("ResourceSample", binary_value_bytes({ 3, 1 }), 6, 4, 2)), ERR_FILE_CORRUPT);
 	}
 	// A property name that indexes past the string table.
 	std::string bad_name = binary_one_block_file("ResourceSample", binary_value_bytes({ 3, 1 }));
