@@ -106,19 +106,24 @@ uint64_t layer_bench_read_through(const Ref<FileAccess> &p_file, std::vector<uin
 	return total;
 }
 
-void BM_NcpfReadLayer(benchmark::State &state) {
-	const String path = String::utf8(layer_bench_files().ncpf.c_str());
+// Opens a file through a layer each pass (`p_open`) and reads its `p_size` bytes to the end.
+template <typename OpenFunc>
+void layer_bench_read_layer(benchmark::State &state, OpenFunc p_open, uint64_t p_size) {
 	std::vector<uint8_t> out(131072);
 	size_t pass = 0;
 	for (auto _ : state) {
 		const size_t chunk = LAYER_BENCH_READ_SIZES[pass++ % 4];
-		Ref<FileAccess> f = FileAccess::open_compressed(path, FileAccess::READ, FileAccess::COMPRESSION_ZSTD);
-		const uint64_t total = layer_bench_read_through(f, out, chunk);
-		if (total != LAYER_BENCH_NCPF_SIZE) {
+		Ref<FileAccess> f = p_open();
+		if (layer_bench_read_through(f, out, chunk) != p_size) {
 			state.SkipWithError("short read");
 		}
 	}
-	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(LAYER_BENCH_NCPF_SIZE));
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p_size));
+}
+
+void BM_NcpfReadLayer(benchmark::State &state) {
+	const String path = String::utf8(layer_bench_files().ncpf.c_str());
+	layer_bench_read_layer(state, [&] { return FileAccess::open_compressed(path, FileAccess::READ, FileAccess::COMPRESSION_ZSTD); }, LAYER_BENCH_NCPF_SIZE);
 }
 
 // The same file, its blocks read with stdio and decompressed by one Zstandard context, the
@@ -178,17 +183,7 @@ void BM_NcpfReadZstdDirect(benchmark::State &state) {
 void BM_NmecReadLayer(benchmark::State &state) {
 	const String path = String::utf8(layer_bench_files().nmec.c_str());
 	const Vector<uint8_t> key = layer_bench_key();
-	std::vector<uint8_t> out(131072);
-	size_t pass = 0;
-	for (auto _ : state) {
-		const size_t chunk = LAYER_BENCH_READ_SIZES[pass++ % 4];
-		Ref<FileAccess> f = FileAccess::open_encrypted(path, FileAccess::READ, key);
-		const uint64_t total = layer_bench_read_through(f, out, chunk);
-		if (total != LAYER_BENCH_NMEC_SIZE) {
-			state.SkipWithError("short read");
-		}
-	}
-	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(LAYER_BENCH_NMEC_SIZE));
+	layer_bench_read_layer(state, [&] { return FileAccess::open_encrypted(path, FileAccess::READ, key); }, LAYER_BENCH_NMEC_SIZE);
 }
 
 // The same file read with stdio and decrypted in one AES-256-CFB pass of mbedTLS; with

@@ -126,7 +126,10 @@ Error FileAccessCompressed::open_after_magic(const Ref<FileAccess> &p_base_ref) 
 	read_eof = false;
 	at_end = false;
 	if (!_load_block(0)) {
-		return ERR_FILE_CORRUPT;
+		// A failed open leaves the object closed, whoever opened the base.
+		read_blocks.clear();
+		f.unref();
+		FAIL_ALWAYS_V_MSG(ERR_FILE_CORRUPT, vformat("Can't open compressed file '%s': its first block is damaged.", p_base->get_path()));
 	}
 	return OK;
 }

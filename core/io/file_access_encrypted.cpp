@@ -193,7 +193,9 @@ void FileAccessEncrypted::close() {
 		const uint64_t padded = fae_padded_size(plain_size);
 		// Zero padding up to whole blocks, encrypted in place.
 		FAIL_IF(data.resize_initialized(int64_t(padded)) != OK);
-		memset(data.ptrw() + plain_size, 0, padded - plain_size);
+		if (padded > plain_size) {
+			memset(data.ptrw() + plain_size, 0, padded - plain_size);
+		}
 
 		if (use_magic) {
 			file->store_32(0x43454D4E);
@@ -205,7 +207,9 @@ void FileAccessEncrypted::close() {
 		CryptoCore::AESContext ctx;
 		ctx.set_encode_key(key, 256);
 		ctx.encrypt_cfb(padded, iv, data.ptr(), data.ptrw());
-		file->store_buffer(data.ptr(), padded);
+		if (padded > 0) {
+			file->store_buffer(data.ptr(), padded);
+		}
 		data.clear();
 	} else {
 		data.clear();

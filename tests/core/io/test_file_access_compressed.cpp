@@ -291,6 +291,20 @@ TEST_F(CompressedFileTest, DamagedBlocksFailTheirReads) {
 		bytes[i] = char(~bytes[i]);
 	}
 	write_file(dir / "bad.bin", bytes);
+	{
+		// The first block damaged: the open fails and leaves the object closed.
+		std::string first = read_file(dir / "packed.bin");
+		first[16 + 12] = char(~first[16 + 12]);
+		write_file(dir / "bad_first.bin", first);
+		Ref<FileAccess> base = FileAccess::open(path("bad_first.bin"), FileAccess::READ);
+		base->seek(4);
+		Ref<FileAccessCompressed> fac;
+		fac.instantiate();
+		ErrorCapture ec;
+		EXPECT_EQ(ERR_FILE_CORRUPT, fac->open_after_magic(base));
+		EXPECT_FALSE(fac->is_open());
+		EXPECT_EQ(utf8_of(vformat("Can't open compressed file '%s': its first block is damaged.", path("bad_first.bin"))), ec.last().message);
+	}
 	Ref<FileAccess> f = open_read(path("bad.bin"));
 	ASSERT_TRUE(f.is_valid());
 	std::string out(5000, '\0');
