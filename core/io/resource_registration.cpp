@@ -2,6 +2,7 @@
 
 #include "core/config/engine.h"
 #include "core/io/missing_resource.h"
+#include "core/io/resource_format_binary.h"
 #include "core/io/resource_importer.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
@@ -14,6 +15,8 @@ bool resource_classes_registered = false;
 ResourceUID *registered_resource_uid = nullptr;
 Ref<ResourceFormatImporter> registered_import_loader;
 Ref<ResourceFormatImporterSaver> registered_import_saver;
+Ref<ResourceFormatLoaderBinary> registered_binary_loader;
+Ref<ResourceFormatSaverBinary> registered_binary_saver;
 
 } // namespace
 
@@ -31,6 +34,8 @@ void register_resource_types() {
 		ClassDB::register_abstract_class<ResourceImporter>();
 		ClassDB::register_class<ResourceFormatImporterSaver>();
 		ClassDB::register_abstract_class<ResourceUID>();
+		ClassDB::register_class<ResourceFormatLoaderBinary>();
+		ClassDB::register_class<ResourceFormatSaverBinary>();
 		resource_classes_registered = true;
 	}
 
@@ -39,6 +44,10 @@ void register_resource_types() {
 		engine->add_singleton(Engine::Singleton("ResourceUID", registered_resource_uid));
 	}
 
+	registered_binary_loader.instantiate();
+	ResourceLoader::add_resource_format_loader(registered_binary_loader);
+	registered_binary_saver.instantiate();
+	ResourceSaver::add_resource_format_saver(registered_binary_saver);
 	registered_import_loader.instantiate();
 	ResourceLoader::add_resource_format_loader(registered_import_loader);
 	registered_import_saver.instantiate();
@@ -53,6 +62,10 @@ void unregister_resource_types() {
 	ResourceSaver::remove_custom_savers();
 	ResourceLoader::clear_translation_remaps();
 	ResourceLoader::clear_thread_load_tasks();
+	ResourceLoader::remove_resource_format_loader(registered_binary_loader);
+	registered_binary_loader = Ref<ResourceFormatLoaderBinary>();
+	ResourceSaver::remove_resource_format_saver(registered_binary_saver);
+	registered_binary_saver = Ref<ResourceFormatSaverBinary>();
 	ResourceLoader::remove_resource_format_loader(registered_import_loader);
 	registered_import_loader = Ref<ResourceFormatImporter>();
 	ResourceSaver::remove_resource_format_saver(registered_import_saver);

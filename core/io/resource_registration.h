@@ -5,7 +5,7 @@
 
 /// Registers Resource, MissingResource, ResourceFormatLoader, ResourceFormatSaver,
 /// ResourceImporter, ResourceFormatImporterSaver and ResourceUID with the class registry,
-/// makes the ResourceUID singleton and registers the import loader and saver. The classes
+/// makes the ResourceUID singleton and registers the binary and import loaders and savers. The classes
 /// register once per process; the objects again after each `unregister_resource_types`.
 void register_resource_types();
 /// Removes the import loader and saver, clears the load tasks and translation remaps and

@@ -210,12 +210,12 @@ int64_t ResourceSaver::get_resource_id_for_path(const String &p_path, bool p_gen
 
 // ---- ResourceSaveFile ----
 
-Error ResourceSaveFile::open(const String &p_path) {
+Error ResourceSaveFile::open(const String &p_path, Opener p_opener) {
 	_abandon();
 	target_path = p_path;
 	temp_path = p_path + vformat(".%d.tmp", int64_t(Thread::get_caller_id()));
 	Error err = OK;
-	file = FileAccess::open(temp_path, FileAccess::WRITE, &err);
+	file = p_opener ? p_opener(temp_path, &err) : FileAccess::open(temp_path, FileAccess::WRITE, &err);
 	if (file.is_null()) {
 		temp_path = String();
 		return err != OK ? err : ERR_CANT_CREATE;

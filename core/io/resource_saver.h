@@ -69,8 +69,11 @@ private:
 /// A file written in place of another only once it is complete (see ResourceSaver).
 class ResourceSaveFile {
 public:
-	/// Opens a temporary file beside the target for writing.
-	Error open(const String &p_path);
+	/// Opens the writer over a temporary path beside the target; with no opener, a plain file.
+	typedef Ref<FileAccess> (*Opener)(const String &p_temp_path, Error *r_error);
+	/// Opens a temporary file beside the target for writing (through p_opener when given, for
+	/// writers layered over a file, such as compressed ones).
+	Error open(const String &p_path, Opener p_opener = nullptr);
 	/// The file to write to; null until `open` succeeds.
 	const Ref<FileAccess> &get_file() const { return file; }
 	/// Closes the temporary file and moves it over the target. A write that failed, or a

@@ -126,14 +126,14 @@ TEST_F(ResourceSaverTest, ChoosingTheSaver) {
 	sample->set_path("res://own.rec");
 	EXPECT_EQ(ResourceSaver::save(sample), OK);
 
-	// Extensions of every saver, in order, duplicates kept.
+	// Extensions of every saver, in order, duplicates kept (the binary saver is registered first).
 	List<String> extensions;
 	ResourceSaver::get_recognized_extensions(sample, &extensions);
 	std::vector<std::string> names;
 	for (const String &E : extensions) {
 		names.push_back(utf8_of(E));
 	}
-	EXPECT_EQ(names, (std::vector<std::string>{ "smp", "rec", "REC" }));
+	EXPECT_EQ(names, (std::vector<std::string>{ "res", "smp", "rec", "REC" }));
 
 	// UIDs go to the savers in order until one takes it.
 	working->uid_answer = OK;

@@ -1,0 +1,257 @@
+// The resource system: loading many small binary resources on the calling thread and as threaded
+// loads on the worker pool, the binary format's cost on a resource holding 64 MB of packed arrays
+// against writing and reading the same bytes with fwrite/fread, and ResourceCache lookups by path.
+//
+// Every load uses CACHE_MODE_IGNORE so that each pass reads the files again.
+
+#include "bench/bench_inputs.h"
+#include "core/io/dir_access.h"
+#include "core/io/resource_format_binary.h"
+#include "core/io/resource_registration.h"
+#include "core/object/class_db.h"
+#include "core/object/method_bind_common.h"
+#include "core/object/worker_thread_pool.h"
+#include "drivers/unix/dir_access_unix.h"
+#include "drivers/unix/file_access_unix.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A small resource: a number, a name and a few packed numbers.
+class BenchResource : public Resource {
+	NMCLASS(BenchResource, Resource);
+
+public:
+	int64_t number = 0;
+	String label;
+	Vector<int32_t> ints;
+	Vector<float> floats;
+	Vector<uint8_t> bytes;
+
+	void set_number(int64_t p_value) { number = p_value; }
+	int64_t get_number() const { return number; }
+	void set_label(const String &p_value) { label = p_value; }
+	String get_label() const { return label; }
+	void set_ints(const Vector<int32_t> &p_value) { ints = p_value; }
+	Vector<int32_t> get_ints() const { return ints; }
+	void set_floats(const Vector<float> &p_value) { floats = p_value; }
+	Vector<float> get_floats() const { return floats; }
+	void set_bytes(const Vector<uint8_t> &p_value) { bytes = p_value; }
+	Vector<uint8_t> get_bytes() const { return bytes; }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("set_number", &BenchResource::set_number);
+		ClassDB::bind_method("get_number", &BenchResource::get_number);
+		ClassDB::bind_method("set_label", &BenchResource::set_label);
+		ClassDB::bind_method("get_label", &BenchResource::get_label);
+		ClassDB::bind_method("set_ints", &BenchResource::set_ints);
+		ClassDB::bind_method("get_ints", &BenchResource::get_ints);
+		ClassDB::bind_method("set_floats", &BenchResource::set_floats);
+		ClassDB::bind_method("get_floats", &BenchResource::get_floats);
+		ClassDB::bind_method("set_bytes", &BenchResource::set_bytes);
+		ClassDB::bind_method("get_bytes", &BenchResource::get_bytes);
+		const StringName cls = get_class_static();
+		ClassDB::add_property(cls, PropertyInfo(Variant::INT, "number"), "set_number", "get_number");
+		ClassDB::add_property(cls, PropertyInfo(Variant::STRING, "label"), "set_label", "get_label");
+		ClassDB::add_property(cls, PropertyInfo(Variant::PACKED_INT32_ARRAY, "ints"), "set_ints", "get_ints");
+		ClassDB::add_property(cls, PropertyInfo(Variant::PACKED_FLOAT32_ARRAY, "floats"), "set_floats", "get_floats");
+		ClassDB::add_property(cls, PropertyInfo(Variant::PACKED_BYTE_ARRAY, "bytes"), "set_bytes", "get_bytes");
+	}
+};
+
+constexpr int RESOURCE_BENCH_SMALL_COUNT = 1000;
+constexpr int64_t RESOURCE_BENCH_LARGE_BYTES = 64 << 20;
+
+// The engine pieces the benchmarks need, and a folder of files made once.
+struct ResourceBenchWorld {
+	std::string folder;
+	std::vector<String> small_paths;
+	String large_path;
+	std::string raw_path;
+
+	ResourceBenchWorld() {
+		// The class records live to the end of the process, so the name table is never torn
+		// down here: no exit-time report about names the registry still holds.
+		StringName::setup();
+		Variant::register_types();
+		FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_RESOURCES);
+		FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_USERDATA);
+		FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_FILESYSTEM);
+		DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_RESOURCES);
+		DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_USERDATA);
+		DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_FILESYSTEM);
+		register_resource_types();
+		ClassDB::register_class<BenchResource>();
+
+		folder = (std::filesystem::temp_directory_path() / ("nemra-bench-resources-" + std::to_string(getpid()))).string();
+		std::filesystem::create_directories(folder);
+		for (int i = 0; i < RESOURCE_BENCH_SMALL_COUNT; i++) {
+			Ref<BenchResource> res;
+			res.instantiate();
+			res->number = i;
+			res->label = "resource " + itos(i);
+			res->ints.resize(16);
+			for (int j = 0; j < 16; j++) {
+				res->ints.write[j] = i * j;
+			}
+			const String path = String::utf8((folder + "/small_" + std::to_string(i) + ".res").c_str());
+			ResourceSaver::save(res, path);
+			small_paths.push_back(path);
+		}
+		large_path = String::utf8((folder + "/large.res").c_str());
+		raw_path = folder + "/large.raw";
+	}
+
+	~ResourceBenchWorld() {
+		std::error_code ec;
+		std::filesystem::remove_all(folder, ec);
+	}
+};
+
+ResourceBenchWorld &resource_bench_world() {
+	static ResourceBenchWorld world;
+	return world;
+}
+
+// 32 MB of floats and 32 MB of bytes.
+Ref<BenchResource> resource_bench_large() {
+	Ref<BenchResource> res;
+	res.instantiate();
+	res->floats.resize(RESOURCE_BENCH_LARGE_BYTES / 2 / 4);
+	float *f = res->floats.ptrw();
+	for (int64_t i = 0; i < res->floats.size(); i++) {
+		f[i] = float(i) * 0.5f;
+	}
+	res->bytes.resize(RESOURCE_BENCH_LARGE_BYTES / 2);
+	uint8_t *b = res->bytes.ptrw();
+	for (int64_t i = 0; i < res->bytes.size(); i++) {
+		b[i] = uint8_t(i * 31);
+	}
+	return res;
+}
+
+void BM_LoadSmallSerial(benchmark::State &state) {
+	ResourceBenchWorld &world = resource_bench_world();
+	RotatingOrders<String> orders(world.small_paths, 4);
+	for (auto _ : state) {
+		for (const String &path : orders.next()) {
+			const Ref<Resource> res = ResourceLoader::load(path, "", ResourceFormatLoader::CACHE_MODE_IGNORE);
+			keep_result(res.ptr());
+		}
+	}
+	state.SetItemsProcessed(state.iterations() * RESOURCE_BENCH_SMALL_COUNT);
+}
+BENCHMARK(BM_LoadSmallSerial)->Unit(benchmark::kMillisecond);
+
+void BM_LoadSmallThreaded(benchmark::State &state) {
+	ResourceBenchWorld &world = resource_bench_world();
+	WorkerThreadPool pool(true);
+	pool.init(int(state.range(0)));
+	RotatingOrders<String> orders(world.small_paths, 4);
+	for (auto _ : state) {
+		const auto pass = orders.next();
+		for (const String &path : pass) {
+			ResourceLoader::load_threaded_request(path, "", false, ResourceFormatLoader::CACHE_MODE_IGNORE);
+		}
+		for (const String &path : pass) {
+			const Ref<Resource> res = ResourceLoader::load_threaded_get(path);
+			keep_result(res.ptr());
+		}
+	}
+	pool.finish();
+	state.SetItemsProcessed(state.iterations() * RESOURCE_BENCH_SMALL_COUNT);
+}
+BENCHMARK(BM_LoadSmallThreaded)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SaveLarge(benchmark::State &state) {
+	ResourceBenchWorld &world = resource_bench_world();
+	const Ref<BenchResource> res = resource_bench_large();
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(ResourceSaver::save(res, world.large_path));
+	}
+	state.SetBytesProcessed(state.iterations() * RESOURCE_BENCH_LARGE_BYTES);
+}
+BENCHMARK(BM_SaveLarge)->Unit(benchmark::kMillisecond);
+
+void BM_SaveLargeFwrite(benchmark::State &state) {
+	ResourceBenchWorld &world = resource_bench_world();
+	const Ref<BenchResource> res = resource_bench_large();
+	for (auto _ : state) {
+		FILE *out = fopen(world.raw_path.c_str(), "wb");
+		fwrite(res->floats.ptr(), 4, size_t(res->floats.size()), out);
+		fwrite(res->bytes.ptr(), 1, size_t(res->bytes.size()), out);
+		fclose(out);
+	}
+	state.SetBytesProcessed(state.iterations() * RESOURCE_BENCH_LARGE_BYTES);
+}
+BENCHMARK(BM_SaveLargeFwrite)->Unit(benchmark::kMillisecond);
+
+void BM_LoadLarge(benchmark::State &state) {
+	ResourceBenchWorld &world = resource_bench_world();
+	ResourceSaver::save(resource_bench_large(), world.large_path);
+	for (auto _ : state) {
+		const Ref<BenchResource> res = ResourceLoader::load(world.large_path, "", ResourceFormatLoader::CACHE_MODE_IGNORE);
+		keep_result(res->bytes.ptr());
+	}
+	state.SetBytesProcessed(state.iterations() * RESOURCE_BENCH_LARGE_BYTES);
+}
+BENCHMARK(BM_LoadLarge)->Unit(benchmark::kMillisecond);
+
+void BM_LoadLargeFread(benchmark::State &state) {
+	ResourceBenchWorld &world = resource_bench_world();
+	{
+		const Ref<BenchResource> res = resource_bench_large();
+		FILE *out = fopen(world.raw_path.c_str(), "wb");
+		fwrite(res->floats.ptr(), 4, size_t(res->floats.size()), out);
+		fwrite(res->bytes.ptr(), 1, size_t(res->bytes.size()), out);
+		fclose(out);
+	}
+	for (auto _ : state) {
+		// An owned result, as the loader gives: two arrays filled from the file.
+		Vector<float> floats;
+		Vector<uint8_t> bytes;
+		floats.resize(RESOURCE_BENCH_LARGE_BYTES / 2 / 4);
+		bytes.resize(RESOURCE_BENCH_LARGE_BYTES / 2);
+		FILE *in = fopen(world.raw_path.c_str(), "rb");
+		benchmark::DoNotOptimize(fread(floats.ptrw(), 4, size_t(floats.size()), in));
+		benchmark::DoNotOptimize(fread(bytes.ptrw(), 1, size_t(bytes.size()), in));
+		fclose(in);
+		keep_result(bytes.ptr());
+	}
+	state.SetBytesProcessed(state.iterations() * RESOURCE_BENCH_LARGE_BYTES);
+}
+BENCHMARK(BM_LoadLargeFread)->Unit(benchmark::kMillisecond);
+
+void BM_CacheLookup(benchmark::State &state) {
+	const int count = int(state.range(0));
+	std::vector<Ref<BenchResource>> held;
+	std::vector<String> paths;
+	for (int i = 0; i < count; i++) {
+		Ref<BenchResource> res;
+		res.instantiate();
+		const String path = "res://bench/cached_" + itos(i) + ".res";
+		res->set_path(path);
+		held.push_back(res);
+		paths.push_back(path);
+	}
+	RotatingOrders<String> orders(paths, 8);
+	for (auto _ : state) {
+		for (const String &path : orders.next()) {
+			const Ref<Resource> res = ResourceCache::get_ref(path);
+			keep_result(res.ptr());
+		}
+	}
+	state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_CacheLookup)->Arg(100)->Arg(10000);
+
+} // namespace
