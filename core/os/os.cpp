@@ -3,6 +3,7 @@
 #include "core/core_globals.h"
 #include "core/io/logger.h"
 #include "core/object/script_language.h"
+#include "core/object/settings_hooks.h"
 #include "core/os/midi_driver.h"
 #include "core/os/memory.h"
 #include "core/string/ustring.h"
@@ -277,6 +278,39 @@ OS::TimeZoneInfo OS::get_time_zone_info() const {
 
 String OS::get_user_data_dir() const {
 	return ".";
+}
+
+String OS::get_resource_dir() const {
+	String path;
+	if (SettingsHooks::get().get_resource_path) {
+		SettingsHooks::get().get_resource_path(path);
+	}
+	return path;
+}
+
+bool OS::has_feature(const String &p_feature) const {
+	if (p_feature == get_identifier()) {
+		return true;
+	}
+	if (p_feature == "movie") {
+		return writing_movie;
+	}
+	static const char *const build_features[] = { "template", "template_release", "release", "single", "64", "universal", "x86_64", "x86", "threads" };
+	for (const char *feature : build_features) {
+		if (p_feature == feature) {
+			return true;
+		}
+	}
+	if (p_feature == "nothreads") {
+		return false;
+	}
+	if (_check_internal_feature_support(p_feature)) {
+		return true;
+	}
+	if (has_server_feature_callback && has_server_feature_callback(p_feature)) {
+		return true;
+	}
+	return SettingsHooks::get().has_custom_feature && SettingsHooks::get().has_custom_feature(p_feature);
 }
 
 String OS::get_temp_path() const {

@@ -33,6 +33,8 @@ class OS {
 	bool stderr_enabled = true;
 	int32_t exit_code = 0;
 	CompositeLogger *logger = nullptr;
+	bool writing_movie = false;
+	bool (*has_server_feature_callback)(const String &p_feature) = nullptr;
 
 protected:
 	String executable_path;
@@ -46,6 +48,11 @@ private:
 	void _printv(const char *p_format, va_list p_list, bool p_err);
 
 protected:
+	/// The platform's own feature tags (none in the base layer).
+	virtual bool _check_internal_feature_support(const String &p_feature) const {
+		(void)p_feature;
+		return false;
+	}
 	// Hands a formatted message to the logger chain (nothing when there is none).
 	virtual void _logv(const char *p_format, va_list p_list, bool p_err);
 	// Hands an error report to the logger chain (nothing when there is none).
@@ -182,6 +189,22 @@ public:
 	virtual void open_midi_inputs();
 	virtual void close_midi_inputs();
 	virtual int get_default_worker_count() const { return get_processor_count(); }
+
+	/// The folder "res://" stands for: the project settings' resource path (empty while no
+	/// project folder is known).
+	virtual String get_resource_dir() const;
+	/// The application bundle's resource folder; "." in the base layer.
+	virtual String get_bundle_resource_dir() const { return "."; }
+
+	/// A feature tag test, exact and case-sensitive: the platform identifier, "movie" while a
+	/// movie is written, the build's tags, the platform's own tags, the server tags and the
+	/// project's custom features. "nothreads" is always false.
+	bool has_feature(const String &p_feature) const;
+	/// The server tags, answered by the scene and server registration.
+	typedef bool (*HasServerFeatureCallback)(const String &p_feature);
+	void set_has_server_feature_callback(HasServerFeatureCallback p_callback) { has_server_feature_callback = p_callback; }
+	void set_writing_movie(bool p_writing) { writing_movie = p_writing; }
+	bool is_writing_movie() const { return writing_movie; }
 
 	/// The folder that "user://" paths live in. The base layer has none and answers ".";
 	/// the platform layer gives the project's user-data folder.
