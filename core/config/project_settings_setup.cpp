@@ -95,9 +95,10 @@ Error ProjectSettings::_setup(const String &p_path, const String &p_main_pack, b
 		const String bundle_dir = os->get_bundle_resource_dir();
 
 		bool found = _load_resource_pack(exec_path, false, 0, true);
+		// Without a bundle its two names are not tried (they would name the working folder).
 		const String candidates[] = {
-			bundle_dir.path_join(exec_base + ".pck"),
-			bundle_dir.path_join(exec_file + ".pck"),
+			bundle_dir.is_empty() ? String() : bundle_dir.path_join(exec_base + ".pck"),
+			bundle_dir.is_empty() ? String() : bundle_dir.path_join(exec_file + ".pck"),
 			exec_dir.path_join(exec_base + ".pck"),
 			exec_dir.path_join(exec_file + ".pck"),
 			exec_base + ".pck",
@@ -107,7 +108,9 @@ Error ProjectSettings::_setup(const String &p_path, const String &p_main_pack, b
 			if (found) {
 				break;
 			}
-			found = _load_resource_pack(candidate, false, 0, true);
+			if (!candidate.is_empty()) {
+				found = _load_resource_pack(candidate, false, 0, true);
+			}
 		}
 
 		if (found) {

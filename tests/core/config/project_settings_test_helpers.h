@@ -2,7 +2,7 @@
 
 // Helpers for the project settings tests. SettingsScope makes a fresh settings singleton (with
 // the built-in table) and destroys it at the end of the scope. FeatureOS is a TestOS that
-// answers the feature tags the test lists as its own. CountingCall counts the calls it gets,
+// answers the feature tags the test lists as its own and has no application bundle. CountingCall counts the calls it gets,
 // for signals. The settings of a scope declare no built-in input actions unless the test
 // installs `ProjectSettings::service_hooks.get_builtin_actions` first.
 
@@ -29,6 +29,10 @@ public:
 class FeatureOS : public TestOS {
 public:
 	HashSet<String> features;
+	// No application bundle unless the test names one, as on this platform.
+	String bundle_dir;
+
+	String get_bundle_resource_dir() const override { return bundle_dir; }
 
 protected:
 	bool _check_internal_feature_support(const String &p_feature) const override { return features.has(p_feature); }
