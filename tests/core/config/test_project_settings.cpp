@@ -466,3 +466,31 @@ TEST(ProjectSettingsScript, MethodTableAndSignal) {
 	EXPECT_EQ(int(call_bound(*settings, ce, "get_setting", String("test/a"))), 4);
 	EXPECT_EQ(int(call_bound(*settings, ce, "get_setting", String("test/none"), 8)), 8);
 }
+
+TEST(ProjectSettingsBuiltins, MessageQueueSizeComesFromTheSettings) {
+	struct Case {
+		Variant project_value;
+		uint32_t pages;
+	};
+	const Case cases[] = {
+		{ Variant(), 32 * 256 },
+		{ 1, 256 },
+		{ 0, 256 },
+		{ -5, 256 },
+		{ int64_t(1) << 40, uint32_t(1) << 28 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.pages);
+		SettingsScope settings;
+		if (c.project_value.get_type() != Variant::NIL) {
+			settings->set_setting("memory/limits/message_queue/max_size_mb", c.project_value);
+		}
+		MessageQueue queue;
+		EXPECT_EQ(queue.get_page_limit(), c.pages);
+		EXPECT_EQ(int(settings->property_get_revert("memory/limits/message_queue/max_size_mb")), 32);
+		EXPECT_LT(settings->get_order("memory/limits/message_queue/max_size_mb"), ProjectSettings::USER_ORDER_BASE);
+	}
+	// Without settings the default size.
+	MessageQueue queue;
+	EXPECT_EQ(queue.get_page_limit(), 32u * 256u);
+}
