@@ -21,8 +21,17 @@
 
 class CompositeLogger;
 class Dictionary;
+struct Rect2;
+struct Vector2;
 class Logger;
 class ScriptBacktrace;
+
+/// The engine's fixed frame delay in milliseconds and its frame-rate cap (0: none), as frame
+/// pacing reads them; installed by the engine singleton while it exists.
+struct OSFramePacingSource {
+	uint32_t (*get_frame_delay_msec)() = nullptr;
+	int (*get_max_fps)() = nullptr;
+};
 
 class OS {
 	static inline OS *singleton = nullptr;
@@ -34,6 +43,11 @@ class OS {
 	int32_t exit_code = 0;
 	CompositeLogger *logger = nullptr;
 	bool writing_movie = false;
+	bool low_processor_usage_mode = false;
+	int32_t low_processor_usage_mode_sleep_usec = 10000;
+	bool delta_smoothing = false;
+	bool restart_on_exit = false;
+	List<String> restart_arguments;
 	bool (*has_server_feature_callback)(const String &p_feature) = nullptr;
 
 protected:
@@ -206,8 +220,46 @@ public:
 	void set_writing_movie(bool p_writing) { writing_movie = p_writing; }
 	bool is_writing_movie() const { return writing_movie; }
 
-	/// The folder that "user://" paths live in. The base layer has none and answers ".";
-	/// the platform layer gives the project's user-data folder.
+	typedef OSFramePacingSource FramePacingSource;
+	static inline FramePacingSource frame_pacing_source;
+	/// The pacing target of `add_frame_delay`, in microseconds of `get_ticks_usec`.
+	static inline uint64_t target_ticks = 0;
+
+	virtual void set_low_processor_usage_mode(bool p_enabled) { low_processor_usage_mode = p_enabled; }
+	virtual bool is_in_low_processor_usage_mode() const { return low_processor_usage_mode; }
+	virtual void set_low_processor_usage_mode_sleep_usec(int p_usec) { low_processor_usage_mode_sleep_usec = p_usec; }
+	virtual int get_low_processor_usage_mode_sleep_usec() const { return low_processor_usage_mode_sleep_usec; }
+	void set_delta_smoothing(bool p_enabled) { delta_smoothing = p_enabled; }
+	bool is_delta_smoothing_enabled() const { return delta_smoothing; }
+	/// Sleeps for the engine's fixed frame delay, then paces the frame to the low-processor
+	/// sleep (when that mode is on or the frame cannot draw) and the frame-rate cap, keeping
+	/// the target within one frame of the clock.
+	virtual void add_frame_delay(bool p_can_draw, bool p_wake_for_events);
+	/// The delay `add_frame_delay` would make, in microseconds, without sleeping.
+	virtual uint64_t get_frame_delay(bool p_can_draw) const;
+
+	/// Where a boot image of `p_imgrect_size` goes in a window of `p_window_size`: scaled to
+	/// the window's height in a wide window, to its width otherwise, centred on the other axis.
+	virtual Rect2 calculate_boot_screen_rect(const Vector2 &p_window_size, const Vector2 &p_imgrect_size) const;
+	/// Writes "title: text" and a line feed to standard error.
+	virtual void alert(const String &p_alert, const String &p_title = "ALERT!");
+
+	/// Ask to start the program again with these arguments when it exits.
+	void set_restart_on_exit(bool p_restart, const List<String> &p_restart_arguments);
+	bool is_restart_on_exit_set() const { return restart_on_exit; }
+	List<String> get_restart_on_exit_arguments() const { return restart_arguments; }
+
+	/// Makes the user-data folder when it does not exist (reported when that fails).
+	void ensure_user_data_dir();
+	/// Removes the recovery-mode lock file from the user-data folder, if there is one.
+	void remove_lock_file();
+	/// "physical", "free", "available" and "stack" in bytes; -1 where unknown (all of them in
+	/// the base layer).
+	virtual Dictionary get_memory_info() const;
+
+	/// The folder that "user://" paths live in: the project's user-data folder, named after
+	/// "application/config/name" (or the custom folder name when
+	/// "application/config/use_custom_user_dir" is on) and placed by the one-argument form.
 	virtual String get_user_data_dir() const;
 	/// The system's folder for temporary files. The base layer answers "."; the POSIX layer
 	/// gives "/tmp".

@@ -19,7 +19,9 @@
 #include <langinfo.h>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -770,4 +772,52 @@ void OS_Unix::unset_environment(const String &p_var) const {
 
 String OS_Unix::get_user_data_dir(const String &p_user_dir) const {
 	return get_data_path().path_join(p_user_dir);
+}
+
+// ---- Memory figures ----
+
+// One "Name:  <n> kB" line of /proc/meminfo in bytes; -1 when the file or the line is missing.
+static int64_t os_unix_meminfo_bytes(const char *p_name) {
+	FILE *file = fopen("/proc/meminfo", "r");
+	if (!file) {
+		return -1;
+	}
+	const size_t name_length = strlen(p_name);
+	char line[256];
+	int64_t bytes = -1;
+	while (fgets(line, sizeof(line), file)) {
+		if (strncmp(line, p_name, name_length) == 0 && line[name_length] == ':') {
+			long long kib = 0;
+			if (sscanf(line + name_length + 1, "%lld", &kib) == 1 && kib >= 0 && kib < (INT64_MAX >> 10)) {
+				bytes = int64_t(kib) << 10;
+			}
+			break;
+		}
+	}
+	fclose(file);
+	return bytes;
+}
+
+Dictionary OS_Unix::get_memory_info() const {
+	Dictionary meminfo = OS::get_memory_info();
+
+	struct sysinfo info = {};
+	if (sysinfo(&info) != 0) {
+		PRINT_ERROR(vformat("Could not get sysinfo, error code: %d - %s", errno, strerror(errno)));
+	} else if (info.totalram != 0) {
+		meminfo["physical"] = int64_t(uint64_t(info.totalram) * info.mem_unit);
+	}
+
+	const int64_t mem_free = os_unix_meminfo_bytes("MemFree");
+	const int64_t swap_free = os_unix_meminfo_bytes("SwapFree");
+	if (mem_free > 0) {
+		meminfo["free"] = mem_free;
+		meminfo["available"] = mem_free + MAX(swap_free, int64_t(0));
+	}
+
+	struct rlimit stack_limit = {};
+	if (getrlimit(RLIMIT_STACK, &stack_limit) == 0 && stack_limit.rlim_cur != 0 && stack_limit.rlim_cur != RLIM_INFINITY) {
+		meminfo["stack"] = int64_t(stack_limit.rlim_cur);
+	}
+	return meminfo;
 }

@@ -32,6 +32,10 @@ public:
 	uint64_t get_ticks_usec() const override;
 	/// "/tmp".
 	String get_temp_path() const override;
+	/// Memory figures from sysinfo and /proc/meminfo: "physical" the installed memory, "free"
+	/// the free memory, "available" free swap plus free memory, "stack" the stack size limit;
+	/// a figure the system does not give stays -1.
+	Dictionary get_memory_info() const override;
 
 	// ---- System services ----
 	String get_stdin_string(int64_t p_buffer_size = 1024) override;

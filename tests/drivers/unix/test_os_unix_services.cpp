@@ -1,6 +1,7 @@
 #include "drivers/unix/os_unix.h"
 
 #include "core/io/file_access.h"
+#include "core/variant/dictionary.h"
 
 #include "tests/test_utils.h"
 
@@ -178,8 +179,22 @@ TEST(OS, SafeDirectoryNames) {
 		{ "a///b", true, "a//b" },
 		{ "../up", true, "-/up" },
 		{ "<x>|\"y\"", false, "-x---y-" },
+		{ "...", false, "" },
+		{ "name.", false, "name" },
+		{ " My:Game? ", false, "My-Game-" },
+		{ "..", true, "-" },
 	};
 	for (const auto &[name, allow_paths, safe] : cases) {
 		EXPECT_EQ(os.get_safe_dir_name(name, allow_paths), safe) << name;
 	}
+}
+
+TEST(OSUnixServices, MemoryFiguresFromTheSystem) {
+	OS_Unix os;
+	const Dictionary memory = os.get_memory_info();
+	ASSERT_EQ(memory.size(), 4);
+	EXPECT_GT(int64_t(memory["physical"]), 0);
+	EXPECT_GT(int64_t(memory["free"]), 0);
+	EXPECT_GE(int64_t(memory["available"]), int64_t(memory["free"]));
+	EXPECT_LE(int64_t(memory["free"]), int64_t(memory["physical"]));
 }
