@@ -5,8 +5,10 @@
 // setting keys are probed in rotating shuffled orders.
 
 #include "bench/bench_inputs.h"
-#include "bench/variant_bench_setup.h"
 #include "core/config/project_settings.h"
+#include "core/object/class_db.h"
+#include "core/string/core_string_names.h"
+#include "core/string/string_name.h"
 #include "core/os/time.h"
 #include "core/templates/hash_map.h"
 #include "core/variant/variant.h"
@@ -14,12 +16,31 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include <cstdint>
 #include <ctime>
 #include <random>
 #include <vector>
 
 namespace {
+
+// The name table, the value tables and the settings class, made before the benchmarks run.
+// The names kept in function statics are made first, so that they outlive the clean-up
+// registered after them.
+const bool bench_os_time_tables_ready = []() {
+	StringName::setup();
+	Variant::register_types();
+	ClassDB::register_class<ProjectSettings>();
+	CoreStringNames::get_singleton();
+	memdelete(memnew(ProjectSettings));
+	std::atexit([]() {
+		ClassDB::cleanup();
+		Variant::unregister_types();
+		StringName::cleanup();
+	});
+	return true;
+}();
 
 std::vector<int64_t> bench_unix_times() {
 	std::mt19937_64 rng(42);

@@ -44,14 +44,11 @@ private:
 // ---- Records ----
 
 ProjectSettings::SettingRecord *ProjectSettings::_record(const String &p_name, bool p_report) {
-	RBMap<StringName, SettingRecord>::Element *E = props.find(StringName(p_name));
-	if (!E) {
-		if (p_report) {
-			PRINT_ERROR(vformat("Request for nonexistent project setting: '%s'.", p_name));
-		}
-		return nullptr;
+	SettingRecord *record = props.getptr(StringName(p_name));
+	if (!record && p_report) {
+		PRINT_ERROR(vformat("Request for nonexistent project setting: '%s'.", p_name));
 	}
-	return &E->value();
+	return record;
 }
 
 const ProjectSettings::SettingRecord *ProjectSettings::_record(const String &p_name, bool p_report) const {
@@ -98,8 +95,8 @@ bool ProjectSettings::_set(const StringName &p_name, const Variant &p_value) {
 			}
 		}
 
-		if (RBMap<StringName, SettingRecord>::Element *E = props.find(p_name)) {
-			E->value().value = p_value;
+		if (SettingRecord *existing = props.getptr(p_name)) {
+			existing->value = p_value;
 		} else {
 			SettingRecord record;
 			record.order = next_user_order++;
@@ -131,11 +128,11 @@ bool ProjectSettings::_set(const StringName &p_name, const Variant &p_value) {
 
 bool ProjectSettings::_get(const StringName &p_name, Variant &r_ret) const {
 	MutexLock lock(store_mutex);
-	const RBMap<StringName, SettingRecord>::Element *E = props.find(p_name);
-	if (!E) {
+	const SettingRecord *record = props.getptr(p_name);
+	if (!record) {
 		return false;
 	}
-	r_ret = E->value().value;
+	r_ret = record->value;
 	return true;
 }
 
@@ -146,9 +143,9 @@ void ProjectSettings::_get_property_list(List<PropertyInfo, DefaultAllocator> *p
 	HashMap<String, List<PropertySortEntry, DefaultAllocator>> overrides_of;
 
 	for (const auto &E : props) {
-		const SettingRecord &record = E.value();
+		const SettingRecord &record = E.value;
 		PropertySortEntry entry;
-		entry.name = E.key();
+		entry.name = E.key;
 		entry.type = record.value.get_type();
 		entry.order = record.order;
 		if (record.internal) {
@@ -210,11 +207,11 @@ bool ProjectSettings::_property_can_revert(const StringName &p_name) const {
 }
 
 bool ProjectSettings::_property_get_revert(const StringName &p_name, Variant &r_property) const {
-	const RBMap<StringName, SettingRecord>::Element *E = props.find(p_name);
-	if (!E) {
+	const SettingRecord *record = props.getptr(p_name);
+	if (!record) {
 		return false;
 	}
-	r_property = E->value().initial_value.duplicate();
+	r_property = record->initial_value.duplicate();
 	return true;
 }
 
@@ -254,13 +251,13 @@ Variant ProjectSettings::_get_with_override(const StringName &p_name, const Vect
 			if (!applies) {
 				continue;
 			}
-			if (const RBMap<StringName, SettingRecord>::Element *E = props.find(pair.second)) {
-				return E->value().value;
+			if (const SettingRecord *record = props.getptr(pair.second)) {
+				return record->value;
 			}
 		}
 	}
-	if (const RBMap<StringName, SettingRecord>::Element *E = props.find(p_name)) {
-		return E->value().value;
+	if (const SettingRecord *record = props.getptr(p_name)) {
+		return record->value;
 	}
 	if (p_short_warning) {
 		PRINT_WARNING(String("Property not found: ") + String(p_name));

@@ -235,7 +235,8 @@ private:
 	int32_t next_user_order = USER_ORDER_BASE;
 	int32_t next_builtin_order = 0;
 	uint64_t last_save_time = 0;
-	RBMap<StringName, SettingRecord> props;
+	// In the order the settings were first set (the listing and the writers sort by order).
+	HashMap<StringName, SettingRecord> props;
 	String resource_path;
 	HashMap<StringName, PropertyInfo> custom_property_info;
 	bool using_datapack = false;

@@ -98,14 +98,14 @@ void ProjectSettings::_convert_to_last_version(int p_from_version) {
 	}
 	// Input actions were plain event lists before: they become {deadzone, events}.
 	for (auto &E : props) {
-		if (!String(E.key()).begins_with("input/") || E.value().value.get_type() != Variant::ARRAY) {
+		if (!String(E.key).begins_with("input/") || E.value.value.get_type() != Variant::ARRAY) {
 			continue;
 		}
-		const Array events = E.value().value;
+		const Array events = E.value.value;
 		Dictionary action;
 		action["deadzone"] = 0.5;
 		action["events"] = events;
-		E.value().value = action;
+		E.value.value = action;
 	}
 }
 
@@ -135,8 +135,11 @@ Error ProjectSettings::_load_settings_binary(const String &p_path) {
 		FAIL_IF_V_MSG(key_room < 4, ERR_FILE_CORRUPT, vformat("Corrupted binary project file '%s': entry %d is cut short.", p_path, i));
 		const uint32_t key_length = f->get_32();
 		FAIL_IF_V_MSG(key_length > bytes_left(), ERR_FILE_CORRUPT, vformat("Corrupted binary project file '%s': the key of entry %d is longer than the file.", p_path, i));
-		Vector<uint8_t> key = f->get_buffer(key_length);
-		entries[i].key = String::utf8(reinterpret_cast<const char *>(key.ptr()), int(key.size()));
+		const Vector<uint8_t> key = f->get_buffer(key_length);
+		FAIL_IF_V_MSG(key.size() != int64_t(key_length), ERR_FILE_CORRUPT, vformat("Corrupted binary project file '%s': the key of entry %d could not be read.", p_path, i));
+		if (key_length > 0) {
+			entries[i].key = String::utf8(reinterpret_cast<const char *>(key.ptr()), int(key.size()));
+		}
 
 		FAIL_IF_V_MSG(bytes_left() < 4, ERR_FILE_CORRUPT, vformat("Corrupted binary project file '%s': entry %d is cut short.", p_path, i));
 		const uint32_t value_length = f->get_32();
@@ -198,21 +201,21 @@ Error ProjectSettings::save_custom(const String &p_path, const HashMap<String, V
 	RBSet<PropertySortEntry> sorted;
 	if (p_merge_with_current) {
 		for (const auto &E : props) {
-			const String name = E.key();
-			if (p_custom.has(name) || E.value().value == E.value().initial_value) {
+			const String name = E.key;
+			if (p_custom.has(name) || E.value.value == E.value.initial_value) {
 				continue;
 			}
 			PropertySortEntry entry;
 			entry.name = name;
-			entry.order = E.value().order;
+			entry.order = E.value.order;
 			sorted.insert(entry);
 		}
 	}
 	for (const auto &E : p_custom) {
 		PropertySortEntry entry;
 		entry.name = E.key;
-		const RBMap<StringName, SettingRecord>::Element *record = props.find(StringName(E.key));
-		entry.order = record ? record->value().order : CUSTOM_VALUE_ORDER;
+		const SettingRecord *record = props.getptr(StringName(E.key));
+		entry.order = record ? record->order : CUSTOM_VALUE_ORDER;
 		sorted.insert(entry);
 	}
 

@@ -119,6 +119,12 @@ TEST_F(ProjectFilesTest, UndecodableValueIsSkipped) {
 	EXPECT_EQ(int(settings->get_setting("test/a")), 7);
 	EXPECT_FALSE(settings->has_setting("test/b"));
 	EXPECT_EQ(settings->_load_settings_binary(dir.str("missing.binary")), ERR_FILE_NOT_FOUND);
+
+	// An empty key and an empty value: read, reported as a value that does not decode.
+	write_file(dir / "project.binary", project_binary_bytes(1, project_binary_u32(0) + project_binary_u32(0)));
+	ec.clear();
+	EXPECT_EQ(settings->_load_settings_binary(dir.str("project.binary")), OK);
+	EXPECT_EQ(ec.last().message, "Error decoding property: ''.");
 }
 
 TEST_F(ProjectFilesTest, TextSectionsKeysAndVersions) {
