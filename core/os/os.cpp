@@ -330,6 +330,70 @@ Dictionary OS::get_memory_info() const {
 	return meminfo;
 }
 
+String OS::get_system_font_path(const String &p_font_name, int p_weight, int p_stretch, bool p_italic) const {
+	UNUSED(p_font_name);
+	UNUSED(p_weight);
+	UNUSED(p_stretch);
+	UNUSED(p_italic);
+	return String();
+}
+
+Vector<String> OS::get_system_font_path_for_text(const String &p_font_name, const String &p_text, const String &p_locale, const String &p_script, int p_weight, int p_stretch, bool p_italic) const {
+	UNUSED(p_font_name);
+	UNUSED(p_text);
+	UNUSED(p_locale);
+	UNUSED(p_script);
+	UNUSED(p_weight);
+	UNUSED(p_stretch);
+	UNUSED(p_italic);
+	return Vector<String>();
+}
+
+void OS::vibrate_handheld(int p_duration_ms, float p_amplitude) {
+	UNUSED(p_duration_ms);
+	UNUSED(p_amplitude);
+}
+
+Error OS::shell_open(const String &p_uri) {
+	UNUSED(p_uri);
+	return ERR_UNAVAILABLE;
+}
+
+Error OS::shell_show_in_file_manager(String p_path, bool p_open_folder) {
+	UNUSED(p_open_folder);
+	p_path = p_path.trim_prefix("file://");
+	if (!DirAccess::dir_exists_absolute(p_path)) {
+		p_path = p_path.get_base_dir();
+	}
+	return shell_open("file://" + p_path);
+}
+
+String OS::get_system_dir(SystemDir p_dir, bool p_shared_storage) const {
+	UNUSED(p_dir);
+	UNUSED(p_shared_storage);
+	return ".";
+}
+
+Error OS::move_to_trash(const String &p_path) {
+	UNUSED(p_path);
+	return FAILED;
+}
+
+bool OS::request_permission(const String &p_name) {
+	UNUSED(p_name);
+	return true;
+}
+
+void OS::benchmark_begin_measure(const String &p_context, const String &p_what) {
+	UNUSED(p_context);
+	UNUSED(p_what);
+}
+
+void OS::benchmark_end_measure(const String &p_context, const String &p_what) {
+	UNUSED(p_context);
+	UNUSED(p_what);
+}
+
 void OS::set_restart_on_exit(bool p_restart, const List<String> &p_restart_arguments) {
 	restart_on_exit = p_restart;
 	restart_arguments = p_restart_arguments;

@@ -48,6 +48,9 @@ class OS {
 	bool delta_smoothing = false;
 	bool restart_on_exit = false;
 	List<String> restart_arguments;
+	bool spare_flag = false;
+	bool use_benchmark = false;
+	String benchmark_file;
 	bool (*has_server_feature_callback)(const String &p_feature) = nullptr;
 
 protected:
@@ -292,6 +295,77 @@ public:
 	virtual bool is_process_running(const ProcessID &p_pid) const;
 	/// -1 while the process runs, else its exit status.
 	virtual int get_process_exit_code(const ProcessID &p_pid) const;
+
+	/// Standard folders of the user's system.
+	enum SystemDir {
+		SYSTEM_DIR_DESKTOP,
+		SYSTEM_DIR_DCIM,
+		SYSTEM_DIR_DOCUMENTS,
+		SYSTEM_DIR_DOWNLOADS,
+		SYSTEM_DIR_MOVIES,
+		SYSTEM_DIR_MUSIC,
+		SYSTEM_DIR_PICTURES,
+		SYSTEM_DIR_RINGTONES,
+	};
+
+	/// The texture formats the remote file system asks the server for.
+	enum PreferredTextureFormat {
+		PREFERRED_TEXTURE_FORMAT_S3TC_BPTC,
+		PREFERRED_TEXTURE_FORMAT_ETC2_ASTC,
+	};
+
+	// ---- Platform services the base layer answers neutrally ----
+	virtual bool prefers_integrated_gpu() const { return false; }
+	virtual String get_system_ca_certificates() { return String(); }
+	virtual List<String> get_cmdline_platform_args() const { return List<String>(); }
+	virtual Vector<String> get_system_fonts() const { return Vector<String>(); }
+	virtual String get_system_font_path(const String &p_font_name, int p_weight = 400, int p_stretch = 100, bool p_italic = false) const;
+	virtual Vector<String> get_system_font_path_for_text(const String &p_font_name, const String &p_text, const String &p_locale = String(), const String &p_script = String(), int p_weight = 400, int p_stretch = 100, bool p_italic = false) const;
+	/// Starts the executable again with the arguments, without waiting.
+	virtual Error create_instance(const List<String> &p_arguments, ProcessID *r_child_id = nullptr) { return create_process(get_executable_path(), p_arguments, r_child_id, false); }
+	virtual Error open_with_program(const String &p_program_path, const List<String> &p_paths) { return create_process(p_program_path, p_paths, nullptr, false); }
+	virtual void vibrate_handheld(int p_duration_ms = 500, float p_amplitude = -1.0);
+	/// ERR_UNAVAILABLE in the base layer.
+	virtual Error shell_open(const String &p_uri);
+	/// Opens the folder of the path (or the folder itself) through `shell_open` as a file URI.
+	virtual Error shell_show_in_file_manager(String p_path, bool p_open_folder = true);
+	virtual void load_shell_environment() const {}
+	virtual void yield() {}
+	virtual bool is_userfs_persistent() const { return true; }
+	virtual void set_spare_flag() { spare_flag = true; }
+	virtual bool get_spare_flag() const { return spare_flag; }
+	virtual void disable_crash_handler() {}
+	virtual bool is_disable_crash_handler() const { return false; }
+	virtual void initialize_debugging() {}
+	virtual uint64_t get_embedded_pck_offset() const { return 0; }
+	virtual String get_bundle_icon_path() const { return String(); }
+	virtual String get_system_dir(SystemDir p_dir, bool p_shared_storage = true) const;
+	/// FAILED in the base layer.
+	virtual Error move_to_trash(const String &p_path);
+	virtual String get_processor_name() const { return String(); }
+	virtual String get_unique_id() const { return String(); }
+	virtual bool is_sandboxed() const { return false; }
+	virtual bool request_permission(const String &p_name);
+	virtual bool request_permissions() { return true; }
+	virtual Vector<String> get_granted_permissions() const { return Vector<String>(); }
+	virtual void revoke_granted_permissions() {}
+	virtual void benchmark_begin_measure(const String &p_context, const String &p_what);
+	virtual void benchmark_end_measure(const String &p_context, const String &p_what);
+	virtual void benchmark_dump() {}
+	virtual PreferredTextureFormat get_preferred_texture_format() const { return PREFERRED_TEXTURE_FORMAT_S3TC_BPTC; }
+	virtual void after_extensions_loaded() {}
+	void set_use_benchmark(bool p_use) { use_benchmark = p_use; }
+	void set_benchmark_file(const String &p_file) { benchmark_file = p_file; }
+
+	// ---- What start-up records for the display and rendering code ----
+	bool allow_hidpi = false;
+	bool allow_layered = false;
+	bool in_editor = false;
+	bool embedded_in_editor = false;
+	bool separate_thread_render = false;
+	bool gles_over_gl = false;
+	String current_rendering_driver_name;
+	String current_rendering_method;
 
 	virtual uint64_t get_static_memory_usage() const;
 	virtual uint64_t get_static_memory_peak_usage() const;

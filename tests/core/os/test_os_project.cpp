@@ -162,3 +162,32 @@ TEST(OSProject, RestartRequestAndMemoryReport) {
 	EXPECT_EQ(String(memory.keys()[3]), "stack");
 	EXPECT_EQ(int64_t(memory["physical"]), -1);
 }
+
+TEST(OSProject, NeutralBaseServices) {
+	struct ShellOS : public PacingOS {
+		mutable String opened;
+		Error shell_open(const String &p_uri) override {
+			opened = p_uri;
+			return OK;
+		}
+	};
+	register_unix_file_access();
+	TempDir dir;
+	ShellOS os;
+	// A folder is shown itself; a file (or a path that is no folder) by its folder.
+	EXPECT_EQ(os.shell_show_in_file_manager(dir.str()), OK);
+	EXPECT_EQ(os.opened, "file://" + dir.str());
+	EXPECT_EQ(os.shell_show_in_file_manager("file://" + dir.str("missing.txt")), OK);
+	EXPECT_EQ(os.opened, "file://" + dir.str());
+
+	PacingOS base;
+	EXPECT_EQ(base.shell_open("https://example.org"), ERR_UNAVAILABLE);
+	EXPECT_EQ(base.move_to_trash(dir.str()), FAILED);
+	EXPECT_EQ(base.get_system_dir(OS::SYSTEM_DIR_MUSIC), ".");
+	EXPECT_TRUE(base.request_permission("camera"));
+	EXPECT_TRUE(base.is_userfs_persistent());
+	EXPECT_FALSE(base.get_spare_flag());
+	base.set_spare_flag();
+	EXPECT_TRUE(base.get_spare_flag());
+	EXPECT_EQ(base.get_preferred_texture_format(), OS::PREFERRED_TEXTURE_FORMAT_S3TC_BPTC);
+}
