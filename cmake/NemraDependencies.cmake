@@ -45,6 +45,12 @@ if(NEMRA_BENCH)
 	find_package(tinyxml2 REQUIRED)
 endif()
 
+# oneTBB (libtbb-dev): the task scheduler bench_worker_thread_pool compares the worker pool
+# against, looked up only when the benchmarks are built.
+if(NEMRA_BENCH)
+	find_package(TBB REQUIRED)
+endif()
+
 # zlib (zlib1g-dev), Zstandard (libzstd-dev) and the Brotli decoder (libbrotli-dev): the
 # Deflate, gzip, Zstandard and Brotli modes of core/io's Compression.
 pkg_check_modules(NEMRA_ZLIB REQUIRED IMPORTED_TARGET zlib)

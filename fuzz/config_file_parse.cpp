@@ -1,13 +1,10 @@
 // Parses arbitrary UTF-8 text as a configuration file. Whatever was read must write back as
-// text that parses to the same sections and keys again, and no stored value may be null. (The
-// values' text is not compared: a float's last digit may move when the text number reader rounds
-// a long digit run.)
+// text that parses to the same sections and keys again, and no stored value may be null.
 
 #include "core/io/config_file.h"
 #include "fuzz/fuzz_engine.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -39,16 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	Ref<ConfigFile> again;
 	again.instantiate();
 	if (again->parse(written) == OK) {
-		// Known fault, to mend next: some section names (control characters, backslashes before
-		// line breaks) do not read back as written. Reported, not fatal, until the writer or the
-		// tag reader is mended.
 		bool same = again->get_sections() == config->get_sections();
 		for (const String &section : config->get_sections()) {
 			same = same && again->get_section_keys(section) == config->get_section_keys(section);
 		}
-		if (!same) {
-			fprintf(stderr, "config_file_parse: sections or keys changed after writing and reading back\n");
-		}
+		check(same);
 	}
 	return 0;
 }

@@ -4,6 +4,7 @@
 // address sanitizer.
 
 #include "core/io/packed_data_container.h"
+#include "fuzz/fuzz_bytes.h"
 #include "fuzz/fuzz_engine.h"
 
 #include <cstdint>
@@ -42,11 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (p_size > 65536) {
 		return 0;
 	}
-	Vector<uint8_t> bytes;
-	bytes.resize(int64_t(p_size));
-	if (p_size > 0) {
-		memcpy(bytes.ptrw(), p_data, p_size);
-	}
+	const Vector<uint8_t> bytes = fuzz_bytes(p_data, p_size);
 	Ref<PackedDataContainer> packed;
 	packed.instantiate();
 	packed->_set_data(bytes);

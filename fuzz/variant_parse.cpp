@@ -8,8 +8,6 @@
 #include "fuzz/variant_fuzz.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -44,12 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		String reread_error;
 		int reread_line = 1;
 		variant_fuzz_check(VariantParser::parse(&again, reread, reread_error, reread_line) == OK);
-		// Known fault, to mend next: a float read from a long digit run can write back with a
-		// different last digit after a second read. Reported, not fatal, until the reader rounds
-		// correctly.
-		if (written(reread) != first) {
-			fprintf(stderr, "variant_parse: text form not stable after a second read\n");
-		}
+		variant_fuzz_check(written(reread) == first);
 	};
 	run_on_small_stack(run);
 	return 0;

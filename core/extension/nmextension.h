@@ -19,7 +19,10 @@ struct ObjectNMExtension {
 	ObjectNMExtension *parent = nullptr;
 	StringName parent_class_name;
 	StringName class_name;
+	/// Registered under the editor's API.
 	bool editor_class = false;
+	/// The library may be reloaded while the class stays registered.
+	bool reloadable = false;
 	bool is_virtual = false;
 	bool is_abstract = false;
 	bool is_exposed = true;
@@ -47,4 +50,12 @@ struct ObjectNMExtension {
 	/// The newer form, told whether to post-initialise the object.
 	NMExtensionClassCreateInstance2 create_instance = nullptr;
 	NMExtensionClassFreeInstance free_instance = nullptr;
+
+	/// Finding the library's implementations of overridable virtual methods (any may be null).
+	NMExtensionClassGetVirtual virtual_lookup_by_hash = nullptr;
+	NMExtensionClassGetVirtualCallData virtual_call_data_lookup_by_hash = nullptr;
+	NMExtensionClassGetVirtualByName virtual_lookup_by_name = nullptr;
+	NMExtensionClassGetVirtualCallDataByName virtual_call_data_lookup_by_name = nullptr;
+	/// Calls an implementation found as call data.
+	NMExtensionClassCallVirtualWithData call_virtual_with_call_data = nullptr;
 };

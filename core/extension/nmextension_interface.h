@@ -23,6 +23,8 @@ typedef const void *NMExtensionConstStringNamePtr;
 typedef void *NMExtensionStringPtr;
 typedef void *NMExtensionVariantPtr;
 typedef const void *NMExtensionConstVariantPtr;
+typedef void *NMExtensionTypePtr;
+typedef const void *NMExtensionConstTypePtr;
 
 /// A property description as the interface passes it.
 typedef struct {
@@ -55,6 +57,18 @@ typedef void (*NMExtensionClassUnreference)(NMExtensionClassInstancePtr p_instan
 typedef NMExtensionObjectPtr (*NMExtensionClassCreateInstance)(void *p_class_userdata);
 typedef NMExtensionObjectPtr (*NMExtensionClassCreateInstance2)(void *p_class_userdata, NMExtensionBool p_notify_postinitialize);
 typedef void (*NMExtensionClassFreeInstance)(void *p_class_userdata, NMExtensionClassInstancePtr p_instance);
+
+// ---- Overridable virtual methods of a class ----
+// A lookup answers the library's implementation of a virtual (by its interned name and, in the
+// newer forms, the hash of the shape it is called with), or null. Arguments and the result
+// travel in the pointer-call encoding: one pointer per argument, one to the result slot.
+
+typedef void (*NMExtensionClassCallVirtual)(NMExtensionClassInstancePtr p_instance, const NMExtensionConstTypePtr *p_args, NMExtensionTypePtr r_ret);
+typedef NMExtensionClassCallVirtual (*NMExtensionClassGetVirtual)(void *p_class_userdata, NMExtensionConstStringNamePtr p_name, uint32_t p_hash);
+typedef NMExtensionClassCallVirtual (*NMExtensionClassGetVirtualByName)(void *p_class_userdata, NMExtensionConstStringNamePtr p_name);
+typedef void *(*NMExtensionClassGetVirtualCallData)(void *p_class_userdata, NMExtensionConstStringNamePtr p_name, uint32_t p_hash);
+typedef void *(*NMExtensionClassGetVirtualCallDataByName)(void *p_class_userdata, NMExtensionConstStringNamePtr p_name);
+typedef void (*NMExtensionClassCallVirtualWithData)(NMExtensionClassInstancePtr p_instance, NMExtensionConstStringNamePtr p_name, void *p_virtual_call_userdata, const NMExtensionConstTypePtr *p_args, NMExtensionTypePtr r_ret);
 
 // ---- Instance bindings: data a library attaches to any engine object ----
 

@@ -1,4 +1,5 @@
 #include "core/io/compression.h"
+#include "core/io/zlib_memory.h"
 
 #include "core/errors/error_macros.h"
 #include "core/misc/fastlz.h"
@@ -19,19 +20,18 @@ bool Compression::zstd_long_distance_matching = false;
 int Compression::zstd_window_log_size = 27;
 int Compression::gzip_chunk = 16384;
 
-namespace {
-
-// zlib's allocations go through the engine's heap, like every other block.
-voidpf compression_zlib_alloc(voidpf p_opaque, uInt p_items, uInt p_size) {
+void *zlib_engine_alloc(void *p_opaque, unsigned int p_items, unsigned int p_size) {
 	(void)p_opaque;
 	const uint64_t bytes = uint64_t(p_items) * uint64_t(p_size);
 	return Memory::alloc_static(size_t(bytes));
 }
 
-void compression_zlib_free(voidpf p_opaque, voidpf p_address) {
+void zlib_engine_free(void *p_opaque, void *p_address) {
 	(void)p_opaque;
 	Memory::free_static(p_address);
 }
+
+namespace {
 
 int compression_window_bits(Compression::Mode p_mode) {
 	return p_mode == Compression::MODE_GZIP ? 15 + 16 : 15;
@@ -40,8 +40,8 @@ int compression_window_bits(Compression::Mode p_mode) {
 // A zlib or gzip compression stream over the engine's heap; false when zlib refuses the level.
 bool compression_deflate_init(z_stream &r_strm, Compression::Mode p_mode, int p_level) {
 	memset(&r_strm, 0, sizeof(r_strm));
-	r_strm.zalloc = compression_zlib_alloc;
-	r_strm.zfree = compression_zlib_free;
+	r_strm.zalloc = zlib_engine_alloc;
+	r_strm.zfree = zlib_engine_free;
 	return deflateInit2(&r_strm, p_level, Z_DEFLATED, compression_window_bits(p_mode), 8, Z_DEFAULT_STRATEGY) == Z_OK;
 }
 
@@ -298,8 +298,8 @@ int64_t Compression::decompress(uint8_t *p_dst, int64_t p_dst_max_size, const ui
 			FAIL_IF_V(p_src_size > 4294967295LL, -1);
 			z_stream strm;
 			memset(&strm, 0, sizeof(strm));
-			strm.zalloc = compression_zlib_alloc;
-			strm.zfree = compression_zlib_free;
+			strm.zalloc = zlib_engine_alloc;
+			strm.zfree = zlib_engine_free;
 			int err = inflateInit2(&strm, compression_window_bits(p_mode));
 			FAIL_IF_V(err != 0, -1);
 			strm.avail_in = uInt(p_src_size);

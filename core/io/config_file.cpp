@@ -91,7 +91,11 @@ void ConfigFile::_write_text(F p_sink) const {
 		}
 		first = false;
 		if (!section.key.is_empty()) {
-			p_sink("[" + section.key.replace("]", "\\]") + "]\n\n");
+			// A backslash at the end of a name would escape the closing bracket and swallow the
+			// rest of the file into the header: a space after it ends the escape, and the reader
+			// strips it again.
+			const char *gap = section.key.ends_with("\\") ? " " : "";
+			p_sink("[" + section.key.replace("]", "\\]") + gap + "]\n\n");
 		}
 		for (const auto &entry : section.value) {
 			String value_text;

@@ -67,6 +67,9 @@ public:
 	/// When true, a back end that can writes a plain WRITE open to a temporary sibling and
 	/// moves it over the target at close (read once per open).
 	static inline bool backup_save = false;
+	/// Told the target path when a back end cannot move a finished save over its target; null
+	/// unless set (the editor sets it to warn the user).
+	static inline void (*close_fail_notify)(const String &p_path) = nullptr;
 
 	/// A new, unopened object of the back end registered for the type; null when none is.
 	static Ref<FileAccess> create(AccessType p_access);

@@ -387,4 +387,12 @@ void XMLParser::_bind_methods() {
 	ClassDB::bind_method("seek", &XMLParser::seek);
 	ClassDB::bind_method("open", &XMLParser::open);
 	ClassDB::bind_method("open_buffer", &XMLParser::open_buffer);
+
+	BIND_ENUM_CONSTANT(NODE_NONE);
+	BIND_ENUM_CONSTANT(NODE_ELEMENT);
+	BIND_ENUM_CONSTANT(NODE_ELEMENT_END);
+	BIND_ENUM_CONSTANT(NODE_TEXT);
+	BIND_ENUM_CONSTANT(NODE_COMMENT);
+	BIND_ENUM_CONSTANT(NODE_CDATA);
+	BIND_ENUM_CONSTANT(NODE_UNKNOWN);
 }

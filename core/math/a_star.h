@@ -197,6 +197,10 @@ public:
 
 protected:
 	static void _bind_methods();
+	/// The two-argument path queries of older callers (never partial).
+	static void _bind_compatibility_methods();
+	Vector<Vector3> _get_point_path_bind_compat_88047(int64_t p_from_id, int64_t p_to_id) { return get_point_path(p_from_id, p_to_id, false); }
+	Vector<int64_t> _get_id_path_bind_compat_88047(int64_t p_from_id, int64_t p_to_id) { return get_id_path(p_from_id, p_to_id, false); }
 
 	// The overridable operations of a search. Once the class is bound for scripts, the base
 	// implementations first ask the object's script, then a native extension (resolved once
@@ -310,6 +314,10 @@ public:
 
 protected:
 	static void _bind_methods();
+	/// As in AStar3D.
+	static void _bind_compatibility_methods();
+	Vector<Vector2> _get_point_path_bind_compat_88047(int64_t p_from_id, int64_t p_to_id) { return get_point_path(p_from_id, p_to_id, false); }
+	Vector<int64_t> _get_id_path_bind_compat_88047(int64_t p_from_id, int64_t p_to_id) { return get_id_path(p_from_id, p_to_id, false); }
 
 	// As in AStar3D; these, not the private graph's, are the ones a search of this object asks.
 	virtual real_t _estimate_cost(int64_t p_from_id, int64_t p_end_id) const;

@@ -60,3 +60,13 @@ void AStar3D::_bind_methods() {
 void AStar2D::_bind_methods() {
 	a_star_bind_graph<AStar2D>(true);
 }
+
+void AStar3D::_bind_compatibility_methods() {
+	ClassDB::bind_compatibility_method("get_id_path", &AStar3D::_get_id_path_bind_compat_88047);
+	ClassDB::bind_compatibility_method("get_point_path", &AStar3D::_get_point_path_bind_compat_88047);
+}
+
+void AStar2D::_bind_compatibility_methods() {
+	ClassDB::bind_compatibility_method("get_id_path", &AStar2D::_get_id_path_bind_compat_88047);
+	ClassDB::bind_compatibility_method("get_point_path", &AStar2D::_get_point_path_bind_compat_88047);
+}

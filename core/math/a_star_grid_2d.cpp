@@ -5,13 +5,10 @@
 #include "core/string/string_name.h"
 #include "core/string/ustring.h"
 #include "core/variant/dictionary.h"
+#include "core/variant/typed_array.h"
 #include "core/variant/variant.h"
 
 #include <cmath>
-
-// The element-typed arrays of the script interface; plain Arrays until typed arrays exist.
-template <typename T>
-using TypedArray = Array;
 
 // Enumeration setters compare unsigned, so a negative value is out of range too; the report
 // names the value as given.

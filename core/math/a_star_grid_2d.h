@@ -111,6 +111,10 @@ public:
 
 protected:
 	static void _bind_methods();
+	/// The two-argument path queries of older callers (never partial).
+	static void _bind_compatibility_methods();
+	Vector<Vector2> _get_point_path_bind_compat_88047(const Vector2i &p_from_id, const Vector2i &p_to_id);
+	Array _get_id_path_bind_compat_88047(const Vector2i &p_from_id, const Vector2i &p_to_id);
 
 	// The overridable costs of a search. Once the class is bound for scripts, the base
 	// implementations first ask the object's script, then a native extension (resolved once

@@ -129,7 +129,8 @@ bool ClassDB::class_exists(const StringName &p_class) {
 bool ClassDB::is_class_exposed(const StringName &p_class) {
 	Locker::Lock lock(Locker::LOCK_SHARED);
 	const ClassInfo *ti = classdb_tables().classes.getptr(p_class);
-	return ti != nullptr && ti->exposed;
+	FAIL_IF_NULL_V_MSG(ti, false, vformat("Cannot get class '%s'.", String(p_class)));
+	return ti->exposed;
 }
 
 bool ClassDB::_is_parent_class(const StringName &p_class, const StringName &p_inherits) {
@@ -357,5 +358,7 @@ void ClassDB::cleanup() {
 	Locker::Lock lock(Locker::LOCK_EXCLUSIVE);
 	classdb_delete_binds(tables.classes);
 	tables.classes.clear();
+	tables.resource_base_extensions.clear();
 	tables.compat_classes.clear();
+	tables.native_structs.clear();
 }

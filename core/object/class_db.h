@@ -18,7 +18,9 @@
 #include "core/object/object.h"
 #include "core/string/string_name.h"
 
+class Array;
 class MethodBind;
+struct NMExtensionClassVirtualMethodInfo;
 template <typename T, typename U, bool exact_fit>
 class LocalVector;
 
@@ -255,9 +257,75 @@ public:
 	/// Copies the first description of the signal up the chain to `r_signal` when given.
 	static bool get_signal(const StringName &p_class, const StringName &p_signal, MethodInfo *r_signal);
 
+	// ---- Extension classes, native structs and class switches ----
+
+	/// Adds a class that a native extension describes (under the global lock). Refused, with a
+	/// report and the table unchanged, for a name already registered, an unknown parent, or a
+	/// concrete class whose nearest creatable ancestor is an abstract native class.
+	static void register_extension_class(ObjectNMExtension *p_extension);
+	/// Removes an extension class, its tables (its binds too when `p_free_method_binds`) and its
+	/// default values. A class other classes derive from is refused, so no record is left
+	/// pointing at a removed parent.
+	static void unregister_extension_class(const StringName &p_class, bool p_free_method_binds = true);
+	/// Stores (or replaces) a struct that the extension interface describes to libraries.
+	static void register_native_struct(const StringName &p_name, const String &p_code, uint64_t p_current_size);
+	/// The struct's size in bytes; 0 (reported) for a name never registered.
+	static uint64_t get_native_struct_size(const StringName &p_name);
+	/// Appends the names of the registered native structs, in registration order.
+	static void get_native_struct_list(List<StringName, DefaultAllocator> *r_names);
+	/// The struct's fields as C declarations; empty for a name never registered.
+	static String get_native_struct_code(const StringName &p_name);
+	/// Whether the class (or the current class of an old name) is not disabled; false
+	/// (reported) for an unknown class.
+	static bool is_class_enabled(const StringName &p_class);
+	static void set_class_enabled(const StringName &p_class, bool p_enable);
+
+	// ---- Resource base extensions ----
+
+	/// The first class to claim a file extension (without the dot) keeps it.
+	static void add_resource_base_extension(const StringName &p_extension, const StringName &p_class);
+	/// Appends every claimed extension, in the order they were claimed.
+	static void get_resource_base_extensions(List<String, DefaultAllocator> *p_extensions);
+	static bool is_resource_extension(const StringName &p_extension);
+	/// Appends the extensions claimed by the class's ancestors (itself included) and by the
+	/// classes deriving from it, in the order they were claimed.
+	static void get_extensions_for_type(const StringName &p_class, List<String, DefaultAllocator> *p_extensions);
+
+	// ---- Default property values ----
+
+	/// States a property's default for exactly this class (subclasses do not see it); it
+	/// replaces an earlier value, computed or stated.
+	static void set_property_default_value(const StringName &p_class, const StringName &p_name, const Variant &p_value);
+	/// The property's default: stated, or read from the live engine singleton of the class or
+	/// from one throw-away instance made on the first query of the class. Nil with `r_valid`
+	/// false when none is known. Not for use from several threads at once.
+	static Variant class_get_default_property_value(const StringName &p_class, const StringName &p_property, bool *r_valid = nullptr);
+	/// The registry's one empty, read-only array: the default of optional output-array
+	/// arguments. A method that receives it writes nothing into it.
+	static const Array &get_default_array_arg();
+	static bool is_default_array_arg(const Array &p_array);
+
+	// ---- Virtual methods ----
+
+	/// Declares an overridable virtual method of a registered class. Nothing is recorded: the
+	/// description, flags and argument names only document the class.
+	static void add_virtual_method(const StringName &p_class, const MethodInfo &p_method, bool p_virtual, const Vector<String> &p_arg_names, bool p_object_core);
+	/// Records the hash of an older signature of a virtual method (in declaration order; a
+	/// repeated declaration is recorded again).
+	static void add_virtual_compatibility_method(const StringName &p_class, const MethodInfo &p_method, bool p_virtual, const Vector<String> &p_arg_names, bool p_object_core);
+	/// The older-signature hashes of the nearest class of the chain that records any for the
+	/// name (a subclass's own hide its ancestors'); empty when none does.
+	static Vector<uint32_t> get_virtual_method_compatibility_hashes(const StringName &p_class, const StringName &p_name);
+	/// An extension's declaration of a virtual method of its class: checked, not recorded.
+	static void add_extension_class_virtual_method(const StringName &p_class, const NMExtensionClassVirtualMethodInfo *p_method_info);
+
 	// ---- Shut-down ----
 
-	/// Destroys every bind and empties the tables; no class is registered afterwards.
+	/// Forgets every default value, stated or computed; later queries compute again.
+	static void cleanup_defaults();
+	/// Destroys every bind (ordinary and kept for older signatures) and empties the class,
+	/// compatibility, native-struct and resource-extension tables; no class is registered
+	/// afterwards. The default values are left to `cleanup_defaults`.
 	static void cleanup();
 
 	// ---- Binding templates (defined in core/object/method_bind_common.h) ----

@@ -6,6 +6,7 @@
 #include "core/object/class_db.h"
 #include "core/object/property_info.h"
 #include "core/templates/hash_map.h"
+#include "core/templates/hash_set.h"
 #include "core/templates/list.h"
 #include "core/templates/local_vector.h"
 
@@ -63,8 +64,21 @@ struct ClassDB::ClassInfo {
 /// The registry's tables and its reader-writer lock: made on first use (before any class
 /// registers), destroyed at exit.
 struct ClassDBTables {
+	/// One native struct the extension interface describes.
+	struct NativeStruct {
+		String code;
+		uint64_t size = 0;
+	};
+
 	HashMap<StringName, ClassDB::ClassInfo> classes;
 	HashMap<StringName, StringName> compat_classes;
+	HashMap<StringName, NativeStruct> native_structs;
+	/// File extension (no dot) -> the resource class that saves under it, in claiming order.
+	HashMap<StringName, StringName> resource_base_extensions;
+	/// Per class, its stated and computed default property values. Not under `lock`.
+	HashMap<StringName, HashMap<StringName, Variant>> default_values;
+	/// The classes whose defaults were computed (or tried), each at most once.
+	HashSet<StringName> default_values_cached;
 	ClassDB::APIType current_api = ClassDB::API_CORE;
 	std::shared_mutex lock;
 

@@ -213,7 +213,9 @@ protected:
 	MethodInfo method_info;
 };
 
-/// A vararg member of class T, with a result (R = Variant) or without (R = void).
+/// A vararg member of class T, without a result (R = void) or with one (R = Variant, or a type
+/// that crosses as a Variant, such as Error, whose description then replaces the result of
+/// `p_info`).
 template <typename T, typename R>
 class MethodBindVarArgTRBase : public MethodBindVarArgBase {
 public:
@@ -223,18 +225,28 @@ public:
 		if constexpr (std::is_void_v<R>) {
 			(static_cast<T *>(p_object)->*call_method)(p_args, p_arg_count, r_error);
 			return Variant();
-		} else {
+		} else if constexpr (std::is_same_v<R, Variant>) {
 			return (static_cast<T *>(p_object)->*call_method)(p_args, p_arg_count, r_error);
+		} else {
+			return VariantArgOf<R>::to_variant((static_cast<T *>(p_object)->*call_method)(p_args, p_arg_count, r_error));
 		}
 	}
 
 	MethodBindVarArgTRBase(NativeCall p_method, const MethodInfo &p_info, bool p_return_nil_is_variant) :
-		MethodBindVarArgBase(p_info, p_return_nil_is_variant), call_method(p_method) {
+			MethodBindVarArgBase(_with_result(p_info), p_return_nil_is_variant), call_method(p_method) {
 		_set_returns(!std::is_void_v<R>);
 		set_instance_class(T::get_class_static());
 	}
 
 private:
+	static MethodInfo _with_result(const MethodInfo &p_info) {
+		MethodInfo info = p_info;
+		if constexpr (!std::is_void_v<R> && !std::is_same_v<R, Variant>) {
+			info.return_value = TypeInfoOfArg<R>::describe();
+		}
+		return info;
+	}
+
 	NativeCall call_method;
 };
 

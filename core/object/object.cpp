@@ -21,6 +21,7 @@
 #include "core/templates/local_vector.h"
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"
+#include "core/variant/typed_array.h"
 #include "core/variant/variant.h"
 
 // ---- Connection keys ----
@@ -307,11 +308,6 @@ void Object::_initialize_class_once(std::atomic<bool> &r_initialized, const Stri
 		p_bind_compatibility_methods();
 	}
 	r_initialized.store(true, std::memory_order_release);
-}
-
-void Object::_bind_methods() {
-	ADD_SIGNAL(MethodInfo("script_changed"));
-	ADD_SIGNAL(MethodInfo("property_list_changed"));
 }
 
 void Object::_add_class_to_classdb(const StringName &p_class, const StringName &p_inherits) {
@@ -794,25 +790,23 @@ static Dictionary object_list_dictionary(const Object::Connection &p_connection)
 	return Dictionary(Variant(p_connection));
 }
 
-// The script-facing form of a list: its entries as dictionaries, in an Array typed to
-// Dictionary.
+// The script-facing form of a list: its entries as dictionaries.
 template <typename T>
-static Array object_dictionary_array(const List<T> &p_list) {
-	Array result;
-	result.set_typed(Variant::DICTIONARY, StringName(), Variant());
+static TypedArray<Dictionary> object_dictionary_array(const List<T> &p_list) {
+	TypedArray<Dictionary> result;
 	for (const T &item : p_list) {
 		result.push_back(object_list_dictionary(item));
 	}
 	return result;
 }
 
-Array Object::_get_signal_list_bind() const {
+TypedArray<Dictionary> Object::_get_signal_list() const {
 	List<MethodInfo> signals;
 	get_signal_list(&signals);
 	return object_dictionary_array(signals);
 }
 
-Array Object::_get_signal_connection_list(const StringName &p_signal) const {
+TypedArray<Dictionary> Object::_get_signal_connection_list(const StringName &p_signal) const {
 	List<Connection> all;
 	get_all_signal_connections(&all);
 	List<Connection> matching;
@@ -824,7 +818,7 @@ Array Object::_get_signal_connection_list(const StringName &p_signal) const {
 	return object_dictionary_array(matching);
 }
 
-Array Object::_get_incoming_connections() const {
+TypedArray<Dictionary> Object::_get_incoming_connections() const {
 	return object_dictionary_array(signal_data->incoming_connections);
 }
 

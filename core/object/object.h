@@ -29,6 +29,7 @@
 // handler runs), so they may be used from any thread.
 
 #include "core/errors/error_list.h"
+#include "core/object/enum_cast.h"
 #include "core/object/object_id.h"
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
@@ -55,6 +56,8 @@ template <typename T, typename A>
 class List;
 template <typename T>
 class Vector;
+template <typename T>
+class TypedArray;
 
 /// True when class `T` itself declares the member whose pointer type is `M` (false when the
 /// member is inherited). The class-declaration macro uses it to chain declared handlers only.
@@ -252,7 +255,8 @@ public:
 		return (p_object && p_object->is_class_ptr(T::get_class_ptr_static())) ? static_cast<const T *>(p_object) : nullptr;
 	}
 
-	_FORCE_INLINE_ ObjectID get_instance_id() const { return instance_id; }
+	// Not forced inline: the registry binds its address.
+	ObjectID get_instance_id() const { return instance_id; }
 	_FORCE_INLINE_ bool is_ref_counted() const { return reference_counted; }
 	bool is_queued_for_deletion() const { return queued_for_deletion; }
 
@@ -288,6 +292,8 @@ public:
 	Variant property_get_revert(const StringName &p_name) const;
 	/// Emits "property_list_changed".
 	void notify_property_list_changed();
+	/// Queues `set` of the property on the calling thread's deferred-call queue.
+	void set_deferred(const StringName &p_property, const Variant &p_value);
 
 	/// Stores a metadata value; nil removes the entry. A new name must be a valid ASCII
 	/// identifier; names beginning with "_" change the property list silently.
@@ -399,19 +405,19 @@ public:
 	/// The path's sub-names as the names of `set_indexed` / `get_indexed`.
 	void _set_indexed_bind(const NodePath &p_name, const Variant &p_value);
 	Variant _get_indexed_bind(const NodePath &p_name) const;
-	/// The property list as an Array typed to Dictionary.
-	Array _get_property_list_bind() const;
-	/// The method list as an Array typed to Dictionary.
-	Array _get_method_list_bind() const;
-	/// The signal list as an Array typed to Dictionary.
-	Array _get_signal_list_bind() const;
-	/// The connections of one signal, as dictionaries in an Array typed to Dictionary.
-	Array _get_signal_connection_list(const StringName &p_signal) const;
+	/// The property list as dictionaries.
+	TypedArray<Dictionary> _get_property_list_bind() const;
+	/// The method list as dictionaries.
+	TypedArray<Dictionary> _get_method_list_bind() const;
+	/// The signal list as dictionaries.
+	TypedArray<Dictionary> _get_signal_list() const;
+	/// The connections of one signal, as dictionaries.
+	TypedArray<Dictionary> _get_signal_connection_list(const StringName &p_signal) const;
 	/// The connections targeting this object, as dictionaries (read without the lock).
-	Array _get_incoming_connections() const;
+	TypedArray<Dictionary> _get_incoming_connections() const;
 	int _get_method_argument_count_bind(const StringName &p_name) const { return get_method_argument_count(p_name); }
-	/// The metadata names as an Array typed to StringName.
-	Array _get_meta_list_bind() const;
+	/// The metadata names.
+	TypedArray<StringName> _get_meta_list_bind() const;
 
 	// ---- For the scene tree's deferred deletion ----
 	void _set_queued_for_deletion(bool p_queued) { queued_for_deletion = p_queued; }
@@ -588,6 +594,8 @@ private:
 	StringName translation_domain;
 	bool queued_for_deletion = false;
 };
+
+VARIANT_ENUM_CAST(Object::ConnectFlags);
 
 // Casts an object pointer to a derived class; null when it is not one (Object::cast_to).
 template <typename T>

@@ -13,6 +13,7 @@
 #include "core/templates/list.h"
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"
+#include "core/variant/typed_array.h"
 
 #include <alloca.h>
 
@@ -160,11 +161,10 @@ void Object::get_method_list(List<MethodInfo> *p_list) const {
 	}
 }
 
-Array Object::_get_method_list_bind() const {
+TypedArray<Dictionary> Object::_get_method_list_bind() const {
 	List<MethodInfo> list;
 	get_method_list(&list);
-	Array methods;
-	methods.set_typed(Variant::DICTIONARY, StringName(), Variant());
+	TypedArray<Dictionary> methods;
 	for (const MethodInfo &method : list) {
 		methods.push_back(Dictionary(method));
 	}

@@ -2,6 +2,7 @@
 
 #include "core/extension/nmextension.h"
 #include "core/object/class_db.h"
+#include "core/object/message_queue.h"
 #include "core/object/object_private.h"
 #include "core/object/property_info.h"
 #include "core/object/script_instance.h"
@@ -12,6 +13,7 @@
 #include "core/templates/local_vector.h"
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"
+#include "core/variant/typed_array.h"
 
 // The prefix of the property names of metadata entries.
 static const char *const OBJECT_METADATA_PREFIX = "metadata/";
@@ -264,6 +266,12 @@ Variant Object::property_get_revert(const StringName &p_name) const {
 	return Variant();
 }
 
+void Object::set_deferred(const StringName &p_property, const Variant &p_value) {
+	CallQueue *queue = MessageQueue::get_singleton();
+	FAIL_IF_NULL(queue);
+	queue->push_set(this, p_property, p_value);
+}
+
 void Object::notify_property_list_changed() {
 	emit_signal(CoreStringNames::get_singleton().property_list_changed);
 }
@@ -362,15 +370,14 @@ Variant Object::_get_indexed_bind(const NodePath &p_name) const {
 	return get_indexed(p_name.get_as_property_path().get_subnames());
 }
 
-Array Object::_get_property_list_bind() const {
+TypedArray<Dictionary> Object::_get_property_list_bind() const {
 	List<PropertyInfo> list;
 	get_property_list(&list);
-	return convert_property_list(&list);
+	return TypedArray<Dictionary>(convert_property_list(&list));
 }
 
-Array Object::_get_meta_list_bind() const {
-	Array names;
-	names.set_typed(Variant::STRING_NAME, StringName(), Variant());
+TypedArray<StringName> Object::_get_meta_list_bind() const {
+	TypedArray<StringName> names;
 	if (metadata) {
 		for (const auto &entry : metadata->values) {
 			names.push_back(entry.key);

@@ -1,10 +1,70 @@
 #include "core/object/script_language.h"
 
-#include "core/object/property_info.h"
+#include "core/debugger/engine_debugger.h"
+#include "core/debugger/script_debugger.h"
+#include "core/object/class_db.h"
+#include "core/object/message_queue.h"
+#include "core/object/method_bind_common.h"
 #include "core/string/string_name.h"
 #include "core/string/ustring.h"
-#include "core/templates/list.h"
-#include "core/variant/variant.h"
+#include "core/variant/callable.h"
+#include "core/variant/dictionary.h"
+
+namespace {
+
+// The deferred call a new script queues to become its thread's break language: it names the
+// script by id, so a script freed before the queue runs is reported and not called.
+class ScriptBreakLanguageCall : public CallableCustom {
+	struct {
+		uint64_t object_id = 0;
+	} data;
+	void (*method)(Script *) = nullptr;
+
+	static bool compare_equal(const CallableCustom *p_a, const CallableCustom *p_b) {
+		return static_cast<const ScriptBreakLanguageCall *>(p_a)->data.object_id == static_cast<const ScriptBreakLanguageCall *>(p_b)->data.object_id;
+	}
+	static bool compare_less(const CallableCustom *p_a, const CallableCustom *p_b) {
+		return static_cast<const ScriptBreakLanguageCall *>(p_a)->data.object_id < static_cast<const ScriptBreakLanguageCall *>(p_b)->data.object_id;
+	}
+
+public:
+	ScriptBreakLanguageCall(ObjectID p_script, void (*p_method)(Script *)) :
+			method(p_method) { data.object_id = uint64_t(p_script); }
+
+	uint32_t hash() const override { return uint32_t(data.object_id ^ (data.object_id >> 32)); }
+	String get_as_text() const override { return String(); }
+	CompareEqualFunc get_compare_equal_func() const override { return &compare_equal; }
+	CompareLessFunc get_compare_less_func() const override { return &compare_less; }
+	StringName get_method() const override { return StringName(); }
+	ObjectID get_object() const override {
+		return ObjectDB::get_instance(ObjectID(data.object_id)) ? ObjectID(data.object_id) : ObjectID();
+	}
+	void call(const Variant **p_arguments, int p_argcount, Variant &r_return_value, Callable::CallError &r_call_error) const override {
+		(void)p_arguments;
+		(void)p_argcount;
+		FAIL_IF_NULL_MSG(ObjectDB::get_instance(ObjectID(data.object_id)), "Invalid Object id '" + uitos(data.object_id) + "', can't call method.");
+		r_call_error.error = Callable::CallError::CALL_OK;
+		r_return_value = Variant();
+		method(static_cast<Script *>(ObjectDB::get_instance(ObjectID(data.object_id))));
+	}
+	int get_argument_count(bool &r_is_valid) const override {
+		r_is_valid = true;
+		return 0;
+	}
+};
+
+// The dictionary forms of descriptions, in list order, in an array typed to hold Dictionaries.
+template <typename Info>
+Array script_dictionaries_of(const List<Info> &p_list) {
+	Array array;
+	array.set_typed(Variant::DICTIONARY, StringName(), Variant());
+	for (const Info &info : p_list) {
+		array.append(Dictionary(info));
+	}
+	return array;
+}
+
+} // namespace
 
 Ref<Script> Script::from_variant(const Variant &p_value) {
 	if (p_value.get_type() != Variant::OBJECT) {
@@ -14,30 +74,8 @@ Ref<Script> Script::from_variant(const Variant &p_value) {
 	return Ref<Script>(cast_to<Script>(p_value.get_validated_object()));
 }
 
-bool Script::can_instantiate() const {
-	return false;
-}
-
-Ref<Script> Script::get_base_script() const {
-	return Ref<Script>();
-}
-
-ScriptInstance *Script::instance_create(Object *p_this) {
-	(void)p_this;
-	return nullptr;
-}
-
-bool Script::has_static_method(const StringName &p_method) const {
-	(void)p_method;
-	return false;
-}
-
-bool Script::is_valid() const {
-	return false;
-}
-
-StringName Script::get_instance_base_type() const {
-	return StringName();
+void Script::placeholder_erased(PlaceHolderScriptInstance *p_placeholder) {
+	(void)p_placeholder;
 }
 
 int Script::get_script_method_argument_count(const StringName &p_method, bool *r_is_valid) const {
@@ -49,46 +87,87 @@ int Script::get_script_method_argument_count(const StringName &p_method, bool *r
 	return valid ? int(info.arguments.size()) : 0;
 }
 
-MethodInfo Script::get_method_info(const StringName &p_method) const {
-	(void)p_method;
-	return MethodInfo();
+void Script::_notification(int p_what) {
+	if (p_what != NOTIFICATION_POSTINITIALIZE || !EngineDebugger::is_active()) {
+		return;
+	}
+	const Callable call(memnew(ScriptBreakLanguageCall(get_instance_id(), [](Script *p_script) {
+		p_script->_set_debugger_break_language();
+	})));
+	call.call_deferredp(nullptr, 0);
 }
 
-bool Script::is_abstract() const {
-	return false;
+void Script::_set_debugger_break_language() {
+	if (EngineDebugger::is_active()) {
+		EngineDebugger::get_script_debugger()->set_break_language(get_language());
+	}
 }
 
-bool Script::has_script_signal(const StringName &p_signal) const {
-	(void)p_signal;
-	return false;
+Array Script::_get_script_property_list() {
+	List<PropertyInfo> list;
+	get_script_property_list(&list);
+	return script_dictionaries_of(list);
 }
 
-void Script::get_script_signal_list(List<MethodInfo> *p_signals) const {
-	(void)p_signals;
+Array Script::_get_script_method_list() {
+	List<MethodInfo> list;
+	get_script_method_list(&list);
+	return script_dictionaries_of(list);
 }
 
-Variant Script::get_rpc_config() const {
-	return Variant();
+Array Script::_get_script_signal_list() {
+	List<MethodInfo> list;
+	get_script_signal_list(&list);
+	return script_dictionaries_of(list);
 }
 
-String ScriptBacktrace::format(int p_indent_all, int p_indent_frames) const {
-	(void)p_indent_all;
-	(void)p_indent_frames;
-	return String();
+Dictionary Script::_get_script_constant_map() {
+	HashMap<StringName, Variant> constants;
+	get_constants(&constants);
+	Dictionary result;
+	for (const auto &constant : constants) {
+		result[constant.key] = constant.value;
+	}
+	return result;
 }
 
-bool ScriptBacktrace::is_empty() const {
-	return get_frame_count() == 0;
+Variant Script::_get_property_default_value(const StringName &p_property) {
+	Variant value;
+	get_property_default_value(p_property, value);
+	return value;
 }
 
-Vector<Ref<ScriptBacktrace>> ScriptServer::capture_script_backtraces(bool p_include_variables) {
-	(void)p_include_variables;
-	return Vector<Ref<ScriptBacktrace>>();
+Variant Script::_get_rpc_config_bind() const {
+	return get_rpc_config().duplicate(true);
 }
 
-void ScriptServer::thread_enter() {
-	// No script language is registered yet: nothing keeps per-thread state.
+void Script::_bind_methods() {
+	ClassDB::bind_method("can_instantiate", &Script::can_instantiate);
+	ClassDB::bind_method("instance_has", &Script::instance_has);
+	ClassDB::bind_method("has_source_code", &Script::has_source_code);
+	ClassDB::bind_method("get_source_code", &Script::get_source_code);
+	ClassDB::bind_method("set_source_code", &Script::set_source_code);
+	ClassDB::bind_method("reload", &Script::reload, DEFVAL(false));
+	ClassDB::bind_method("get_base_script", &Script::get_base_script);
+	ClassDB::bind_method("get_instance_base_type", &Script::get_instance_base_type);
+	ClassDB::bind_method("get_global_name", &Script::get_global_name);
+	ClassDB::bind_method("has_script_signal", &Script::has_script_signal);
+	ClassDB::bind_method("get_script_property_list", &Script::_get_script_property_list);
+	ClassDB::bind_method("get_script_method_list", &Script::_get_script_method_list);
+	ClassDB::bind_method("get_script_signal_list", &Script::_get_script_signal_list);
+	ClassDB::bind_method("get_script_constant_map", &Script::_get_script_constant_map);
+	ClassDB::bind_method("get_property_default_value", &Script::_get_property_default_value);
+	ClassDB::bind_method("is_tool", &Script::is_tool);
+	ClassDB::bind_method("is_abstract", &Script::is_abstract);
+	ClassDB::bind_method("get_rpc_config", &Script::_get_rpc_config_bind);
+
+	ClassDB::add_property(get_class_static(), PropertyInfo(Variant::STRING, "source_code", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NONE), "set_source_code", "get_source_code");
 }
 
-void ScriptServer::thread_exit() {
+void ScriptLanguage::_bind_methods() {
+	BIND_ENUM_CONSTANT(SCRIPT_NAME_CASING_AUTO);
+	BIND_ENUM_CONSTANT(SCRIPT_NAME_CASING_PASCAL_CASE);
+	BIND_ENUM_CONSTANT(SCRIPT_NAME_CASING_SNAKE_CASE);
+	BIND_ENUM_CONSTANT(SCRIPT_NAME_CASING_KEBAB_CASE);
+	BIND_ENUM_CONSTANT(SCRIPT_NAME_CASING_CAMEL_CASE);
 }

@@ -12,6 +12,7 @@
 #include "core/object/enum_cast.h"
 #include "core/object/property_info.h"
 #include "core/object/ref_counted.h"
+#include "core/variant/typed_array.h"
 #include "core/variant/variant_payload.h"
 
 #include <type_traits>
@@ -93,6 +94,14 @@ struct TypeInfoOf<ObjectID> {
 	static PropertyInfo describe() { return PropertyInfo(Variant::INT, String(), PROPERTY_HINT_INT_IS_OBJECTID); }
 };
 
+/// An Array typed to a value type: the hint names the element's Variant type.
+template <typename T>
+struct TypeInfoOf<TypedArray<T>> {
+	static constexpr Variant::Type variant_type = Variant::ARRAY;
+	static constexpr int32_t metadata = METADATA_NONE;
+	static PropertyInfo describe() { return PropertyInfo(Variant::ARRAY, String(), PROPERTY_HINT_ARRAY_TYPE, Variant::get_type_name(TypedArray<T>::ELEMENT_TYPE)); }
+};
+
 // An enumeration or a set of its flags: an int that names its enum.
 template <typename E, uint32_t USAGE>
 struct TypeInfoEnum {
@@ -114,6 +123,15 @@ struct TypeInfoOf<T *, std::enable_if_t<std::is_base_of_v<Object, std::remove_co
 	static constexpr Variant::Type variant_type = Variant::OBJECT;
 	static constexpr int32_t metadata = METADATA_NONE;
 	static PropertyInfo describe() { return PropertyInfo(Variant::OBJECT, String(), PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_DEFAULT, std::remove_const_t<T>::get_class_static()); }
+};
+
+/// A native pointer that is not an object (an extension's opaque data): an integer holding the
+/// address.
+template <>
+struct TypeInfoOf<void *> {
+	static constexpr Variant::Type variant_type = Variant::INT;
+	static constexpr int32_t metadata = METADATA_NONE;
+	static PropertyInfo describe() { return PropertyInfo(Variant::INT, String(), PROPERTY_HINT_INT_IS_POINTER, "void"); }
 };
 
 /// A counted reference: a resource-type hint naming the class.

@@ -1,11 +1,13 @@
 #include "core/object/worker_thread_pool.h"
 
+#include "core/config/engine.h"
 #include "core/core_globals.h"
 #include "core/errors/error_macros.h"
 #include "core/object/class_db.h"
 #include "core/object/message_queue.h"
 #include "core/object/method_bind_common.h"
 #include "core/object/script_language.h"
+#include "core/os/os.h"
 #include "core/string/print_string.h"
 #include "core/templates/command_queue_mt.h"
 #include "core/variant/variant.h"
@@ -151,6 +153,11 @@ WorkerThreadPool::~WorkerThreadPool() {
 		CommandQueueMTHooks::notify_yield_over = nullptr;
 		CommandQueueMTHooks::enter_unlock_allowance_zone = nullptr;
 		CommandQueueMTHooks::exit_unlock_allowance_zone = nullptr;
+		for (const auto &entry : named_pools) {
+			entry.value->finish();
+			memdelete(entry.value);
+		}
+		named_pools.clear();
 	}
 	// Registered groups nobody waited for keep their records until now.
 	for (const auto &entry : groups_by_id) {
@@ -185,8 +192,12 @@ void WorkerThreadPool::init(int p_thread_count, float p_low_priority_ratio) {
 	FAIL_IF(thread_count > 0);
 	_set_run_level(LEVEL_NORMAL);
 	if (p_thread_count < 0) {
-		const unsigned processors = std::thread::hardware_concurrency();
-		p_thread_count = processors > 0 ? int(processors) : 1;
+		if (const OS *os = OS::get_singleton()) {
+			p_thread_count = os->get_default_worker_count();
+		} else {
+			const unsigned processors = std::thread::hardware_concurrency();
+			p_thread_count = processors > 0 ? int(processors) : 1;
+		}
 	}
 	low_priority_limit = compute_low_priority_limit(p_thread_count, p_low_priority_ratio);
 	print_verbose(vformat("WorkerThreadPool: %d threads, %d max low-priority.", p_thread_count, int(low_priority_limit)));
@@ -906,4 +917,37 @@ void WorkerThreadPool::_bind_methods() {
 	ClassDB::bind_method("get_group_processed_element_count", &WorkerThreadPool::get_group_processed_element_count);
 	ClassDB::bind_method("wait_for_group_task_completion", &WorkerThreadPool::wait_for_group_task_completion);
 	ClassDB::bind_method("get_caller_group_id", &WorkerThreadPool::get_caller_group_id);
+}
+
+// ---- Core registration ----
+
+WorkerThreadPool *WorkerThreadPool::create_core_singleton() {
+	FAIL_IF_V_MSG(singleton != nullptr, singleton, "The process-wide WorkerThreadPool already exists.");
+	ClassDB::register_class<WorkerThreadPool>();
+	WorkerThreadPool *pool = memnew(WorkerThreadPool(true));
+	if (Engine *engine = Engine::get_singleton()) {
+		engine->add_singleton(Engine::Singleton("WorkerThreadPool", pool));
+	}
+	return pool;
+}
+
+void WorkerThreadPool::free_core_singleton() {
+	WorkerThreadPool *pool = singleton;
+	if (pool == nullptr) {
+		return;
+	}
+	Engine *engine = Engine::get_singleton();
+	if (engine && engine->has_singleton("WorkerThreadPool") && engine->get_singleton_object("WorkerThreadPool") == pool) {
+		engine->remove_singleton("WorkerThreadPool");
+	}
+	memdelete(pool);
+}
+
+WorkerThreadPool *WorkerThreadPool::get_named_pool(const StringName &p_name) {
+	if (WorkerThreadPool **pool = named_pools.getptr(p_name)) {
+		return *pool;
+	}
+	WorkerThreadPool *pool = memnew(WorkerThreadPool(false));
+	named_pools.insert(p_name, pool);
+	return pool;
 }

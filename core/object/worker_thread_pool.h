@@ -14,6 +14,7 @@
 #include "core/os/mutex.h"
 #include "core/os/semaphore.h"
 #include "core/os/thread.h"
+#include "core/string/string_name.h"
 #include "core/string/ustring.h"
 #include "core/templates/hash_map.h"
 #include "core/templates/paged_allocator.h"
@@ -105,6 +106,8 @@ private:
 	int32_t pump_task_count = 0;
 
 	static inline WorkerThreadPool *singleton = nullptr;
+	// Pools made by name; finished and freed with the process-wide pool.
+	static inline HashMap<StringName, WorkerThreadPool *> named_pools;
 
 	void _set_run_level(RunLevel p_level);
 	void _start_worker(uint32_t p_index);
@@ -126,12 +129,28 @@ protected:
 	static void _bind_methods();
 
 public:
+	/// The project settings start-up reads for `init`, with their defaults.
+	static constexpr const char *SETTING_MAX_THREADS = "threading/worker_pool/max_threads";
+	static constexpr int DEFAULT_MAX_THREADS = -1;
+	static constexpr const char *SETTING_LOW_PRIORITY_THREAD_RATIO = "threading/worker_pool/low_priority_thread_ratio";
+	static constexpr float DEFAULT_LOW_PRIORITY_THREAD_RATIO = 0.3f;
+
 	static WorkerThreadPool *get_singleton() { return singleton; }
+
+	/// Core registration: registers the class, makes the process-wide pool (not started) and
+	/// publishes it as the engine singleton "WorkerThreadPool" when an Engine exists.
+	static WorkerThreadPool *create_core_singleton();
+	/// Core unregistration: withdraws the engine singleton and frees the process-wide pool
+	/// (its workers and those of every named pool are joined).
+	static void free_core_singleton();
+	/// The pool registered under the name, made (not started: the caller calls `init`) on the
+	/// first request. Main thread only; freed with the process-wide pool.
+	static WorkerThreadPool *get_named_pool(const StringName &p_name);
 
 	explicit WorkerThreadPool(bool p_singleton = false);
 	~WorkerThreadPool() override;
 
-	// Starts p_thread_count workers (negative: one per processor).
+	// Starts p_thread_count workers (negative: the OS's default worker count, one per processor).
 	void init(int p_thread_count = -1, float p_low_priority_ratio = 0.3f);
 	void exit_languages_threads();
 	void finish();

@@ -3,6 +3,7 @@
 #include "core/core_globals.h"
 #include "core/io/dir_access.h"
 #include "core/io/logger.h"
+#include "core/io/remote_filesystem_client.h"
 #include "core/math/rect2.h"
 #include "core/object/script_language.h"
 #include "core/object/settings_hooks.h"
@@ -27,11 +28,13 @@ static bool _print_error_through_os(const char *p_function, const char *p_file, 
 
 OS::OS() {
 	singleton = this;
+	default_rfs = memnew(RemoteFilesystemClient);
 	set_error_printer(&_print_error_through_os);
 	CoreGlobals::print_verbose_enabled = verbose_stdout;
 }
 
 OS::~OS() {
+	memdelete(default_rfs);
 	_set_logger(nullptr);
 	if (singleton == this) {
 		set_error_printer(nullptr);
@@ -321,15 +324,6 @@ void OS::remove_lock_file() {
 	DirAccess::remove_absolute(get_user_data_dir().path_join(".recovery_mode_lock"));
 }
 
-Dictionary OS::get_memory_info() const {
-	Dictionary meminfo;
-	meminfo["physical"] = -1;
-	meminfo["free"] = -1;
-	meminfo["available"] = -1;
-	meminfo["stack"] = -1;
-	return meminfo;
-}
-
 String OS::get_system_font_path(const String &p_font_name, int p_weight, int p_stretch, bool p_italic) const {
 	UNUSED(p_font_name);
 	UNUSED(p_weight);
@@ -554,4 +548,21 @@ uint64_t OS::get_static_memory_usage() const {
 
 uint64_t OS::get_static_memory_peak_usage() const {
 	return Memory::get_mem_max_usage();
+}
+
+Dictionary OS::_unknown_memory_info() {
+	Dictionary meminfo;
+	meminfo["physical"] = -1;
+	meminfo["free"] = -1;
+	meminfo["available"] = -1;
+	meminfo["stack"] = -1;
+	return meminfo;
+}
+
+Dictionary OS::get_memory_info() const {
+	return _unknown_memory_info();
+}
+
+Error OS::setup_remote_filesystem(const String &p_server_host, int p_port, const String &p_password, String &r_project_path) {
+	return default_rfs->synchronize_with_server(p_server_host, p_port, p_password, r_project_path);
 }

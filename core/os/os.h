@@ -23,6 +23,7 @@ class CompositeLogger;
 class Dictionary;
 struct Rect2;
 struct Vector2;
+class RemoteFilesystemClient;
 class Logger;
 class ScriptBacktrace;
 
@@ -52,6 +53,8 @@ class OS {
 	bool use_benchmark = false;
 	String benchmark_file;
 	bool (*has_server_feature_callback)(const String &p_feature) = nullptr;
+	// Made with the OS object and destroyed with it.
+	RemoteFilesystemClient *default_rfs = nullptr;
 
 protected:
 	String executable_path;
@@ -70,6 +73,9 @@ protected:
 		(void)p_feature;
 		return false;
 	}
+	// The memory report with every figure unknown (-1), its keys in their order.
+	static Dictionary _unknown_memory_info();
+
 	// Hands a formatted message to the logger chain (nothing when there is none).
 	virtual void _logv(const char *p_format, va_list p_list, bool p_err);
 	// Hands an error report to the logger chain (nothing when there is none).
@@ -256,10 +262,6 @@ public:
 	void ensure_user_data_dir();
 	/// Removes the recovery-mode lock file from the user-data folder, if there is one.
 	void remove_lock_file();
-	/// "physical", "free", "available" and "stack" in bytes; -1 where unknown (all of them in
-	/// the base layer).
-	virtual Dictionary get_memory_info() const;
-
 	/// The folder that "user://" paths live in: the project's user-data folder, named after
 	/// "application/config/name" (or the custom folder name when
 	/// "application/config/use_custom_user_dir" is on) and placed by the one-argument form.
@@ -276,6 +278,18 @@ public:
 	virtual uint64_t get_ticks_usec() const;
 	/// `get_ticks_usec` in whole milliseconds.
 	uint64_t get_ticks_msec() const { return get_ticks_usec() / 1000; }
+
+	/// The family of compressed texture formats the platform's GPUs read best.
+	enum PreferredTextureFormat {
+		PREFERRED_TEXTURE_FORMAT_S3TC_BPTC,
+		PREFERRED_TEXTURE_FORMAT_ETC2_ASTC,
+	};
+	/// S3TC/BPTC in the base layer.
+	virtual PreferredTextureFormat get_preferred_texture_format() const { return PREFERRED_TEXTURE_FORMAT_S3TC_BPTC; }
+
+	/// Copies the project from a remote file server into the cache folder `r_project_path`
+	/// and, on OK, points `r_project_path` at the copy (start-up's "--remote-fs").
+	virtual Error setup_remote_filesystem(const String &p_server_host, int p_port, const String &p_password, String &r_project_path);
 
 	// ---- Processes: the base layer starts none and answers ERR_UNAVAILABLE / not running ----
 	/// A process identifier as the system gives it.
@@ -306,12 +320,6 @@ public:
 		SYSTEM_DIR_MUSIC,
 		SYSTEM_DIR_PICTURES,
 		SYSTEM_DIR_RINGTONES,
-	};
-
-	/// The texture formats the remote file system asks the server for.
-	enum PreferredTextureFormat {
-		PREFERRED_TEXTURE_FORMAT_S3TC_BPTC,
-		PREFERRED_TEXTURE_FORMAT_ETC2_ASTC,
 	};
 
 	// ---- Platform services the base layer answers neutrally ----
@@ -352,7 +360,6 @@ public:
 	virtual void benchmark_begin_measure(const String &p_context, const String &p_what);
 	virtual void benchmark_end_measure(const String &p_context, const String &p_what);
 	virtual void benchmark_dump() {}
-	virtual PreferredTextureFormat get_preferred_texture_format() const { return PREFERRED_TEXTURE_FORMAT_S3TC_BPTC; }
 	virtual void after_extensions_loaded() {}
 	void set_use_benchmark(bool p_use) { use_benchmark = p_use; }
 	void set_benchmark_file(const String &p_file) { benchmark_file = p_file; }
@@ -369,6 +376,10 @@ public:
 
 	virtual uint64_t get_static_memory_usage() const;
 	virtual uint64_t get_static_memory_peak_usage() const;
+	/// The memory report, in bytes, with these keys in this order: "physical" (installed),
+	/// "free", "available" (free plus the swap still available) and "stack" (the main stack's
+	/// soft limit); -1 where a figure is not known. The base layer knows none.
+	virtual Dictionary get_memory_info() const;
 
 	OS();
 	virtual ~OS();

@@ -130,7 +130,7 @@ StringName::_Data *StringName::_insert_locked(const String &p_name, uint32_t p_h
 
 StringName::_Data *StringName::_intern_latin1(const char *p_name, bool p_static) {
 	const size_t len = strlen(p_name);
-	const uint32_t hash = String::hash(p_name);
+	const uint32_t hash = String::hash(p_name, int(len));
 	Table &t = _table();
 	MutexLock lock(t.mutex);
 	for (_Data *d = t.table[hash & STRING_TABLE_MASK]; d; d = d->next) {

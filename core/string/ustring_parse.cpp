@@ -8,7 +8,9 @@
 #include "core/string/char_utils.h"
 #include "core/templates/vector.h"
 
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -125,28 +127,6 @@ constexpr int64_t EXPONENT_SATURATION = 1000000000;
 constexpr int MAX_EXPONENT = 511;
 constexpr int MAX_SIGNIFICANT_DIGITS = 18;
 
-constexpr double POWERS_OF_10[] = {
-	10.,
-	100.,
-	1.0e4,
-	1.0e8,
-	1.0e16,
-	1.0e32,
-	1.0e64,
-	1.0e128,
-	1.0e256,
-};
-
-double scale_for(int64_t p_exponent) {
-	double scale = 1.0;
-	for (int i = 0; p_exponent != 0; p_exponent >>= 1, i++) {
-		if (p_exponent & 1) {
-			scale *= POWERS_OF_10[i];
-		}
-	}
-	return scale;
-}
-
 } // namespace
 
 // Decimal text to double: blanks, a sign, at most 18 significant digits with one optional
@@ -205,11 +185,11 @@ static double built_in_strtod(const char32_t *p_string, const char32_t *p_limit,
 	const int64_t used = MIN<int64_t>(significant, MAX_SIGNIFICANT_DIGITS);
 	const int64_t fraction_exponent = point_position - leading_zeros - used;
 
-	// Two groups of at most nine digits each.
-	uint32_t frac1 = 0;
-	uint32_t frac2 = 0;
+	// The significant digits, as ASCII, for a correctly rounded conversion below.
+	char digits[MAX_SIGNIFICANT_DIGITS + 1 + 1 + 20];
 	int64_t skip = leading_zeros;
 	int64_t taken = 0;
+	bool fraction_is_zero = true;
 	for (const char32_t *q = mantissa; taken < used; q++) {
 		const char32_t c = *q;
 		if (c == U'.') {
@@ -219,15 +199,11 @@ static double built_in_strtod(const char32_t *p_string, const char32_t *p_limit,
 			skip--;
 			continue;
 		}
-		const uint32_t digit = uint32_t(c - U'0');
-		if (taken < used - 9) {
-			frac1 = frac1 * 10 + digit;
-		} else {
-			frac2 = frac2 * 10 + digit;
+		if (c != U'0') {
+			fraction_is_zero = false;
 		}
-		taken++;
+		digits[taken++] = char(c);
 	}
-	double fraction = 1.0e9 * frac1 + frac2;
 
 	// Exponent: "e" or "E", an optional sign and at least one digit; otherwise the number
 	// ends before the "e".
@@ -257,18 +233,16 @@ static double built_in_strtod(const char32_t *p_string, const char32_t *p_limit,
 		magnitude = MAX_EXPONENT;
 	}
 
-	// A zero mantissa stays zero (0 times an overflowing scale would be NaN).
-	if (fraction != 0.0) {
-		const double scale = scale_for(magnitude);
-		if (total >= 0) {
-			fraction *= scale;
-		} else if (std::isinf(scale)) {
-			// The scale alone overflows although the quotient may be a normal or subnormal
-			// value: divide in two steps.
-			fraction /= POWERS_OF_10[8];
-			fraction /= scale_for(magnitude - 256);
-		} else {
-			fraction /= scale;
+	// The digits times the power of ten, rounded once to the nearest double: text written
+	// from a double reads back as the same double. A zero mantissa stays zero.
+	double fraction = 0.0;
+	if (!fraction_is_zero) {
+		char *end = digits + taken;
+		*end++ = 'e';
+		end = std::to_chars(end, digits + sizeof(digits), total < 0 ? -magnitude : magnitude).ptr;
+		const std::from_chars_result read = std::from_chars(digits, end, fraction);
+		if (read.ec == std::errc::result_out_of_range) {
+			fraction = total < 0 ? 0.0 : std::numeric_limits<double>::infinity();
 		}
 	}
 

@@ -22,6 +22,7 @@
 
 #include "core/object/enum_cast.h"
 #include "core/object/ref_counted.h"
+#include "core/variant/typed_array.h"
 #include "core/variant/variant.h"
 #include "core/variant/variant_payload.h"
 
@@ -199,6 +200,22 @@ struct VariantArg<Vector<Variant>> {
 	static Variant to_variant(const Vector<Variant> &p_value) { return Variant(p_value); }
 	static void write(Variant *r_ret, const Vector<Variant> &p_value) { *r_ret = Variant(p_value); }
 	static void write_ptr(void *r_ret, const Vector<Variant> &p_value) { *static_cast<Array *>(r_ret) = Variant(p_value).operator Array(); }
+};
+
+// An Array typed to T travels as an Array; one read from a caller is typed to T (converted
+// when it is not).
+template <typename T>
+struct VariantArg<TypedArray<T>> {
+	static constexpr Variant::Type TYPE = Variant::ARRAY;
+	using Converted = TypedArray<T>;
+
+	static TypedArray<T> convert(const Variant &p_value) { return TypedArray<T>(p_value.operator Array()); }
+	static TypedArray<T> read(const Variant *p_value) { return TypedArray<T>(*VariantPayload::get<Array>(p_value)); }
+	static TypedArray<T> read_ptr(const void *p_value) { return TypedArray<T>(*static_cast<const Array *>(p_value)); }
+
+	static Variant to_variant(const TypedArray<T> &p_value) { return Variant(static_cast<const Array &>(p_value)); }
+	static void write(Variant *r_ret, const TypedArray<T> &p_value) { *VariantPayload::get<Array>(r_ret) = p_value; }
+	static void write_ptr(void *r_ret, const TypedArray<T> &p_value) { *static_cast<Array *>(r_ret) = p_value; }
 };
 
 // A pointer to an object of class T (const or not).

@@ -139,6 +139,9 @@ void FileAccessUnix::_close() {
 			FAIL_ALWAYS_MSG(vformat("Writing '%s' failed; the file keeps its previous content.", target));
 		}
 		const int rename_error = ::rename(absolute_path.utf8().get_data(), target.utf8().get_data());
+		if (rename_error != 0 && close_fail_notify) {
+			close_fail_notify(target);
+		}
 		FAIL_IF(rename_error != 0);
 	}
 }
@@ -187,10 +190,12 @@ uint64_t FileAccessUnix::get_length() const {
 	FAIL_IF_NULL_V_MSG(f, 0, "File must be opened before use.");
 	const off_t pos = ftello(f);
 	FAIL_IF_V(pos < 0, 0);
-	FAIL_IF_V(fseeko(f, 0, SEEK_END), 0);
+	// The reports show the origins as numbers: 2 is SEEK_END, 0 is SEEK_SET.
+	static_assert(SEEK_END == 2 && SEEK_SET == 0);
+	FAIL_IF_V(fseeko(f, 0, 2), 0);
 	const off_t size = ftello(f);
 	FAIL_IF_V(size < 0, 0);
-	FAIL_IF_V(fseeko(f, pos, SEEK_SET), 0);
+	FAIL_IF_V(fseeko(f, pos, 0), 0);
 	return uint64_t(size);
 }
 

@@ -9,6 +9,8 @@
 #include "core/variant/variant.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "drivers/unix/ip_unix.h"
+#include "drivers/unix/net_socket_unix.h"
 #include "drivers/unix/unix_terminal_logger.h"
 #include "drivers/unix/file_access_unix_pipe.h"
 
@@ -18,10 +20,10 @@
 #include <dlfcn.h>
 #include <langinfo.h>
 #include <csignal>
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/sysinfo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -128,12 +130,15 @@ void OS_Unix::initialize_core() {
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_RESOURCES);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_USERDATA);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_FILESYSTEM);
+	NetSocketUnix::make_default();
+	IPUnix::make_default();
 	if (!process_map) {
 		process_map = memnew((HashMap<ProcessID, ProcessInfo>));
 	}
 }
 
 void OS_Unix::finalize_core() {
+	NetSocketUnix::cleanup();
 	if (process_map) {
 		memdelete(process_map);
 		process_map = nullptr;
@@ -774,50 +779,57 @@ String OS_Unix::get_user_data_dir(const String &p_user_dir) const {
 	return get_data_path().path_join(p_user_dir);
 }
 
-// ---- Memory figures ----
+/*************************************************************************/
+/*  Memory report                                                        */
+/*************************************************************************/
 
-// One "Name:  <n> kB" line of /proc/meminfo in bytes; -1 when the file or the line is missing.
-static int64_t os_unix_meminfo_bytes(const char *p_name) {
-	FILE *file = fopen("/proc/meminfo", "r");
-	if (!file) {
-		return -1;
+Dictionary OS_Unix::_memory_report(uint64_t p_page_size, uint64_t p_physical, uint64_t p_free_pages, uint64_t p_swap_available, uint64_t p_stack_limit) {
+	Dictionary meminfo = _unknown_memory_info();
+	if (p_physical != 0) {
+		meminfo["physical"] = int64_t(p_physical);
 	}
-	const size_t name_length = strlen(p_name);
-	char line[256];
-	int64_t bytes = -1;
-	while (fgets(line, sizeof(line), file)) {
-		if (strncmp(line, p_name, name_length) == 0 && line[name_length] == ':') {
-			long long kib = 0;
-			if (sscanf(line + name_length + 1, "%lld", &kib) == 1 && kib >= 0 && kib < (INT64_MAX >> 10)) {
-				bytes = int64_t(kib) << 10;
-			}
-			break;
-		}
+	const uint64_t free = p_free_pages * p_page_size;
+	if (free != 0) {
+		meminfo["free"] = int64_t(free);
 	}
-	fclose(file);
-	return bytes;
+	const uint64_t available = free + p_swap_available;
+	if (available != 0) {
+		meminfo["available"] = int64_t(available);
+	}
+	if (p_stack_limit != 0 && p_stack_limit != uint64_t(RLIM_INFINITY)) {
+		meminfo["stack"] = int64_t(p_stack_limit);
+	}
+	return meminfo;
 }
 
 Dictionary OS_Unix::get_memory_info() const {
-	Dictionary meminfo = OS::get_memory_info();
-
-	struct sysinfo info = {};
-	if (sysinfo(&info) != 0) {
-		PRINT_ERROR(vformat("Could not get sysinfo, error code: %d - %s", errno, strerror(errno)));
-	} else if (info.totalram != 0) {
-		meminfo["physical"] = int64_t(uint64_t(info.totalram) * info.mem_unit);
+	uint64_t page_size = 0;
+	const long page = sysconf(_SC_PAGESIZE);
+	if (page > 0) {
+		page_size = uint64_t(page);
+	} else {
+		PRINT_ERROR(vformat("Could not get the page size, error code: %d - %s", errno, strerror(errno)));
 	}
 
-	const int64_t mem_free = os_unix_meminfo_bytes("MemFree");
-	const int64_t swap_free = os_unix_meminfo_bytes("SwapFree");
-	if (mem_free > 0) {
-		meminfo["free"] = mem_free;
-		meminfo["available"] = mem_free + MAX(swap_free, int64_t(0));
+	uint64_t physical = 0;
+	uint64_t swap_available = 0;
+	struct sysinfo info;
+	if (sysinfo(&info) == 0) {
+		physical = uint64_t(info.totalram) * info.mem_unit;
+		swap_available = uint64_t(info.freeswap) * info.mem_unit;
+	} else {
+		PRINT_ERROR(vformat("Could not get sysinfo, error code: %d - %s", errno, strerror(errno)));
+	}
+
+	uint64_t free_pages = 0;
+	const long pages = sysconf(_SC_AVPHYS_PAGES);
+	if (pages >= 0) {
+		free_pages = uint64_t(pages);
+	} else {
+		PRINT_ERROR("Could not get the free page count.");
 	}
 
 	struct rlimit stack_limit = {};
-	if (getrlimit(RLIMIT_STACK, &stack_limit) == 0 && stack_limit.rlim_cur != 0 && stack_limit.rlim_cur != RLIM_INFINITY) {
-		meminfo["stack"] = int64_t(stack_limit.rlim_cur);
-	}
-	return meminfo;
+	getrlimit(RLIMIT_STACK, &stack_limit);
+	return _memory_report(page_size, physical, free_pages, swap_available, uint64_t(stack_limit.rlim_cur));
 }

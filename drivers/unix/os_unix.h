@@ -2,8 +2,9 @@
 
 // OS_Unix: the operating-system interface on POSIX and the C library, the base of the
 // platform's own OS class. It installs the standard-stream logger chain, registers the POSIX
-// file and directory back ends at core start-up and converts text to code pages with the
-// system's character-set converter (iconv), which it loads at run time.
+// file and directory back ends, the socket factory and the resolver at core start-up, and
+// converts text to code pages with the system's character-set converter (iconv), which it
+// loads at run time.
 // Made and started on the main thread; the conversions may then be called from any thread.
 
 #include "core/os/os.h"
@@ -32,10 +33,6 @@ public:
 	uint64_t get_ticks_usec() const override;
 	/// "/tmp".
 	String get_temp_path() const override;
-	/// Memory figures from sysinfo and /proc/meminfo: "physical" the installed memory, "free"
-	/// the free memory, "available" free swap plus free memory, "stack" the stack size limit;
-	/// a figure the system does not give stays -1.
-	Dictionary get_memory_info() const override;
 
 	// ---- System services ----
 	String get_stdin_string(int64_t p_buffer_size = 1024) override;
@@ -66,6 +63,15 @@ public:
 	void unset_environment(const String &p_var) const override;
 	String get_user_data_dir(const String &p_user_dir) const override;
 	using OS::get_user_data_dir;
+
+	/// From the system: the page size and the free page count (sysconf), the installed memory
+	/// and the free swap (sysinfo), the stack limit (getrlimit). A query that fails is reported
+	/// and leaves its figure unknown; the report is always made.
+	Dictionary get_memory_info() const override;
+	/// The report from raw figures, 0 standing for a figure that could not be read: "free" is
+	/// the free pages times the page size, "available" that plus the free swap; a figure (or
+	/// sum) of 0 stays -1, and so does an unlimited stack.
+	static Dictionary _memory_report(uint64_t p_page_size, uint64_t p_physical, uint64_t p_free_pages, uint64_t p_swap_available, uint64_t p_stack_limit);
 
 	// ---- Processes (between initialize_core and finalize_core) ----
 	/// With `r_pipe`, runs the command through the shell with every word single-quoted, so

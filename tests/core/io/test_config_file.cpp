@@ -1,6 +1,6 @@
 #include "core/io/config_file.h"
 
-#include "tests/core/io/bound_methods_test_utils.h"
+#include "tests/core/object/bound_method_helpers.h"
 #include "tests/core/io/io_test_helpers.h"
 #include "tests/test_printers.h"
 #include "tests/test_utils.h"
@@ -52,6 +52,25 @@ TEST(ConfigFile, TextOutputInInsertionOrder) {
 	EXPECT_EQ(int(back->get_value("a", "x")), 2);
 	EXPECT_TRUE(bool(back->get_value("", "top")));
 	EXPECT_EQ(strings_of(back->get_section_keys("odd]name")), (Names{ "key with space" }));
+}
+
+// Section names with backslashes and brackets in awkward places load back under the same
+// name, and never swallow the sections after them.
+TEST(ConfigFile, AwkwardSectionNamesReadBack) {
+	const char *names[] = { "dir\\", "a\\]b", "]", "\\", "x\\\\", "[q]" };
+	Ref<ConfigFile> config = new_config();
+	for (const char *name : names) {
+		config->set_value(String::utf8(name), "k", name);
+	}
+	config->set_value("last", "k", 1);
+	Ref<ConfigFile> back = new_config();
+	ASSERT_EQ(back->parse(config->encode_to_text()), OK);
+	EXPECT_EQ(strings_of(back->get_sections()), strings_of(config->get_sections()));
+	for (const char *name : names) {
+		EXPECT_EQ(back->get_value(String::utf8(name), "k", Variant()), Variant(name)) << name;
+	}
+	EXPECT_EQ(int(back->get_value("last", "k", 0)), 1);
+	EXPECT_EQ(utf8_of(config->encode_to_text()).substr(0, 15), "[dir\\ ]\n\nk=\"dir");
 }
 
 TEST(ConfigFile, NullErasesAndEmptySectionsGo) {
@@ -175,35 +194,36 @@ TEST(ConfigFileBindings, MethodsByName) {
 	Ref<ConfigFile> config = new_config();
 	ConfigFile &c = *config.ptr();
 	Callable::CallError ce;
-	EXPECT_EQ(int64_t(call_bound(c, "parse", ce, String("[s]\na=1\nb=\"x\"\n[t]\nc=2\n"))), int64_t(OK));
+	EXPECT_EQ(int64_t(call_bound(c, ce, "parse", String("[s]\na=1\nb=\"x\"\n[t]\nc=2\n"))), int64_t(OK));
 	EXPECT_EQ(ce.error, Callable::CallError::CALL_OK);
-	EXPECT_EQ(call_bound(c, "get_value", ce, String("s"), String("a")), Variant(int64_t(1)));
-	EXPECT_EQ(call_bound(c, "get_value", ce, String("s"), String("zz"), 5), Variant(int64_t(5)));
+	EXPECT_EQ(call_bound(c, ce, "get_value", String("s"), String("a")), Variant(int64_t(1)));
+	EXPECT_EQ(call_bound(c, ce, "get_value", String("s"), String("zz"), 5), Variant(int64_t(5)));
 	{
 		// The default left null: the message, and null.
 		ErrorCapture ec;
-		EXPECT_EQ(call_bound(c, "get_value", ce, String("s"), String("zz")), Variant());
+		EXPECT_EQ(call_bound(c, ce, "get_value", String("s"), String("zz")), Variant());
 		EXPECT_EQ(ec.count(), 1u);
 	}
-	call_bound(c, "set_value", ce, String("t"), String("d"), 4);
+	call_bound(c, ce, "set_value", String("t"), String("d"), 4);
 	EXPECT_EQ(config->get_value("t", "d"), Variant(int64_t(4)));
-	EXPECT_TRUE(bool(call_bound(c, "has_section", ce, String("t"))));
-	EXPECT_TRUE(bool(call_bound(c, "has_section_key", ce, String("s"), String("b"))));
-	EXPECT_EQ(strings_of(PackedStringArray(call_bound(c, "get_sections", ce))), (Names{ "s", "t" }));
-	EXPECT_EQ(strings_of(PackedStringArray(call_bound(c, "get_section_keys", ce, String("t")))), (Names{ "c", "d" }));
-	call_bound(c, "erase_section_key", ce, String("t"), String("c"));
-	call_bound(c, "erase_section", ce, String("s"));
-	EXPECT_EQ(String(call_bound(c, "encode_to_text", ce)), config->encode_to_text());
+	EXPECT_TRUE(bool(call_bound(c, ce, "has_section", String("t"))));
+	EXPECT_TRUE(bool(call_bound(c, ce, "has_section_key", String("s"), String("b"))));
+	EXPECT_EQ(strings_of(PackedStringArray(call_bound(c, ce, "get_sections"))), (Names{ "s", "t" }));
+	EXPECT_EQ(strings_of(PackedStringArray(call_bound(c, ce, "get_section_keys", String("t")))), (Names{ "c", "d" }));
+	call_bound(c, ce, "erase_section_key", String("t"), String("c"));
+	call_bound(c, ce, "erase_section", String("s"));
+	EXPECT_EQ(String(call_bound(c, ce, "encode_to_text")), config->encode_to_text());
 	EXPECT_EQ(utf8_of(config->encode_to_text()), "[t]\n\nd=4\n");
-	EXPECT_EQ(int64_t(call_bound(c, "save", ce, dir.str("a.cfg"))), int64_t(OK));
-	call_bound(c, "clear", ce);
+	EXPECT_EQ(int64_t(call_bound(c, ce, "save", dir.str("a.cfg"))), int64_t(OK));
+	call_bound(c, ce, "clear");
 	EXPECT_TRUE(config->get_sections().is_empty());
-	EXPECT_EQ(int64_t(call_bound(c, "load", ce, dir.str("a.cfg"))), int64_t(OK));
+	EXPECT_EQ(int64_t(call_bound(c, ce, "load", dir.str("a.cfg"))), int64_t(OK));
 	EXPECT_EQ(config->get_value("t", "d"), Variant(int64_t(4)));
 
-	call_bound(c, "set_value", ce, String("t"), String("d"));
+	call_bound(c, ce, "set_value", String("t"), String("d"));
 	EXPECT_EQ(ce.error, Callable::CallError::CALL_TOO_FEW_ARGUMENTS);
 	// The encrypted forms are not bound until encrypted files exist.
-	call_bound(c, "load_encrypted_pass", ce, dir.str("a.cfg"), String("pass"));
+	call_bound(c, ce, "load_encrypted_pass", dir.str("a.cfg"), String("pass"));
 	EXPECT_EQ(ce.error, Callable::CallError::CALL_METHOD_NOT_FOUND);
 }
+

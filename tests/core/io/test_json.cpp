@@ -2,7 +2,7 @@
 
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
-#include "tests/core/io/bound_methods_test_utils.h"
+#include "tests/core/object/bound_method_helpers.h"
 #include "tests/core/variant/container_fixtures.h"
 #include "tests/test_printers.h"
 #include "tests/test_utils.h"
@@ -369,15 +369,15 @@ TEST(JSONBindings, MethodsAndDataPropertyByName) {
 	json.instantiate();
 	Callable::CallError ce;
 	// keep_source defaults to false; the status comes back as an int.
-	EXPECT_EQ(int64_t(call_bound(*json.ptr(), "parse", ce, String("[1, 2]"))), int64_t(OK));
+	EXPECT_EQ(int64_t(call_bound(*json.ptr(), ce, "parse", String("[1, 2]"))), int64_t(OK));
 	EXPECT_EQ(ce.error, Callable::CallError::CALL_OK);
 	EXPECT_EQ(json->get_parsed_text(), String());
-	EXPECT_EQ(call_bound(*json.ptr(), "get_data", ce), json->get_data());
+	EXPECT_EQ(call_bound(*json.ptr(), ce, "get_data"), json->get_data());
 	EXPECT_EQ(json->get("data"), json->get_data());
-	EXPECT_EQ(int64_t(call_bound(*json.ptr(), "parse", ce, String("[1,"), true)), int64_t(ERR_PARSE_ERROR));
-	EXPECT_EQ(String(call_bound(*json.ptr(), "get_parsed_text", ce)), String("[1,"));
-	EXPECT_EQ(int64_t(call_bound(*json.ptr(), "get_error_line", ce)), int64_t(json->get_error_line()));
-	EXPECT_EQ(String(call_bound(*json.ptr(), "get_error_message", ce)), json->get_error_message());
+	EXPECT_EQ(int64_t(call_bound(*json.ptr(), ce, "parse", String("[1,"), true)), int64_t(ERR_PARSE_ERROR));
+	EXPECT_EQ(String(call_bound(*json.ptr(), ce, "get_parsed_text")), String("[1,"));
+	EXPECT_EQ(int64_t(call_bound(*json.ptr(), ce, "get_error_line")), int64_t(json->get_error_line()));
+	EXPECT_EQ(String(call_bound(*json.ptr(), ce, "get_error_message")), json->get_error_message());
 	json->set("data", Variant(int64_t(7)));
 	EXPECT_EQ(json->get_data(), Variant(int64_t(7)));
 
@@ -385,14 +385,14 @@ TEST(JSONBindings, MethodsAndDataPropertyByName) {
 	members["b"] = 1;
 	members["a"] = 2;
 	// Defaults: no indent, sorted keys, short floats.
-	EXPECT_EQ(String(call_bound(*json.ptr(), "stringify", ce, members)), JSON::stringify(members));
-	EXPECT_EQ(String(call_bound(*json.ptr(), "stringify", ce, members, String("\t"), false)), JSON::stringify(members, "\t", false));
-	EXPECT_EQ(call_bound(*json.ptr(), "parse_string", ce, String("{\"x\": 1}")), JSON::parse_string("{\"x\": 1}"));
-	EXPECT_EQ(call_bound(*json.ptr(), "from_native", ce, Vector2(1, 2)), JSON::from_native(Vector2(1, 2)));
-	EXPECT_EQ(call_bound(*json.ptr(), "to_native", ce, JSON::from_native(Vector2(1, 2))), Variant(Vector2(1, 2)));
+	EXPECT_EQ(String(call_bound(*json.ptr(), ce, "stringify", members)), JSON::stringify(members));
+	EXPECT_EQ(String(call_bound(*json.ptr(), ce, "stringify", members, String("\t"), false)), JSON::stringify(members, "\t", false));
+	EXPECT_EQ(call_bound(*json.ptr(), ce, "parse_string", String("{\"x\": 1}")), JSON::parse_string("{\"x\": 1}"));
+	EXPECT_EQ(call_bound(*json.ptr(), ce, "from_native", Vector2(1, 2)), JSON::from_native(Vector2(1, 2)));
+	EXPECT_EQ(call_bound(*json.ptr(), ce, "to_native", JSON::from_native(Vector2(1, 2))), Variant(Vector2(1, 2)));
 
-	call_bound(*json.ptr(), "parse", ce);
+	call_bound(*json.ptr(), ce, "parse");
 	EXPECT_EQ(ce.error, Callable::CallError::CALL_TOO_FEW_ARGUMENTS);
-	call_bound(*json.ptr(), "get_error_line", ce, 1);
+	call_bound(*json.ptr(), ce, "get_error_line", 1);
 	EXPECT_EQ(ce.error, Callable::CallError::CALL_TOO_MANY_ARGUMENTS);
 }

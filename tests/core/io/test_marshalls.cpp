@@ -5,6 +5,7 @@
 #include "core/object/property_info.h"
 #include "core/object/script_language.h"
 #include "core/templates/list.h"
+#include "tests/core/object/script_stub.h"
 #include "tests/core/io/marshalls_test_helpers.h"
 #include "tests/test_utils.h"
 
@@ -37,7 +38,7 @@ MarshallsDecoded marshalls_decode(const Bytes &p_bytes, bool p_allow_objects = f
 }
 
 // A script resource with a path, as a script language would load it.
-class MarshallsTestScript : public Script {
+class MarshallsTestScript : public StubScript {
 public:
 	StringName get_global_name() const override { return StringName(); }
 	bool inherits_script(const Ref<Script> &p_script) const override { return p_script.ptr() == this; }
@@ -87,6 +88,11 @@ public:
 // The same, registered without a way to create it.
 class MarshallsTestAbstract : public RefCounted {
 	NMCLASS(MarshallsTestAbstract, RefCounted);
+};
+
+// A class never registered, so nobody can create it by name (whatever other tests register).
+class MarshallsTestUnregistered : public RefCounted {
+	NMCLASS(MarshallsTestUnregistered, RefCounted);
 };
 
 // A chain of p_levels arrays, each holding the next; the innermost is empty.
@@ -420,7 +426,7 @@ TEST(Marshalls, FullObjects) {
 	}
 	{
 		// A class nobody can create by name.
-		Ref<RefCounted> plain;
+		Ref<MarshallsTestUnregistered> plain;
 		plain.instantiate();
 		ErrorCapture ec;
 		int len = 0;

@@ -2,7 +2,7 @@
 
 #include "core/io/marshalls.h"
 #include "core/variant/dictionary.h"
-#include "tests/core/io/bound_methods_test_utils.h"
+#include "tests/core/object/bound_method_helpers.h"
 #include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
@@ -224,28 +224,28 @@ TEST(PackedDataContainerBindings, MethodsAndDataPropertyByName) {
 	Array value;
 	value.push_back(String("a"));
 	value.push_back(inner);
-	EXPECT_EQ(int64_t(call_bound(p, "pack", ce, value)), int64_t(OK));
+	EXPECT_EQ(int64_t(call_bound(p, ce, "pack", value)), int64_t(OK));
 	EXPECT_EQ(ce.error, Callable::CallError::CALL_OK);
-	EXPECT_EQ(int64_t(call_bound(p, "size", ce)), 2);
+	EXPECT_EQ(int64_t(call_bound(p, ce, "size")), 2);
 	Array iter;
 	iter.push_back(Variant());
-	ASSERT_TRUE(bool(call_bound(p, "_iter_init", ce, iter)));
-	EXPECT_EQ(call_bound(p, "_iter_get", ce, iter[0]), Variant(String("a")));
-	ASSERT_TRUE(bool(call_bound(p, "_iter_next", ce, iter)));
-	const Variant nested = call_bound(p, "_iter_get", ce, iter[0]);
-	EXPECT_FALSE(bool(call_bound(p, "_iter_next", ce, iter)));
+	ASSERT_TRUE(bool(call_bound(p, ce, "_iter_init", iter)));
+	EXPECT_EQ(call_bound(p, ce, "_iter_get", iter[0]), Variant(String("a")));
+	ASSERT_TRUE(bool(call_bound(p, ce, "_iter_next", iter)));
+	const Variant nested = call_bound(p, ce, "_iter_get", iter[0]);
+	EXPECT_FALSE(bool(call_bound(p, ce, "_iter_next", iter)));
 	Ref<PackedDataContainerRef> view = view_of(nested);
 	ASSERT_TRUE(view.is_valid());
 	PackedDataContainerRef &v = *view.ptr();
-	EXPECT_EQ(int64_t(call_bound(v, "size", ce)), 2);
+	EXPECT_EQ(int64_t(call_bound(v, ce, "size")), 2);
 	Array view_iter;
 	view_iter.push_back(Variant());
-	ASSERT_TRUE(bool(call_bound(v, "_iter_init", ce, view_iter)));
-	ASSERT_TRUE(bool(call_bound(v, "_iter_next", ce, view_iter)));
-	EXPECT_EQ(call_bound(v, "_iter_get", ce, view_iter[0]), Variant(int64_t(8)));
+	ASSERT_TRUE(bool(call_bound(v, ce, "_iter_init", view_iter)));
+	ASSERT_TRUE(bool(call_bound(v, ce, "_iter_next", view_iter)));
+	EXPECT_EQ(call_bound(v, ce, "_iter_get", view_iter[0]), Variant(int64_t(8)));
 
 	// "__data__" carries the buffer byte for byte into another container.
-	const Variant bytes = call_bound(p, "_get_data", ce);
+	const Variant bytes = call_bound(p, ce, "_get_data");
 	EXPECT_EQ(bytes, packed->get("__data__"));
 	Ref<PackedDataContainer> copy;
 	copy.instantiate();
@@ -253,11 +253,11 @@ TEST(PackedDataContainerBindings, MethodsAndDataPropertyByName) {
 	EXPECT_EQ(copy->_get_data(), packed->_get_data());
 	EXPECT_EQ(copy->size(), 2);
 	EXPECT_EQ(iterated(*copy.ptr()).front(), Variant(String("a")));
-	call_bound(*copy.ptr(), "_set_data", ce, PackedByteArray());
+	call_bound(*copy.ptr(), ce, "_set_data", PackedByteArray());
 	EXPECT_EQ(copy->_get_data().size(), 0);
 
-	call_bound(p, "pack", ce);
+	call_bound(p, ce, "pack");
 	EXPECT_EQ(ce.error, Callable::CallError::CALL_TOO_FEW_ARGUMENTS);
-	call_bound(v, "size", ce, 1);
+	call_bound(v, ce, "size", 1);
 	EXPECT_EQ(ce.error, Callable::CallError::CALL_TOO_MANY_ARGUMENTS);
 }

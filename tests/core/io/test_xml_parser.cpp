@@ -1,6 +1,6 @@
 #include "core/io/xml_parser.h"
 
-#include "tests/core/io/bound_methods_test_utils.h"
+#include "tests/core/object/bound_method_helpers.h"
 #include "tests/core/io/io_test_helpers.h"
 #include "tests/test_printers.h"
 #include "tests/test_utils.h"
@@ -225,6 +225,7 @@ TEST(XMLParserBindings, MethodsByName) {
 		{ "open_buffer", 1, false, {} },
 	};
 	expect_bound_methods("XMLParser", rows);
+	expect_enum_constants("XMLParser", "NodeType", false, { { "NODE_NONE", 0 }, { "NODE_ELEMENT", 1 }, { "NODE_ELEMENT_END", 2 }, { "NODE_TEXT", 3 }, { "NODE_COMMENT", 4 }, { "NODE_CDATA", 5 }, { "NODE_UNKNOWN", 6 } });
 
 	Ref<XMLParser> parser;
 	parser.instantiate();
@@ -235,32 +236,32 @@ TEST(XMLParserBindings, MethodsByName) {
 	for (const char c : text) {
 		bytes.push_back(uint8_t(c));
 	}
-	EXPECT_EQ(int64_t(call_bound(p, "open_buffer", ce, bytes)), int64_t(OK));
+	EXPECT_EQ(int64_t(call_bound(p, ce, "open_buffer", bytes)), int64_t(OK));
 	EXPECT_EQ(ce.error, Callable::CallError::CALL_OK);
-	EXPECT_EQ(int64_t(call_bound(p, "read", ce)), int64_t(OK));
-	EXPECT_EQ(int64_t(call_bound(p, "read", ce)), int64_t(OK));
-	EXPECT_EQ(int64_t(call_bound(p, "get_node_type", ce)), int64_t(XMLParser::NODE_ELEMENT));
-	EXPECT_EQ(String(call_bound(p, "get_node_name", ce)), String("b"));
-	EXPECT_EQ(uint64_t(call_bound(p, "get_node_offset", ce)), parser->get_node_offset());
-	EXPECT_EQ(int64_t(call_bound(p, "get_attribute_count", ce)), 2);
-	EXPECT_EQ(String(call_bound(p, "get_attribute_name", ce, 1)), String("y"));
-	EXPECT_EQ(String(call_bound(p, "get_attribute_value", ce, 0)), String("1"));
-	EXPECT_TRUE(bool(call_bound(p, "has_attribute", ce, String("y"))));
-	EXPECT_EQ(String(call_bound(p, "get_named_attribute_value", ce, String("x"))), String("1"));
-	EXPECT_EQ(String(call_bound(p, "get_named_attribute_value_safe", ce, String("z"))), String());
-	EXPECT_TRUE(bool(call_bound(p, "is_empty", ce)));
-	EXPECT_EQ(int64_t(call_bound(p, "get_current_line", ce)), 1);
-	call_bound(p, "read", ce);
-	EXPECT_EQ(String(call_bound(p, "get_node_data", ce)), String("t"));
-	call_bound(p, "read", ce);
-	call_bound(p, "skip_section", ce); // Past <c>'s content.
-	call_bound(p, "read", ce);
+	EXPECT_EQ(int64_t(call_bound(p, ce, "read")), int64_t(OK));
+	EXPECT_EQ(int64_t(call_bound(p, ce, "read")), int64_t(OK));
+	EXPECT_EQ(int64_t(call_bound(p, ce, "get_node_type")), int64_t(XMLParser::NODE_ELEMENT));
+	EXPECT_EQ(String(call_bound(p, ce, "get_node_name")), String("b"));
+	EXPECT_EQ(uint64_t(call_bound(p, ce, "get_node_offset")), parser->get_node_offset());
+	EXPECT_EQ(int64_t(call_bound(p, ce, "get_attribute_count")), 2);
+	EXPECT_EQ(String(call_bound(p, ce, "get_attribute_name", 1)), String("y"));
+	EXPECT_EQ(String(call_bound(p, ce, "get_attribute_value", 0)), String("1"));
+	EXPECT_TRUE(bool(call_bound(p, ce, "has_attribute", String("y"))));
+	EXPECT_EQ(String(call_bound(p, ce, "get_named_attribute_value", String("x"))), String("1"));
+	EXPECT_EQ(String(call_bound(p, ce, "get_named_attribute_value_safe", String("z"))), String());
+	EXPECT_TRUE(bool(call_bound(p, ce, "is_empty")));
+	EXPECT_EQ(int64_t(call_bound(p, ce, "get_current_line")), 1);
+	call_bound(p, ce, "read");
+	EXPECT_EQ(String(call_bound(p, ce, "get_node_data")), String("t"));
+	call_bound(p, ce, "read");
+	call_bound(p, ce, "skip_section"); // Past <c>'s content.
+	call_bound(p, ce, "read");
 	EXPECT_EQ(parser->get_node_name(), String("e"));
-	EXPECT_EQ(int64_t(call_bound(p, "seek", ce, 0)), int64_t(OK));
+	EXPECT_EQ(int64_t(call_bound(p, ce, "seek", 0)), int64_t(OK));
 	EXPECT_EQ(parser->get_node_name(), String("a"));
 
-	call_bound(p, "get_attribute_name", ce);
+	call_bound(p, ce, "get_attribute_name");
 	EXPECT_EQ(ce.error, Callable::CallError::CALL_TOO_FEW_ARGUMENTS);
-	call_bound(p, "open_buffer", ce, bytes, 1);
+	call_bound(p, ce, "open_buffer", bytes, 1);
 	EXPECT_EQ(ce.error, Callable::CallError::CALL_TOO_MANY_ARGUMENTS);
 }

@@ -3,7 +3,7 @@
 #include "core/object/class_db.h"
 #include "core/object/method_bind.h"
 #include "core/variant/array.h"
-#include "tests/core/math/bound_method_test_helpers.h"
+#include "tests/core/object/bound_method_helpers.h"
 #include "tests/core/object/script_doubles.h"
 #include "tests/test_utils.h"
 
@@ -25,7 +25,7 @@ public:
 TEST(AStarGrid2DScript, EveryMethodAndPropertyIsBound) {
 	Ref<AStarGrid2D> grid;
 	grid.instantiate();
-	expect_bound_methods("AStarGrid2D", {
+	expect_bound_method_counts("AStarGrid2D", {
 		{ "set_region", 1, 0 },
 		{ "get_region", 0, 0 },
 		{ "set_size", 1, 0 },
@@ -63,6 +63,17 @@ TEST(AStarGrid2DScript, EveryMethodAndPropertyIsBound) {
 	for (const char *property : { "region", "size", "offset", "cell_size", "cell_shape", "jumping_enabled", "default_compute_heuristic", "default_estimate_heuristic", "diagonal_mode" }) {
 		EXPECT_TRUE(ClassDB::has_property("AStarGrid2D", property)) << property;
 	}
+}
+
+TEST(AStarGrid2DScript, EnumConstantsInOrder) {
+	Ref<AStarGrid2D> grid;
+	grid.instantiate();
+	List<StringName> enums;
+	ClassDB::get_enum_list("AStarGrid2D", &enums, true);
+	EXPECT_EQ(enums.size(), 3);
+	expect_enum_constants("AStarGrid2D", "Heuristic", false, { { "HEURISTIC_EUCLIDEAN", 0 }, { "HEURISTIC_MANHATTAN", 1 }, { "HEURISTIC_OCTILE", 2 }, { "HEURISTIC_CHEBYSHEV", 3 }, { "HEURISTIC_MAX", 4 } });
+	expect_enum_constants("AStarGrid2D", "DiagonalMode", false, { { "DIAGONAL_MODE_ALWAYS", 0 }, { "DIAGONAL_MODE_NEVER", 1 }, { "DIAGONAL_MODE_AT_LEAST_ONE_WALKABLE", 2 }, { "DIAGONAL_MODE_ONLY_IF_NO_OBSTACLES", 3 }, { "DIAGONAL_MODE_MAX", 4 } });
+	expect_enum_constants("AStarGrid2D", "CellShape", false, { { "CELL_SHAPE_SQUARE", 0 }, { "CELL_SHAPE_ISOMETRIC_RIGHT", 1 }, { "CELL_SHAPE_ISOMETRIC_DOWN", 2 }, { "CELL_SHAPE_MAX", 3 } });
 }
 
 TEST(AStarGrid2DScript, ScriptCallsRefuseBadRegionsAndUseDefaults) {

@@ -2,9 +2,12 @@
 
 #include "core/object/class_db.h"
 #include "core/object/method_bind.h"
+#include "core/object/method_bind_common.h"
 #include "core/variant/array.h"
-#include "tests/core/math/bound_method_test_helpers.h"
+#include "tests/core/object/bound_method_helpers.h"
 #include "tests/core/object/script_doubles.h"
+
+#include "core/math/a_star_grid_2d.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +20,7 @@ TEST(AStarScript, EveryMethodIsBoundWithItsDefaults) {
 	graph2.instantiate();
 	for (const char *cls : { "AStar3D", "AStar2D" }) {
 		EXPECT_TRUE(ClassDB::is_parent_class(cls, "RefCounted"));
-		expect_bound_methods(cls, {
+		expect_bound_method_counts(cls, {
 			{ "get_available_point_id", 0, 0 },
 			{ "add_point", 3, 1 },
 			{ "get_point_position", 1, 0 },
@@ -46,6 +49,72 @@ TEST(AStarScript, EveryMethodIsBoundWithItsDefaults) {
 		});
 		EXPECT_TRUE(ClassDB::has_property(cls, "neighbor_filter_enabled"));
 	}
+}
+
+namespace {
+
+// The two-argument shapes of the path queries that older callers were bound against.
+class AStarOldPathShapes : public Object {
+	NMCLASS(AStarOldPathShapes, Object);
+
+public:
+	Vector<Vector3> point_path_3d(int64_t, int64_t) { return {}; }
+	Vector<Vector2> point_path_2d(int64_t, int64_t) { return {}; }
+	Vector<int64_t> id_path(int64_t, int64_t) { return {}; }
+	Vector<Vector2> grid_point_path(const Vector2i &, const Vector2i &) { return {}; }
+	Array grid_id_path(const Vector2i &, const Vector2i &) { return {}; }
+};
+
+// Calls the compatibility form of `p_method` that matches `p_shape`'s signature.
+Variant call_older_form(Object *p_object, const char *p_method, MethodBind *p_shape, const Variant &p_from, const Variant &p_to) {
+	bool exists = false;
+	const MethodBind *older = ClassDB::get_method_with_compatibility(p_object->get_class_name(), p_method, p_shape->get_hash(), &exists);
+	memdelete(p_shape);
+	EXPECT_TRUE(exists);
+	if (older == nullptr) {
+		ADD_FAILURE() << p_method << " has no older form";
+		return Variant();
+	}
+	EXPECT_EQ(older->get_argument_count(), 2);
+	const Variant *args[] = { &p_from, &p_to };
+	Callable::CallError ce;
+	const Variant result = older->call(p_object, args, 2, ce);
+	EXPECT_EQ(ce.error, Callable::CallError::CALL_OK);
+	return result;
+}
+
+} // namespace
+
+// The older two-argument path queries stay reachable by their signature and never return
+// partial paths; calls by name reach today's three-argument forms.
+TEST(AStarScript, OlderTwoArgumentPathFormsGiveFullPathsOnly) {
+	Ref<AStar3D> graph3;
+	graph3.instantiate();
+	Ref<AStar2D> graph2;
+	graph2.instantiate();
+	for (int64_t id = 1; id <= 3; id++) {
+		graph3->add_point(id, Vector3(real_t(id), 0, 0));
+		graph2->add_point(id, Vector2(real_t(id), 0));
+	}
+	graph3->connect_points(1, 2);
+	graph2->connect_points(1, 2);
+	// 3 is unreachable: only a partial path could reach towards it.
+	EXPECT_EQ(PackedInt64Array(graph3->callv("get_id_path", { 1, 3, true })).size(), 2);
+	EXPECT_TRUE(PackedInt64Array(call_older_form(graph3.ptr(), "get_id_path", create_method_bind(&AStarOldPathShapes::id_path), 1, 3)).is_empty());
+	EXPECT_TRUE(PackedVector3Array(call_older_form(graph3.ptr(), "get_point_path", create_method_bind(&AStarOldPathShapes::point_path_3d), 1, 3)).is_empty());
+	EXPECT_TRUE(PackedInt64Array(call_older_form(graph2.ptr(), "get_id_path", create_method_bind(&AStarOldPathShapes::id_path), 1, 3)).is_empty());
+	EXPECT_TRUE(PackedVector2Array(call_older_form(graph2.ptr(), "get_point_path", create_method_bind(&AStarOldPathShapes::point_path_2d), 1, 3)).is_empty());
+	EXPECT_EQ(PackedInt64Array(call_older_form(graph2.ptr(), "get_id_path", create_method_bind(&AStarOldPathShapes::id_path), 1, 2)), PackedInt64Array({ 1, 2 }));
+
+	Ref<AStarGrid2D> grid;
+	grid.instantiate();
+	grid->set_size(Vector2i(4, 1));
+	grid->update();
+	grid->set_point_solid(Vector2i(2, 0));
+	EXPECT_EQ(Array(grid->callv("get_id_path", { Vector2i(0, 0), Vector2i(3, 0), true })).size(), 2);
+	EXPECT_TRUE(Array(call_older_form(grid.ptr(), "get_id_path", create_method_bind(&AStarOldPathShapes::grid_id_path), Vector2i(0, 0), Vector2i(3, 0))).is_empty());
+	EXPECT_TRUE(PackedVector2Array(call_older_form(grid.ptr(), "get_point_path", create_method_bind(&AStarOldPathShapes::grid_point_path), Vector2i(0, 0), Vector2i(3, 0))).is_empty());
+	EXPECT_EQ(Array(call_older_form(grid.ptr(), "get_id_path", create_method_bind(&AStarOldPathShapes::grid_id_path), Vector2i(0, 0), Vector2i(1, 0))).size(), 2);
 }
 
 TEST(AStarScript, CallsByNameUseTheDefaults) {

@@ -5,7 +5,7 @@
 #include "core/object/method_bind_common.h"
 #include "core/object/property_info.h"
 #include "core/variant/dictionary.h"
-#include "tests/core/math/bound_method_test_helpers.h"
+#include "tests/core/object/bound_method_helpers.h"
 #include "tests/core/math/expression_test_helpers.h"
 #include "tests/test_utils.h"
 
@@ -336,7 +336,7 @@ TEST(Expression, LongChainsEvaluateOrFailAndFreeWithoutRecursion) {
 TEST(Expression, ScriptFacingMethodsWithDefaults) {
 	Ref<Expression> probe;
 	probe.instantiate();
-	expect_bound_methods("Expression", {
+	expect_bound_method_counts("Expression", {
 											   { "parse", 2, 1 },
 											   { "execute", 4, 4 },
 											   { "has_execute_failed", 0, 0 },

@@ -3,7 +3,7 @@
 #include "core/object/class_db.h"
 #include "core/object/method_bind.h"
 #include "core/variant/array.h"
-#include "tests/core/math/bound_method_test_helpers.h"
+#include "tests/core/object/bound_method_helpers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +77,7 @@ TEST(RandomNumberGenerator, RangesAndWeights) {
 TEST(RandomNumberGenerator, ScriptFacingMethodsAndProperties) {
 	Ref<RandomNumberGenerator> rng;
 	rng.instantiate();
-	expect_bound_methods("RandomNumberGenerator", {
+	expect_bound_method_counts("RandomNumberGenerator", {
 		{ "set_seed", 1, 0 },
 		{ "get_seed", 0, 0 },
 		{ "set_state", 1, 0 },

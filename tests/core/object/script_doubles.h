@@ -8,12 +8,13 @@
 #include "core/object/script_language.h"
 #include "core/string/string_name.h"
 #include "core/variant/variant.h"
+#include "tests/core/object/script_stub.h"
 #include "tests/core/object/script_instance_stub.h"
 
 #include <map>
 #include <string>
 
-class PathScript : public Script {
+class PathScript : public StubScript {
 public:
 	StringName get_global_name() const override { return StringName(); }
 	bool inherits_script(const Ref<Script> &p_script) const override { return p_script.ptr() == this; }

@@ -100,7 +100,8 @@ TEST(ClassRegistryConstants, EnumsCollectTheirConstantsInBindingOrder) {
 	ErrorCapture ec;
 	List<StringName> enums;
 	ClassDB::get_enum_list("ConstBase", &enums);
-	EXPECT_EQ(texts_of(enums), std::vector<std::string>({ "Mode", "Flags" }));
+	// Object's connect flags come last, from the root of the chain.
+	EXPECT_EQ(texts_of(enums), std::vector<std::string>({ "Mode", "Flags", "ConnectFlags" }));
 
 	List<StringName> constants;
 	ClassDB::get_enum_constants("ConstBase", "Mode", &constants);
@@ -108,7 +109,7 @@ TEST(ClassRegistryConstants, EnumsCollectTheirConstantsInBindingOrder) {
 
 	List<String> all;
 	ClassDB::get_integer_constant_list("ConstBase", &all);
-	EXPECT_EQ(texts_of(all), std::vector<std::string>({ "MODE_IDLE", "MODE_RUN", "FLAG_A", "FLAG_B", "MAX_SIZE" }));
+	EXPECT_EQ(texts_of(all), std::vector<std::string>({ "MODE_IDLE", "MODE_RUN", "FLAG_A", "FLAG_B", "MAX_SIZE", "NOTIFICATION_POSTINITIALIZE", "NOTIFICATION_PREDELETE", "NOTIFICATION_EXTENSION_RELOADED", "CONNECT_DEFERRED", "CONNECT_PERSIST", "CONNECT_ONE_SHOT", "CONNECT_REFERENCE_COUNTED", "CONNECT_APPEND_SOURCE_OBJECT" }));
 
 	struct Case {
 		const char *constant;
@@ -160,7 +161,7 @@ TEST(ClassRegistryConstants, SameNamedEnumsListTheSubclassFirst) {
 
 	List<StringName> enums;
 	ClassDB::get_enum_list("ConstLeaf", &enums);
-	EXPECT_EQ(texts_of(enums), std::vector<std::string>({ "Mode", "Flags", "Mode", "Flags" }));
+	EXPECT_EQ(texts_of(enums), std::vector<std::string>({ "Mode", "Flags", "Mode", "Flags", "ConnectFlags" }));
 	EXPECT_TRUE(ClassDB::has_enum("ConstLeaf", "Flags", true));
 	EXPECT_FALSE(ClassDB::has_enum("ConstLeaf", "Nothing"));
 }

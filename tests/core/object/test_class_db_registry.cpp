@@ -106,9 +106,13 @@ TEST(ClassRegistry, MethodListsAndQueries) {
 	register_doubles();
 	EXPECT_EQ(bound_method_names("RegLeaf", true), std::vector<std::string>({ "leaf_only", "set_tag", "get_tag" }));
 	const std::vector<std::string> all = bound_method_names("RegLeaf", false);
-	// The class's own methods first, then its parent's, in binding order; the compatibility
-	// form of "add" is not listed.
-	EXPECT_EQ(all, std::vector<std::string>({ "leaf_only", "set_tag", "get_tag", "add", "digits", "greet", "set_speed", "get_speed", "set_slot", "get_slot", "set_count", "get_count" }));
+	// The class's own methods first, then its parent's, in binding order, then Object's; the
+	// compatibility form of "add" is not listed.
+	const std::vector<std::string> own_and_parent({ "leaf_only", "set_tag", "get_tag", "add", "digits", "greet", "set_speed", "get_speed", "set_slot", "get_slot", "set_count", "get_count" });
+	ASSERT_GT(all.size(), own_and_parent.size());
+	EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + own_and_parent.size()), own_and_parent);
+	EXPECT_EQ(all[own_and_parent.size()], "get_class");
+	EXPECT_EQ(all.back(), "cancel_free");
 
 	EXPECT_TRUE(ClassDB::has_method("RegLeaf", "add"));
 	EXPECT_FALSE(ClassDB::has_method("RegLeaf", "add", true));

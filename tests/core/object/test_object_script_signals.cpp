@@ -3,6 +3,7 @@
 #include "core/templates/list.h"
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"
+#include "core/variant/typed_array.h"
 #include "core/variant/variant.h"
 #include "tests/core/object/script_doubles.h"
 #include "tests/core/object/signal_doubles.h"
@@ -81,7 +82,7 @@ TEST(ObjectScriptSignals, SignalListsScriptThenClassThenUser) {
 		names.push_back(utf8_of(info.name));
 	}
 	EXPECT_EQ(names, expected);
-	const Array listed = emitter->_get_signal_list_bind();
+	const Array listed = emitter->_get_signal_list();
 	EXPECT_EQ(listed.get_typed_builtin(), Variant::DICTIONARY);
 	EXPECT_EQ(dictionary_names(listed), expected);
 	memdelete(emitter);

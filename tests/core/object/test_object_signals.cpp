@@ -6,6 +6,7 @@
 #include "core/templates/list.h"
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"
+#include "core/variant/typed_array.h"
 #include "core/variant/variant.h"
 
 #include "tests/core/object/signal_doubles.h"

@@ -5,6 +5,7 @@
 #include "core/templates/list.h"
 #include "core/templates/pair.h"
 #include "core/variant/variant.h"
+#include "tests/core/object/script_stub.h"
 #include "tests/core/object/script_instance_stub.h"
 #include "tests/test_utils.h"
 
@@ -13,7 +14,7 @@
 namespace {
 
 // A script that knows one method of a given argument count, and may extend another script.
-class ChainScript : public Script {
+class ChainScript : public StubScript {
 	NMCLASS(ChainScript, Script);
 
 public:

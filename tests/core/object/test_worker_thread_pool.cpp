@@ -1,5 +1,6 @@
 // The pool without workers: tasks run on the posting thread. Threaded cases are in
 // test_worker_thread_pool_threads.cpp.
+#include "core/config/engine.h"
 #include "core/object/class_db.h"
 #include "core/object/method_bind_common.h"
 #include "core/object/worker_thread_pool.h"
@@ -199,4 +200,27 @@ TEST(WorkerThreadPoolInline, TypedHoldersCallObjectMethods) {
 	const WorkerThreadPool::GroupID group = pool.add_template_group_task(&target, &PoolTemplateTarget::element, 3, 5, 2);
 	pool.wait_for_group_task_completion(group);
 	EXPECT_EQ(target.elements, std::vector<int>(5, 3));
+}
+
+TEST(WorkerThreadPoolInline, CoreSingletonIsPublishedToTheEngine) {
+	Engine engine;
+	WorkerThreadPool *pool = WorkerThreadPool::create_core_singleton();
+	ASSERT_NE(pool, nullptr);
+	EXPECT_EQ(WorkerThreadPool::get_singleton(), pool);
+	EXPECT_TRUE(ClassDB::class_exists("WorkerThreadPool"));
+	EXPECT_EQ(ClassDB::get_parent_class("WorkerThreadPool"), StringName("Object"));
+	EXPECT_EQ(engine.get_singleton_object("WorkerThreadPool"), pool);
+	{
+		ErrorCapture ec;
+		EXPECT_EQ(WorkerThreadPool::create_core_singleton(), pool); // A second is refused.
+		EXPECT_EQ(ec.count(), 1u);
+	}
+	WorkerThreadPool *loader = WorkerThreadPool::get_named_pool("Loader");
+	EXPECT_NE(loader, pool);
+	EXPECT_EQ(WorkerThreadPool::get_named_pool("Loader"), loader);
+	EXPECT_NE(WorkerThreadPool::get_named_pool("Shaders"), loader);
+	WorkerThreadPool::free_core_singleton(); // Frees the named pools too (ASan would see a leak).
+	EXPECT_EQ(WorkerThreadPool::get_singleton(), nullptr);
+	EXPECT_FALSE(engine.has_singleton("WorkerThreadPool"));
+	WorkerThreadPool::free_core_singleton(); // Nothing left: no effect.
 }

@@ -1,4 +1,5 @@
 #include "core/object/worker_thread_pool.h"
+#include "core/os/os.h"
 #include "core/os/semaphore.h"
 #include "core/os/thread.h"
 
@@ -480,4 +481,30 @@ TEST(WorkerThreadPoolThreads, PostingBlocksAfterTheLanguagesExitUntilFinish) {
 	pool.finish();
 	poster.join();
 	EXPECT_TRUE(posted.load());
+}
+
+namespace {
+// An OS whose default worker count is 3, whatever the machine.
+class ThreeWorkerOS : public OS {
+public:
+	int get_default_worker_count() const override { return 3; }
+};
+} // namespace
+
+TEST(WorkerThreadPoolThreads, NamedPoolsEndWithTheProcessWidePool) {
+	Watchdog watchdog(120);
+	ThreeWorkerOS os;
+	WorkerThreadPool *pool = WorkerThreadPool::create_core_singleton();
+	ASSERT_NE(pool, nullptr);
+	pool->init(-1, 0.3f); // The OS's default count.
+	EXPECT_EQ(pool->get_thread_count(), 3u);
+	WorkerThreadPool *named = WorkerThreadPool::get_named_pool("Background");
+	named->init(2, 0.3f);
+	PoolProbe probe;
+	probe.pool = named;
+	const WorkerThreadPool::TaskID id = named->add_native_task(&pool_probe_task, &probe, true);
+	EXPECT_EQ(named->wait_for_task_completion(id), OK);
+	EXPECT_GE(probe.thread_index.load(), 0);
+	WorkerThreadPool::free_core_singleton(); // Joins the workers of both pools.
+	EXPECT_EQ(WorkerThreadPool::get_singleton(), nullptr);
 }

@@ -236,17 +236,34 @@ TEST(StringParse, ToFloatExponentBeyond511Warns) {
 	EXPECT_TRUE(ec.empty());
 }
 
-// Short decimal texts read back close to the correctly rounded value.
-TEST(StringParse, ToFloatReadsShortestTextBack) {
+// Decimal text is rounded once to the nearest double, so the text written for any finite
+// double, subnormals included, reads back as that very double.
+TEST(StringParse, ToFloatReadsWrittenTextBackExactly) {
 	std::mt19937_64 rng(5);
 	for (int i = 0; i < 20000; i++) {
 		double value;
 		do {
 			value = std::bit_cast<double>(rng());
-		} while (!std::isfinite(value) || std::fabs(value) < 1e-290 || std::fabs(value) > 1e290);
+		} while (!std::isfinite(value));
 		const String text = String::num_scientific(value);
 		const double parsed = text.to_float();
-		ASSERT_NEAR(parsed, value, std::fabs(value) * 1e-14) << text.utf8().get_data();
+		ASSERT_EQ(parsed, value) << text.utf8().get_data();
+	}
+	// Long digit runs: the first 18 significant digits, correctly rounded.
+	struct Case {
+		const char *text;
+		double expected;
+	};
+	const Case cases[] = {
+		{ "04444444400000000000000000000000000000E0", 4444444400000000000000000000000000000.0 },
+		{ "0.1", 0.1 },
+		{ "2.2250738585072011e-308", 2.2250738585072011e-308 },
+		{ "9007199254740993", 9007199254740992.0 }, // Ties to even.
+		{ "1.7976931348623157e308", 1.7976931348623157e308 },
+		{ "1234567890123456789", 1234567890123456780.0 }, // The 19th digit is dropped.
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(String(c.text).to_float(), c.expected) << c.text;
 	}
 }
 

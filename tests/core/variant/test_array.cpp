@@ -820,6 +820,15 @@ TEST(Array, DeepDuplicationCopiesResourcesAsTheModeSays) {
 	EXPECT_EQ(static_cast<Object *>(shared[0]), resource.ptr());
 }
 
+namespace {
+
+// A resource kind registered with no way to create it by name.
+class ArrayUnnamedResource : public Resource {
+	NMCLASS(ArrayUnnamedResource, Resource);
+};
+
+} // namespace
+
 TEST(Variant, DuplicateCopiesContainersPackedArraysAndTopLevelResources) {
 	const Variant array = array_of({ array_of({ 1 }) }); // Not `Array{ Array{ 1 } }`: clang reads it as a copy.
 	const Variant shallow = array.duplicate();
@@ -846,8 +855,7 @@ TEST(Variant, DuplicateCopiesContainersPackedArraysAndTopLevelResources) {
 	EXPECT_EQ(static_cast<TaggedResource *>(static_cast<Object *>(copy))->tag, 3);
 
 	// A resource kind that cannot be made by name gives null, with the report.
-	Ref<Resource> plain;
-	plain.instantiate();
+	Ref<Resource> plain(memnew(ArrayUnnamedResource));
 	ErrorCapture ec;
 	const Variant none = Variant(plain.ptr()).duplicate();
 	EXPECT_EQ(static_cast<Object *>(none), nullptr);

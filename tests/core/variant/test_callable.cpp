@@ -6,6 +6,7 @@
 #include "core/templates/hashfuncs.h"
 #include "core/variant/array.h"
 #include "core/variant/variant.h"
+#include "tests/core/object/script_stub.h"
 #include "tests/core/object/script_instance_stub.h"
 #include "tests/core/variant/callable_fixtures.h"
 #include "tests/test_printers.h"
@@ -215,7 +216,7 @@ TEST(Callable, MethodCallableFollowsItsObject) {
 namespace {
 
 // A script with a chosen global name and path, and an instance of it that answers nothing.
-class NamedScript : public Script {
+class NamedScript : public StubScript {
 public:
 	StringName global_name;
 

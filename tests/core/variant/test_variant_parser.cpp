@@ -283,15 +283,17 @@ TEST(VariantWriter, ResourcesByEncoderOrPath) {
 	VariantWriter::write_to_string(Variant(resource.ptr()), out, encode_as_reference, &reference);
 	EXPECT_EQ(utf8_of(out), "SubResource(\"x\")");
 
-	// A resource file path is referenced; a built-in path or none writes the object inline.
+	// A resource file path is referenced; a built-in path or none writes the object inline,
+	// with the stored properties of Resource.
+	const char *inline_text = "Object(Resource,\"resource_local_to_scene\":false,\"resource_name\":\"\",\"script\":null)\n";
 	const struct {
 		const char *path;
 		const char *text;
 	} cases[] = {
 		{ "res://icon \"x\".png", "Resource(\"res://icon \\\"x\\\".png\")" },
-		{ "res://scene.tscn::1", "Object(Resource,\"script\":null)\n" },
-		{ "user://save.res", "Object(Resource,\"script\":null)\n" },
-		{ "", "Object(Resource,\"script\":null)\n" },
+		{ "res://scene.tscn::1", inline_text },
+		{ "user://save.res", inline_text },
+		{ "", inline_text },
 	};
 	for (const auto &c : cases) {
 		resource->set_path(c.path);
@@ -408,11 +410,12 @@ TEST(VariantWriter, TypedDictionariesNameTheirTypes) {
 	// A script the writer can reference, and one it cannot.
 	Ref<PathScript> script;
 	script.instantiate();
-	script->set_path("res://thing.gd");
+	// A path of its own: the resource cache keeps one live resource per path.
+	script->set_path("res://typed_values.gd");
 	Dictionary scripted;
 	scripted.set_typed(Variant::INT, StringName(), Variant(), Variant::OBJECT, StringName("RefCounted"), Variant(script.ptr()));
 	ErrorCapture ec;
-	EXPECT_EQ(written(scripted), "Dictionary[int, Resource(\"res://thing.gd\")]({})");
+	EXPECT_EQ(written(scripted), "Dictionary[int, Resource(\"res://typed_values.gd\")]({})");
 	EXPECT_TRUE(ec.empty());
 	script->set_path("");
 	EXPECT_EQ(written(scripted), "Dictionary[int, RefCounted]({})");

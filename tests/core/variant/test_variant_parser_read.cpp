@@ -4,6 +4,7 @@
 #include "core/object/class_db.h"
 #include "core/object/ref_counted.h"
 #include "core/variant/dictionary.h"
+#include "tests/core/object/script_stub.h"
 #include "tests/core/variant/typed_element_doubles.h"
 #include "tests/core/variant/variant_parser_helpers.h"
 #include "tests/test_constants.h"
@@ -97,7 +98,7 @@ void set_thing_property(Object *p_object, const StringName &p_name, const Varian
 }
 
 // A script whose instances are Nodes; "valid" says whether it compiled.
-class LoadedScript : public Script {
+class LoadedScript : public StubScript {
 public:
 	bool valid = true;
 

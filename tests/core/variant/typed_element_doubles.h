@@ -8,6 +8,7 @@
 #include "core/object/script_instance.h"
 #include "core/object/script_language.h"
 #include "core/variant/variant.h"
+#include "tests/core/object/script_stub.h"
 #include "tests/core/object/script_instance_stub.h"
 
 namespace typed_doubles {
@@ -35,7 +36,7 @@ class Texture : public Resource {
 };
 
 // A script that may extend another; inherits_script walks the chain by identity.
-class TestScript : public Script {
+class TestScript : public StubScript {
 public:
 	Ref<Script> base;
 	StringName global_name;

@@ -321,6 +321,25 @@ TEST_F(FileAccessUnixTest, SafeSaveReplacesTheFileOnlyAtClose) {
 	EXPECT_EQ(read_file(dir / "save.cfg"), "");
 }
 
+TEST_F(FileAccessUnixTest, SafeSaveThatCannotReplaceItsTargetTellsTheCallback) {
+	// A folder appears where the file is to go: the finished save cannot be moved there.
+	static std::vector<std::string> notified;
+	notified.clear();
+	FileAccess::close_fail_notify = [](const String &p_path) { notified.push_back(utf8_of(p_path)); };
+	BackupSaveScope backup;
+	Ref<FileAccess> f = FileAccess::open(dir.str("save.cfg"), FileAccess::WRITE);
+	ASSERT_TRUE(f.is_valid());
+	f->store_string("new");
+	std::filesystem::create_directories(dir / "save.cfg/occupied");
+	ErrorCapture ec;
+	f->close();
+	FileAccess::close_fail_notify = nullptr;
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().error, "Condition \"rename_error != 0\" is true.");
+	EXPECT_EQ(notified, std::vector<std::string>{ dir / "save.cfg" });
+	EXPECT_FALSE(f->is_open());
+}
+
 TEST_F(FileAccessUnixTest, SafeSaveKeepsTheOldFileWhenWritingFails) {
 	const std::string old_content(100, 'o');
 	write_file(dir / "save.cfg", old_content);

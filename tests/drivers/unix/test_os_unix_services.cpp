@@ -1,8 +1,10 @@
 #include "drivers/unix/os_unix.h"
 
 #include "core/io/file_access.h"
-#include "core/variant/dictionary.h"
 
+#include "core/variant/array.h"
+#include "core/variant/dictionary.h"
+#include "tests/core/os/os_test_helpers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -168,6 +171,54 @@ TEST(OSUnixServices, DynamicLibrariesAndSymbols) {
 	os.finalize_core();
 }
 
+TEST(OSUnixServices, MemoryReport) {
+	OS_Unix os;
+	const Dictionary info = os.get_memory_info();
+	const Array keys = info.keys();
+	ASSERT_EQ(keys.size(), 4);
+	EXPECT_EQ(keys[0], Variant("physical"));
+	EXPECT_EQ(keys[1], Variant("free"));
+	EXPECT_EQ(keys[2], Variant("available"));
+	EXPECT_EQ(keys[3], Variant("stack"));
+	// Every query succeeds here: positive figures, and the swap only adds to what is free.
+	EXPECT_GT(int64_t(info["physical"]), 0);
+	EXPECT_GT(int64_t(info["free"]), 0);
+	EXPECT_GE(int64_t(info["available"]), int64_t(info["free"]));
+	EXPECT_LE(int64_t(info["free"]), int64_t(info["physical"]));
+	struct rlimit limit = {};
+	getrlimit(RLIMIT_STACK, &limit);
+	EXPECT_EQ(int64_t(info["stack"]), limit.rlim_cur == RLIM_INFINITY ? -1 : int64_t(limit.rlim_cur));
+}
+
+TEST(OSUnixServices, MemoryReportOfMissingFigures) {
+	struct Case {
+		const char *name;
+		uint64_t page_size, physical, free_pages, swap, stack;
+		int64_t expected[4]; // physical, free, available, stack
+	} cases[] = {
+		{ "all read", 4096, 1 << 30, 10, 5000, 8 << 20, { 1 << 30, 40960, 45960, 8 << 20 } },
+		{ "no page size", 0, 1 << 30, 10, 5000, 8 << 20, { 1 << 30, -1, 5000, 8 << 20 } },
+		{ "no page size, no swap", 0, 1 << 30, 10, 0, 8 << 20, { 1 << 30, -1, -1, 8 << 20 } },
+		{ "nothing read", 0, 0, 0, 0, 0, { -1, -1, -1, -1 } },
+		{ "unlimited stack", 4096, 1 << 30, 10, 0, uint64_t(RLIM_INFINITY), { 1 << 30, 40960, 40960, -1 } },
+	};
+	const char *keys[4] = { "physical", "free", "available", "stack" };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const Dictionary info = OS_Unix::_memory_report(c.page_size, c.physical, c.free_pages, c.swap, c.stack);
+		ASSERT_EQ(info.size(), 4);
+		for (int i = 0; i < 4; i++) {
+			EXPECT_EQ(int64_t(info[keys[i]]), c.expected[i]) << keys[i];
+		}
+	}
+	// The base layer knows no figure.
+	TestOS base;
+	const Dictionary unknown = base.OS::get_memory_info();
+	for (const char *key : keys) {
+		EXPECT_EQ(int64_t(unknown[key]), -1) << key;
+	}
+}
+
 TEST(OS, SafeDirectoryNames) {
 	OS os;
 	const std::tuple<const char *, bool, const char *> cases[] = {
@@ -187,14 +238,4 @@ TEST(OS, SafeDirectoryNames) {
 	for (const auto &[name, allow_paths, safe] : cases) {
 		EXPECT_EQ(os.get_safe_dir_name(name, allow_paths), safe) << name;
 	}
-}
-
-TEST(OSUnixServices, MemoryFiguresFromTheSystem) {
-	OS_Unix os;
-	const Dictionary memory = os.get_memory_info();
-	ASSERT_EQ(memory.size(), 4);
-	EXPECT_GT(int64_t(memory["physical"]), 0);
-	EXPECT_GT(int64_t(memory["free"]), 0);
-	EXPECT_GE(int64_t(memory["available"]), int64_t(memory["free"]));
-	EXPECT_LE(int64_t(memory["free"]), int64_t(memory["physical"]));
 }

@@ -1,0 +1,67 @@
+#include "core/io/resource_registration.h"
+
+#include "core/config/engine.h"
+#include "core/io/missing_resource.h"
+#include "core/io/resource_importer.h"
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
+#include "core/io/resource_uid.h"
+#include "core/object/class_db.h"
+
+namespace {
+
+bool resource_classes_registered = false;
+ResourceUID *registered_resource_uid = nullptr;
+Ref<ResourceFormatImporter> registered_import_loader;
+Ref<ResourceFormatImporterSaver> registered_import_saver;
+
+} // namespace
+
+void register_resource_types() {
+	if (registered_resource_uid) {
+		return;
+	}
+	// The class records stay for the life of the process; the objects come and go.
+	if (!resource_classes_registered) {
+		ClassDB::register_class<Resource>();
+		Resource::set_base_extension_entry();
+		ClassDB::register_class<MissingResource>();
+		ClassDB::register_class<ResourceFormatLoader>();
+		ClassDB::register_class<ResourceFormatSaver>();
+		ClassDB::register_abstract_class<ResourceImporter>();
+		ClassDB::register_class<ResourceFormatImporterSaver>();
+		ClassDB::register_abstract_class<ResourceUID>();
+		resource_classes_registered = true;
+	}
+
+	registered_resource_uid = memnew(ResourceUID);
+	if (Engine *engine = Engine::get_singleton()) {
+		engine->add_singleton(Engine::Singleton("ResourceUID", registered_resource_uid));
+	}
+
+	registered_import_loader.instantiate();
+	ResourceLoader::add_resource_format_loader(registered_import_loader);
+	registered_import_saver.instantiate();
+	ResourceSaver::add_resource_format_saver(registered_import_saver);
+}
+
+void unregister_resource_types() {
+	if (registered_resource_uid == nullptr) {
+		return;
+	}
+	ResourceLoader::remove_custom_loaders();
+	ResourceSaver::remove_custom_savers();
+	ResourceLoader::clear_translation_remaps();
+	ResourceLoader::clear_thread_load_tasks();
+	ResourceLoader::remove_resource_format_loader(registered_import_loader);
+	registered_import_loader = Ref<ResourceFormatImporter>();
+	ResourceSaver::remove_resource_format_saver(registered_import_saver);
+	registered_import_saver = Ref<ResourceFormatImporterSaver>();
+	if (Engine *engine = Engine::get_singleton()) {
+		if (engine->has_singleton("ResourceUID")) {
+			engine->remove_singleton("ResourceUID");
+		}
+	}
+	memdelete(registered_resource_uid);
+	registered_resource_uid = nullptr;
+}
