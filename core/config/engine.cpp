@@ -2,7 +2,9 @@
 
 #include "core/core_globals.h"
 #include "core/errors/error_macros.h"
+#include "core/os/os.h"
 #include "core/string/print_string.h"
+#include "core/variant/array.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
 #include "core/version.h"
@@ -18,8 +20,10 @@ void Engine::set_max_physics_steps_per_frame(int p_max_physics_steps) {
 }
 
 void Engine::set_max_fps(int p_fps) {
-	// The rendering device takes the cap once it exists; it asks for it at creation.
 	max_fps = p_fps > 0 ? p_fps : 0;
+	if (max_fps_listener) {
+		max_fps_listener(max_fps);
+	}
 }
 
 void Engine::set_audio_output_latency(int p_msec) {
@@ -143,12 +147,110 @@ String Engine::get_architecture_name() const {
 #endif
 }
 
+// ---- Build information: the tables are this build's own data ----
+
+namespace {
+
+const char *const ENGINE_LEAD_DEVELOPERS[] = { "The Nemra developers", nullptr };
+const char *const ENGINE_PROJECT_MANAGERS[] = { nullptr };
+const char *const ENGINE_FOUNDERS[] = { "The Nemra developers", nullptr };
+const char *const ENGINE_DEVELOPERS[] = { "The Nemra developers", nullptr };
+const char *const ENGINE_NO_DONORS[] = { nullptr };
+
+const char ENGINE_LICENSE_TEXT[] =
+		"Copyright (c) The Nemra developers.\n"
+		"\n"
+		"Permission is hereby granted, free of charge, to any person obtaining a copy of this software and "
+		"associated documentation files (the \"Software\"), to deal in the Software without restriction, "
+		"including without limitation the rights to use, copy, modify, merge, publish, distribute, "
+		"sublicense, and/or sell copies of the Software, and to permit persons to whom the Software is "
+		"furnished to do so, subject to the following conditions:\n"
+		"\n"
+		"The above copyright notice and this permission notice shall be included in all copies or "
+		"substantial portions of the Software.\n"
+		"\n"
+		"THE SOFTWARE IS PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR IMPLIED, INCLUDING "
+		"BUT NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY, FITNESS FOR A PARTICULAR PURPOSE AND "
+		"NONINFRINGEMENT. IN NO EVENT SHALL THE AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM, "
+		"DAMAGES OR OTHER LIABILITY, WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING FROM, "
+		"OUT OF OR IN CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS IN THE SOFTWARE.\n";
+
+// One Array entry per string of a null-terminated table, in table order.
+Array engine_name_list(const char *const *p_names) {
+	Array list;
+	for (int i = 0; p_names[i]; i++) {
+		list.push_back(String::utf8(p_names[i]));
+	}
+	return list;
+}
+
+uint32_t engine_frame_delay_msec() {
+	return Engine::get_singleton() ? Engine::get_singleton()->get_frame_delay() : 0;
+}
+
+int engine_max_fps() {
+	return Engine::get_singleton() ? Engine::get_singleton()->get_max_fps() : 0;
+}
+
+} // namespace
+
+Dictionary Engine::get_author_info() const {
+	Dictionary info;
+	info["lead_developers"] = engine_name_list(ENGINE_LEAD_DEVELOPERS);
+	info["project_managers"] = engine_name_list(ENGINE_PROJECT_MANAGERS);
+	info["founders"] = engine_name_list(ENGINE_FOUNDERS);
+	info["developers"] = engine_name_list(ENGINE_DEVELOPERS);
+	return info;
+}
+
+Array Engine::get_copyright_info() const {
+	Dictionary part;
+	Array files;
+	files.push_back("*");
+	Array copyright;
+	copyright.push_back("The Nemra developers.");
+	part["files"] = files;
+	part["copyright"] = copyright;
+	part["license"] = "Expat";
+	Array parts;
+	parts.push_back(part);
+	Dictionary component;
+	component["name"] = "Nemra Engine";
+	component["parts"] = parts;
+	Array components;
+	components.push_back(component);
+	return components;
+}
+
+Dictionary Engine::get_donor_info() const {
+	Dictionary info;
+	for (const char *tier : { "patrons", "platinum_sponsors", "gold_sponsors", "silver_sponsors", "diamond_members", "titanium_members", "platinum_members", "gold_members" }) {
+		info[tier] = engine_name_list(ENGINE_NO_DONORS);
+	}
+	return info;
+}
+
+Dictionary Engine::get_license_info() const {
+	Dictionary info;
+	info["Expat"] = String::utf8(ENGINE_LICENSE_TEXT);
+	return info;
+}
+
+String Engine::get_license_text() const {
+	return String::utf8(ENGINE_LICENSE_TEXT);
+}
+
 Engine::Engine() {
 	singleton = this;
+	OS::FramePacingSource pacing;
+	pacing.get_frame_delay_msec = &engine_frame_delay_msec;
+	pacing.get_max_fps = &engine_max_fps;
+	OS::frame_pacing_source = pacing;
 }
 
 Engine::~Engine() {
 	if (singleton == this) {
 		singleton = nullptr;
+		OS::frame_pacing_source = OS::FramePacingSource();
 	}
 }

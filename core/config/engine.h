@@ -12,6 +12,7 @@
 #include "core/templates/hash_map.h"
 #include "core/templates/list.h"
 
+class Array;
 class Dictionary;
 class Object;
 
@@ -94,6 +95,21 @@ public:
 	/// "major", "minor", "patch", "hex", "status", "build", "hash", "timestamp", "string".
 	Dictionary get_version_info() const;
 	String get_architecture_name() const;
+	/// "lead_developers", "project_managers", "founders", "developers": Arrays of names.
+	Dictionary get_author_info() const;
+	/// One Dictionary per component of the build: "name" and "parts" (each with "files",
+	/// "copyright" and "license").
+	Array get_copyright_info() const;
+	/// The sponsor and member tiers ("patrons" ... "gold_members"): Arrays of names.
+	Dictionary get_donor_info() const;
+	/// Licence identifier to its full text.
+	Dictionary get_license_info() const;
+	/// The engine's own licence.
+	String get_license_text() const;
+
+	/// Called with the new cap whenever `set_max_fps` stores one: the rendering device installs
+	/// it while it exists and passes the cap to its swap chains.
+	static inline void (*max_fps_listener)(int p_fps) = nullptr;
 
 	Engine();
 	virtual ~Engine();

@@ -2,6 +2,7 @@
 
 #include "core/errors/error_macros.h"
 #include "core/io/file_access.h"
+#include "core/object/settings_hooks.h"
 #include "core/os/memory.h"
 #include "core/os/os.h"
 #include "core/variant/variant.h"
@@ -196,7 +197,11 @@ String DirAccess::_get_root_path() const {
 		return os ? os->get_user_data_dir() : String();
 	}
 	// The resource folder comes with the project settings.
-	return String();
+	String root;
+	if (access_type == ACCESS_RESOURCES && SettingsHooks::get().get_resource_path) {
+		SettingsHooks::get().get_resource_path(root);
+	}
+	return root;
 }
 
 String DirAccess::fix_path(const String &p_path) const {
@@ -204,8 +209,12 @@ String DirAccess::fix_path(const String &p_path) const {
 	String fixed;
 	switch (access_type) {
 		case ACCESS_RESOURCES:
-			// Resolved against the resource folder once the project settings exist.
+			// Resolved against the resource folder while the project settings exist.
 			if (p_path.begins_with("res://")) {
+				if (SettingsHooks::get().get_resource_path) {
+					map_virtual_path(p_path, "res://", _get_root_path(), fixed);
+					return fixed;
+				}
 				return map_virtual_path(p_path, "res://", String(), fixed) ? p_path : String();
 			}
 			return p_path;

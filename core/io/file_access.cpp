@@ -5,6 +5,7 @@
 #include "core/io/dir_access.h"
 #include "core/io/file_access_pack.h"
 #include "core/io/marshalls.h"
+#include "core/object/settings_hooks.h"
 #include "core/os/os.h"
 #include "core/variant/variant.h"
 
@@ -795,10 +796,16 @@ String FileAccess::fix_path(const String &p_path) const {
 	const String r = p_path.replace("\\", "/");
 	switch (access_type) {
 		case ACCESS_RESOURCES: {
-			// The resource folder mapping comes with the project settings; until they exist
-			// resource paths are taken as written, still refused when they climb out.
+			// Resolved against the project's resource folder while the project settings
+			// exist; until then resource paths are taken as written. Either way a path that
+			// climbs out of "res://" is refused.
 			if (r.begins_with("res://")) {
+				String root;
 				String fixed;
+				if (SettingsHooks::get().get_resource_path && SettingsHooks::get().get_resource_path(root)) {
+					map_virtual_path(r, "res://", root, fixed);
+					return fixed;
+				}
 				return map_virtual_path(r, "res://", String(), fixed) ? r : String();
 			}
 			return r;

@@ -4,6 +4,7 @@
 
 #include "core/errors/error_macros.h"
 #include "core/object/object.h"
+#include "core/object/settings_hooks.h"
 #include "core/variant/callable.h"
 #include "core/variant/variant.h"
 
@@ -390,11 +391,17 @@ void MessageQueue::set_thread_singleton_override(CallQueue *p_thread_singleton) 
 	thread_singleton = p_thread_singleton;
 }
 
-// 32 MB of 4096-byte pages, the default size of the main queue.
-static constexpr uint32_t MAIN_QUEUE_PAGE_LIMIT = 32 * 256;
+// The main queue's size in 4096-byte pages: the project setting
+// "memory/limits/message_queue/max_size_mb" (declared here, 32 MB by default) when the project
+// settings exist. Values below 1 MB count as 1 MB, and sizes are capped at 1 TB so the page
+// count stays a 32-bit number.
+static uint32_t message_queue_main_page_limit() {
+	const int64_t mb = SettingsHooks::global_def_or(PropertyInfo(Variant::INT, "memory/limits/message_queue/max_size_mb", PROPERTY_HINT_RANGE, "1,512,1,or_greater"), 32, true, 32);
+	return uint32_t(CLAMP(mb, int64_t(1), int64_t(1) << 20)) * 256;
+}
 
 MessageQueue::MessageQueue() :
-	CallQueue(nullptr, MAIN_QUEUE_PAGE_LIMIT, "Message queue out of memory. Try increasing 'memory/limits/message_queue/max_size_mb' in project settings.") {
+	CallQueue(nullptr, message_queue_main_page_limit(), "Message queue out of memory. Try increasing 'memory/limits/message_queue/max_size_mb' in project settings.") {
 	if (main_singleton != nullptr) {
 		PRINT_ERROR("A MessageQueue singleton already exists.");
 		return;

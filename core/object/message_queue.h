@@ -69,6 +69,8 @@ public:
 	/// The bytes of every page ever taken (the high-water mark). Takes no lock: safe while
 	/// other threads push.
 	int get_max_buffer_usage() const;
+	/// The most pages the queue may have in use at once.
+	uint32_t get_page_limit() const { return page_limit; }
 
 	CallQueue(const CallQueue &) = delete;
 	CallQueue &operator=(const CallQueue &) = delete;
@@ -128,7 +130,8 @@ public:
 	/// Installs (or, with null, removes) the calling thread's override queue.
 	static void set_thread_singleton_override(CallQueue *p_thread_singleton);
 
-	/// Becomes the main queue unless one exists already (then reports and stays aside).
+	/// Becomes the main queue unless one exists already (then reports and stays aside). Its
+	/// size is the project setting "memory/limits/message_queue/max_size_mb" (declared here).
 	MessageQueue();
 	~MessageQueue() override;
 };

@@ -6,7 +6,8 @@
 // the attached script's "_initialize", "_physics_process", "_process" and "_finalize", and
 // names the notifications the platform sends to the main loop. It is a reflected class,
 // creatable by name as "MainLoop"; it binds no methods of its own (the four overrides are
-// found by name at call time). Main thread only.
+// found by name at call time), only its notification numbers as constants and the signal
+// "on_request_permissions_result" (permission, granted). Main thread only.
 //
 //   class Game : public MainLoop { bool process(double p_time) override { ...; return MainLoop::process(p_time); } };
 
@@ -39,6 +40,9 @@ public:
 	virtual bool process(double p_time);
 	/// Runs the script's "_finalize", then detaches the script.
 	virtual void finalize();
+
+protected:
+	static void _bind_methods();
 
 private:
 	// Calls the script's override by name; false (and a nil result) when there is no script

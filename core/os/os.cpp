@@ -1,9 +1,12 @@
 #include "core/os/os.h"
 
 #include "core/core_globals.h"
+#include "core/io/dir_access.h"
 #include "core/io/logger.h"
 #include "core/io/remote_filesystem_client.h"
+#include "core/math/rect2.h"
 #include "core/object/script_language.h"
+#include "core/object/settings_hooks.h"
 #include "core/os/midi_driver.h"
 #include "core/os/memory.h"
 #include "core/string/ustring.h"
@@ -243,6 +246,10 @@ String OS::get_safe_dir_name(const String &p_dir_name, bool p_allow_paths) const
 	for (int64_t i = 0; i < invalid_chars.size(); i++) {
 		safe_dir_name = safe_dir_name.replace(invalid_chars[i], "-");
 	}
+	// Trailing dots are dropped ("..." leaves nothing).
+	while (safe_dir_name.ends_with(".")) {
+		safe_dir_name = safe_dir_name.substr(0, safe_dir_name.length() - 1);
+	}
 	return safe_dir_name;
 }
 
@@ -279,7 +286,203 @@ OS::TimeZoneInfo OS::get_time_zone_info() const {
 }
 
 String OS::get_user_data_dir() const {
+	const SettingsHooks &settings = SettingsHooks::get();
+	const auto setting = [&](const char *p_name) {
+		return settings.get_setting_with_override ? settings.get_setting_with_override(StringName(p_name)) : Variant();
+	};
+	// Without settings (or the setting) the name is empty, never the text of a null value.
+	const auto text_setting = [&](const char *p_name) {
+		const Variant value = setting(p_name);
+		return value.get_type() == Variant::NIL ? String() : String(value);
+	};
+	const String app_name = get_safe_dir_name(text_setting("application/config/name"));
+	if (app_name.is_empty()) {
+		return get_user_data_dir(get_nemra_dir_name().path_join("app_userdata").path_join("[unnamed project]"));
+	}
+	if (bool(setting("application/config/use_custom_user_dir"))) {
+		String custom = get_safe_dir_name(text_setting("application/config/custom_user_dir_name"), true);
+		if (custom.is_empty()) {
+			custom = app_name;
+		}
+		return get_user_data_dir(custom);
+	}
+	return get_user_data_dir(get_nemra_dir_name().path_join("app_userdata").path_join(app_name));
+}
+
+void OS::ensure_user_data_dir() {
+	const String dd = get_user_data_dir();
+	if (DirAccess::exists(dd)) {
+		return;
+	}
+	Ref<DirAccess> da = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
+	FAIL_IF_NULL(da);
+	const Error err = da->make_dir_recursive(dd);
+	FAIL_IF_MSG(err != OK, vformat("Error attempting to create data dir: %s.", dd));
+}
+
+void OS::remove_lock_file() {
+	DirAccess::remove_absolute(get_user_data_dir().path_join(".recovery_mode_lock"));
+}
+
+String OS::get_system_font_path(const String &p_font_name, int p_weight, int p_stretch, bool p_italic) const {
+	UNUSED(p_font_name);
+	UNUSED(p_weight);
+	UNUSED(p_stretch);
+	UNUSED(p_italic);
+	return String();
+}
+
+Vector<String> OS::get_system_font_path_for_text(const String &p_font_name, const String &p_text, const String &p_locale, const String &p_script, int p_weight, int p_stretch, bool p_italic) const {
+	UNUSED(p_font_name);
+	UNUSED(p_text);
+	UNUSED(p_locale);
+	UNUSED(p_script);
+	UNUSED(p_weight);
+	UNUSED(p_stretch);
+	UNUSED(p_italic);
+	return Vector<String>();
+}
+
+void OS::vibrate_handheld(int p_duration_ms, float p_amplitude) {
+	UNUSED(p_duration_ms);
+	UNUSED(p_amplitude);
+}
+
+Error OS::shell_open(const String &p_uri) {
+	UNUSED(p_uri);
+	return ERR_UNAVAILABLE;
+}
+
+Error OS::shell_show_in_file_manager(String p_path, bool p_open_folder) {
+	UNUSED(p_open_folder);
+	p_path = p_path.trim_prefix("file://");
+	if (!DirAccess::dir_exists_absolute(p_path)) {
+		p_path = p_path.get_base_dir();
+	}
+	return shell_open("file://" + p_path);
+}
+
+String OS::get_system_dir(SystemDir p_dir, bool p_shared_storage) const {
+	UNUSED(p_dir);
+	UNUSED(p_shared_storage);
 	return ".";
+}
+
+Error OS::move_to_trash(const String &p_path) {
+	UNUSED(p_path);
+	return FAILED;
+}
+
+bool OS::request_permission(const String &p_name) {
+	UNUSED(p_name);
+	return true;
+}
+
+void OS::benchmark_begin_measure(const String &p_context, const String &p_what) {
+	UNUSED(p_context);
+	UNUSED(p_what);
+}
+
+void OS::benchmark_end_measure(const String &p_context, const String &p_what) {
+	UNUSED(p_context);
+	UNUSED(p_what);
+}
+
+void OS::set_restart_on_exit(bool p_restart, const List<String> &p_restart_arguments) {
+	restart_on_exit = p_restart;
+	restart_arguments = p_restart_arguments;
+}
+
+Rect2 OS::calculate_boot_screen_rect(const Vector2 &p_window_size, const Vector2 &p_imgrect_size) const {
+	Vector2 size;
+	Vector2 position;
+	if (p_window_size.x > p_window_size.y) {
+		size = Vector2(p_imgrect_size.x * p_window_size.y / p_imgrect_size.y, p_window_size.y);
+		position = Vector2((p_window_size.x - size.x) * 0.5f, 0);
+	} else {
+		size = Vector2(p_window_size.x, p_imgrect_size.y * p_window_size.x / p_imgrect_size.x);
+		position = Vector2(0, (p_window_size.y - size.y) * 0.5f);
+	}
+	return Rect2(position, size);
+}
+
+void OS::alert(const String &p_alert, const String &p_title) {
+	fprintf(stderr, "%s: %s\n", p_title.utf8().get_data(), p_alert.utf8().get_data());
+}
+
+// The dynamic part of the frame delay, in microseconds.
+static uint64_t os_dynamic_frame_delay(const OS &p_os, bool p_can_draw) {
+	uint64_t delay = 0;
+	if (p_os.is_in_low_processor_usage_mode() || !p_can_draw) {
+		delay = uint64_t(MAX(p_os.get_low_processor_usage_mode_sleep_usec(), 0));
+	}
+	const int max_fps = OS::frame_pacing_source.get_max_fps ? OS::frame_pacing_source.get_max_fps() : 0;
+	if (max_fps > 0) {
+		delay = MAX(delay, uint64_t(1000000) / uint64_t(max_fps));
+	}
+	return delay;
+}
+
+static uint64_t os_fixed_frame_delay_usec() {
+	return OS::frame_pacing_source.get_frame_delay_msec ? uint64_t(OS::frame_pacing_source.get_frame_delay_msec()) * 1000 : 0;
+}
+
+void OS::add_frame_delay(bool p_can_draw, bool p_wake_for_events) {
+	UNUSED(p_wake_for_events);
+	const uint64_t fixed = os_fixed_frame_delay_usec();
+	if (fixed != 0) {
+		delay_usec(uint32_t(MIN(fixed, uint64_t(UINT32_MAX))));
+	}
+	const uint64_t delay = os_dynamic_frame_delay(*this, p_can_draw);
+	if (delay == 0) {
+		return;
+	}
+	target_ticks += delay;
+	uint64_t now = get_ticks_usec();
+	if (now < target_ticks) {
+		delay_usec(uint32_t(MIN(target_ticks - now, uint64_t(UINT32_MAX))));
+	}
+	// Within one frame of the clock: after a long frame the next one is paced from the clock.
+	now = get_ticks_usec();
+	const uint64_t floor = now > delay ? now - delay : 0;
+	target_ticks = MIN(MAX(target_ticks, floor), now + delay);
+}
+
+uint64_t OS::get_frame_delay(bool p_can_draw) const {
+	return os_fixed_frame_delay_usec() + os_dynamic_frame_delay(*this, p_can_draw);
+}
+
+String OS::get_resource_dir() const {
+	String path;
+	if (SettingsHooks::get().get_resource_path) {
+		SettingsHooks::get().get_resource_path(path);
+	}
+	return path;
+}
+
+bool OS::has_feature(const String &p_feature) const {
+	if (p_feature == get_identifier()) {
+		return true;
+	}
+	if (p_feature == "movie") {
+		return writing_movie;
+	}
+	static const char *const build_features[] = { "template", "template_release", "release", "single", "64", "universal", "x86_64", "x86", "threads" };
+	for (const char *feature : build_features) {
+		if (p_feature == feature) {
+			return true;
+		}
+	}
+	if (p_feature == "nothreads") {
+		return false;
+	}
+	if (_check_internal_feature_support(p_feature)) {
+		return true;
+	}
+	if (has_server_feature_callback && has_server_feature_callback(p_feature)) {
+		return true;
+	}
+	return SettingsHooks::get().has_custom_feature && SettingsHooks::get().has_custom_feature(p_feature);
 }
 
 String OS::get_temp_path() const {

@@ -21,9 +21,18 @@
 
 class CompositeLogger;
 class Dictionary;
+struct Rect2;
+struct Vector2;
 class RemoteFilesystemClient;
 class Logger;
 class ScriptBacktrace;
+
+/// The engine's fixed frame delay in milliseconds and its frame-rate cap (0: none), as frame
+/// pacing reads them; installed by the engine singleton while it exists.
+struct OSFramePacingSource {
+	uint32_t (*get_frame_delay_msec)() = nullptr;
+	int (*get_max_fps)() = nullptr;
+};
 
 class OS {
 	static inline OS *singleton = nullptr;
@@ -34,6 +43,16 @@ class OS {
 	bool stderr_enabled = true;
 	int32_t exit_code = 0;
 	CompositeLogger *logger = nullptr;
+	bool writing_movie = false;
+	bool low_processor_usage_mode = false;
+	int32_t low_processor_usage_mode_sleep_usec = 10000;
+	bool delta_smoothing = false;
+	bool restart_on_exit = false;
+	List<String> restart_arguments;
+	bool spare_flag = false;
+	bool use_benchmark = false;
+	String benchmark_file;
+	bool (*has_server_feature_callback)(const String &p_feature) = nullptr;
 	// Made with the OS object and destroyed with it.
 	RemoteFilesystemClient *default_rfs = nullptr;
 
@@ -49,6 +68,11 @@ private:
 	void _printv(const char *p_format, va_list p_list, bool p_err);
 
 protected:
+	/// The platform's own feature tags (none in the base layer).
+	virtual bool _check_internal_feature_support(const String &p_feature) const {
+		(void)p_feature;
+		return false;
+	}
 	// The memory report with every figure unknown (-1), its keys in their order.
 	static Dictionary _unknown_memory_info();
 
@@ -189,8 +213,58 @@ public:
 	virtual void close_midi_inputs();
 	virtual int get_default_worker_count() const { return get_processor_count(); }
 
-	/// The folder that "user://" paths live in. The base layer has none and answers ".";
-	/// the platform layer gives the project's user-data folder.
+	/// The folder "res://" stands for: the project settings' resource path (empty while no
+	/// project folder is known).
+	virtual String get_resource_dir() const;
+	/// The application bundle's resource folder; "." in the base layer.
+	virtual String get_bundle_resource_dir() const { return "."; }
+
+	/// A feature tag test, exact and case-sensitive: the platform identifier, "movie" while a
+	/// movie is written, the build's tags, the platform's own tags, the server tags and the
+	/// project's custom features. "nothreads" is always false.
+	bool has_feature(const String &p_feature) const;
+	/// The server tags, answered by the scene and server registration.
+	typedef bool (*HasServerFeatureCallback)(const String &p_feature);
+	void set_has_server_feature_callback(HasServerFeatureCallback p_callback) { has_server_feature_callback = p_callback; }
+	void set_writing_movie(bool p_writing) { writing_movie = p_writing; }
+	bool is_writing_movie() const { return writing_movie; }
+
+	typedef OSFramePacingSource FramePacingSource;
+	static inline FramePacingSource frame_pacing_source;
+	/// The pacing target of `add_frame_delay`, in microseconds of `get_ticks_usec`.
+	static inline uint64_t target_ticks = 0;
+
+	virtual void set_low_processor_usage_mode(bool p_enabled) { low_processor_usage_mode = p_enabled; }
+	virtual bool is_in_low_processor_usage_mode() const { return low_processor_usage_mode; }
+	virtual void set_low_processor_usage_mode_sleep_usec(int p_usec) { low_processor_usage_mode_sleep_usec = p_usec; }
+	virtual int get_low_processor_usage_mode_sleep_usec() const { return low_processor_usage_mode_sleep_usec; }
+	void set_delta_smoothing(bool p_enabled) { delta_smoothing = p_enabled; }
+	bool is_delta_smoothing_enabled() const { return delta_smoothing; }
+	/// Sleeps for the engine's fixed frame delay, then paces the frame to the low-processor
+	/// sleep (when that mode is on or the frame cannot draw) and the frame-rate cap, keeping
+	/// the target within one frame of the clock.
+	virtual void add_frame_delay(bool p_can_draw, bool p_wake_for_events);
+	/// The delay `add_frame_delay` would make, in microseconds, without sleeping.
+	virtual uint64_t get_frame_delay(bool p_can_draw) const;
+
+	/// Where a boot image of `p_imgrect_size` goes in a window of `p_window_size`: scaled to
+	/// the window's height in a wide window, to its width otherwise, centred on the other axis.
+	virtual Rect2 calculate_boot_screen_rect(const Vector2 &p_window_size, const Vector2 &p_imgrect_size) const;
+	/// Writes "title: text" and a line feed to standard error.
+	virtual void alert(const String &p_alert, const String &p_title = "ALERT!");
+
+	/// Ask to start the program again with these arguments when it exits.
+	void set_restart_on_exit(bool p_restart, const List<String> &p_restart_arguments);
+	bool is_restart_on_exit_set() const { return restart_on_exit; }
+	List<String> get_restart_on_exit_arguments() const { return restart_arguments; }
+
+	/// Makes the user-data folder when it does not exist (reported when that fails).
+	void ensure_user_data_dir();
+	/// Removes the recovery-mode lock file from the user-data folder, if there is one.
+	void remove_lock_file();
+	/// The folder that "user://" paths live in: the project's user-data folder, named after
+	/// "application/config/name" (or the custom folder name when
+	/// "application/config/use_custom_user_dir" is on) and placed by the one-argument form.
 	virtual String get_user_data_dir() const;
 	/// The system's folder for temporary files. The base layer answers "."; the POSIX layer
 	/// gives "/tmp".
@@ -235,6 +309,70 @@ public:
 	virtual bool is_process_running(const ProcessID &p_pid) const;
 	/// -1 while the process runs, else its exit status.
 	virtual int get_process_exit_code(const ProcessID &p_pid) const;
+
+	/// Standard folders of the user's system.
+	enum SystemDir {
+		SYSTEM_DIR_DESKTOP,
+		SYSTEM_DIR_DCIM,
+		SYSTEM_DIR_DOCUMENTS,
+		SYSTEM_DIR_DOWNLOADS,
+		SYSTEM_DIR_MOVIES,
+		SYSTEM_DIR_MUSIC,
+		SYSTEM_DIR_PICTURES,
+		SYSTEM_DIR_RINGTONES,
+	};
+
+	// ---- Platform services the base layer answers neutrally ----
+	virtual bool prefers_integrated_gpu() const { return false; }
+	virtual String get_system_ca_certificates() { return String(); }
+	virtual List<String> get_cmdline_platform_args() const { return List<String>(); }
+	virtual Vector<String> get_system_fonts() const { return Vector<String>(); }
+	virtual String get_system_font_path(const String &p_font_name, int p_weight = 400, int p_stretch = 100, bool p_italic = false) const;
+	virtual Vector<String> get_system_font_path_for_text(const String &p_font_name, const String &p_text, const String &p_locale = String(), const String &p_script = String(), int p_weight = 400, int p_stretch = 100, bool p_italic = false) const;
+	/// Starts the executable again with the arguments, without waiting.
+	virtual Error create_instance(const List<String> &p_arguments, ProcessID *r_child_id = nullptr) { return create_process(get_executable_path(), p_arguments, r_child_id, false); }
+	virtual Error open_with_program(const String &p_program_path, const List<String> &p_paths) { return create_process(p_program_path, p_paths, nullptr, false); }
+	virtual void vibrate_handheld(int p_duration_ms = 500, float p_amplitude = -1.0);
+	/// ERR_UNAVAILABLE in the base layer.
+	virtual Error shell_open(const String &p_uri);
+	/// Opens the folder of the path (or the folder itself) through `shell_open` as a file URI.
+	virtual Error shell_show_in_file_manager(String p_path, bool p_open_folder = true);
+	virtual void load_shell_environment() const {}
+	virtual void yield() {}
+	virtual bool is_userfs_persistent() const { return true; }
+	virtual void set_spare_flag() { spare_flag = true; }
+	virtual bool get_spare_flag() const { return spare_flag; }
+	virtual void disable_crash_handler() {}
+	virtual bool is_disable_crash_handler() const { return false; }
+	virtual void initialize_debugging() {}
+	virtual uint64_t get_embedded_pck_offset() const { return 0; }
+	virtual String get_bundle_icon_path() const { return String(); }
+	virtual String get_system_dir(SystemDir p_dir, bool p_shared_storage = true) const;
+	/// FAILED in the base layer.
+	virtual Error move_to_trash(const String &p_path);
+	virtual String get_processor_name() const { return String(); }
+	virtual String get_unique_id() const { return String(); }
+	virtual bool is_sandboxed() const { return false; }
+	virtual bool request_permission(const String &p_name);
+	virtual bool request_permissions() { return true; }
+	virtual Vector<String> get_granted_permissions() const { return Vector<String>(); }
+	virtual void revoke_granted_permissions() {}
+	virtual void benchmark_begin_measure(const String &p_context, const String &p_what);
+	virtual void benchmark_end_measure(const String &p_context, const String &p_what);
+	virtual void benchmark_dump() {}
+	virtual void after_extensions_loaded() {}
+	void set_use_benchmark(bool p_use) { use_benchmark = p_use; }
+	void set_benchmark_file(const String &p_file) { benchmark_file = p_file; }
+
+	// ---- What start-up records for the display and rendering code ----
+	bool allow_hidpi = false;
+	bool allow_layered = false;
+	bool in_editor = false;
+	bool embedded_in_editor = false;
+	bool separate_thread_render = false;
+	bool gles_over_gl = false;
+	String current_rendering_driver_name;
+	String current_rendering_method;
 
 	virtual uint64_t get_static_memory_usage() const;
 	virtual uint64_t get_static_memory_peak_usage() const;

@@ -10,6 +10,7 @@
 //
 //   Time::get_singleton()->get_datetime_string_from_unix_time(0);  // "1970-01-01T00:00:00"
 
+#include "core/object/enum_cast.h"
 #include "core/object/object.h"
 #include "core/os/time_enums.h"
 #include "core/string/ustring.h"
@@ -76,3 +77,6 @@ public:
 	Time(const Time &) = delete;
 	Time &operator=(const Time &) = delete;
 };
+
+VARIANT_ENUM_CAST(Month);
+VARIANT_ENUM_CAST(Weekday);

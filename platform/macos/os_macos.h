@@ -4,7 +4,8 @@
 // Linux and maps each system facility to its Linux counterpart: the executable path comes from
 // /proc/self/exe, the temporary folder from $TMPDIR (else /tmp), the data, configuration and
 // cache folders behind "user://" from the XDG variables (else ~/.local/share, ~/.config,
-// ~/.cache). It owns the MIDI driver, which connects no inputs here.
+// ~/.cache); there is no application bundle. It owns the MIDI driver, which connects no
+// inputs here.
 // Made on the main thread by the process entry; its answers may then be read from any thread.
 
 #include "drivers/unix/os_unix.h"
@@ -17,6 +18,9 @@ public:
 	String get_executable_path() const override;
 	/// $TMPDIR without its trailing "/" when set, else "/tmp"; worked out once.
 	String get_temp_path() const override;
+	/// Empty: an executable here is not inside an application bundle, so start-up goes on
+	/// to the project folder.
+	String get_bundle_resource_dir() const override { return String(); }
 	/// $XDG_DATA_HOME, else ~/.local/share.
 	String get_data_path() const override;
 	/// $XDG_CONFIG_HOME, else ~/.config.

@@ -1,6 +1,7 @@
 #include "core/config/engine.h"
 
 #include "core/object/object.h"
+#include "core/variant/array.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
 
@@ -53,4 +54,39 @@ TEST(Engine, SingletonRegistry) {
 TEST(Engine, VersionInfo) {
 	Engine engine;
 	EXPECT_EQ(String(Variant(engine.get_version_info())), "{ \"major\": 4, \"minor\": 5, \"patch\": 1, \"hex\": 263425, \"status\": \"stable\", \"build\": \"custom_build\", \"hash\": \"unknown\", \"timestamp\": 0, \"string\": \"4.5.1-stable (custom_build)\" }");
+}
+
+TEST(Engine, BuildInformationTables) {
+	Engine engine;
+	const Dictionary authors = engine.get_author_info();
+	EXPECT_EQ(authors.size(), 4);
+	EXPECT_EQ(String(authors.keys()[0]), "lead_developers");
+	EXPECT_EQ(Array(authors["lead_developers"]).size(), 1);
+	EXPECT_EQ(Array(authors["project_managers"]).size(), 0);
+
+	const Dictionary donors = engine.get_donor_info();
+	EXPECT_EQ(donors.size(), 8);
+	EXPECT_EQ(String(donors.keys()[7]), "gold_members");
+
+	const Array copyright = engine.get_copyright_info();
+	ASSERT_EQ(copyright.size(), 1);
+	const Dictionary component = copyright[0];
+	const Dictionary part = Array(component["parts"])[0];
+	EXPECT_TRUE(part.has("files") && part.has("copyright") && part.has("license"));
+	const Dictionary licenses = engine.get_license_info();
+	EXPECT_EQ(String(licenses[part["license"]]), engine.get_license_text());
+	EXPECT_TRUE(engine.get_license_text().begins_with("Copyright"));
+}
+
+TEST(Engine, FrameRateCapReachesItsListener) {
+	static int last_cap = -1;
+	Engine::max_fps_listener = [](int p_fps) { last_cap = p_fps; };
+	{
+		Engine engine;
+		engine.set_max_fps(-5);
+		EXPECT_EQ(last_cap, 0);
+		engine.set_max_fps(144);
+		EXPECT_EQ(last_cap, 144);
+	}
+	Engine::max_fps_listener = nullptr;
 }

@@ -73,3 +73,26 @@ TEST(MainLoop, RegisteredAndCreatableByName) {
 	EXPECT_EQ(ce.error, Callable::CallError::CALL_METHOD_NOT_FOUND);
 	memdelete(loop);
 }
+
+TEST(MainLoop, NotificationConstantsAndPermissionSignal) {
+	ClassDB::register_class<MainLoop>();
+	List<String, DefaultAllocator> constants;
+	ClassDB::get_integer_constant_list("MainLoop", &constants, true);
+	std::vector<std::string> names;
+	for (const String &name : constants) {
+		names.push_back(utf8_of(name));
+	}
+	ASSERT_EQ(names.size(), 10u);
+	EXPECT_EQ(names.front(), "NOTIFICATION_OS_MEMORY_WARNING");
+	EXPECT_EQ(names.back(), "NOTIFICATION_TEXT_SERVER_CHANGED");
+	EXPECT_EQ(ClassDB::get_integer_constant("MainLoop", "NOTIFICATION_APPLICATION_FOCUS_OUT"), 2017);
+	EXPECT_EQ(ClassDB::get_integer_constant_enum("MainLoop", "NOTIFICATION_CRASH"), StringName());
+
+	MethodInfo signal;
+	ASSERT_TRUE(ClassDB::get_signal("MainLoop", "on_request_permissions_result", &signal));
+	ASSERT_EQ(signal.arguments.size(), 2u);
+	EXPECT_EQ(signal.arguments[0].name, "permission");
+	EXPECT_EQ(signal.arguments[0].type, Variant::STRING);
+	EXPECT_EQ(signal.arguments[1].name, "granted");
+	EXPECT_EQ(signal.arguments[1].type, Variant::BOOL);
+}

@@ -364,3 +364,18 @@ TEST(Time, ScriptMethodsByName) {
 	call_bound(time, ce, "get_unix_time");
 	EXPECT_EQ(ce.error, Callable::CallError::CALL_METHOD_NOT_FOUND);
 }
+
+TEST(Time, MonthAndWeekdayConstants) {
+	ClassDB::register_class<Time>();
+	List<StringName, DefaultAllocator> months;
+	ClassDB::get_enum_constants("Time", "Month", &months, true);
+	List<StringName, DefaultAllocator> weekdays;
+	ClassDB::get_enum_constants("Time", "Weekday", &weekdays, true);
+	ASSERT_EQ(months.size(), 12);
+	ASSERT_EQ(weekdays.size(), 7);
+	EXPECT_EQ(*months.begin(), StringName("MONTH_JANUARY"));
+	EXPECT_EQ(*weekdays.begin(), StringName("WEEKDAY_SUNDAY"));
+	EXPECT_EQ(ClassDB::get_integer_constant("Time", "MONTH_DECEMBER"), 12);
+	EXPECT_EQ(ClassDB::get_integer_constant("Time", "WEEKDAY_SATURDAY"), 6);
+	EXPECT_EQ(ClassDB::get_integer_constant_enum("Time", "MONTH_MAY"), StringName("Month"));
+}

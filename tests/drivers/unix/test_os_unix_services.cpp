@@ -230,6 +230,10 @@ TEST(OS, SafeDirectoryNames) {
 		{ "a///b", true, "a//b" },
 		{ "../up", true, "-/up" },
 		{ "<x>|\"y\"", false, "-x---y-" },
+		{ "...", false, "" },
+		{ "name.", false, "name" },
+		{ " My:Game? ", false, "My-Game-" },
+		{ "..", true, "-" },
 	};
 	for (const auto &[name, allow_paths, safe] : cases) {
 		EXPECT_EQ(os.get_safe_dir_name(name, allow_paths), safe) << name;
