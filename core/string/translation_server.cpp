@@ -116,8 +116,8 @@ String locale_table_name(const HashMap<String, String> &p_map, const String &p_c
 	return name ? *name : p_code;
 }
 
-PackedStringArray locale_table_keys(const HashMap<String, String> &p_map) {
-	PackedStringArray keys;
+Vector<String> locale_table_keys(const HashMap<String, String> &p_map) {
+	Vector<String> keys;
 	for (const auto &E : p_map) {
 		keys.push_back(E.key);
 	}
@@ -348,15 +348,15 @@ String TranslationServer::get_country_name(const String &p_country) {
 	return locale_table_name(country_name_map, p_country);
 }
 
-PackedStringArray TranslationServer::get_all_languages() {
+Vector<String> TranslationServer::get_all_languages() {
 	return locale_table_keys(language_map);
 }
 
-PackedStringArray TranslationServer::get_all_scripts() {
+Vector<String> TranslationServer::get_all_scripts() {
 	return locale_table_keys(script_map);
 }
 
-PackedStringArray TranslationServer::get_all_countries() {
+Vector<String> TranslationServer::get_all_countries() {
 	return locale_table_keys(country_name_map);
 }
 
@@ -410,7 +410,7 @@ void TranslationServer::clear() {
 	main_domain->clear();
 }
 
-PackedStringArray TranslationServer::get_loaded_locales() const {
+Vector<String> TranslationServer::get_loaded_locales() const {
 	return main_domain->get_loaded_locales();
 }
 

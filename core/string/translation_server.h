@@ -65,9 +65,9 @@ public:
 	static String get_script_name(const String &p_script);
 	static String get_country_name(const String &p_country);
 	/// The table keys in list order.
-	static PackedStringArray get_all_languages();
-	static PackedStringArray get_all_scripts();
-	static PackedStringArray get_all_countries();
+	static Vector<String> get_all_languages();
+	static Vector<String> get_all_scripts();
+	static Vector<String> get_all_countries();
 
 	/// How well two locales match: 10 same locale, 0 another language, 2 to 8 in between.
 	/// Scores are cached per exact pair of texts for the life of the server.
@@ -93,7 +93,7 @@ public:
 	Ref<Translation> get_translation_object(const String &p_locale);
 	/// Drops the main domain's translations; named domains keep theirs.
 	void clear();
-	PackedStringArray get_loaded_locales() const;
+	Vector<String> get_loaded_locales() const;
 
 	/// The empty name is the main domain.
 	bool has_domain(const StringName &p_domain) const;
