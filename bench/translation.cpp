@@ -12,6 +12,7 @@
 #include "core/string/translation_server.h"
 
 #include "bench/bench_inputs.h"
+#include "bench/variant_bench_setup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,7 +106,6 @@ struct BenchSetup {
 	std::vector<uint32_t> plural_indices;
 
 	BenchSetup() {
-		StringName::setup();
 		catalogue = make_catalogue();
 		for (const std::string &s : catalogue.singular) {
 			catalogue.singular_names.push_back(StringName(String::utf8(s.c_str())));
@@ -139,6 +139,14 @@ struct BenchSetup {
 		setenv("LANGUAGE", "fr", 1);
 		bindtextdomain(BENCH_DOMAIN, dir.c_str());
 		bind_textdomain_codeset(BENCH_DOMAIN, "UTF-8");
+	}
+
+	// Before the name table goes at exit.
+	~BenchSetup() {
+		po.unref();
+		optimized.unref();
+		memdelete(server);
+		catalogue = BenchCatalogue();
 	}
 };
 

@@ -5,6 +5,7 @@
 #include "core/string/translation_po.h"
 #include "core/string/translation_server.h"
 #include "fuzz/fuzz_engine.h"
+#include "fuzz/fuzz_variant_types.h"
 
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (p_size > (1 << 16)) {
 		return 0;
 	}
+	fuzz_register_variant_types(); // Plural rules run on the expression evaluator.
 	static TranslationServer *server = memnew(TranslationServer);
 	(void)server;
 	const uint8_t magic[4] = { 0xde, 0x12, 0x04, 0x95 };

@@ -85,9 +85,6 @@ void TranslationPO::set_plural_rule(const String &p_plural_rule) {
 
 	plural_tests.instantiate();
 	_cache_plural_tests(plural_rule, plural_tests);
-	expr.instantiate();
-	plural_input_names.clear();
-	plural_input_names.push_back("n");
 	_forget_cached_plural();
 }
 
@@ -115,23 +112,37 @@ void TranslationPO::_cache_plural_tests(const String &p_plural_rule, Ref<EQNode>
 	// Kept whole, the test fails to parse and selects form 0.
 	if (q < 0 || c < q || p_depth >= MAX_PLURAL_TEST_DEPTH) {
 		r_node->condition = rule.strip_edges();
+		_parse_plural_test(r_node.ptr());
 		return;
 	}
 	r_node->condition = rule.substr(0, q).strip_edges();
+	_parse_plural_test(r_node.ptr());
 	r_node->when_true.instantiate();
 	_cache_plural_tests(rule.substr(q + 1, c - q - 1).strip_edges(), r_node->when_true, p_depth + 1);
 	r_node->when_false.instantiate();
 	_cache_plural_tests(rule.substr(c + 1).strip_edges(), r_node->when_false, p_depth + 1);
 }
 
+// Each test is parsed once, here; a lookup only executes it (and reports a failed parse).
+void TranslationPO::_parse_plural_test(EQNode *p_node) const {
+	if (!is_plural_condition_confined_to_n(p_node->condition)) {
+		p_node->parse_error = ERR_INVALID_PARAMETER;
+		p_node->parse_error_text = "Only the count \"n\", integers and operators are allowed.";
+		return;
+	}
+	p_node->parsed.instantiate();
+	p_node->parse_error = p_node->parsed->parse(p_node->condition, Vector<String>({ "n" }));
+	p_node->parse_error_text = p_node->parsed->get_error_text();
+}
+
 int TranslationPO::_eq_test(const Ref<EQNode> &p_node, const Variant &p_result) const {
 	if (p_node.is_null()) {
 		return p_result;
 	}
-	Error err = is_plural_condition_confined_to_n(p_node->condition) ? expr->parse(p_node->condition, plural_input_names) : ERR_INVALID_PARAMETER;
-	const String parse_error = err == OK ? String() : (expr->get_error_text().is_empty() ? String("Only the count \"n\", integers and operators are allowed.") : expr->get_error_text());
-	FAIL_IF_V_MSG(err != OK, 0, vformat("Cannot parse expression \"%s\". Error: %s", p_node->condition, parse_error));
+	const Error err = p_node->parse_error;
+	FAIL_IF_V_MSG(err != OK, 0, vformat("Cannot parse expression \"%s\". Error: %s", p_node->condition, p_node->parse_error_text));
 
+	Expression *expr = p_node->parsed.ptr();
 	const Variant result = expr->execute(plural_inputs, nullptr, true, false);
 	FAIL_IF_V_MSG(expr->has_execute_failed(), 0, vformat("Cannot evaluate expression \"%s\".", p_node->condition));
 

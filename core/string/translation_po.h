@@ -19,6 +19,10 @@ public:
 	class EQNode : public RefCounted {
 	public:
 		String condition;
+		// The condition parsed once, when the rule is set (null when it is not allowed).
+		Ref<Expression> parsed;
+		Error parse_error = OK;
+		String parse_error_text;
 		Ref<EQNode> when_true;
 		Ref<EQNode> when_false;
 	};
@@ -58,8 +62,6 @@ private:
 	int plural_forms = 0;
 	String plural_rule;
 	Ref<EQNode> plural_tests;
-	Vector<String> plural_input_names;
-	mutable Ref<Expression> expr;
 	mutable Array plural_inputs;
 	mutable StringName cached_plural_source;
 	mutable StringName cached_plural_context;
@@ -67,6 +69,7 @@ private:
 	mutable int cached_plural_index = 0;
 
 	void _cache_plural_tests(const String &p_plural_rule, Ref<EQNode> &r_node, int p_depth = 0);
+	void _parse_plural_test(EQNode *p_node) const;
 	int _eq_test(const Ref<EQNode> &p_node, const Variant &p_result) const;
 	void _forget_cached_plural() const;
 };
