@@ -107,7 +107,11 @@ Vector<String> TranslationDomain::get_loaded_locales() const {
 	return locales;
 }
 
-StringName TranslationDomain::_best_message(const String &p_locale, const StringName &p_message, const StringName &p_context) const {
+// The answer of the catalogue that best matches the locale and has one: the first exact match
+// ends the visit; among equal lower scores the last visited wins; a catalogue scoring below an
+// earlier answer is not asked.
+template <typename Ask>
+StringName TranslationDomain::_best_answer(const String &p_locale, const Ask &p_ask) const {
 	const TranslationServer *server = TranslationServer::get_singleton();
 	FAIL_IF_NULL_V(server, StringName());
 	StringName res;
@@ -118,7 +122,7 @@ StringName TranslationDomain::_best_message(const String &p_locale, const String
 		if (score == 0 || score < best_score) {
 			continue;
 		}
-		const StringName r = E->get_message(p_message, p_context);
+		const StringName r = p_ask(E);
 		if (r == StringName()) {
 			continue;
 		}
@@ -131,28 +135,12 @@ StringName TranslationDomain::_best_message(const String &p_locale, const String
 	return res;
 }
 
+StringName TranslationDomain::_best_message(const String &p_locale, const StringName &p_message, const StringName &p_context) const {
+	return _best_answer(p_locale, [&](const Ref<Translation> &p_translation) { return p_translation->get_message(p_message, p_context); });
+}
+
 StringName TranslationDomain::_best_plural_message(const String &p_locale, const StringName &p_message, const StringName &p_message_plural, int p_n, const StringName &p_context) const {
-	const TranslationServer *server = TranslationServer::get_singleton();
-	FAIL_IF_NULL_V(server, StringName());
-	StringName res;
-	int best_score = 0;
-	for (const Ref<Translation> &E : translations) {
-		CONTINUE_IF(E.is_null());
-		const int score = server->compare_locales(p_locale, E->get_locale());
-		if (score == 0 || score < best_score) {
-			continue;
-		}
-		const StringName r = E->get_plural_message(p_message, p_message_plural, p_n, p_context);
-		if (r == StringName()) {
-			continue;
-		}
-		res = r;
-		if (score == 10) {
-			break;
-		}
-		best_score = score;
-	}
-	return res;
+	return _best_answer(p_locale, [&](const Ref<Translation> &p_translation) { return p_translation->get_plural_message(p_message, p_message_plural, p_n, p_context); });
 }
 
 StringName TranslationDomain::translate(const StringName &p_message, const StringName &p_context) const {

@@ -77,6 +77,8 @@ private:
 	String pseudolocalization_suffix = "]";
 
 	String _current_locale() const;
+	template <typename Ask>
+	StringName _best_answer(const String &p_locale, const Ask &p_ask) const;
 	StringName _best_message(const String &p_locale, const StringName &p_message, const StringName &p_context) const;
 	StringName _best_plural_message(const String &p_locale, const StringName &p_message, const StringName &p_message_plural, int p_n, const StringName &p_context) const;
 	bool _is_placeholder(const String &p_text, int p_index) const;

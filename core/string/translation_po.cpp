@@ -259,16 +259,6 @@ Vector<String> TranslationPO::get_translated_message_list() const {
 	return out;
 }
 
-Vector<String> TranslationPO::_get_message_list() const {
-	List<StringName> messages;
-	get_message_list(&messages);
-	Vector<String> out;
-	for (const StringName &message : messages) {
-		out.push_back(message);
-	}
-	return out;
-}
-
 Dictionary TranslationPO::_get_messages() const {
 	Dictionary out;
 	for (const auto &context : translation_map) {

@@ -44,7 +44,6 @@ public:
 	int get_message_count() const override;
 	Vector<String> get_translated_message_list() const override;
 
-	Vector<String> _get_message_list() const override;
 	Dictionary _get_messages() const override;
 	void _set_messages(const Dictionary &p_messages) override;
 
