@@ -1,5 +1,8 @@
 #include "core/string/translation_server.h"
 
+#include "core/string/translation.h"
+#include "core/string/translation_domain.h"
+
 #include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
@@ -30,4 +33,90 @@ TEST(TranslationServer, UnmatchedMessagesAnswerThemselves) {
 		EXPECT_EQ(server.tool_translate(message, StringName("menu")), message);
 		EXPECT_TRUE(server.translate(StringName()).is_empty());
 	}
+}
+
+namespace {
+
+int server_locale_changes = 0;
+void count_server_locale_change() {
+	server_locale_changes++;
+}
+
+} // namespace
+
+TEST(TranslationServer, LocaleChangesAndDomains) {
+	TranslationServer server;
+	TranslationServer::set_locale_changed_hook(&count_server_locale_change);
+	server_locale_changes = 0;
+
+	EXPECT_EQ(server.get_locale(), "en");
+	EXPECT_EQ(server.get_fallback_locale(), "");
+	for (const char *name : { "nemra.editor", "nemra.properties", "nemra.documentation", "" }) {
+		EXPECT_TRUE(server.has_domain(name)) << name;
+	}
+
+	server.set_locale("en-US");
+	server.set_locale("en_US");
+	EXPECT_EQ(server.get_locale(), "en_US");
+	EXPECT_EQ(server_locale_changes, 1);
+	server.set_pseudolocalization_enabled(false); // Unchanged, still announced.
+	EXPECT_EQ(server_locale_changes, 2);
+
+	Ref<TranslationDomain> game = server.get_or_add_domain("game");
+	EXPECT_EQ(server.get_or_add_domain("game"), game);
+	server.remove_domain("game");
+	EXPECT_FALSE(server.has_domain("game"));
+	EXPECT_NE(server.get_or_add_domain("game"), game);
+	EXPECT_EQ(server.get_or_add_domain(StringName()), server.get_main_domain());
+	{
+		ErrorCapture ec;
+		server.remove_domain(StringName());
+		ASSERT_EQ(ec.count(), 1u);
+		EXPECT_EQ(ec.last().message, "Cannot remove main translation domain.");
+		EXPECT_EQ(ec.last().error, "Condition \"p_domain == StringName()\" is true.");
+	}
+
+	// The editor domain stays the server's after its entry is removed.
+	Ref<Translation> editor_fr;
+	editor_fr.instantiate();
+	editor_fr->set_locale("en");
+	editor_fr->add_message("Save", "Store");
+	server.get_or_add_domain("nemra.editor")->add_translation(editor_fr);
+	server.remove_domain("nemra.editor");
+	EXPECT_EQ(server.tool_translate("Save"), StringName("Store"));
+	EXPECT_EQ(server.get_or_add_domain("nemra.editor")->translate("Save"), StringName("Save"));
+
+	TranslationServer::set_locale_changed_hook(nullptr);
+}
+
+TEST(TranslationServer, MainDomainLookupsAndToolLocale) {
+	TranslationServer server;
+	server.setup(); // Defaults: the OS locale, fallback "en".
+	EXPECT_EQ(server.get_fallback_locale(), "en");
+	server.set_locale("fr_CA");
+	EXPECT_EQ(server.get_tool_locale(), "en"); // Nothing loaded: the fallback.
+
+	Ref<Translation> fr;
+	fr.instantiate();
+	fr->set_locale("fr_FR");
+	fr->add_message("Yes", "Oui");
+	Ref<Translation> en;
+	en.instantiate();
+	en->set_locale("en");
+	en->add_message("Only English", "English text");
+	server.add_translation(fr);
+	server.add_translation(en);
+	EXPECT_EQ(server.get_tool_locale(), "fr_FR");
+	EXPECT_EQ(server.translate("Yes"), StringName("Oui"));
+	EXPECT_EQ(server.translate("Only English"), StringName("English text")); // Through the fallback.
+	EXPECT_EQ(server.get_loaded_locales(), PackedStringArray({ "fr_FR", "en" }));
+
+	Ref<TranslationDomain> named = server.get_or_add_domain("named");
+	named->add_translation(fr);
+	server.clear();
+	EXPECT_EQ(server.translate("Yes"), StringName("Yes"));
+	EXPECT_EQ(named->translate("Yes"), StringName("Oui"));
+
+	server.set_enabled(false);
+	EXPECT_FALSE(server.is_enabled());
 }
