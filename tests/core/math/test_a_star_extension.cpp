@@ -77,6 +77,34 @@ uint32_t a_star_ext_hook_hash(Variant::Type p_result, int32_t p_result_metadata,
 
 using AStarExtLookups = std::vector<std::pair<std::string, uint32_t>>;
 
+// Makes an object an instance of a faked extension class with the given implementations, and
+// can give it a script whose `_compute_cost` is 1; both go again when this goes.
+struct AStarFakeExtension {
+	Object *object;
+	AStarExtensionClass ext_class;
+	ObjectNMExtension record;
+	AStarExtensionInstance instance;
+
+	AStarFakeExtension(Object *p_object, const std::map<std::string, NMExtensionClassCallVirtual> &p_implementations) :
+		object(p_object) {
+		ext_class.implementations = p_implementations;
+		record.class_userdata = &ext_class;
+		record.virtual_lookup_by_hash = &a_star_ext_lookup;
+		object->_set_extension(&record, &instance);
+	}
+	~AStarFakeExtension() {
+		object->set_script_instance(nullptr);
+		object->_set_extension(nullptr, nullptr);
+	}
+	void attach_flat_cost_script() {
+		Ref<PathScript> script;
+		script.instantiate();
+		TableScriptInstance *script_instance = memnew(TableScriptInstance(object, script));
+		script_instance->methods["_compute_cost"] = { 2, Variant(1.0) };
+		object->set_script_instance(script_instance);
+	}
+};
+
 template <typename G, typename V>
 void a_star_check_extension_hooks(const V &p_far) {
 	const uint32_t cost_hash = a_star_ext_hook_hash(Variant::FLOAT, METADATA_REAL_IS_FLOAT, Variant::INT, METADATA_INT_IS_INT64);
@@ -93,41 +121,29 @@ void a_star_check_extension_hooks(const V &p_far) {
 	graph->connect_points(1, 2);
 	EXPECT_EQ(graph->get_id_path(1, 2), Vector<int64_t>({ 1, 2 }));
 
-	AStarExtensionClass ext_class;
-	ext_class.implementations["_compute_cost"] = &a_star_ext_graph_compute_cost;
-	ext_class.implementations["_filter_neighbor"] = &a_star_ext_graph_filter_neighbor;
-	ObjectNMExtension record;
-	record.class_userdata = &ext_class;
-	record.virtual_lookup_by_hash = &a_star_ext_lookup;
-	AStarExtensionInstance instance;
-	graph->_set_extension(&record, &instance);
+	AStarFakeExtension fake(graph.ptr(), { { "_compute_cost", &a_star_ext_graph_compute_cost }, { "_filter_neighbor", &a_star_ext_graph_filter_neighbor } });
+	AStarExtensionInstance &instance = fake.instance;
+	const AStarExtLookups &lookups = fake.ext_class.lookups;
 
 	// The extension's costs take the detour; the estimate it lacks stays the distance, and
 	// the filter is not looked up while it is off.
 	EXPECT_EQ(graph->get_id_path(1, 2), Vector<int64_t>({ 1, 3, 2 }));
 	EXPECT_GT(instance.compute_calls, 0);
-	EXPECT_EQ(ext_class.lookups, AStarExtLookups({ { "_estimate_cost", cost_hash }, { "_compute_cost", cost_hash } }));
+	EXPECT_EQ(lookups, AStarExtLookups({ { "_estimate_cost", cost_hash }, { "_compute_cost", cost_hash } }));
 
 	// Its filter keeps 3 out, leaving the expensive direct step; each hook is looked up once.
 	graph->set_neighbor_filter_enabled(true);
 	instance.excluded = 3;
 	EXPECT_EQ(graph->get_id_path(1, 2), Vector<int64_t>({ 1, 2 }));
 	EXPECT_EQ(graph->get_id_path(1, 2), Vector<int64_t>({ 1, 2 }));
-	EXPECT_EQ(ext_class.lookups, AStarExtLookups({ { "_estimate_cost", cost_hash }, { "_compute_cost", cost_hash }, { "_filter_neighbor", filter_hash } }));
+	EXPECT_EQ(lookups, AStarExtLookups({ { "_estimate_cost", cost_hash }, { "_compute_cost", cost_hash }, { "_filter_neighbor", filter_hash } }));
 
 	// A script answers before the extension: flat costs make the direct step cheapest again.
 	instance.excluded = -1;
-	Ref<PathScript> script;
-	script.instantiate();
-	TableScriptInstance *script_instance = memnew(TableScriptInstance(graph.ptr(), script));
-	script_instance->methods["_compute_cost"] = { 2, Variant(1.0) };
-	graph->set_script_instance(script_instance);
+	fake.attach_flat_cost_script();
 	const int compute_calls = instance.compute_calls;
 	EXPECT_EQ(graph->get_id_path(1, 2), Vector<int64_t>({ 1, 2 }));
 	EXPECT_EQ(instance.compute_calls, compute_calls);
-
-	graph->set_script_instance(nullptr);
-	graph->_set_extension(nullptr, nullptr);
 }
 
 TEST(AStarExtension, GraphHooksComeFromTheExtensionAfterTheScript) {
@@ -145,13 +161,9 @@ TEST(AStarExtension, GridCostsComeFromTheExtensionAfterTheScript) {
 	ASSERT_EQ(straight.size(), 3);
 	EXPECT_EQ(Vector2i(straight[1]), Vector2i(1, 0));
 
-	AStarExtensionClass ext_class;
-	ext_class.implementations["_compute_cost"] = &a_star_ext_grid_compute_cost;
-	ObjectNMExtension record;
-	record.class_userdata = &ext_class;
-	record.virtual_lookup_by_hash = &a_star_ext_lookup;
-	AStarExtensionInstance instance;
-	grid->_set_extension(&record, &instance);
+	AStarFakeExtension fake(grid.ptr(), { { "_compute_cost", &a_star_ext_grid_compute_cost } });
+	AStarExtensionInstance &instance = fake.instance;
+	const AStarExtLookups &lookups = fake.ext_class.lookups;
 
 	// The expensive cell is stepped around diagonally.
 	for (int search = 0; search < 2; search++) {
@@ -159,21 +171,14 @@ TEST(AStarExtension, GridCostsComeFromTheExtensionAfterTheScript) {
 		ASSERT_EQ(detour.size(), 3);
 		EXPECT_EQ(Vector2i(detour[1]), Vector2i(1, 1));
 	}
-	EXPECT_EQ(ext_class.lookups, AStarExtLookups({ { "_estimate_cost", cost_hash }, { "_compute_cost", cost_hash } }));
+	EXPECT_EQ(lookups, AStarExtLookups({ { "_estimate_cost", cost_hash }, { "_compute_cost", cost_hash } }));
 
 	// A script's costs come first.
-	Ref<PathScript> script;
-	script.instantiate();
-	TableScriptInstance *script_instance = memnew(TableScriptInstance(grid.ptr(), script));
-	script_instance->methods["_compute_cost"] = { 2, Variant(1.0) };
-	grid->set_script_instance(script_instance);
+	fake.attach_flat_cost_script();
 	const int compute_calls = instance.compute_calls;
 	const Array flat = grid->get_id_path(Vector2i(0, 0), Vector2i(2, 0));
 	ASSERT_EQ(flat.size(), 3);
 	EXPECT_EQ(instance.compute_calls, compute_calls);
-
-	grid->set_script_instance(nullptr);
-	grid->_set_extension(nullptr, nullptr);
 }
 
 } // namespace
