@@ -1,6 +1,5 @@
 #include "core/math/a_star.h"
 
-#include "core/math/a_star_script_hook.h"
 #include "core/string/string_name.h"
 #include "core/string/ustring.h"
 #include "core/variant/variant.h"
@@ -391,9 +390,9 @@ bool AStar3D::_solve(Point *p_begin, Point *p_end, bool p_allow_partial_path) {
 }
 
 real_t AStar3D::_estimate_cost(int64_t p_from_id, int64_t p_end_id) const {
-	Variant scripted;
-	if (a_star_script_hook(this, "_estimate_cost", p_from_id, p_end_id, scripted)) {
-		return real_t(double(scripted));
+	real_t cost = 0;
+	if (_nmvirtual__estimate_cost_call(p_from_id, p_end_id, cost)) {
+		return cost;
 	}
 	const Point *from_entry = _find_point(p_from_id);
 	FAIL_IF_V_MSG(!from_entry, 0, vformat("Can't estimate cost. Point with id: %d doesn't exist.", p_from_id));
@@ -403,9 +402,9 @@ real_t AStar3D::_estimate_cost(int64_t p_from_id, int64_t p_end_id) const {
 }
 
 real_t AStar3D::_compute_cost(int64_t p_from_id, int64_t p_to_id) const {
-	Variant scripted;
-	if (a_star_script_hook(this, "_compute_cost", p_from_id, p_to_id, scripted)) {
-		return real_t(double(scripted));
+	real_t cost = 0;
+	if (_nmvirtual__compute_cost_call(p_from_id, p_to_id, cost)) {
+		return cost;
 	}
 	const Point *from_entry = _find_point(p_from_id);
 	FAIL_IF_V_MSG(!from_entry, 0, vformat("Can't compute cost. Point with id: %d doesn't exist.", p_from_id));
@@ -415,12 +414,10 @@ real_t AStar3D::_compute_cost(int64_t p_from_id, int64_t p_to_id) const {
 }
 
 bool AStar3D::_filter_neighbor(int64_t p_from_id, int64_t p_neighbor_id) const {
-	Variant scripted;
-	if (a_star_script_hook(this, "_filter_neighbor", p_from_id, p_neighbor_id, scripted)) {
-		return bool(scripted);
+	bool filtered = false;
+	if (_nmvirtual__filter_neighbor_call(p_from_id, p_neighbor_id, filtered)) {
+		return filtered;
 	}
-	(void)p_from_id;
-	(void)p_neighbor_id;
 	return false;
 }
 
@@ -563,9 +560,9 @@ bool AStar2D::_solve(AStar3D::Point *p_begin, AStar3D::Point *p_end, bool p_allo
 }
 
 real_t AStar2D::_estimate_cost(int64_t p_from_id, int64_t p_end_id) const {
-	Variant scripted;
-	if (a_star_script_hook(this, "_estimate_cost", p_from_id, p_end_id, scripted)) {
-		return real_t(double(scripted));
+	real_t cost = 0;
+	if (_nmvirtual__estimate_cost_call(p_from_id, p_end_id, cost)) {
+		return cost;
 	}
 	const AStar3D::Point *from_entry = graph._find_point(p_from_id);
 	FAIL_IF_V_MSG(!from_entry, 0, vformat("Can't estimate cost. Point with id: %d doesn't exist.", p_from_id));
@@ -575,9 +572,9 @@ real_t AStar2D::_estimate_cost(int64_t p_from_id, int64_t p_end_id) const {
 }
 
 real_t AStar2D::_compute_cost(int64_t p_from_id, int64_t p_to_id) const {
-	Variant scripted;
-	if (a_star_script_hook(this, "_compute_cost", p_from_id, p_to_id, scripted)) {
-		return real_t(double(scripted));
+	real_t cost = 0;
+	if (_nmvirtual__compute_cost_call(p_from_id, p_to_id, cost)) {
+		return cost;
 	}
 	const AStar3D::Point *from_entry = graph._find_point(p_from_id);
 	FAIL_IF_V_MSG(!from_entry, 0, vformat("Can't compute cost. Point with id: %d doesn't exist.", p_from_id));
@@ -587,12 +584,10 @@ real_t AStar2D::_compute_cost(int64_t p_from_id, int64_t p_to_id) const {
 }
 
 bool AStar2D::_filter_neighbor(int64_t p_from_id, int64_t p_neighbor_id) const {
-	Variant scripted;
-	if (a_star_script_hook(this, "_filter_neighbor", p_from_id, p_neighbor_id, scripted)) {
-		return bool(scripted);
+	bool filtered = false;
+	if (_nmvirtual__filter_neighbor_call(p_from_id, p_neighbor_id, filtered)) {
+		return filtered;
 	}
-	(void)p_from_id;
-	(void)p_neighbor_id;
 	return false;
 }
 

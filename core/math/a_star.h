@@ -15,6 +15,7 @@
 
 #include "core/math/vector2.h"
 #include "core/math/vector3.h"
+#include "core/object/nmvirtual.h"
 #include "core/object/ref_counted.h"
 #include "core/templates/a_hash_map.h"
 #include "core/templates/hash_set.h"
@@ -139,6 +140,11 @@ Vector<T> astar_trace_path(const TPoint *p_begin, const TPoint *p_end, TValueOf 
 
 class AStar3D : public RefCounted {
 	NMCLASS(AStar3D, RefCounted);
+	// What a script or an extension class may implement: the costs and the neighbour filter
+	// of a search, each taking the two point ids.
+	NMVIRTUAL(real_t(int64_t, int64_t), _estimate_cost, NMVIRTUAL_CONST);
+	NMVIRTUAL(real_t(int64_t, int64_t), _compute_cost, NMVIRTUAL_CONST);
+	NMVIRTUAL(bool(int64_t, int64_t), _filter_neighbor, NMVIRTUAL_CONST);
 
 public:
 	/// An id not in use: the last removed id when it is still free, else the first free id
@@ -274,6 +280,11 @@ private:
 
 class AStar2D : public RefCounted {
 	NMCLASS(AStar2D, RefCounted);
+	// What a script or an extension class may implement: the costs and the neighbour filter
+	// of a search, each taking the two point ids.
+	NMVIRTUAL(real_t(int64_t, int64_t), _estimate_cost, NMVIRTUAL_CONST);
+	NMVIRTUAL(real_t(int64_t, int64_t), _compute_cost, NMVIRTUAL_CONST);
+	NMVIRTUAL(bool(int64_t, int64_t), _filter_neighbor, NMVIRTUAL_CONST);
 
 public:
 	int64_t get_available_point_id() const;

@@ -1,7 +1,6 @@
 #include "core/math/a_star_grid_2d.h"
 
 #include "core/math/a_star.h"
-#include "core/math/a_star_script_hook.h"
 #include "core/string/string_name.h"
 #include "core/string/ustring.h"
 #include "core/variant/dictionary.h"
@@ -552,17 +551,17 @@ bool AStarGrid2D::_solve(Point *p_begin, Point *p_end, bool p_allow_partial_path
 }
 
 real_t AStarGrid2D::_estimate_cost(const Vector2i &p_from_id, const Vector2i &p_end_id) const {
-	Variant scripted;
-	if (a_star_script_hook(this, "_estimate_cost", p_from_id, p_end_id, scripted)) {
-		return real_t(double(scripted));
+	real_t cost = 0;
+	if (_nmvirtual__estimate_cost_call(p_from_id, p_end_id, cost)) {
+		return cost;
 	}
 	return HEURISTICS[default_estimate_heuristic](p_from_id, p_end_id);
 }
 
 real_t AStarGrid2D::_compute_cost(const Vector2i &p_from_id, const Vector2i &p_to_id) const {
-	Variant scripted;
-	if (a_star_script_hook(this, "_compute_cost", p_from_id, p_to_id, scripted)) {
-		return real_t(double(scripted));
+	real_t cost = 0;
+	if (_nmvirtual__compute_cost_call(p_from_id, p_to_id, cost)) {
+		return cost;
 	}
 	return HEURISTICS[default_compute_heuristic](p_from_id, p_to_id);
 }

@@ -16,6 +16,7 @@
 #include "core/math/vector2.h"
 #include "core/math/vector2i.h"
 #include "core/object/enum_cast.h"
+#include "core/object/nmvirtual.h"
 #include "core/object/ref_counted.h"
 #include "core/templates/local_vector.h"
 #include "core/templates/vector.h"
@@ -24,6 +25,10 @@ class Array;
 
 class AStarGrid2D : public RefCounted {
 	NMCLASS(AStarGrid2D, RefCounted);
+	// What a script or an extension class may implement: the two costs of a search, each
+	// taking the two cell ids.
+	NMVIRTUAL(real_t(const Vector2i &, const Vector2i &), _estimate_cost, NMVIRTUAL_CONST);
+	NMVIRTUAL(real_t(const Vector2i &, const Vector2i &), _compute_cost, NMVIRTUAL_CONST);
 
 public:
 	enum Heuristic : int {

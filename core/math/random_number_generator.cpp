@@ -20,4 +20,7 @@ void RandomNumberGenerator::_bind_methods() {
 	const StringName self = get_class_static();
 	ClassDB::add_property(self, PropertyInfo(Variant::INT, "seed"), "set_seed", "get_seed");
 	ClassDB::add_property(self, PropertyInfo(Variant::INT, "state"), "set_state", "get_state");
+	// Fresh generators start from a time-based seed; the documented defaults are 0.
+	ClassDB::set_property_default_value(self, "seed", 0);
+	ClassDB::set_property_default_value(self, "state", 0);
 }

@@ -103,4 +103,19 @@ TEST(RandomNumberGenerator, ScriptFacingMethodsAndProperties) {
 	EXPECT_TRUE(std::isfinite(normal));
 }
 
+TEST(RandomNumberGenerator, DocumentedPropertyDefaultsAreZero) {
+	// A fresh generator's seed and state are time-based; the registry states 0 for both
+	// instead of reading them from an instance.
+	Ref<RandomNumberGenerator> rng;
+	rng.instantiate();
+	ASSERT_NE(rng->get_seed(), 0u);
+	for (const char *property : { "seed", "state" }) {
+		bool valid = false;
+		const Variant value = ClassDB::class_get_default_property_value("RandomNumberGenerator", property, &valid);
+		EXPECT_TRUE(valid) << property;
+		EXPECT_EQ(value.get_type(), Variant::INT) << property;
+		EXPECT_EQ(int64_t(value), 0) << property;
+	}
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "core/object/class_db.h"
 
+#include "core/object/class_db_private.h"
+
 #include "core/config/engine.h"
 #include "core/object/method_bind_common.h"
 #include "core/object/property_info.h"
@@ -75,9 +77,19 @@ protected:
 			return true;
 		}();
 		(void)registered;
+		// The defaults other classes stated at registration come back afterwards.
+		saved_values = classdb_tables().default_values;
+		saved_cached = classdb_tables().default_values_cached;
 		ClassDB::cleanup_defaults();
 	}
-	void TearDown() override { ClassDB::cleanup_defaults(); }
+	void TearDown() override {
+		ClassDB::cleanup_defaults();
+		classdb_tables().default_values = saved_values;
+		classdb_tables().default_values_cached = saved_cached;
+	}
+
+	HashMap<StringName, HashMap<StringName, Variant>> saved_values;
+	HashSet<StringName> saved_cached;
 
 	static Variant default_of(const StringName &p_class, const StringName &p_property, bool &r_valid) {
 		return ClassDB::class_get_default_property_value(p_class, p_property, &r_valid);
