@@ -256,12 +256,25 @@ void WorkerThreadPool::finish() {
 		task_records->free(task);
 	}
 	tasks_by_id.clear();
-	// Group pieces left in the queues (their group was never run to the end).
+	// Group pieces left in the queues: all their elements were run by the other pieces, or the
+	// group was never run to the end. Each counts towards freeing its group, as a run piece does.
 	for (TaskQueue *queue : { &ready_queue, &low_priority_queue }) {
 		while (Task *task = queue->pop_front()) {
+			if (task->group) {
+				_free_group_if_last(task->group);
+			}
 			task_records->free(task);
 		}
 	}
+	// Groups nobody waited for: their waiter's share never comes.
+	for (const auto &entry : groups_by_id) {
+		Group *group = entry.value;
+		if (group->template_userdata) {
+			memdelete(group->template_userdata);
+		}
+		group_records->free(group);
+	}
+	groups_by_id.clear();
 	memdelete_arr(threads);
 	threads = nullptr;
 	thread_count = 0;

@@ -508,3 +508,28 @@ TEST(WorkerThreadPoolThreads, NamedPoolsEndWithTheProcessWidePool) {
 	WorkerThreadPool::free_core_singleton(); // Joins the workers of both pools.
 	EXPECT_EQ(WorkerThreadPool::get_singleton(), nullptr);
 }
+
+namespace {
+void pool_count_element(void *p_data, uint32_t p_index) {
+	(void)p_index;
+	static_cast<std::atomic<int> *>(p_data)->fetch_add(1);
+}
+} // namespace
+
+// Groups that complete but are never waited for, and spare pieces that never ran because the
+// other pieces took every element, are freed when the pool finishes (the leak checker sees any
+// record left behind).
+TEST(WorkerThreadPoolThreads, UnwaitedGroupsAndSparePiecesAreFreedAtFinish) {
+	Watchdog watchdog(120);
+	WorkerThreadPool pool;
+	pool.init(2, 0.3f);
+	std::atomic<int> elements{ 0 };
+	const WorkerThreadPool::GroupID unwaited = pool.add_native_group_task(&pool_count_element, &elements, 3, 1);
+	const WorkerThreadPool::GroupID many_pieces = pool.add_native_group_task(&pool_count_element, &elements, 1, 8);
+	while (!pool.is_group_task_completed(unwaited) || !pool.is_group_task_completed(many_pieces)) {
+		std::this_thread::sleep_for(std::chrono::microseconds(100));
+	}
+	pool.wait_for_group_task_completion(many_pieces);
+	EXPECT_EQ(elements.load(), 4);
+	pool.finish();
+}
