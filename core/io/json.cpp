@@ -1,5 +1,6 @@
 #include "core/io/json.h"
 
+#include "core/io/file_access.h"
 #include "core/object/class_db.h"
 #include "core/object/method_bind_common.h"
 #include "core/string/core_string_names.h"
@@ -823,4 +824,75 @@ void JSON::_bind_methods() {
 	ClassDB::bind_static_method(get_class_static(), "from_native", &JSON::from_native, DEFVAL(false));
 	ClassDB::bind_static_method(get_class_static(), "to_native", &JSON::to_native, DEFVAL(false));
 	ClassDB::add_property(get_class_static(), PropertyInfo(Variant::NIL, "data", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_NIL_IS_VARIANT), "set_data", "get_data");
+}
+
+Ref<Resource> ResourceFormatLoaderJSON::load(const String &p_path, const String &p_original_path, Error *r_error, bool p_use_sub_threads, float *r_progress, CacheMode p_cache_mode) {
+	(void)p_original_path;
+	(void)p_use_sub_threads;
+	(void)r_progress;
+	(void)p_cache_mode;
+	if (r_error) {
+		*r_error = ERR_FILE_CANT_OPEN;
+	}
+	if (!FileAccess::exists(p_path)) {
+		if (r_error) {
+			*r_error = ERR_FILE_NOT_FOUND;
+		}
+		return Ref<Resource>();
+	}
+	Ref<JSON> json;
+	json.instantiate();
+	const Error err = json->parse(FileAccess::get_file_as_string(p_path));
+	if (err != OK) {
+		if (r_error) {
+			*r_error = err;
+		}
+		PRINT_ERROR("Error parsing JSON file at '" + p_path + "', on line " + itos(json->get_error_line()) + ": " + json->get_error_message());
+		return Ref<Resource>();
+	}
+	if (r_error) {
+		*r_error = OK;
+	}
+	return json;
+}
+
+void ResourceFormatLoaderJSON::get_recognized_extensions(List<String> *p_extensions) const {
+	p_extensions->push_back("json");
+}
+
+bool ResourceFormatLoaderJSON::handles_type(const String &p_type) const {
+	return p_type == "JSON";
+}
+
+String ResourceFormatLoaderJSON::get_resource_type(const String &p_path) const {
+	return p_path.get_extension().to_lower() == "json" ? String("JSON") : String();
+}
+
+Error ResourceFormatSaverJSON::save(const Ref<Resource> &p_resource, const String &p_path, uint32_t p_flags) {
+	(void)p_flags;
+	const Ref<JSON> json = p_resource;
+	FAIL_IF_V(json.is_null(), ERR_INVALID_PARAMETER);
+
+	const String source = json->get_parsed_text().is_empty() ? JSON::stringify(json->get_data(), "\t", false, true) : json->get_parsed_text();
+
+	Error err = OK;
+	const Ref<FileAccess> file = FileAccess::open(p_path, FileAccess::WRITE, &err);
+	FAIL_IF_V_MSG(err, err, vformat("Cannot save json '%s'.", p_path));
+
+	file->store_string(source);
+	const Error write_err = file->get_error();
+	if (write_err != OK && write_err != ERR_FILE_EOF) {
+		return ERR_CANT_CREATE;
+	}
+	return OK;
+}
+
+bool ResourceFormatSaverJSON::recognize(const Ref<Resource> &p_resource) const {
+	return p_resource.is_valid() && p_resource->get_class_name() == StringName("JSON");
+}
+
+void ResourceFormatSaverJSON::get_recognized_extensions(const Ref<Resource> &p_resource, List<String> *p_extensions) const {
+	if (Object::cast_to<JSON>(*p_resource)) {
+		p_extensions->push_back("json");
+	}
 }

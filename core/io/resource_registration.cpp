@@ -1,6 +1,7 @@
 #include "core/io/resource_registration.h"
 
 #include "core/config/engine.h"
+#include "core/io/json.h"
 #include "core/io/missing_resource.h"
 #include "core/io/resource_importer.h"
 #include "core/io/resource_loader.h"
@@ -14,6 +15,8 @@ bool resource_classes_registered = false;
 ResourceUID *registered_resource_uid = nullptr;
 Ref<ResourceFormatImporter> registered_import_loader;
 Ref<ResourceFormatImporterSaver> registered_import_saver;
+Ref<ResourceFormatLoaderJSON> registered_json_loader;
+Ref<ResourceFormatSaverJSON> registered_json_saver;
 
 } // namespace
 
@@ -31,6 +34,9 @@ void register_resource_types() {
 		ClassDB::register_abstract_class<ResourceImporter>();
 		ClassDB::register_class<ResourceFormatImporterSaver>();
 		ClassDB::register_abstract_class<ResourceUID>();
+		ClassDB::register_class<JSON>();
+		ClassDB::register_class<ResourceFormatLoaderJSON>();
+		ClassDB::register_class<ResourceFormatSaverJSON>();
 		resource_classes_registered = true;
 	}
 
@@ -43,6 +49,10 @@ void register_resource_types() {
 	ResourceLoader::add_resource_format_loader(registered_import_loader);
 	registered_import_saver.instantiate();
 	ResourceSaver::add_resource_format_saver(registered_import_saver);
+	registered_json_loader.instantiate();
+	ResourceLoader::add_resource_format_loader(registered_json_loader);
+	registered_json_saver.instantiate();
+	ResourceSaver::add_resource_format_saver(registered_json_saver);
 }
 
 void unregister_resource_types() {
@@ -57,6 +67,10 @@ void unregister_resource_types() {
 	registered_import_loader = Ref<ResourceFormatImporter>();
 	ResourceSaver::remove_resource_format_saver(registered_import_saver);
 	registered_import_saver = Ref<ResourceFormatImporterSaver>();
+	ResourceLoader::remove_resource_format_loader(registered_json_loader);
+	registered_json_loader = Ref<ResourceFormatLoaderJSON>();
+	ResourceSaver::remove_resource_format_saver(registered_json_saver);
+	registered_json_saver = Ref<ResourceFormatSaverJSON>();
 	if (Engine *engine = Engine::get_singleton()) {
 		if (engine->has_singleton("ResourceUID")) {
 			engine->remove_singleton("ResourceUID");
