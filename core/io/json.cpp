@@ -2,6 +2,7 @@
 
 #include "core/io/file_access.h"
 #include "core/object/class_db.h"
+#include "core/object/script_language.h"
 #include "core/object/method_bind_common.h"
 #include "core/string/core_string_names.h"
 #include "core/string/node_path.h"
@@ -565,9 +566,13 @@ bool JSON::_decode_container_type(const Dictionary &p_dict, const String &p_key,
 	}
 	if (type_name.begins_with("res://")) {
 		FAIL_IF_V(!p_allow_objects, false);
-		// Scripts load through the resource loader, which no path reaches yet: none exists.
-		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"!ResourceLoader::exists(type_name, \"Script\")\" is true. Returning: false", vformat("Invalid script path \"%s\".", type_name));
-		return false;
+		FAIL_IF_V_MSG(!ResourceLoader::exists(type_name, "Script"), false, vformat("Invalid script path \"%s\".", type_name));
+		const Ref<Script> script = ResourceLoader::load(type_name, "Script");
+		FAIL_IF_V_MSG(script.is_null(), false, vformat("Can't load script at path \"%s\".", type_name));
+		r_type.builtin_type = Variant::OBJECT;
+		r_type.class_name = script->get_instance_base_type();
+		r_type.script = script;
+		return true;
 	}
 	FAIL_ALWAYS_V_MSG(false, vformat("Invalid type \"%s\".", type_name));
 }
@@ -663,12 +668,23 @@ Variant JSON::_to_native(const Variant &p_json, bool p_allow_objects, int p_dept
 			const Variant value = _to_native(props[i * 2 + 1], p_allow_objects, p_depth + 1);
 			if (name == script_name && value.get_type() != Variant::NIL) {
 				const String path = value;
-				// Scripts load through the resource loader, which no path reaches yet: none exists.
-				_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"path.is_empty() || !path.begins_with(\"res://\") || !ResourceLoader::exists(path, \"Script\")\" is true. Returning: Variant()", vformat("Invalid script path \"%s\".", path));
-				if (!counted) {
-					memdelete(obj); // Nobody else holds it: the caller gets Nil.
+				Ref<Script> script;
+				if (path.is_empty() || !path.begins_with("res://") || !ResourceLoader::exists(path, "Script")) {
+					_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"path.is_empty() || !path.begins_with(\"res://\") || !ResourceLoader::exists(path, \"Script\")\" is true. Returning: Variant()", vformat("Invalid script path \"%s\".", path));
+				} else {
+					script = ResourceLoader::load(path, "Script");
+					if (script.is_null()) {
+						_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"script.is_null()\" is true. Returning: Variant()", vformat("Can't load script at path \"%s\".", path));
+					}
 				}
-				return Variant();
+				if (script.is_null()) {
+					if (!counted) {
+						memdelete(obj); // Nobody else holds it: the caller gets Nil.
+					}
+					return Variant();
+				}
+				obj->set_script(Variant(script.ptr()));
+				continue;
 			}
 			obj->set(name, value);
 		}
