@@ -931,7 +931,7 @@ _NO_INLINE_ Error _decode_object(Variant::Type type, uint32_t header, const uint
 				}
 				marshalls_advance(buf, len, used, property_len);
 				if (name == "script" && property_value.get_type() != Variant::NIL) {
-					FAIL_IF_V_MSG(property_value.get_type() != Variant::STRING, ERR_INVALID_DATA, "Invalid value for \"script\" property, expected script path as String.");
+					MARSHALLS_FAIL_IF_V_TEXT_MSG(property_value.get_type() != Variant::STRING, "value.get_type() != Variant::STRING", ERR_INVALID_DATA, "Invalid value for \"script\" property, expected script path as String.");
 					const String path = property_value;
 					MARSHALLS_FAIL_IF_V_TEXT_MSG(!marshalls_script_path_valid(path), "path.is_empty() || !path.begins_with(\"res://\") || !ResourceLoader::exists(path, \"Script\")", ERR_INVALID_DATA, vformat("Invalid script path \"%s\".", path));
 					const Ref<Script> script = marshalls_load_script(path);

@@ -465,7 +465,7 @@ TEST(Marshalls, FullObjectScripts) {
 		const char *error;
 		const char *message;
 	} cases[] = {
-		{ "not a string", "02 00 00 00 01 00 00 00", ERR_INVALID_DATA, "Condition \"property_value.get_type() != Variant::STRING\" is true. Returning: ERR_INVALID_DATA", "Invalid value for \"script\" property, expected script path as String." },
+		{ "not a string", "02 00 00 00 01 00 00 00", ERR_INVALID_DATA, "Condition \"value.get_type() != Variant::STRING\" is true. Returning: ERR_INVALID_DATA", "Invalid value for \"script\" property, expected script path as String." },
 		{ "outside res://", "04 00 00 00 04 00 00 00 2F 74 6D 70", ERR_INVALID_DATA, "Condition \"path.is_empty() || !path.begins_with(\"res://\") || !ResourceLoader::exists(path, \"Script\")\" is true. Returning: ERR_INVALID_DATA", "Invalid script path \"/tmp\"." },
 		{ "no such script", "04 00 00 00 08 00 00 00 72 65 73 3A 2F 2F 78 79", ERR_INVALID_DATA, "Condition \"path.is_empty() || !path.begins_with(\"res://\") || !ResourceLoader::exists(path, \"Script\")\" is true. Returning: ERR_INVALID_DATA", "Invalid script path \"res://xy\"." },
 		{ "not a script", "04 00 00 00 15 00 00 00 72 65 73 3A 2F 2F 6E 6F 74 5F 61 5F 73 63 72 69 70 74 2E 67 64 00 00 00", ERR_INVALID_DATA, "Condition \"script.is_null()\" is true. Returning: ERR_INVALID_DATA", "Can't load script at path \"res://not_a_script.gd\"." },
