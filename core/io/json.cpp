@@ -1,6 +1,8 @@
 #include "core/io/json.h"
 
+#include "core/io/file_access.h"
 #include "core/object/class_db.h"
+#include "core/object/script_language.h"
 #include "core/object/method_bind_common.h"
 #include "core/string/core_string_names.h"
 #include "core/string/node_path.h"
@@ -564,9 +566,13 @@ bool JSON::_decode_container_type(const Dictionary &p_dict, const String &p_key,
 	}
 	if (type_name.begins_with("res://")) {
 		FAIL_IF_V(!p_allow_objects, false);
-		// Scripts load through the resource loader, which no path reaches yet: none exists.
-		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"!ResourceLoader::exists(type_name, \"Script\")\" is true. Returning: false", vformat("Invalid script path \"%s\".", type_name));
-		return false;
+		FAIL_IF_V_MSG(!ResourceLoader::exists(type_name, "Script"), false, vformat("Invalid script path \"%s\".", type_name));
+		const Ref<Script> script = ResourceLoader::load(type_name, "Script");
+		FAIL_IF_V_MSG(script.is_null(), false, vformat("Can't load script at path \"%s\".", type_name));
+		r_type.builtin_type = Variant::OBJECT;
+		r_type.class_name = script->get_instance_base_type();
+		r_type.script = script;
+		return true;
 	}
 	FAIL_ALWAYS_V_MSG(false, vformat("Invalid type \"%s\".", type_name));
 }
@@ -662,12 +668,23 @@ Variant JSON::_to_native(const Variant &p_json, bool p_allow_objects, int p_dept
 			const Variant value = _to_native(props[i * 2 + 1], p_allow_objects, p_depth + 1);
 			if (name == script_name && value.get_type() != Variant::NIL) {
 				const String path = value;
-				// Scripts load through the resource loader, which no path reaches yet: none exists.
-				_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"path.is_empty() || !path.begins_with(\"res://\") || !ResourceLoader::exists(path, \"Script\")\" is true. Returning: Variant()", vformat("Invalid script path \"%s\".", path));
-				if (!counted) {
-					memdelete(obj); // Nobody else holds it: the caller gets Nil.
+				Ref<Script> script;
+				if (path.is_empty() || !path.begins_with("res://") || !ResourceLoader::exists(path, "Script")) {
+					_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"path.is_empty() || !path.begins_with(\"res://\") || !ResourceLoader::exists(path, \"Script\")\" is true. Returning: Variant()", vformat("Invalid script path \"%s\".", path));
+				} else {
+					script = ResourceLoader::load(path, "Script");
+					if (script.is_null()) {
+						_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"script.is_null()\" is true. Returning: Variant()", vformat("Can't load script at path \"%s\".", path));
+					}
 				}
-				return Variant();
+				if (script.is_null()) {
+					if (!counted) {
+						memdelete(obj); // Nobody else holds it: the caller gets Nil.
+					}
+					return Variant();
+				}
+				obj->set_script(Variant(script.ptr()));
+				continue;
 			}
 			obj->set(name, value);
 		}
@@ -823,4 +840,75 @@ void JSON::_bind_methods() {
 	ClassDB::bind_static_method(get_class_static(), "from_native", &JSON::from_native, DEFVAL(false));
 	ClassDB::bind_static_method(get_class_static(), "to_native", &JSON::to_native, DEFVAL(false));
 	ClassDB::add_property(get_class_static(), PropertyInfo(Variant::NIL, "data", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_NIL_IS_VARIANT), "set_data", "get_data");
+}
+
+Ref<Resource> ResourceFormatLoaderJSON::load(const String &p_path, const String &p_original_path, Error *r_error, bool p_use_sub_threads, float *r_progress, CacheMode p_cache_mode) {
+	(void)p_original_path;
+	(void)p_use_sub_threads;
+	(void)r_progress;
+	(void)p_cache_mode;
+	if (r_error) {
+		*r_error = ERR_FILE_CANT_OPEN;
+	}
+	if (!FileAccess::exists(p_path)) {
+		if (r_error) {
+			*r_error = ERR_FILE_NOT_FOUND;
+		}
+		return Ref<Resource>();
+	}
+	Ref<JSON> json;
+	json.instantiate();
+	const Error err = json->parse(FileAccess::get_file_as_string(p_path));
+	if (err != OK) {
+		if (r_error) {
+			*r_error = err;
+		}
+		PRINT_ERROR("Error parsing JSON file at '" + p_path + "', on line " + itos(json->get_error_line()) + ": " + json->get_error_message());
+		return Ref<Resource>();
+	}
+	if (r_error) {
+		*r_error = OK;
+	}
+	return json;
+}
+
+void ResourceFormatLoaderJSON::get_recognized_extensions(List<String> *p_extensions) const {
+	p_extensions->push_back("json");
+}
+
+bool ResourceFormatLoaderJSON::handles_type(const String &p_type) const {
+	return p_type == "JSON";
+}
+
+String ResourceFormatLoaderJSON::get_resource_type(const String &p_path) const {
+	return p_path.get_extension().to_lower() == "json" ? String("JSON") : String();
+}
+
+Error ResourceFormatSaverJSON::save(const Ref<Resource> &p_resource, const String &p_path, uint32_t p_flags) {
+	(void)p_flags;
+	const Ref<JSON> json = p_resource;
+	FAIL_IF_V(json.is_null(), ERR_INVALID_PARAMETER);
+
+	const String source = json->get_parsed_text().is_empty() ? JSON::stringify(json->get_data(), "\t", false, true) : json->get_parsed_text();
+
+	Error err = OK;
+	const Ref<FileAccess> file = FileAccess::open(p_path, FileAccess::WRITE, &err);
+	FAIL_IF_V_MSG(err, err, vformat("Cannot save json '%s'.", p_path));
+
+	file->store_string(source);
+	const Error write_err = file->get_error();
+	if (write_err != OK && write_err != ERR_FILE_EOF) {
+		return ERR_CANT_CREATE;
+	}
+	return OK;
+}
+
+bool ResourceFormatSaverJSON::recognize(const Ref<Resource> &p_resource) const {
+	return p_resource.is_valid() && p_resource->get_class_name() == StringName("JSON");
+}
+
+void ResourceFormatSaverJSON::get_recognized_extensions(const Ref<Resource> &p_resource, List<String> *p_extensions) const {
+	if (Object::cast_to<JSON>(*p_resource)) {
+		p_extensions->push_back("json");
+	}
 }

@@ -15,6 +15,8 @@
 //   JSON::stringify(value, "\t", false); // one member a line, tab-indented, insertion order
 
 #include "core/io/resource.h"
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
 #include "core/variant/variant.h"
 
 struct ContainerType;
@@ -106,4 +108,26 @@ private:
 	static bool _decode_container_type(const Dictionary &p_dict, const String &p_key, ContainerType &r_type, bool p_allow_objects);
 
 	static void _stringify(String &r_result, const Variant &p_var, const String &p_indent, int p_cur_indent, bool p_sort_keys, StringifyState &r_state, bool p_full_precision);
+};
+
+/// Loads a ".json" file as a JSON resource holding its parsed value (the text is not kept).
+class ResourceFormatLoaderJSON : public ResourceFormatLoader {
+	NMCLASS(ResourceFormatLoaderJSON, ResourceFormatLoader);
+
+public:
+	Ref<Resource> load(const String &p_path, const String &p_original_path = String(), Error *r_error = nullptr, bool p_use_sub_threads = false, float *r_progress = nullptr, CacheMode p_cache_mode = CACHE_MODE_REUSE) override;
+	void get_recognized_extensions(List<String> *p_extensions) const override;
+	bool handles_type(const String &p_type) const override;
+	String get_resource_type(const String &p_path) const override;
+};
+
+/// Saves a JSON resource: its parsed text when it has one, else its value tab-indented in full
+/// precision.
+class ResourceFormatSaverJSON : public ResourceFormatSaver {
+	NMCLASS(ResourceFormatSaverJSON, ResourceFormatSaver);
+
+public:
+	Error save(const Ref<Resource> &p_resource, const String &p_path, uint32_t p_flags = 0) override;
+	bool recognize(const Ref<Resource> &p_resource) const override;
+	void get_recognized_extensions(const Ref<Resource> &p_resource, List<String> *p_extensions) const override;
 };

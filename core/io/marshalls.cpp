@@ -1,6 +1,7 @@
 #include "core/io/marshalls.h"
 
 #include "core/errors/error_macros.h"
+#include "core/io/resource_loader.h"
 #include "core/object/class_db.h"
 #include "core/object/method_bind_common.h"
 #include "core/object/property_info.h"
@@ -16,8 +17,7 @@
 #include <type_traits>
 
 // A check whose report text is fixed although this code tests it differently: the nesting
-// limit of this format, and the class and script look-ups that go through the hooks until the
-// class registry and the resource loader offer them.
+// limit of this format, and the class and script-path look-ups made through helpers.
 #define MARSHALLS_FAIL_IF_V_TEXT(m_cond, m_text, m_retval)                                                                  \
 	if (unlikely(m_cond)) {                                                                                                 \
 		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"" m_text "\" is true. Returning: " _STR(m_retval)); \
@@ -50,8 +50,6 @@ enum MarshallsTyping : uint32_t {
 	TYPING_SCRIPT,
 };
 
-MarshallsObjectHooks marshalls_hooks;
-
 // Whether full object records of the class can be made: EncodedObjectAsID always, any other
 // class when ClassDB can create it by name (an unknown name is refused without asking it).
 bool marshalls_can_instantiate(const StringName &p_class) {
@@ -68,12 +66,13 @@ Object *marshalls_instantiate(const StringName &p_class) {
 	return ClassDB::instantiate(p_class);
 }
 
-// The script at a path under "res://"; null when the path is not such a path or loads nothing.
+// Whether the path names a script the resource loader can give: under "res://" and known to it.
+bool marshalls_script_path_valid(const String &p_path) {
+	return !p_path.is_empty() && p_path.begins_with("res://") && ResourceLoader::exists(p_path, "Script");
+}
+
 Ref<Script> marshalls_load_script(const String &p_path) {
-	if (p_path.is_empty() || !p_path.begins_with("res://") || !marshalls_hooks.load_script) {
-		return Ref<Script>();
-	}
-	return marshalls_hooks.load_script(p_path);
+	return ResourceLoader::load(p_path, "Script", ResourceFormatLoader::CACHE_MODE_REUSE);
 }
 
 // Moves past p_step bytes of the input. A packed byte array counts padding that the input may
@@ -144,8 +143,9 @@ Error _decode_container_type(const uint8_t *&r_buf, int &r_len, int &r_used, boo
 				r_type.class_name = EncodedObjectAsID::get_class_static();
 				return OK;
 			}
+			MARSHALLS_FAIL_IF_V_TEXT_MSG(!marshalls_script_path_valid(path), "path.is_empty() || !path.begins_with(\"res://\") || !ResourceLoader::exists(path, \"Script\")", ERR_INVALID_DATA, vformat("Invalid script path \"%s\".", path));
 			r_type.script = marshalls_load_script(path);
-			MARSHALLS_FAIL_IF_V_TEXT_MSG(r_type.script.is_null(), "path.is_empty() || !path.begins_with(\"res://\") || !ResourceLoader::exists(path, \"Script\")", ERR_INVALID_DATA, vformat("Invalid script path \"%s\".", path));
+			FAIL_IF_V_MSG(r_type.script.is_null(), ERR_INVALID_DATA, vformat("Can't load script at path \"%s\".", path));
 			r_type.class_name = r_type.script->get_instance_base_type();
 			if (r_type.class_name.is_empty()) {
 				r_type.class_name = StringName("Object");
@@ -645,10 +645,6 @@ float half_to_float(uint16_t p_half) {
 
 // ---- Variants ----
 
-void set_marshalls_object_hooks(const MarshallsObjectHooks &p_hooks) {
-	marshalls_format::marshalls_hooks = p_hooks;
-}
-
 Error encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len, bool p_full_objects, int p_depth) {
 	r_len = 0;
 	int64_t len = 0;
@@ -935,10 +931,11 @@ _NO_INLINE_ Error _decode_object(Variant::Type type, uint32_t header, const uint
 				}
 				marshalls_advance(buf, len, used, property_len);
 				if (name == "script" && property_value.get_type() != Variant::NIL) {
-					FAIL_IF_V_MSG(property_value.get_type() != Variant::STRING, ERR_INVALID_DATA, "Invalid value for \"script\" property, expected script path as String.");
+					MARSHALLS_FAIL_IF_V_TEXT_MSG(property_value.get_type() != Variant::STRING, "value.get_type() != Variant::STRING", ERR_INVALID_DATA, "Invalid value for \"script\" property, expected script path as String.");
 					const String path = property_value;
+					MARSHALLS_FAIL_IF_V_TEXT_MSG(!marshalls_script_path_valid(path), "path.is_empty() || !path.begins_with(\"res://\") || !ResourceLoader::exists(path, \"Script\")", ERR_INVALID_DATA, vformat("Invalid script path \"%s\".", path));
 					const Ref<Script> script = marshalls_load_script(path);
-					MARSHALLS_FAIL_IF_V_TEXT_MSG(script.is_null(), "path.is_empty() || !path.begins_with(\"res://\") || !ResourceLoader::exists(path, \"Script\")", ERR_INVALID_DATA, vformat("Invalid script path \"%s\".", path));
+					FAIL_IF_V_MSG(script.is_null(), ERR_INVALID_DATA, vformat("Can't load script at path \"%s\".", path));
 					obj->set(name, Variant(script.ptr()));
 				} else {
 					obj->set(name, property_value);

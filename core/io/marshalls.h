@@ -133,15 +133,6 @@ Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int
 /// x, y, z of each vector in order.
 Vector<float> vector3_to_float32_array(const Vector3 *p_array, size_t p_size);
 
-/// How full object records load scripts by path, until the resource loader loads them. Classes
-/// are created by name through ClassDB (EncodedObjectAsID always). Install at start-up, before
-/// other threads decode.
-struct MarshallsObjectHooks {
-	/// The script at that path (always under "res://"), or null when there is none.
-	Ref<Script> (*load_script)(const String &p_path) = nullptr;
-};
-void set_marshalls_object_hooks(const MarshallsObjectHooks &p_hooks);
-
 // EncodedObjectAsID: what the decoder gives for an object sent by identifier, and the class
 // name that stands in for object classes and scripts in typed containers sent without full
 // objects. Registered with the class registry; its one property is "object_id".

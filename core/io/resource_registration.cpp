@@ -1,6 +1,7 @@
 #include "core/io/resource_registration.h"
 
 #include "core/config/engine.h"
+#include "core/io/json.h"
 #include "core/io/missing_resource.h"
 #include "core/io/resource_format_binary.h"
 #include "core/io/resource_importer.h"
@@ -17,6 +18,8 @@ Ref<ResourceFormatImporter> registered_import_loader;
 Ref<ResourceFormatImporterSaver> registered_import_saver;
 Ref<ResourceFormatLoaderBinary> registered_binary_loader;
 Ref<ResourceFormatSaverBinary> registered_binary_saver;
+Ref<ResourceFormatLoaderJSON> registered_json_loader;
+Ref<ResourceFormatSaverJSON> registered_json_saver;
 
 } // namespace
 
@@ -36,6 +39,9 @@ void register_resource_types() {
 		ClassDB::register_abstract_class<ResourceUID>();
 		ClassDB::register_class<ResourceFormatLoaderBinary>();
 		ClassDB::register_class<ResourceFormatSaverBinary>();
+		ClassDB::register_class<JSON>();
+		ClassDB::register_class<ResourceFormatLoaderJSON>();
+		ClassDB::register_class<ResourceFormatSaverJSON>();
 		resource_classes_registered = true;
 	}
 
@@ -52,6 +58,10 @@ void register_resource_types() {
 	ResourceLoader::add_resource_format_loader(registered_import_loader);
 	registered_import_saver.instantiate();
 	ResourceSaver::add_resource_format_saver(registered_import_saver);
+	registered_json_loader.instantiate();
+	ResourceLoader::add_resource_format_loader(registered_json_loader);
+	registered_json_saver.instantiate();
+	ResourceSaver::add_resource_format_saver(registered_json_saver);
 }
 
 void unregister_resource_types() {
@@ -70,6 +80,10 @@ void unregister_resource_types() {
 	registered_import_loader = Ref<ResourceFormatImporter>();
 	ResourceSaver::remove_resource_format_saver(registered_import_saver);
 	registered_import_saver = Ref<ResourceFormatImporterSaver>();
+	ResourceLoader::remove_resource_format_loader(registered_json_loader);
+	registered_json_loader = Ref<ResourceFormatLoaderJSON>();
+	ResourceSaver::remove_resource_format_saver(registered_json_saver);
+	registered_json_saver = Ref<ResourceFormatSaverJSON>();
 	if (Engine *engine = Engine::get_singleton()) {
 		if (engine->has_singleton("ResourceUID")) {
 			engine->remove_singleton("ResourceUID");

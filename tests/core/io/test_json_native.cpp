@@ -7,6 +7,7 @@
 #include "core/string/node_path.h"
 #include "core/variant/callable.h"
 #include "core/variant/dictionary.h"
+#include "tests/core/io/script_loader_helpers.h"
 #include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
@@ -368,4 +369,47 @@ TEST(JSONNative, ObjectsByClassName) {
 	EXPECT_EQ(JSON::from_native(Variant(abstract.ptr()), true).get_type(), Variant::NIL);
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(ec.last().error, "Condition \"!ClassDB::can_instantiate(obj->get_class())\" is true. Returning: Variant()");
+}
+
+TEST(JSONNative, ScriptPathsLoadThroughTheResourceLoader) {
+	register_json_native_classes();
+	ScriptLoaderScope scripts;
+	const Ref<Script> script = make_path_test_script("res://json_thing.gd");
+	scripts.add(script);
+
+	const Variant object = decoded_text("{\"type\":\"JSONNativeThing\",\"props\":[\"script\",\"s:res://json_thing.gd\",\"level\",\"i:3\"]}", true);
+	const JSONNativeThing *thing = Object::cast_to<JSONNativeThing>(object.get_validated_object());
+	ASSERT_NE(thing, nullptr);
+	EXPECT_EQ(thing->get_script().get_validated_object(), script.ptr());
+	EXPECT_EQ(thing->get_level(), 3);
+
+	const Array typed = decoded_text("{\"type\":\"Array\",\"elem_type\":\"res://json_thing.gd\",\"args\":[]}", true);
+	EXPECT_EQ(typed.get_typed_builtin(), uint32_t(Variant::OBJECT));
+	EXPECT_EQ(typed.get_typed_class_name(), StringName("RefCounted"));
+	EXPECT_EQ(typed.get_typed_script().get_validated_object(), script.ptr());
+
+	const struct {
+		const char *text;
+		const char *error;
+		const char *message;
+	} refused[] = {
+		{ "{\"type\":\"JSONNativePlain\",\"props\":[\"script\",\"s:/tmp/json_thing.gd\"]}",
+				"Condition \"path.is_empty() || !path.begins_with(\"res://\") || !ResourceLoader::exists(path, \"Script\")\" is true. Returning: Variant()", "Invalid script path \"/tmp/json_thing.gd\"." },
+		{ "{\"type\":\"JSONNativePlain\",\"props\":[\"script\",\"s:res://not_a_script.gd\"]}",
+				"Condition \"script.is_null()\" is true. Returning: Variant()", "Can't load script at path \"res://not_a_script.gd\"." },
+		{ "{\"type\":\"Array\",\"elem_type\":\"res://missing.gd\",\"args\":[]}",
+				"Condition \"!ResourceLoader::exists(type_name, \"Script\")\" is true. Returning: false", "Invalid script path \"res://missing.gd\"." },
+		{ "{\"type\":\"Dictionary\",\"value_type\":\"res://not_a_script.gd\",\"args\":[]}",
+				"Condition \"script.is_null()\" is true. Returning: false", "Can't load script at path \"res://not_a_script.gd\"." },
+	};
+	for (const auto &c : refused) {
+		SCOPED_TRACE(c.text);
+		ErrorCapture ec;
+		EXPECT_EQ(decoded_text(c.text, true).get_type(), Variant::NIL);
+		bool reported = false;
+		for (const ErrorCapture::Report &report : ec.reports()) {
+			reported = reported || (report.error == c.error && report.message == c.message);
+		}
+		EXPECT_TRUE(reported);
+	}
 }

@@ -7,6 +7,7 @@
 #include "core/templates/list.h"
 #include "tests/core/object/script_stub.h"
 #include "tests/core/io/marshalls_test_helpers.h"
+#include "tests/core/io/script_loader_helpers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -37,34 +38,15 @@ MarshallsDecoded marshalls_decode(const Bytes &p_bytes, bool p_allow_objects = f
 	return out;
 }
 
-// A script resource with a path, as a script language would load it.
-class MarshallsTestScript : public StubScript {
-public:
-	StringName get_global_name() const override { return StringName(); }
-	bool inherits_script(const Ref<Script> &p_script) const override { return p_script.ptr() == this; }
-	StringName get_instance_base_type() const override { return StringName("RefCounted"); }
-};
-
 Ref<Script> marshalls_test_script() {
-	static Ref<Script> script;
-	if (script.is_null()) {
-		script = Ref<Script>(memnew(MarshallsTestScript));
-		script->set_path("res://thing.gd");
-	}
+	static const Ref<Script> script = make_path_test_script("res://thing.gd");
 	return script;
 }
 
-// Installs a script loader that knows one script, for its scope; plain Objects become creatable
-// by name through ClassDB (for good).
-class MarshallsHooksScope {
+// The script loader knows one script, "res://thing.gd".
+class MarshallsHooksScope : public ScriptLoaderScope {
 public:
-	MarshallsHooksScope() {
-		ClassDB::register_class<Object>();
-		MarshallsObjectHooks hooks;
-		hooks.load_script = [](const String &p_path) { return p_path == "res://thing.gd" ? marshalls_test_script() : Ref<Script>(); };
-		set_marshalls_object_hooks(hooks);
-	}
-	~MarshallsHooksScope() { set_marshalls_object_hooks(MarshallsObjectHooks()); }
+	MarshallsHooksScope() { add(marshalls_test_script()); }
 };
 
 // A class the registry creates by name, with one stored property bound through it.
@@ -483,10 +465,12 @@ TEST(Marshalls, FullObjectScripts) {
 		const char *error;
 		const char *message;
 	} cases[] = {
-		{ "not a string", "02 00 00 00 01 00 00 00", ERR_INVALID_DATA, "Condition \"property_value.get_type() != Variant::STRING\" is true. Returning: ERR_INVALID_DATA", "Invalid value for \"script\" property, expected script path as String." },
+		{ "not a string", "02 00 00 00 01 00 00 00", ERR_INVALID_DATA, "Condition \"value.get_type() != Variant::STRING\" is true. Returning: ERR_INVALID_DATA", "Invalid value for \"script\" property, expected script path as String." },
 		{ "outside res://", "04 00 00 00 04 00 00 00 2F 74 6D 70", ERR_INVALID_DATA, "Condition \"path.is_empty() || !path.begins_with(\"res://\") || !ResourceLoader::exists(path, \"Script\")\" is true. Returning: ERR_INVALID_DATA", "Invalid script path \"/tmp\"." },
 		{ "no such script", "04 00 00 00 08 00 00 00 72 65 73 3A 2F 2F 78 79", ERR_INVALID_DATA, "Condition \"path.is_empty() || !path.begins_with(\"res://\") || !ResourceLoader::exists(path, \"Script\")\" is true. Returning: ERR_INVALID_DATA", "Invalid script path \"res://xy\"." },
+		{ "not a script", "04 00 00 00 15 00 00 00 72 65 73 3A 2F 2F 6E 6F 74 5F 61 5F 73 63 72 69 70 74 2E 67 64 00 00 00", ERR_INVALID_DATA, "Condition \"script.is_null()\" is true. Returning: ERR_INVALID_DATA", "Can't load script at path \"res://not_a_script.gd\"." },
 		{ "no script", "00 00 00 00", OK, "", "" },
+		{ "the script", "04 00 00 00 0E 00 00 00 72 65 73 3A 2F 2F 74 68 69 6E 67 2E 67 64 00 00", OK, "", "" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -533,7 +517,7 @@ TEST(Marshalls, ScriptTypedContainers) {
 	EXPECT_EQ(refused.value.operator Array().get_typed_class_name(), StringName("EncodedObjectAsID"));
 
 	// A script without a path under res:// cannot travel.
-	Ref<Script> loose = Ref<Script>(memnew(MarshallsTestScript));
+	Ref<Script> loose = make_path_test_script(String());
 	Array loose_typed;
 	loose_typed.set_typed(Variant::OBJECT, StringName("RefCounted"), Variant(loose.ptr()));
 	ErrorCapture ec;
