@@ -8,6 +8,7 @@
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/io/resource_uid.h"
+#include "core/io/translation_loader_po.h"
 #include "core/object/class_db.h"
 
 namespace {
@@ -20,6 +21,7 @@ Ref<ResourceFormatLoaderBinary> registered_binary_loader;
 Ref<ResourceFormatSaverBinary> registered_binary_saver;
 Ref<ResourceFormatLoaderJSON> registered_json_loader;
 Ref<ResourceFormatSaverJSON> registered_json_saver;
+Ref<TranslationLoaderPO> registered_translation_loader;
 
 } // namespace
 
@@ -42,6 +44,7 @@ void register_resource_types() {
 		ClassDB::register_class<JSON>();
 		ClassDB::register_class<ResourceFormatLoaderJSON>();
 		ClassDB::register_class<ResourceFormatSaverJSON>();
+		ClassDB::register_class<TranslationLoaderPO>();
 		resource_classes_registered = true;
 	}
 
@@ -62,6 +65,8 @@ void register_resource_types() {
 	ResourceLoader::add_resource_format_loader(registered_json_loader);
 	registered_json_saver.instantiate();
 	ResourceSaver::add_resource_format_saver(registered_json_saver);
+	registered_translation_loader.instantiate();
+	ResourceLoader::add_resource_format_loader(registered_translation_loader);
 }
 
 void unregister_resource_types() {
@@ -84,6 +89,8 @@ void unregister_resource_types() {
 	registered_json_loader = Ref<ResourceFormatLoaderJSON>();
 	ResourceSaver::remove_resource_format_saver(registered_json_saver);
 	registered_json_saver = Ref<ResourceFormatSaverJSON>();
+	ResourceLoader::remove_resource_format_loader(registered_translation_loader);
+	registered_translation_loader = Ref<TranslationLoaderPO>();
 	if (Engine *engine = Engine::get_singleton()) {
 		if (engine->has_singleton("ResourceUID")) {
 			engine->remove_singleton("ResourceUID");

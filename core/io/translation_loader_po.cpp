@@ -343,7 +343,11 @@ Ref<Resource> TranslationLoaderPO::load_translation(const Ref<FileAccess> &p_fil
 	return load_translation_from_buffer(data, p_file->get_path(), r_error);
 }
 
-Ref<Resource> TranslationLoaderPO::load(const String &p_path, Error *r_error) {
+Ref<Resource> TranslationLoaderPO::load(const String &p_path, const String &p_original_path, Error *r_error, bool p_use_sub_threads, float *r_progress, CacheMode p_cache_mode) {
+	(void)p_original_path;
+	(void)p_use_sub_threads;
+	(void)r_progress;
+	(void)p_cache_mode;
 	if (r_error) {
 		*r_error = ERR_CANT_OPEN;
 	}
@@ -352,16 +356,16 @@ Ref<Resource> TranslationLoaderPO::load(const String &p_path, Error *r_error) {
 	return load_translation(f, r_error);
 }
 
-void TranslationLoaderPO::get_recognized_extensions(List<String> *p_extensions) {
+void TranslationLoaderPO::get_recognized_extensions(List<String> *p_extensions) const {
 	p_extensions->push_back("po");
 	p_extensions->push_back("mo");
 }
 
-bool TranslationLoaderPO::handles_type(const String &p_type) {
+bool TranslationLoaderPO::handles_type(const String &p_type) const {
 	return p_type == "Translation" || p_type == "TranslationPO";
 }
 
-String TranslationLoaderPO::get_resource_type(const String &p_path) {
+String TranslationLoaderPO::get_resource_type(const String &p_path) const {
 	const String extension = p_path.get_extension().to_lower();
 	return (extension == "po" || extension == "mo") ? String("Translation") : String();
 }

@@ -5,18 +5,20 @@
 // header's locale). Files are outside input: every MO table offset and length is checked
 // against the file size before use, and malformed PO text is reported with its line; neither
 // form crashes or reads outside the file. No state is kept between calls; any thread may load.
-//
-// The resource loader's format-loader interface is not part of this layer yet: these are the
-// operations its PO/MO format loader forwards to (same names and results).
+// It is the resource loader's format loader for "po" and "mo" paths, registered with the
+// other loaders, so ResourceLoader::load gives the catalogue as a Translation.
 
 #include "core/io/file_access.h"
 #include "core/io/resource.h"
+#include "core/io/resource_loader.h"
 #include "core/templates/list.h"
 
-class TranslationLoaderPO {
+class TranslationLoaderPO : public ResourceFormatLoader {
+	NMCLASS(TranslationLoaderPO, ResourceFormatLoader);
+
 public:
 	/// Opens the path and loads it; null with ERR_CANT_OPEN when it cannot be opened.
-	static Ref<Resource> load(const String &p_path, Error *r_error = nullptr);
+	Ref<Resource> load(const String &p_path, const String &p_original_path = String(), Error *r_error = nullptr, bool p_use_sub_threads = false, float *r_progress = nullptr, CacheMode p_cache_mode = CACHE_MODE_REUSE) override;
 	/// The catalogue in an open file (MO when it starts with the little-endian MO magic, PO
 	/// otherwise), or null with ERR_FILE_CORRUPT and a report.
 	static Ref<Resource> load_translation(const Ref<FileAccess> &p_file, Error *r_error = nullptr);
@@ -24,11 +26,11 @@ public:
 	static Ref<Resource> load_translation_from_buffer(const Vector<uint8_t> &p_data, const String &p_path, Error *r_error = nullptr);
 
 	/// "po" then "mo".
-	static void get_recognized_extensions(List<String> *p_extensions);
+	void get_recognized_extensions(List<String> *p_extensions) const override;
 	/// "Translation" and "TranslationPO".
-	static bool handles_type(const String &p_type);
+	bool handles_type(const String &p_type) const override;
 	/// "Translation" for a "po" or "mo" path (any case), "" otherwise.
-	static String get_resource_type(const String &p_path);
+	String get_resource_type(const String &p_path) const override;
 
 	/// Plural-form counts above this cannot come from a real language: the load fails.
 	static constexpr int MAX_PLURAL_FORMS = 128;

@@ -3,6 +3,7 @@
 #include "core/string/translation_po.h"
 #include "core/string/translation_server.h"
 #include "tests/core/io/io_test_helpers.h"
+#include "tests/core/io/resource_test_helpers.h"
 
 #include "tests/test_printers.h"
 #include "tests/test_utils.h"
@@ -167,15 +168,15 @@ TEST(TranslationLoaderPO, ReadsMOFiles) {
 	register_unix_file_access();
 	TempDir dir;
 	write_file(dir.path + "/fr.mo", file);
-	res = TranslationLoaderPO::load(dir.str("fr.mo"), &err);
+	res = TranslationLoaderPO().load(dir.str("fr.mo"), "", &err);
 	EXPECT_EQ(err, OK);
 	ASSERT_TRUE(res.is_valid());
 	write_file(dir.path + "/de.po", std::string(po_header_de) + "msgid \"Yes\"\nmsgstr \"Ja\"\n");
-	res = TranslationLoaderPO::load(dir.str("de.po"), &err);
+	res = TranslationLoaderPO().load(dir.str("de.po"), "", &err);
 	ASSERT_TRUE(res.is_valid());
 	EXPECT_EQ(cast_to<Translation>(res.ptr())->get_message("Yes"), StringName("Ja"));
 	ErrorCapture ec;
-	EXPECT_TRUE(TranslationLoaderPO::load(dir.str("missing.po"), &err).is_null());
+	EXPECT_TRUE(TranslationLoaderPO().load(dir.str("missing.po"), "", &err).is_null());
 	EXPECT_EQ(err, ERR_CANT_OPEN);
 }
 
@@ -215,13 +216,44 @@ TEST(TranslationLoaderPO, CorruptMOTablesAreRefused) {
 }
 
 TEST(TranslationLoaderPO, TypesAndExtensions) {
+	const TranslationLoaderPO loader;
 	List<String> extensions;
-	TranslationLoaderPO::get_recognized_extensions(&extensions);
+	loader.get_recognized_extensions(&extensions);
 	ASSERT_EQ(extensions.size(), 2);
 	EXPECT_EQ(extensions.front()->get(), "po");
 	EXPECT_EQ(extensions.back()->get(), "mo");
-	EXPECT_EQ(TranslationLoaderPO::get_resource_type("a.PO"), "Translation");
-	EXPECT_EQ(TranslationLoaderPO::get_resource_type("a.pot"), "");
-	EXPECT_TRUE(TranslationLoaderPO::handles_type("TranslationPO"));
-	EXPECT_FALSE(TranslationLoaderPO::handles_type("Resource"));
+	EXPECT_EQ(loader.get_resource_type("a.PO"), "Translation");
+	EXPECT_EQ(loader.get_resource_type("a.pot"), "");
+	EXPECT_TRUE(loader.handles_type("TranslationPO"));
+	EXPECT_FALSE(loader.handles_type("Resource"));
+}
+
+using TranslationLoaderPOResourceTest = ResourceSystemTest;
+
+TEST_F(TranslationLoaderPOResourceTest, CataloguesLoadThroughTheResourceLoader) {
+	TranslationServer server;
+	write_file(dir.path + "/de.po", std::string(po_header_de) + "msgid \"Yes\"\nmsgstr \"Ja\"\n");
+	write_file(dir.path + "/fr.mo", mo_file({ { "", "Language: fr\n" }, { "yes", "oui" } }));
+
+	Error err = FAILED;
+	Ref<Translation> po = ResourceLoader::load(dir.str("de.po"), "", ResourceFormatLoader::CACHE_MODE_IGNORE, &err);
+	ASSERT_TRUE(po.is_valid());
+	EXPECT_EQ(err, OK);
+	EXPECT_EQ(po->get_locale(), "de");
+	EXPECT_EQ(po->get_message("Yes"), StringName("Ja"));
+	EXPECT_EQ(ResourceLoader::get_resource_type(dir.str("de.po")), "Translation");
+
+	err = FAILED;
+	Ref<Translation> mo = ResourceLoader::load(dir.str("fr.mo"), "", ResourceFormatLoader::CACHE_MODE_IGNORE, &err);
+	ASSERT_TRUE(mo.is_valid());
+	EXPECT_EQ(err, OK);
+	EXPECT_EQ(mo->get_message("yes"), StringName("oui"));
+
+	// A truncated MO table is an error from the resource loader, not a crash.
+	write_file(dir.path + "/bad.mo", mo_file({ { "", "Language: fr\n" }, { "a", "b" } }).substr(0, 20));
+	ErrorCapture ec;
+	err = OK;
+	EXPECT_TRUE(ResourceLoader::load(dir.str("bad.mo"), "", ResourceFormatLoader::CACHE_MODE_IGNORE, &err).is_null());
+	EXPECT_NE(err, OK);
+	EXPECT_FALSE(ec.empty());
 }
