@@ -201,7 +201,10 @@ bool TranslationDomain::_is_placeholder(const String &p_text, int p_index) const
 	}
 }
 
-String TranslationDomain::_override_characters(const String &p_text) const {
+// Copies the text, passing every character outside the placeholders through p_map (which
+// appends what stands for it); placeholders are copied as they are.
+template <typename F>
+String TranslationDomain::_map_outside_placeholders(const String &p_text, F p_map) const {
 	String out;
 	for (int i = 0; i < p_text.length(); i++) {
 		if (_is_placeholder(p_text, i)) {
@@ -209,37 +212,26 @@ String TranslationDomain::_override_characters(const String &p_text) const {
 			i++;
 			continue;
 		}
-		out += U'*';
+		p_map(p_text[i], out);
 	}
 	return out;
+}
+
+String TranslationDomain::_override_characters(const String &p_text) const {
+	return _map_outside_placeholders(p_text, [](char32_t, String &r_out) { r_out += U'*'; });
 }
 
 String TranslationDomain::_double_vowels(const String &p_text) const {
-	String out;
-	for (int i = 0; i < p_text.length(); i++) {
-		if (_is_placeholder(p_text, i)) {
-			out += p_text.substr(i, 2);
-			i++;
-			continue;
-		}
-		const char32_t c = p_text[i];
-		out += c;
+	return _map_outside_placeholders(p_text, [](char32_t c, String &r_out) {
+		r_out += c;
 		if (is_pseudo_vowel(c)) {
-			out += c;
+			r_out += c;
 		}
-	}
-	return out;
+	});
 }
 
 String TranslationDomain::_replace_with_accents(const String &p_text) const {
-	String out;
-	for (int i = 0; i < p_text.length(); i++) {
-		if (_is_placeholder(p_text, i)) {
-			out += p_text.substr(i, 2);
-			i++;
-			continue;
-		}
-		const char32_t c = p_text[i];
+	return _map_outside_placeholders(p_text, [](char32_t c, String &r_out) {
 		const PseudoAccent *accent = nullptr;
 		if (c >= 'A' && c <= 'Z') {
 			accent = &pseudo_accents_upper[c - 'A'];
@@ -247,15 +239,14 @@ String TranslationDomain::_replace_with_accents(const String &p_text) const {
 			accent = &pseudo_accents_lower[c - 'a'];
 		}
 		if (!accent) {
-			out += c;
-			continue;
+			r_out += c;
+			return;
 		}
-		out += accent->first;
+		r_out += accent->first;
 		if (accent->second) {
-			out += accent->second;
+			r_out += accent->second;
 		}
-	}
-	return out;
+	});
 }
 
 String TranslationDomain::_wrap_fake_bidi(const String &p_text) const {

@@ -82,6 +82,8 @@ private:
 	StringName _best_message(const String &p_locale, const StringName &p_message, const StringName &p_context) const;
 	StringName _best_plural_message(const String &p_locale, const StringName &p_message, const StringName &p_message_plural, int p_n, const StringName &p_context) const;
 	bool _is_placeholder(const String &p_text, int p_index) const;
+	template <typename F>
+	String _map_outside_placeholders(const String &p_text, F p_map) const;
 	String _override_characters(const String &p_text) const;
 	String _double_vowels(const String &p_text) const;
 	String _replace_with_accents(const String &p_text) const;
