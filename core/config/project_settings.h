@@ -37,18 +37,24 @@
 
 #include <atomic>
 
-/// What the store needs of the pack registry, installed by it; without it no pack can be
-/// mounted (and `load_resource_pack` answers false).
+/// What the store needs of the pack registry. The defaults reach the process's `PackedData`
+/// (project_settings_setup.cpp); while none exists every pack is refused (and
+/// `load_resource_pack` answers false). Tests put a stand-in registry here.
 struct ProjectSettingsPackHooks {
+	static bool registry_is_disabled();
+	static Error registry_add_pack(const String &p_path, bool p_replace_files, uint64_t p_offset);
+	static void registry_add_project_folder_source();
+	static void registry_use_pack_directory_access();
+
 	/// Whether the registry refuses every pack.
-	bool (*is_disabled)() = nullptr;
+	bool (*is_disabled)() = registry_is_disabled;
 	/// Mounts one pack (a file, or a pack appended to an executable).
-	Error (*add_pack)(const String &p_path, bool p_replace_files, uint64_t p_offset) = nullptr;
+	Error (*add_pack)(const String &p_path, bool p_replace_files, uint64_t p_offset) = registry_add_pack;
 	/// Adds the project folder as a pack source, so its files stay reachable under packs
 	/// mounted later; followed by `add_pack("res://", false, 0)`.
-	void (*add_project_folder_source)() = nullptr;
+	void (*add_project_folder_source)() = registry_add_project_folder_source;
 	/// Makes "res://" directory objects list the mounted packs.
-	void (*use_pack_directory_access)() = nullptr;
+	void (*use_pack_directory_access)() = registry_use_pack_directory_access;
 };
 
 /// What the store needs of the layers above it, each optional.

@@ -5,7 +5,32 @@
 
 #include "core/io/compression.h"
 #include "core/io/dir_access.h"
+#include "core/io/file_access_pack.h"
 #include "core/os/os.h"
+
+// ---- The pack registry behind the store ----
+
+bool ProjectSettingsPackHooks::registry_is_disabled() {
+	const PackedData *packs = PackedData::get_singleton();
+	return !packs || packs->is_disabled();
+}
+
+Error ProjectSettingsPackHooks::registry_add_pack(const String &p_path, bool p_replace_files, uint64_t p_offset) {
+	PackedData *packs = PackedData::get_singleton();
+	return packs ? packs->add_pack(p_path, p_replace_files, p_offset) : ERR_UNAVAILABLE;
+}
+
+void ProjectSettingsPackHooks::registry_add_project_folder_source() {
+	if (PackedData *packs = PackedData::get_singleton()) {
+		packs->add_pack_source(memnew(PackedSourceDirectory));
+	}
+}
+
+void ProjectSettingsPackHooks::registry_use_pack_directory_access() {
+	DirAccess::make_default<DirAccessPack>(DirAccess::ACCESS_RESOURCES);
+}
+
+// ---- Mounting ----
 
 bool ProjectSettings::_load_resource_pack(const String &p_pack, bool p_replace_files, int p_offset, bool p_main_pack) {
 	// Without a pack registry every pack is refused, as by a disabled one.

@@ -30,6 +30,7 @@ protected:
 		register_unix_file_access();
 		fake_pack_log = &log;
 		ProjectSettings::PackHooks hooks;
+		hooks.is_disabled = []() { return false; };
 		hooks.add_pack = [](const String &p_path, bool, uint64_t) {
 			const std::string path = utf8_of(p_path);
 			fake_pack_log->tried.push_back(path);
@@ -181,7 +182,7 @@ TEST_F(ProjectSetupTest, PacksMountedWhileTheGameRuns) {
 	EXPECT_TRUE(settings->is_using_datapack());
 	EXPECT_EQ(log.classes, std::vector<std::string>{ "Enemy" });
 
-	// Without a pack registry nothing can be mounted.
+	// Back on the process's registry, of which there is none here: nothing can be mounted.
 	ProjectSettings::pack_hooks = ProjectSettings::PackHooks();
 	EXPECT_FALSE(settings->load_resource_pack(dir.str("extra.pck")));
 }
