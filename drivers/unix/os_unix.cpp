@@ -1,5 +1,7 @@
 #include "drivers/unix/os_unix.h"
 
+#include "core/debugger/engine_debugger.h"
+#include "core/debugger/script_debugger.h"
 #include "core/io/dir_access.h"
 #include "core/io/file_access.h"
 #include "core/io/logger.h"
@@ -143,6 +145,51 @@ void OS_Unix::finalize_core() {
 		memdelete(process_map);
 		process_map = nullptr;
 	}
+}
+
+/*************************************************************************/
+/*  Interrupt key while debugging                                        */
+/*************************************************************************/
+
+namespace {
+
+// The SIGINT disposition in force before the debugger's handler; the handler passes the
+// signal on to it.
+struct sigaction os_unix_old_sigint_action = {};
+
+void os_unix_debugger_sigint(int p_signal) {
+	if (!EngineDebugger::is_active()) {
+		return;
+	}
+	ScriptDebugger *script_debugger = EngineDebugger::get_script_debugger();
+	script_debugger->set_depth(-1);
+	script_debugger->set_lines_left(1);
+
+	const struct sigaction &old = os_unix_old_sigint_action;
+	if (old.sa_flags & SA_SIGINFO) {
+		// A three-argument handler is never called through the one-argument pointer: it gets
+		// a record that names the signal, and no context.
+		if (old.sa_sigaction) {
+			siginfo_t info;
+			memset(&info, 0, sizeof(info));
+			info.si_signo = p_signal;
+			old.sa_sigaction(p_signal, &info, nullptr);
+		}
+	} else if (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN) {
+		old.sa_handler(p_signal);
+	}
+}
+
+} // namespace
+
+void OS_Unix::initialize_debugging() {
+	if (!EngineDebugger::is_active()) {
+		return;
+	}
+	struct sigaction action;
+	memset(&action, 0, sizeof(action));
+	action.sa_handler = os_unix_debugger_sigint;
+	sigaction(SIGINT, &action, &os_unix_old_sigint_action);
 }
 
 /*************************************************************************/

@@ -20,6 +20,10 @@ public:
 	virtual void initialize_core();
 	/// Core shut-down, once; the counterpart of `initialize_core`.
 	virtual void finalize_core();
+	/// While the engine debugger is active, makes the interrupt key (SIGINT) break script
+	/// execution at its next line, then pass the signal on to the handler that was installed
+	/// before. Nothing when no debugger is active. Once, after the debugger is set up.
+	void initialize_debugging() override;
 
 	/// The text converted from its UTF-8 form to the code page (empty name: the locale's),
 	/// without terminator. Empty, with a report, when the converter is not loaded, does not
