@@ -7,6 +7,10 @@
 
 #if defined(__APPLE__)
 #include <pthread/qos.h>
+#else
+#include <cerrno>
+#include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -31,9 +35,50 @@ int Thread::qos_class_of(int32_t p_priority) {
 	return p_priority * 8 + 17;
 }
 
+int Thread::nice_offset_of(int32_t p_priority) {
+	switch (p_priority) {
+		case PRIORITY_LOW:
+			return 10;
+		case PRIORITY_NORMAL:
+			return 0;
+		case PRIORITY_HIGH:
+			return -5;
+		default:
+			return NO_NICE_OFFSET;
+	}
+}
+
+int Thread::nice_value_of(int32_t p_priority, int p_process_nice) {
+	const int offset = nice_offset_of(p_priority);
+	if (offset == NO_NICE_OFFSET) {
+		return p_process_nice;
+	}
+	const int value = p_process_nice + offset;
+	return value < -20 ? -20 : (value > 19 ? 19 : value);
+}
+
+#if !defined(__APPLE__)
+// Gives the calling thread the nice value of its priority. Failures (no right to raise it)
+// leave the value the thread inherited.
+static void thread_apply_priority(int32_t p_priority) {
+	if (Thread::nice_offset_of(p_priority) == Thread::NO_NICE_OFFSET) {
+		return;
+	}
+	errno = 0;
+	const int process_nice = getpriority(PRIO_PROCESS, id_t(getpid()));
+	if (process_nice == -1 && errno != 0) {
+		return;
+	}
+	setpriority(PRIO_PROCESS, id_t(gettid()), Thread::nice_value_of(p_priority, process_nice));
+}
+#endif
+
 void *Thread::thread_callback(void *p_record) {
 	StartRecord *record = static_cast<StartRecord *>(p_record);
 	caller_id = record->id;
+#if !defined(__APPLE__)
+	thread_apply_priority(record->priority);
+#endif
 	ScriptServer::thread_enter();
 	record->callback(record->userdata);
 	ScriptServer::thread_exit();
@@ -50,6 +95,7 @@ Thread::ID Thread::start(Callback p_callback, void *p_userdata, const Settings &
 	record->callback = p_callback;
 	record->userdata = p_userdata;
 	record->id = new_id;
+	record->priority = p_settings.priority;
 
 	pthread_attr_t attributes;
 	pthread_attr_init(&attributes);

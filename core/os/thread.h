@@ -45,6 +45,7 @@ private:
 		Callback callback = nullptr;
 		void *userdata = nullptr;
 		ID id = UNASSIGNED_ID;
+		int32_t priority = PRIORITY_NORMAL;
 	};
 
 	static inline std::atomic<ID> id_counter{ MAIN_ID };
@@ -84,6 +85,14 @@ public:
 	// The quality-of-service class value a priority maps to (priority * 8 + 17), or -1 for a
 	// priority outside the three named ones. Applied on macOS only.
 	static int qos_class_of(int32_t p_priority);
+	// Elsewhere a priority is a nice value relative to the process's own (that of its first
+	// thread): +10 low, 0 normal, -5 high; NO_NICE_OFFSET for other priorities, which keep
+	// the creator's value. The new thread sets it on itself before its callback runs; a raise
+	// the process has no right to make fails quietly and the thread runs at the value it got.
+	static constexpr int NO_NICE_OFFSET = 1000;
+	static int nice_offset_of(int32_t p_priority);
+	// The nice value a priority gives, within the system's range -20..19.
+	static int nice_value_of(int32_t p_priority, int p_process_nice);
 
 	Thread() = default;
 	Thread(const Thread &) = delete;

@@ -11,6 +11,14 @@
 #include <atomic>
 #include <thread>
 
+#if defined(__linux__)
+#include <cerrno>
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 struct ThreadProbe {
@@ -169,6 +177,96 @@ TEST(Thread, PrioritiesAndStackSizes) {
 		EXPECT_EQ(probe.seen_id, id);
 	}
 }
+
+#if defined(__linux__)
+namespace {
+
+struct ThreadNiceProbe {
+	int nice = 1000;
+	bool ran = false;
+};
+
+void thread_nice_probe_body(void *p_data) {
+	ThreadNiceProbe *probe = static_cast<ThreadNiceProbe *>(p_data);
+	probe->nice = getpriority(PRIO_PROCESS, id_t(gettid()));
+	probe->ran = true;
+}
+
+ThreadNiceProbe thread_nice_started_with(int32_t p_priority) {
+	ThreadNiceProbe probe;
+	Thread::Settings settings;
+	settings.priority = static_cast<Thread::Priority>(p_priority);
+	Thread thread;
+	if (thread.start(&thread_nice_probe_body, &probe, settings) != Thread::UNASSIGNED_ID) {
+		thread.wait_to_finish();
+	}
+	return probe;
+}
+
+// Takes the right to lower nice values from the calling thread only (capabilities are per
+// thread here). False when it could not be dropped, as when the process never had it.
+bool thread_drop_nice_right() {
+	__user_cap_header_struct header = { _LINUX_CAPABILITY_VERSION_3, 0 };
+	__user_cap_data_struct data[2] = {};
+	if (syscall(SYS_capget, &header, data) != 0) {
+		return false;
+	}
+	data[CAP_TO_INDEX(CAP_SYS_NICE)].effective &= ~CAP_TO_MASK(CAP_SYS_NICE);
+	return syscall(SYS_capset, &header, data) == 0;
+}
+
+} // namespace
+
+TEST(Thread, PrioritiesAreNiceValuesRelativeToTheProcess) {
+	Watchdog watchdog(60);
+	struct Case {
+		int32_t priority;
+		int process_nice;
+		int expected;
+	};
+	const Case cases[] = {
+		{ Thread::PRIORITY_LOW, 0, 10 },
+		{ Thread::PRIORITY_NORMAL, 0, 0 },
+		{ Thread::PRIORITY_HIGH, 0, -5 },
+		{ Thread::PRIORITY_LOW, 15, 19 }, // Within the system's range.
+		{ Thread::PRIORITY_HIGH, -18, -20 },
+		{ 3, 4, 4 }, // Not a priority: the value stays.
+		{ -1, 4, 4 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(testing::Message() << c.priority << " at " << c.process_nice);
+		EXPECT_EQ(Thread::nice_value_of(c.priority, c.process_nice), c.expected);
+	}
+
+	// A low priority takes effect on the new thread.
+	const int process_nice = getpriority(PRIO_PROCESS, id_t(getpid()));
+	const ThreadNiceProbe low = thread_nice_started_with(Thread::PRIORITY_LOW);
+	ASSERT_TRUE(low.ran);
+	EXPECT_EQ(low.nice, Thread::nice_value_of(Thread::PRIORITY_LOW, process_nice));
+
+	// Without the right to raise it, a high priority fails quietly: the thread runs at the
+	// value it inherited.
+	bool checked = false;
+	std::thread([&] {
+		thread_drop_nice_right();
+		const int mine = getpriority(PRIO_PROCESS, id_t(gettid()));
+		if (setpriority(PRIO_PROCESS, id_t(gettid()), mine - 1) == 0) {
+			// The resource limit still allows raising it: nothing to check here.
+			setpriority(PRIO_PROCESS, id_t(gettid()), mine);
+			return;
+		}
+		ErrorCapture ec;
+		const ThreadNiceProbe high = thread_nice_started_with(Thread::PRIORITY_HIGH);
+		EXPECT_TRUE(high.ran);
+		EXPECT_EQ(high.nice, mine);
+		EXPECT_TRUE(ec.empty());
+		checked = true;
+	}).join();
+	if (!checked) {
+		GTEST_LOG_(INFO) << "the nice limit lets every thread raise its priority; refusal not checked";
+	}
+}
+#endif
 
 TEST(Thread, NamesTheCallingThread) {
 	Watchdog watchdog(60);
