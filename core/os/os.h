@@ -25,6 +25,7 @@ struct Rect2;
 struct Vector2;
 class RemoteFilesystemClient;
 class Logger;
+class MainLoop;
 class ScriptBacktrace;
 
 /// The engine's fixed frame delay in milliseconds and its frame-rate cap (0: none), as frame
@@ -159,11 +160,23 @@ public:
 		String *r_resolved_path = nullptr;
 	};
 
+	// ---- Start-up, the main loop and shut-down: the platform class's own ----
+	// The base does nothing here, holds no main loop and knows no video adapter.
+	virtual void initialize() {}
+	virtual void initialize_joypads() {}
+	virtual void set_main_loop(MainLoop *p_main_loop) { (void)p_main_loop; }
+	virtual void delete_main_loop() {}
+	virtual void finalize() {}
+	virtual void finalize_core() {}
+	virtual MainLoop *get_main_loop() const { return nullptr; }
+	/// The video adapter's driver name and version, when the platform knows them.
+	virtual Vector<String> get_video_adapter_driver_info() const { return Vector<String>(); }
+
 	// ---- Process, streams and system services: the base layer answers neutrally ----
 	/// Stores the executable path (UTF-8) and the command-line and user arguments.
 	virtual void set_cmdline(const char *p_execpath, const List<String> &p_args, const List<String> &p_user_args);
-	List<String> get_cmdline_args() const { return cmdline_args; }
-	List<String> get_cmdline_user_args() const { return user_args; }
+	virtual List<String> get_cmdline_args() const { return cmdline_args; }
+	virtual List<String> get_cmdline_user_args() const { return user_args; }
 	/// One line of standard input (buffer of p_buffer_size bytes) without its line ending.
 	virtual String get_stdin_string(int64_t p_buffer_size = 1024);
 	/// Up to p_buffer_size bytes of standard input in one read.

@@ -6,6 +6,7 @@
 #include "core/io/file_access.h"
 #include "core/io/logger.h"
 #include "core/os/memory.h"
+#include "core/os/thread.h"
 #include "core/string/ustring.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
@@ -125,6 +126,7 @@ String OS_Unix::get_temp_path() const {
 }
 
 void OS_Unix::initialize_core() {
+	init_thread_posix();
 	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_RESOURCES);
 	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_USERDATA);
 	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_FILESYSTEM);
@@ -137,14 +139,15 @@ void OS_Unix::initialize_core() {
 	if (!process_map) {
 		process_map = memnew((HashMap<ProcessID, ProcessInfo>));
 	}
+	_ticks_start = monotonic_usec();
 }
 
 void OS_Unix::finalize_core() {
-	NetSocketUnix::cleanup();
 	if (process_map) {
 		memdelete(process_map);
 		process_map = nullptr;
 	}
+	NetSocketUnix::cleanup();
 }
 
 /*************************************************************************/
@@ -824,6 +827,24 @@ void OS_Unix::unset_environment(const String &p_var) const {
 
 String OS_Unix::get_user_data_dir(const String &p_user_dir) const {
 	return get_data_path().path_join(p_user_dir);
+}
+
+String OS_Unix::get_executable_path() const {
+	// The system's link to the running executable, read with a buffer that grows until the
+	// whole path fits (a path may be longer than PATH_MAX).
+	Vector<char> buffer;
+	for (int size = 1024; size <= (1 << 24); size *= 2) {
+		buffer.resize(size);
+		const ssize_t length = readlink("/proc/self/exe", buffer.ptrw(), size_t(size));
+		if (length <= 0) {
+			break;
+		}
+		if (length < size) {
+			return os_unix_decode_system_text(buffer.ptr(), size_t(length));
+		}
+	}
+	// No such link: the path start-up recorded from the command line.
+	return OS::get_executable_path();
 }
 
 /*************************************************************************/

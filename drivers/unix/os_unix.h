@@ -16,10 +16,13 @@ public:
 	typedef void *nm_iconv_t;
 
 	/// Core start-up, once, before any file or directory is opened: makes the POSIX back ends
-	/// the file and directory access of every access type.
+	/// the file and directory access of every access type, and starts the clock of
+	/// `get_ticks_usec` again from 0.
 	virtual void initialize_core();
 	/// Core shut-down, once; the counterpart of `initialize_core`.
-	virtual void finalize_core();
+	void finalize_core() override;
+	/// None known: an empty list.
+	Vector<String> get_video_adapter_driver_info() const override { return Vector<String>(); }
 	/// While the engine debugger is active, makes the interrupt key (SIGINT) break script
 	/// execution at its next line, then pass the signal on to the handler that was installed
 	/// before. Nothing when no debugger is active. Once, after the debugger is set up.
@@ -33,7 +36,8 @@ public:
 
 	/// Seconds since the Unix epoch, from the system's real-time clock.
 	double get_unix_time() const override;
-	/// Microseconds since this object was made, from the monotonic clock.
+	/// Microseconds since `initialize_core` (since this object was made before it), from the
+	/// monotonic clock.
 	uint64_t get_ticks_usec() const override;
 	/// "/tmp".
 	String get_temp_path() const override;
@@ -66,6 +70,9 @@ public:
 	void set_environment(const String &p_var, const String &p_value) const override;
 	void unset_environment(const String &p_var) const override;
 	String get_user_data_dir(const String &p_user_dir) const override;
+	/// The running executable, from the system's /proc/self/exe link (any length); the path
+	/// recorded from the command line when the link cannot be read.
+	String get_executable_path() const override;
 	using OS::get_user_data_dir;
 
 	/// From the system: the page size and the free page count (sysconf), the installed memory
@@ -127,7 +134,7 @@ private:
 	// otherwise the system error number of the failed conversion.
 	int _convert(nm_iconv_t p_ctx, const char *p_input, size_t p_input_size, Vector<uint8_t> &r_output) const;
 
-	// The monotonic clock, in microseconds, when this object was made.
+	// The monotonic clock, in microseconds, when this object was made or core start-up ran.
 	uint64_t _ticks_start = 0;
 
 	bool _iconv_ok = false;

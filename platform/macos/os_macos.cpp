@@ -3,19 +3,6 @@
 #include <climits>
 #include <unistd.h>
 
-String OS_MacOS::get_executable_path() const {
-	char buffer[PATH_MAX + 1] = {};
-	const ssize_t length = readlink("/proc/self/exe", buffer, PATH_MAX);
-	if (length <= 0) {
-		return OS::get_executable_path();
-	}
-	String path;
-	if (path.append_utf8(buffer, int(length)) != OK) {
-		path = String(buffer);
-	}
-	return path;
-}
-
 String OS_MacOS::get_temp_path() const {
 	if (temp_path.is_empty()) {
 		String path = get_environment("TMPDIR");

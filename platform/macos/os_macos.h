@@ -2,7 +2,7 @@
 
 // OS_MacOS: the platform's OS object, on top of the POSIX layer. This platform layer runs on
 // Linux and maps each system facility to its Linux counterpart: the executable path comes from
-// /proc/self/exe, the temporary folder from $TMPDIR (else /tmp), the data, configuration and
+// /proc/self/exe (read by the POSIX layer), the temporary folder from $TMPDIR (else /tmp), the data, configuration and
 // cache folders behind "user://" from the XDG variables (else ~/.local/share, ~/.config,
 // ~/.cache); there is no application bundle. It owns the MIDI driver, which connects no
 // inputs here.
@@ -14,8 +14,6 @@
 class OS_MacOS : public OS_Unix {
 public:
 	String get_name() const override { return "macOS"; }
-	/// The running executable, read from /proc/self/exe.
-	String get_executable_path() const override;
 	/// $TMPDIR without its trailing "/" when set, else "/tmp"; worked out once.
 	String get_temp_path() const override;
 	/// Empty: an executable here is not inside an application bundle, so start-up goes on

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <langinfo.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -194,4 +195,24 @@ TEST_F(OSUnixTest, ClocksReadTheSystemTime) {
 		later = os.get_ticks_usec();
 	}
 	EXPECT_GT(later, first);
+}
+
+TEST_F(OSUnixTest, CoreStartUpRestartsTheTickClock) {
+	OS_Unix os;
+	os.delay_usec(100000);
+	EXPECT_GE(os.get_ticks_usec(), 100000u);
+	os.initialize_core();
+	// Counted again from core start-up.
+	EXPECT_LT(os.get_ticks_usec(), 100000u);
+	os.finalize_core();
+}
+
+TEST_F(OSUnixTest, ExecutablePathFromTheSystemLink) {
+	OS_Unix os;
+	char exe[4096] = {};
+	ASSERT_GT(readlink("/proc/self/exe", exe, sizeof(exe) - 1), 0);
+	// Whatever start-up recorded from the command line, the system's answer wins.
+	os.set_cmdline("not/the/program", List<String>(), List<String>());
+	EXPECT_EQ(os.get_executable_path(), String::utf8(exe));
+	EXPECT_TRUE(os.get_video_adapter_driver_info().is_empty());
 }
