@@ -21,39 +21,29 @@ void MainLoop::_bind_methods() {
 	ADD_SIGNAL(MethodInfo("on_request_permissions_result", PropertyInfo(Variant::STRING, "permission"), PropertyInfo(Variant::BOOL, "granted")));
 }
 
-bool MainLoop::_call_script_override(const char *p_method, const Variant **p_args, int p_argcount, Variant &r_ret) {
-	ScriptInstance *instance = get_script_instance();
-	if (!instance) {
-		return false;
-	}
-	Callable::CallError ce;
-	r_ret = instance->callp(StringName(p_method), p_args, p_argcount, ce);
-	return ce.error == Callable::CallError::CALL_OK;
-}
-
 void MainLoop::initialize() {
-	Variant ret;
-	_call_script_override("_initialize", nullptr, 0, ret);
+	_nmvirtual__initialize_call();
 }
 
 bool MainLoop::physics_process(double p_time) {
-	const Variant time = p_time;
-	const Variant *args[1] = { &time };
-	Variant ret;
-	return _call_script_override("_physics_process", args, 1, ret) && bool(ret);
+	bool quit = false;
+	_nmvirtual__physics_process_call(p_time, quit);
+	return quit;
 }
 
 bool MainLoop::process(double p_time) {
-	const Variant time = p_time;
-	const Variant *args[1] = { &time };
-	Variant ret;
-	return _call_script_override("_process", args, 1, ret) && bool(ret);
+	bool quit = false;
+	_nmvirtual__process_call(p_time, quit);
+	return quit;
 }
 
 void MainLoop::finalize() {
-	Variant ret;
-	_call_script_override("_finalize", nullptr, 0, ret);
+	_nmvirtual__finalize_call();
 	if (get_script_instance()) {
-		set_script_instance(nullptr);
+		set_script(Variant());
+		// An instance installed without a script is not dropped by clearing the script.
+		if (get_script_instance()) {
+			set_script_instance(nullptr);
+		}
 	}
 }

@@ -1,6 +1,7 @@
 #include "core/os/main_loop.h"
 
 #include "core/object/class_db.h"
+#include "core/extension/nmextension.h"
 #include "core/os/memory.h"
 #include "tests/core/object/bound_method_helpers.h"
 #include "tests/core/object/script_doubles.h"
@@ -95,4 +96,61 @@ TEST(MainLoop, NotificationConstantsAndPermissionSignal) {
 	EXPECT_EQ(signal.arguments[0].type, Variant::STRING);
 	EXPECT_EQ(signal.arguments[1].name, "granted");
 	EXPECT_EQ(signal.arguments[1].type, Variant::BOOL);
+}
+
+namespace {
+
+// A native extension class that implements only "_physics_process" (asking to quit for a step
+// of a quarter second) and records every lookup.
+std::vector<std::pair<std::string, uint32_t>> main_loop_extension_lookups;
+
+void main_loop_ext_physics_process(NMExtensionClassInstancePtr, const NMExtensionConstTypePtr *p_args, NMExtensionTypePtr r_ret) {
+	*static_cast<bool *>(r_ret) = *static_cast<const double *>(p_args[0]) == 0.25;
+}
+
+NMExtensionClassCallVirtual main_loop_ext_lookup(void *, NMExtensionConstStringNamePtr p_name, uint32_t p_hash) {
+	const std::string name = utf8_of(*static_cast<const StringName *>(p_name));
+	main_loop_extension_lookups.emplace_back(name, p_hash);
+	return name == "_physics_process" ? &main_loop_ext_physics_process : nullptr;
+}
+
+} // namespace
+
+TEST(MainLoop, ExtensionOverridesAreLookedUpOnceAndFollowTheScript) {
+	main_loop_extension_lookups.clear();
+	ObjectNMExtension record;
+	record.virtual_lookup_by_hash = &main_loop_ext_lookup;
+	int64_t instance_data = 0;
+	MainLoop *loop = memnew(MainLoop);
+	loop->_set_extension(&record, &instance_data);
+
+	// A script without the method falls through to the extension.
+	Ref<PathScript> script;
+	script.instantiate();
+	TableScriptInstance *instance = memnew(TableScriptInstance(loop, script));
+	loop->set_script_instance(instance);
+	EXPECT_TRUE(loop->physics_process(0.25));
+	EXPECT_FALSE(loop->physics_process(0.5));
+	// Not implemented by the extension: looked up once, then never again.
+	EXPECT_FALSE(loop->process(0.25));
+	EXPECT_FALSE(loop->process(0.25));
+	loop->initialize();
+
+	const MethodInfo described = MainLoop::_nmvirtual__physics_process_get_method_info();
+	EXPECT_EQ(described.return_value.type, Variant::BOOL);
+	ASSERT_EQ(described.arguments.size(), 1u);
+	EXPECT_EQ(described.arguments[0].type, Variant::FLOAT);
+	EXPECT_EQ(described.argument_metadata[0], int(METADATA_REAL_IS_DOUBLE));
+	EXPECT_TRUE(described.flags & METHOD_FLAG_VIRTUAL);
+	const std::vector<std::pair<std::string, uint32_t>> expected = {
+		{ "_physics_process", described.get_compatibility_hash() },
+		{ "_process", MainLoop::_nmvirtual__process_get_method_info().get_compatibility_hash() },
+		{ "_initialize", MainLoop::_nmvirtual__initialize_get_method_info().get_compatibility_hash() },
+	};
+	EXPECT_EQ(main_loop_extension_lookups, expected);
+
+	loop->finalize();
+	EXPECT_EQ(loop->get_script_instance(), nullptr);
+	loop->_set_extension(nullptr, nullptr);
+	memdelete(loop);
 }
