@@ -57,14 +57,22 @@ struct ProjectSettingsPackHooks {
 	void (*use_pack_directory_access)() = registry_use_pack_directory_access;
 };
 
-/// What the store needs of the layers above it, each optional.
+/// What the store needs of other services, each optional (null: not asked). The defaults
+/// reach the script server's global classes and the process's resource identifiers
+/// (project_settings_setup.cpp); tests put stand-ins here.
 struct ProjectSettingsServiceHooks {
+	static void script_server_add_global_class(const StringName &p_class, const StringName &p_base, const StringName &p_language, const String &p_path, bool p_is_abstract, bool p_is_tool);
+	static Error resource_uid_reload_cache();
+	static String resource_uid_to_path(const String &p_uid);
+
 	/// Registers one global script class (class, base, language, path, abstract, tool).
-	void (*add_global_class)(const StringName &p_class, const StringName &p_base, const StringName &p_language, const String &p_path, bool p_is_abstract, bool p_is_tool) = nullptr;
-	/// Reads the resource identifier cache again, keeping the known entries.
-	Error (*reload_uid_cache)() = nullptr;
-	/// The "res://" path of a "uid://" text; empty when it is not registered.
-	String (*uid_to_path)(const String &p_uid) = nullptr;
+	void (*add_global_class)(const StringName &p_class, const StringName &p_base, const StringName &p_language, const String &p_path, bool p_is_abstract, bool p_is_tool) = script_server_add_global_class;
+	/// Reads the resource identifier cache again, keeping the known entries; ERR_UNAVAILABLE
+	/// while there are no resource identifiers.
+	Error (*reload_uid_cache)() = resource_uid_reload_cache;
+	/// The "res://" path of a "uid://" text; empty when it is not registered (or while there
+	/// are no resource identifiers).
+	String (*uid_to_path)(const String &p_uid) = resource_uid_to_path;
 	/// The input map's built-in actions, in its order: each name with its default events.
 	/// Null while no input map exists.
 	void (*get_builtin_actions)(List<Pair<String, Array>, DefaultAllocator> &r_actions) = nullptr;

@@ -6,6 +6,8 @@
 #include "core/io/compression.h"
 #include "core/io/dir_access.h"
 #include "core/io/file_access_pack.h"
+#include "core/io/resource_uid.h"
+#include "core/object/script_server.h"
 #include "core/os/os.h"
 
 // ---- The pack registry behind the store ----
@@ -28,6 +30,21 @@ void ProjectSettingsPackHooks::registry_add_project_folder_source() {
 
 void ProjectSettingsPackHooks::registry_use_pack_directory_access() {
 	DirAccess::make_default<DirAccessPack>(DirAccess::ACCESS_RESOURCES);
+}
+
+// ---- Script classes and resource identifiers ----
+
+void ProjectSettingsServiceHooks::script_server_add_global_class(const StringName &p_class, const StringName &p_base, const StringName &p_language, const String &p_path, bool p_is_abstract, bool p_is_tool) {
+	ScriptServer::add_global_class(p_class, p_base, p_language, p_path, p_is_abstract, p_is_tool);
+}
+
+Error ProjectSettingsServiceHooks::resource_uid_reload_cache() {
+	ResourceUID *uids = ResourceUID::get_singleton();
+	return uids ? uids->load_from_cache(false) : ERR_UNAVAILABLE;
+}
+
+String ProjectSettingsServiceHooks::resource_uid_to_path(const String &p_uid) {
+	return ResourceUID::get_singleton() ? ResourceUID::uid_to_path(p_uid) : String();
 }
 
 // ---- Mounting ----

@@ -139,6 +139,9 @@ void OS_Unix::initialize_core() {
 	if (!process_map) {
 		process_map = memnew((HashMap<ProcessID, ProcessInfo>));
 	}
+	// The clock last: a system without a monotonic clock keeps counting from construction.
+	struct timespec resolution = {};
+	FAIL_IF_MSG(clock_getres(CLOCK_MONOTONIC, &resolution) != 0, "OS CLOCK IS NOT WORKING!");
 	_ticks_start = monotonic_usec();
 }
 

@@ -6,6 +6,7 @@
 #include "core/io/dir_access.h"
 #include "core/io/file_access.h"
 #include "core/io/file_access_pack.h"
+#include "core/object/script_server.h"
 #include "tests/core/config/project_settings_test_helpers.h"
 #include "tests/core/io/io_test_helpers.h"
 #include "tests/core/io/pack_test_helpers.h"
@@ -181,7 +182,9 @@ TEST_F(ProjectPackMountTest, PackMountedOverAProjectFolder) {
 	write_file(dir / "project.nemra", "[application]\nconfig/name=\"Folder\"\n");
 	write_file(dir / "shared.txt", "from the folder");
 	write_file(dir / "folder_only.txt", "folder");
-	write_file(dir / "extra.pck", make_test_pack(TestPackLayout(), { { "res://shared.txt", "from the pack" }, { "res://pack_only.txt", "pack" } }));
+	// The pack declares a global script class in its class cache.
+	const std::string class_cache = "list=[{\"class\": &\"PackedEnemy\", \"language\": &\"Script\", \"path\": \"res://enemy.s\", \"base\": &\"Node\", \"is_abstract\": false, \"is_tool\": false}]\n";
+	write_file(dir / "extra.pck", make_test_pack(TestPackLayout(), { { "res://shared.txt", "from the pack" }, { "res://pack_only.txt", "pack" }, { "res://.nemra/global_script_class_cache.cfg", class_cache } }));
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.replace_files ? "replacing" : "keeping");
 		packs = std::make_unique<PackedData>();
@@ -192,8 +195,12 @@ TEST_F(ProjectPackMountTest, PackMountedOverAProjectFolder) {
 		EXPECT_EQ(read_res("res://shared.txt"), "from the folder");
 
 		EXPECT_FALSE(settings->load_resource_pack(dir.str("absent.pck")));
+		ScriptServer::global_classes_clear();
 		ASSERT_TRUE(settings->load_resource_pack(dir.str("extra.pck"), c.replace_files));
 		EXPECT_TRUE(settings->is_using_datapack());
+		EXPECT_TRUE(ScriptServer::is_global_class("PackedEnemy"));
+		EXPECT_EQ(ScriptServer::get_global_class_path("PackedEnemy"), "res://enemy.s");
+		ScriptServer::global_classes_clear();
 		EXPECT_EQ(read_res("res://pack_only.txt"), "pack");
 		EXPECT_EQ(read_res("res://folder_only.txt"), "folder");
 		EXPECT_EQ(read_res("res://shared.txt"), c.shared);

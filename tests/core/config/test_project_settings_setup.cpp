@@ -49,7 +49,7 @@ protected:
 	}
 	void TearDown() override {
 		ProjectSettings::pack_hooks = ProjectSettings::PackHooks();
-		ProjectSettings::service_hooks.add_global_class = nullptr;
+		ProjectSettings::service_hooks = ProjectSettings::ServiceHooks();
 		fake_pack_log = nullptr;
 	}
 
