@@ -153,6 +153,11 @@ void OS_Unix::finalize_core() {
 	NetSocketUnix::cleanup();
 }
 
+Error OS_Unix::unix_initialize_audio(int p_audio_driver) {
+	(void)p_audio_driver;
+	return OK;
+}
+
 /*************************************************************************/
 /*  Interrupt key while debugging                                        */
 /*************************************************************************/

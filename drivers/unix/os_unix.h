@@ -21,6 +21,8 @@ public:
 	virtual void initialize_core();
 	/// Core shut-down, once; the counterpart of `initialize_core`.
 	void finalize_core() override;
+	/// Audio belongs to the platform class: OK, doing nothing.
+	virtual Error unix_initialize_audio(int p_audio_driver);
 	/// None known: an empty list.
 	Vector<String> get_video_adapter_driver_info() const override { return Vector<String>(); }
 	/// While the engine debugger is active, makes the interrupt key (SIGINT) break script

@@ -207,7 +207,7 @@ TEST_F(OSUnixTest, CoreStartUpRestartsTheTickClock) {
 	os.finalize_core();
 }
 
-TEST_F(OSUnixTest, ExecutablePathFromTheSystemLink) {
+TEST_F(OSUnixTest, ExecutablePathFromTheSystemLinkAndFixedAnswers) {
 	OS_Unix os;
 	char exe[4096] = {};
 	ASSERT_GT(readlink("/proc/self/exe", exe, sizeof(exe) - 1), 0);
@@ -215,4 +215,5 @@ TEST_F(OSUnixTest, ExecutablePathFromTheSystemLink) {
 	os.set_cmdline("not/the/program", List<String>(), List<String>());
 	EXPECT_EQ(os.get_executable_path(), String::utf8(exe));
 	EXPECT_TRUE(os.get_video_adapter_driver_info().is_empty());
+	EXPECT_EQ(os.unix_initialize_audio(0), OK);
 }
