@@ -197,6 +197,12 @@ void OS_Unix::initialize_debugging() {
 	if (!EngineDebugger::is_active()) {
 		return;
 	}
+	// Installed once: a second call would save the handler as its own predecessor, and each
+	// interrupt would then call it again without end.
+	struct sigaction current;
+	if (sigaction(SIGINT, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) && current.sa_handler == os_unix_debugger_sigint) {
+		return;
+	}
 	struct sigaction action;
 	memset(&action, 0, sizeof(action));
 	action.sa_handler = os_unix_debugger_sigint;

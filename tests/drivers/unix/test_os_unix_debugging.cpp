@@ -100,6 +100,9 @@ TEST_F(OSUnixDebuggingTest, InterruptBreaksAtTheNextLineAndChains) {
 	script_debugger.set_lines_left(7);
 	os.initialize_debugging();
 	EXPECT_NE(current_handler(), &sigint_plain_handler);
+	// A second call keeps the first handler's predecessor (it would otherwise chain to
+	// itself without end).
+	os.initialize_debugging();
 
 	raise(SIGINT);
 	EXPECT_EQ(script_debugger.get_depth(), -1);
