@@ -6,6 +6,7 @@
 #include "core/io/dir_access.h"
 #include "core/io/file_access.h"
 #include "core/io/file_access_pack.h"
+#include "core/io/pck_packer.h"
 #include "core/object/script_server.h"
 #include "tests/core/config/project_settings_test_helpers.h"
 #include "tests/core/io/io_test_helpers.h"
@@ -72,31 +73,50 @@ protected:
 } // namespace
 
 TEST_F(ProjectPackMountTest, MainPackServesTheProject) {
-	write_file(dir / "game.pck", project_pack());
-	write_file(dir / "override.cfg", "[test]\nbeside=true\n");
-	// A project folder that must not be read: the main pack ends the search.
-	std::filesystem::create_directories(dir / "folder");
-	write_file(dir / "folder/project.nemra", "[application]\nconfig/name=\"Folder\"\n");
+	// The same project packed by hand and by the engine's pack writer.
+	for (const bool from_writer : { false, true }) {
+		SCOPED_TRACE(from_writer ? "pack writer" : "hand-built");
+		if (from_writer) {
+			std::filesystem::create_directories(dir / "sources");
+			write_file(dir / "sources/project.nemra", PACKED_PROJECT_TEXT);
+			write_file(dir / "sources/data.txt", "packed data");
+			write_file(dir / "sources/one.txt", "level one");
+			Ref<PCKPacker> packer = memnew(PCKPacker);
+			ASSERT_EQ(packer->pck_start(dir.str("game.pck")), OK);
+			ASSERT_EQ(packer->add_file("res://project.nemra", dir.str("sources/project.nemra")), OK);
+			ASSERT_EQ(packer->add_file("res://data.txt", dir.str("sources/data.txt")), OK);
+			ASSERT_EQ(packer->add_file("res://levels/one.txt", dir.str("sources/one.txt")), OK);
+			ASSERT_EQ(packer->flush(), OK);
+		} else {
+			write_file(dir / "game.pck", project_pack());
+		}
+		write_file(dir / "override.cfg", "[test]\nbeside=true\n");
+		// A project folder that must not be read: the main pack ends the search.
+		std::filesystem::create_directories(dir / "folder");
+		write_file(dir / "folder/project.nemra", "[application]\nconfig/name=\"Folder\"\n");
 
-	SettingsScope settings;
-	ASSERT_EQ(settings->setup(dir.str("folder"), dir.str("game.pck")), OK);
-	EXPECT_TRUE(settings->is_project_loaded());
-	EXPECT_TRUE(settings->is_using_datapack());
-	EXPECT_EQ(settings->get_resource_path(), String());
-	EXPECT_EQ(utf8_of(settings->get_setting("application/config/name")), "Packed");
-	EXPECT_EQ(utf8_of(settings->get_setting("test/from")), "pack");
-	// The override file beside the main pack is read after the project.
-	EXPECT_TRUE(bool(settings->get_setting("test/beside")));
+		packs = std::make_unique<PackedData>();
+		register_unix_file_access();
+		SettingsScope settings;
+		ASSERT_EQ(settings->setup(dir.str("folder"), dir.str("game.pck")), OK);
+		EXPECT_TRUE(settings->is_project_loaded());
+		EXPECT_TRUE(settings->is_using_datapack());
+		EXPECT_EQ(settings->get_resource_path(), String());
+		EXPECT_EQ(utf8_of(settings->get_setting("application/config/name")), "Packed");
+		EXPECT_EQ(utf8_of(settings->get_setting("test/from")), "pack");
+		// The override file beside the main pack is read after the project.
+		EXPECT_TRUE(bool(settings->get_setting("test/beside")));
 
-	EXPECT_EQ(read_res("res://data.txt"), "packed data");
-	EXPECT_EQ(read_res("res://levels/one.txt"), "level one");
-	EXPECT_TRUE(FileAccess::exists("res://project.nemra"));
-	// "res://" directories list the pack.
-	Ref<DirAccess> res = DirAccess::create(DirAccess::ACCESS_RESOURCES);
-	ASSERT_TRUE(res.is_valid());
-	EXPECT_EQ(utf8_of(res->get_filesystem_type()), "PCK");
-	EXPECT_EQ(listed("res://"), (std::vector<std::string>{ "data.txt", "project.nemra" }));
-	EXPECT_EQ(listed("res://levels"), std::vector<std::string>{ "one.txt" });
+		EXPECT_EQ(read_res("res://data.txt"), "packed data");
+		EXPECT_EQ(read_res("res://levels/one.txt"), "level one");
+		EXPECT_TRUE(FileAccess::exists("res://project.nemra"));
+		// "res://" directories list the pack.
+		Ref<DirAccess> res = DirAccess::create(DirAccess::ACCESS_RESOURCES);
+		ASSERT_TRUE(res.is_valid());
+		EXPECT_EQ(utf8_of(res->get_filesystem_type()), "PCK");
+		EXPECT_EQ(listed("res://"), (std::vector<std::string>{ "data.txt", "project.nemra" }));
+		EXPECT_EQ(listed("res://levels"), std::vector<std::string>{ "one.txt" });
+	}
 }
 
 TEST_F(ProjectPackMountTest, MainPackThatIsNoPackOrDamaged) {
