@@ -38,15 +38,42 @@ struct WorkerThreadPool::Task {
 
 struct WorkerThreadPool::Group {
 	GroupID group_id = INVALID_TASK_ID;
-	std::atomic<uint32_t> next_element{ 0 };
-	std::atomic<uint32_t> elements_done{ 0 };
 	uint32_t element_count = 0;
+	uint64_t claim_divisor = 1; // See claim_run.
+	// Every piece writes the claim counter and the done counter: the gaps keep each on a cache
+	// line of its own, away from the fields the pieces only read (records are only aligned as the
+	// heap aligns, hence gaps rather than alignment). Wide, so claims past the end never wrap.
+	char line_gap_before_claims[64];
+	std::atomic<uint64_t> next_element{ 0 };
+	char line_gap_between_counters[64];
+	std::atomic<uint32_t> elements_done{ 0 };
+	char line_gap_after_counters[64];
+	uint32_t tasks_used = 0;
 	Semaphore completion_semaphore;
 	std::atomic<bool> completed{ false };
 	std::atomic<uint32_t> tasks_finished{ 0 };
-	uint32_t tasks_used = 0;
 	BaseTemplateUserdata *template_userdata = nullptr;
 	bool has_waiter = false;
+
+	// Claims the next run of elements, [r_begin, r_end); false when none is left. A run is the
+	// elements left divided by claim_divisor (a few per piece), at least one: tiny elements cost
+	// one claim per run instead of one per element, and the runs shrink as the group drains (the
+	// last ones are single elements), so a piece held up by a slow element keeps little work
+	// from the others.
+	bool claim_run(uint32_t &r_begin, uint32_t &r_end) {
+		const uint64_t seen = next_element.load(std::memory_order_relaxed);
+		if (seen >= element_count) {
+			return false;
+		}
+		const uint64_t run = MAX(uint64_t(1), (element_count - seen) / claim_divisor);
+		const uint64_t begin = next_element.fetch_add(run, std::memory_order_relaxed);
+		if (begin >= element_count) {
+			return false;
+		}
+		r_begin = uint32_t(begin);
+		r_end = uint32_t(MIN(begin + run, uint64_t(element_count)));
+		return true;
+	}
 };
 
 struct WorkerThreadPool::ThreadData {
@@ -66,6 +93,8 @@ struct WorkerThreadPool::ThreadData {
 namespace {
 // Never the address of a task record.
 const uintptr_t WORKER_POOL_YIELD_MARKER = 1;
+// A group's first runs are about 1 / (pieces * this) of its elements; see Group::claim_run.
+const uint64_t WORKER_POOL_RUNS_PER_PIECE = 4;
 
 struct WorkerPoolUnlockSlot {
 	MutexLock<BinaryMutex> *lock = nullptr;
@@ -499,19 +528,31 @@ void WorkerThreadPool::_process_task(Task *p_task) {
 	if (p_task->group) {
 		Group *group = p_task->group;
 		bool completed_group = false;
-		for (uint32_t i = group->next_element.fetch_add(1); i < group->element_count; i = group->next_element.fetch_add(1)) {
-			if (p_task->native_group_function) {
-				p_task->native_group_function(p_task->native_userdata, i);
-			} else if (p_task->template_userdata) {
-				p_task->template_userdata->call_element(i);
+		uint32_t begin = 0;
+		uint32_t end = 0;
+		while (group->claim_run(begin, end)) {
+			if (NativeGroupFunction function = p_task->native_group_function) {
+				void *userdata = p_task->native_userdata;
+				for (uint32_t i = begin; i < end; i++) {
+					function(userdata, i);
+				}
+			} else if (BaseTemplateUserdata *holder = p_task->template_userdata) {
+				for (uint32_t i = begin; i < end; i++) {
+					holder->call_element(i);
+				}
 			} else {
-				const Variant index = int64_t(i);
-				const Variant *args[1] = { &index };
-				Variant ret;
-				Callable::CallError ce;
-				p_task->callable.callp(args, 1, ret, ce);
+				for (uint32_t i = begin; i < end; i++) {
+					const Variant index = int64_t(i);
+					const Variant *args[1] = { &index };
+					Variant ret;
+					Callable::CallError ce;
+					p_task->callable.callp(args, 1, ret, ce);
+				}
 			}
-			if (group->elements_done.fetch_add(1) + 1 == group->element_count) {
+			// Counted once the whole run is done: the count never includes an element still
+			// running, and it reaches element_count exactly when the last element has returned.
+			const uint32_t run = end - begin;
+			if (group->elements_done.fetch_add(run, std::memory_order_acq_rel) + run == group->element_count) {
 				completed_group = true;
 			}
 		}
@@ -755,6 +796,7 @@ WorkerThreadPool::GroupID WorkerThreadPool::_add_group_task(const Callable &p_ca
 		return id;
 	}
 	group->tasks_used = uint32_t(p_tasks);
+	group->claim_divisor = uint64_t(p_tasks) * WORKER_POOL_RUNS_PER_PIECE;
 	LocalVector<Task *> pieces;
 	pieces.resize(uint32_t(p_tasks));
 	for (int i = 0; i < p_tasks; i++) {
