@@ -96,7 +96,6 @@ private:
 	RunLevel run_level = LEVEL_NORMAL;
 	uint32_t run_level_count = 0;
 	std::condition_variable control_condition;
-	HashMap<Thread::ID, int32_t> thread_index_by_id;
 	HashMap<TaskID, Task *> tasks_by_id;
 	HashMap<GroupID, Group *> groups_by_id;
 	uint32_t low_priority_limit = 1;
@@ -106,6 +105,8 @@ private:
 	int32_t pump_task_count = 0;
 
 	static inline WorkerThreadPool *singleton = nullptr;
+	// The worker record of the calling thread, on a worker of any pool.
+	static inline thread_local ThreadData *caller_thread_data = nullptr;
 	// Pools made by name; finished and freed with the process-wide pool.
 	static inline HashMap<StringName, WorkerThreadPool *> named_pools;
 
@@ -117,7 +118,7 @@ private:
 	void _notify_threads(const ThreadData *p_caller, uint32_t p_process_count, uint32_t p_promote_count);
 	void _signal(ThreadData &p_thread, const ThreadData *p_caller);
 	bool _try_promote_low_priority_task();
-	void _process_task(Task *p_task);
+	void _process_task(Task *p_task, PoolLock &p_lock);
 	bool _handle_run_level(ThreadData &p_thread, PoolLock &p_lock);
 	void _wait_collaboratively(ThreadData &p_thread, Task *p_task);
 	void _collect_task_if_unwaited(Task *p_task);
