@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -266,6 +267,37 @@ TEST(WorkerThreadPoolThreads, GroupsCallEachElementExactlyOnce) {
 		EXPECT_EQ(wrong, 0);
 		EXPECT_EQ(hits.seen_group.load(), group);
 		EXPECT_EQ(hits.seen_task.load(), WorkerThreadPool::INVALID_TASK_ID);
+	}
+}
+
+namespace {
+// A task that takes as long as its user pointer says, in microseconds.
+void pool_sleeping_task(void *p_data) {
+	std::this_thread::sleep_for(std::chrono::microseconds(reinterpret_cast<uintptr_t>(p_data)));
+}
+} // namespace
+
+// Idle workers watch for work a short while before they sleep, and waiters watch for completion
+// before they sleep: posts and completions that land just before, at and after the end of the
+// watch must each wake their thread, never leave it asleep.
+TEST(WorkerThreadPoolThreads, PostsAndCompletionsAroundTheWatchTimeAreNeverMissed) {
+	Watchdog watchdog(120);
+	const uintptr_t gaps_usec[] = { 0, 10, 40, 50, 60, 100, 300 };
+	for (int workers : { 1, 3 }) {
+		SCOPED_TRACE(testing::Message() << workers << " workers");
+		PoolFixture fixture(workers);
+		WorkerThreadPool &pool = fixture.pool;
+		for (int round = 0; round < 40; round++) {
+			for (uintptr_t gap : gaps_usec) {
+				// The gap is both the pause before posting and the length of the task waited for.
+				std::this_thread::sleep_for(std::chrono::microseconds(gap));
+				const WorkerThreadPool::TaskID id = pool.add_native_task(&pool_sleeping_task, reinterpret_cast<void *>(gap), round % 2 == 0);
+				ASSERT_EQ(pool.wait_for_task_completion(id), OK);
+			}
+			std::this_thread::sleep_for(std::chrono::microseconds(round * 5));
+			const WorkerThreadPool::GroupID group = pool.add_native_group_task([](void *, uint32_t) {}, nullptr, 64, -1, true);
+			pool.wait_for_group_task_completion(group);
+		}
 	}
 }
 
