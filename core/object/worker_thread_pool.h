@@ -3,7 +3,8 @@
 // WorkerThreadPool: the engine's pool of worker threads. Tasks (a Callable, a native function
 // with a user pointer, or a typed holder) are posted with a priority and get an ID; high-priority
 // tasks are ready at once, low-priority ones are admitted while fewer than a limit are in flight.
-// Group tasks apply one body to every index of a range, spread over pieces. A worker that waits
+// Group tasks apply one body to every index of a range, spread over pieces that claim the
+// indices in runs shrinking as the group drains (single indices at the end). A worker that waits
 // for a task runs other ready tasks meanwhile (it may only wait for tasks newer than its own);
 // yield parks a long-running task until notify_yield_over. A thread that holds a lock while it
 // may block in the pool registers the lock in an unlock-allowance zone and the pool releases it
@@ -178,6 +179,8 @@ public:
 		return _add_group_task(Callable(), nullptr, nullptr, new_object<GroupUserData<C, M, U>>(p_instance, p_method, p_userdata), p_elements, p_tasks, p_high_priority, p_description);
 	}
 	bool is_group_task_completed(GroupID p_group) const;
+	// Counted a run at a time, once the run has returned: never ahead of the elements done,
+	// exact once the group has completed.
 	uint32_t get_group_processed_element_count(GroupID p_group) const;
 	void wait_for_group_task_completion(GroupID p_group);
 
