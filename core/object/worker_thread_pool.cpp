@@ -111,6 +111,20 @@ inline void worker_pool_relax() {
 #endif
 }
 
+// Takes the pool lock, first trying a while without blocking. The lock is only ever held for a
+// few steps, and a thread that blocks on it costs the holder a wake-up call when it unlocks: on
+// the busy paths (posting, waiting for a task, a worker between tasks) a short wait in user
+// space is cheaper.
+void worker_pool_lock(std::unique_lock<std::mutex> &p_lock) {
+	for (int i = 0; i < 100; i++) {
+		if (p_lock.try_lock()) {
+			return;
+		}
+		worker_pool_relax();
+	}
+	p_lock.lock();
+}
+
 // Watches p_ready for WORKER_POOL_SPIN_TIME; true as soon as it holds, false when the time is
 // up. p_ready only reads atomics.
 template <typename F>
@@ -350,7 +364,8 @@ WorkerThreadPool::ThreadData *WorkerThreadPool::_caller_worker() const {
 }
 
 WorkerThreadPool::TaskID WorkerThreadPool::_add_task(const Callable &p_callable, NativeFunction p_function, void *p_userdata, BaseTemplateUserdata *p_template, bool p_high_priority, const String &p_description, bool p_pump_task) {
-	PoolLock lock(pool_mutex);
+	PoolLock lock(pool_mutex, std::defer_lock);
+	worker_pool_lock(lock);
 	if (p_pump_task && uint32_t(pump_task_count + 1) >= thread_count && thread_count >= thread_room) {
 		// Another worker would not fit in the room reserved at init, and the running workers
 		// keep the address of their records: the array cannot grow.
@@ -536,7 +551,7 @@ void WorkerThreadPool::_thread_function(void *p_thread_data) {
 		data->watching = true;
 		lock.unlock();
 		worker_pool_spin_until([data] { return data->woken.load(std::memory_order_relaxed); });
-		lock.lock();
+		worker_pool_lock(lock);
 		data->watching = false;
 		if (data->woken || !pool->ready_queue.is_empty()) {
 			continue;
@@ -611,7 +626,7 @@ void WorkerThreadPool::_process_task(Task *p_task, PoolLock &p_lock) {
 		}
 		set_current_thread_safe_for_nodes(saved_safe);
 		MessageQueue::set_thread_singleton_override(saved_override);
-		p_lock.lock();
+		worker_pool_lock(p_lock);
 		_free_group_if_last(group);
 		task_records->free(p_task);
 	} else {
@@ -628,7 +643,7 @@ void WorkerThreadPool::_process_task(Task *p_task, PoolLock &p_lock) {
 		}
 		set_current_thread_safe_for_nodes(saved_safe);
 		MessageQueue::set_thread_singleton_override(saved_override);
-		p_lock.lock();
+		worker_pool_lock(p_lock);
 		p_task->running_thread_index = -1;
 		// Released before `completed` is set, as for groups.
 		if (p_task->user_waiters > 0) {
@@ -681,7 +696,8 @@ bool WorkerThreadPool::is_task_completed(TaskID p_task_id) const {
 }
 
 Error WorkerThreadPool::wait_for_task_completion(TaskID p_task_id) {
-	PoolLock lock(pool_mutex);
+	PoolLock lock(pool_mutex, std::defer_lock);
+	worker_pool_lock(lock);
 	Task **found = tasks_by_id.getptr(p_task_id);
 	if (!found) {
 		lock.unlock();
@@ -710,7 +726,7 @@ Error WorkerThreadPool::wait_for_task_completion(TaskID p_task_id) {
 		// is taken either way (it comes before `completed`).
 		worker_pool_spin_until([task] { return task->completed.load(std::memory_order_relaxed); });
 		task->completion_semaphore.wait();
-		lock.lock();
+		worker_pool_lock(lock);
 		task->user_waiters--;
 	}
 	if (task->completed) {
