@@ -3,7 +3,10 @@
 //   GroupTask:   one group of 1e6 tiny elements (a scaled copy of one float each), posted and
 //                waited for, against tbb::parallel_for over the same range in an arena of as
 //                many threads. The engine calls its element function through a pointer per
-//                element (as every group body is called); TBB's body is inlined.
+//                element (a group body is a per-element function). TBB runs the body twice:
+//                CallPerElement calls the same function through the same kind of pointer (the
+//                like-for-like comparison), InlinedBody inlines and vectorises the loop (what a
+//                hand-written range body gets, out of reach of any per-element interface).
 //   SmallTasks:  1e4 independent tasks (a 64-value sum each), posted, then each waited for,
 //                against tbb::task_group run/wait in an arena of as many threads.
 // CommandQueue:  1e5 commands pushed, then drained on the same thread, against a mutex-guarded
@@ -108,7 +111,28 @@ void BM_GroupTask_Engine(benchmark::State &state) {
 	state.SetItemsProcessed(int64_t(state.iterations()) * GROUP_ELEMENTS);
 }
 
-void BM_GroupTask_TBB(benchmark::State &state) {
+void BM_GroupTask_TBB_CallPerElement(benchmark::State &state) {
+	const int threads = int(state.range(0));
+	tbb::task_arena arena(threads);
+	GroupData data;
+	WorkerThreadPool::NativeGroupFunction function = &group_element;
+	benchmark::DoNotOptimize(function); // Opaque from here on: called, never inlined.
+	uint32_t iteration = 0;
+	for (auto _ : state) {
+		data.rotate(iteration++);
+		arena.execute([&data, function] {
+			tbb::parallel_for(tbb::blocked_range<uint32_t>(0, GROUP_ELEMENTS), [&data, function](const tbb::blocked_range<uint32_t> &p_range) {
+				for (uint32_t i = p_range.begin(); i != p_range.end(); i++) {
+					function(&data, i);
+				}
+			});
+		});
+		benchmark::DoNotOptimize(data.target.data());
+	}
+	state.SetItemsProcessed(int64_t(state.iterations()) * GROUP_ELEMENTS);
+}
+
+void BM_GroupTask_TBB_InlinedBody(benchmark::State &state) {
 	const int threads = int(state.range(0));
 	tbb::task_arena arena(threads);
 	GroupData data;
@@ -229,7 +253,8 @@ void thread_counts(benchmark::internal::Benchmark *p_benchmark) {
 } // namespace
 
 BENCHMARK(BM_GroupTask_Engine)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GroupTask_TBB)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GroupTask_TBB_CallPerElement)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GroupTask_TBB_InlinedBody)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SmallTasks_Engine)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SmallTasks_TBB)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CommandQueue_Engine)->Unit(benchmark::kMillisecond);

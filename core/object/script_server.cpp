@@ -34,7 +34,9 @@ HashMap<StringName, GlobalClassRecord> script_global_classes;
 
 ScriptLanguage *script_languages[ScriptServer::MAX_LANGUAGES] = {};
 int script_language_count = 0;
-bool script_languages_ready = false;
+// Changed under script_languages_mutex; thread_enter looks at it first without the lock, so the
+// worker pool's per-task call costs no lock before the languages are ready.
+std::atomic<bool> script_languages_ready{ false };
 
 ScriptServer::GlobalClassSource script_global_class_source;
 ScriptServer::ScriptLoggerRemover script_logger_remover = nullptr;
@@ -164,7 +166,7 @@ void ScriptServer::finish_languages() {
 }
 
 void ScriptServer::thread_enter() {
-	if (script_thread_entered) {
+	if (script_thread_entered || !script_languages_ready.load(std::memory_order_acquire)) {
 		return;
 	}
 	MutexLock lock(script_languages_mutex);

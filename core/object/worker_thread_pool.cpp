@@ -12,6 +12,7 @@
 #include "core/templates/command_queue_mt.h"
 #include "core/variant/variant.h"
 
+#include <chrono>
 #include <thread>
 
 struct WorkerThreadPool::Task {
@@ -22,7 +23,8 @@ struct WorkerThreadPool::Task {
 	void *native_userdata = nullptr;
 	String description;
 	Semaphore completion_semaphore;
-	bool completed = false;
+	// Written under pool_mutex; waiters may also watch it without the lock while they spin.
+	std::atomic<bool> completed{ false };
 	bool yield_over_pending = false;
 	bool pump_task = false;
 	Group *group = nullptr;
@@ -38,21 +40,50 @@ struct WorkerThreadPool::Task {
 
 struct WorkerThreadPool::Group {
 	GroupID group_id = INVALID_TASK_ID;
-	std::atomic<uint32_t> next_element{ 0 };
-	std::atomic<uint32_t> elements_done{ 0 };
 	uint32_t element_count = 0;
+	uint64_t claim_divisor = 1; // See claim_run.
+	// Every piece writes the claim counter and the done counter: the gaps keep each on a cache
+	// line of its own, away from the fields the pieces only read (records are only aligned as the
+	// heap aligns, hence gaps rather than alignment). Wide, so claims past the end never wrap.
+	char line_gap_before_claims[64];
+	std::atomic<uint64_t> next_element{ 0 };
+	char line_gap_between_counters[64];
+	std::atomic<uint32_t> elements_done{ 0 };
+	char line_gap_after_counters[64];
+	uint32_t tasks_used = 0;
 	Semaphore completion_semaphore;
 	std::atomic<bool> completed{ false };
 	std::atomic<uint32_t> tasks_finished{ 0 };
-	uint32_t tasks_used = 0;
 	BaseTemplateUserdata *template_userdata = nullptr;
 	bool has_waiter = false;
+
+	// Claims the next run of elements, [r_begin, r_end); false when none is left. A run is the
+	// elements left divided by claim_divisor (a few per piece), at least one: tiny elements cost
+	// one claim per run instead of one per element, and the runs shrink as the group drains (the
+	// last ones are single elements), so a piece held up by a slow element keeps little work
+	// from the others.
+	bool claim_run(uint32_t &r_begin, uint32_t &r_end) {
+		const uint64_t seen = next_element.load(std::memory_order_relaxed);
+		if (seen >= element_count) {
+			return false;
+		}
+		const uint64_t run = MAX(uint64_t(1), (element_count - seen) / claim_divisor);
+		const uint64_t begin = next_element.fetch_add(run, std::memory_order_relaxed);
+		if (begin >= element_count) {
+			return false;
+		}
+		r_begin = uint32_t(begin);
+		r_end = uint32_t(MIN(begin + run, uint64_t(element_count)));
+		return true;
+	}
 };
 
 struct WorkerThreadPool::ThreadData {
 	uint32_t index = 0;
 	Thread thread;
-	bool woken = false;
+	// Written under pool_mutex; a worker watching for work also reads it without the lock.
+	std::atomic<bool> woken{ false };
+	bool watching = false; // Idle and watching `woken` before it sleeps.
 	bool yield_over = false;
 	bool languages_pre_exited = false;
 	bool languages_exited = false;
@@ -66,6 +97,51 @@ struct WorkerThreadPool::ThreadData {
 namespace {
 // Never the address of a task record.
 const uintptr_t WORKER_POOL_YIELD_MARKER = 1;
+// A group's first runs are about 1 / (pieces * this) of its elements; see Group::claim_run.
+const uint64_t WORKER_POOL_RUNS_PER_PIECE = 4;
+// How long a thread about to sleep in the pool first watches for its wake-up: work that comes
+// within it costs no sleep and no wake-up call.
+const std::chrono::microseconds WORKER_POOL_SPIN_TIME(50);
+
+inline void worker_pool_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+	__builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+	asm volatile("yield");
+#endif
+}
+
+// Takes the pool lock, first trying a while without blocking. The lock is only ever held for a
+// few steps, and a thread that blocks on it costs the holder a wake-up call when it unlocks: on
+// the busy paths (posting, waiting for a task, a worker between tasks) a short wait in user
+// space is cheaper.
+void worker_pool_lock(std::unique_lock<std::mutex> &p_lock) {
+	for (int i = 0; i < 100; i++) {
+		if (p_lock.try_lock()) {
+			return;
+		}
+		worker_pool_relax();
+	}
+	p_lock.lock();
+}
+
+// Watches p_ready for WORKER_POOL_SPIN_TIME; true as soon as it holds, false when the time is
+// up. p_ready only reads atomics.
+template <typename F>
+bool worker_pool_spin_until(F &&p_ready) {
+	const auto until = std::chrono::steady_clock::now() + WORKER_POOL_SPIN_TIME;
+	while (true) {
+		for (int i = 0; i < 32; i++) {
+			if (p_ready()) {
+				return true;
+			}
+			worker_pool_relax();
+		}
+		if (std::chrono::steady_clock::now() >= until) {
+			return p_ready();
+		}
+	}
+}
 
 struct WorkerPoolUnlockSlot {
 	MutexLock<BinaryMutex> *lock = nullptr;
@@ -183,8 +259,7 @@ void WorkerThreadPool::_start_worker(uint32_t p_index) {
 	Thread::Settings settings;
 	settings.priority = Thread::PRIORITY_NORMAL;
 	settings.stack_size = 1048576;
-	const Thread::ID id = data.thread.start(&WorkerThreadPool::_thread_function, &data, settings);
-	thread_index_by_id.insert(id, int32_t(p_index));
+	data.thread.start(&WorkerThreadPool::_thread_function, &data, settings);
 }
 
 void WorkerThreadPool::init(int p_thread_count, float p_low_priority_ratio) {
@@ -279,18 +354,18 @@ void WorkerThreadPool::finish() {
 	threads = nullptr;
 	thread_count = 0;
 	thread_room = 0;
-	thread_index_by_id.clear();
 }
 
 // ---- Posting and waking ----
 
 WorkerThreadPool::ThreadData *WorkerThreadPool::_caller_worker() const {
-	const int32_t *index = thread_index_by_id.getptr(Thread::get_caller_id());
-	return index ? &threads[*index] : nullptr;
+	ThreadData *data = caller_thread_data;
+	return data && data->pool == this ? data : nullptr;
 }
 
 WorkerThreadPool::TaskID WorkerThreadPool::_add_task(const Callable &p_callable, NativeFunction p_function, void *p_userdata, BaseTemplateUserdata *p_template, bool p_high_priority, const String &p_description, bool p_pump_task) {
-	PoolLock lock(pool_mutex);
+	PoolLock lock(pool_mutex, std::defer_lock);
+	worker_pool_lock(lock);
 	if (p_pump_task && uint32_t(pump_task_count + 1) >= thread_count && thread_count >= thread_room) {
 		// Another worker would not fit in the room reserved at init, and the running workers
 		// keep the address of their records: the array cannot grow.
@@ -335,11 +410,9 @@ WorkerThreadPool::TaskID WorkerThreadPool::add_task_bind(const Callable &p_calla
 
 void WorkerThreadPool::_post_tasks(Task **p_tasks, uint32_t p_count, bool p_high_priority, PoolLock &p_lock, bool p_pump) {
 	if (thread_count == 0 && !p_pump) {
-		p_lock.unlock();
 		for (uint32_t i = 0; i < p_count; i++) {
-			_process_task(p_tasks[i]);
+			_process_task(p_tasks[i], p_lock);
 		}
-		p_lock.lock();
 		return;
 	}
 	control_condition.wait(p_lock, [this] { return run_level != LEVEL_EXIT_LANGUAGES; });
@@ -378,6 +451,14 @@ void WorkerThreadPool::_signal(ThreadData &p_thread, const ThreadData *p_caller)
 void WorkerThreadPool::_notify_threads(const ThreadData *p_caller, uint32_t p_process_count, uint32_t p_promote_count) {
 	if (thread_count == 0) {
 		return;
+	}
+	// Idle workers still watching for work come first: they need no wake-up call.
+	for (uint32_t i = 0; i < thread_count && p_process_count > 0; i++) {
+		ThreadData &th = threads[i];
+		if (th.watching && !th.woken && !th.current_task) {
+			_signal(th, p_caller);
+			p_process_count--;
+		}
 	}
 	for (uint32_t visited = 0; visited < thread_count; visited++) {
 		if (p_process_count == 0 && p_promote_count == 0) {
@@ -450,39 +531,38 @@ bool WorkerThreadPool::_handle_run_level(ThreadData &p_thread, PoolLock &p_lock)
 void WorkerThreadPool::_thread_function(void *p_thread_data) {
 	ThreadData *data = static_cast<ThreadData *>(p_thread_data);
 	WorkerThreadPool *pool = data->pool;
+	caller_thread_data = data;
 	Thread::set_name(vformat("WorkerThread %d", int(data->index)));
+	PoolLock lock(pool->pool_mutex);
 	while (true) {
-		Task *task = nullptr;
-		{
-			PoolLock lock(pool->pool_mutex);
-			while (true) {
-				if (pool->_handle_run_level(*data, lock)) {
-					return;
-				}
-				data->woken = false;
-				if (!pool->ready_queue.is_empty()) {
-					break;
-				}
-				data->wake_condition.wait(lock);
-			}
-			task = pool->ready_queue.pop_front();
+		if (pool->_handle_run_level(*data, lock)) {
+			return;
 		}
-		pool->_process_task(task);
+		data->woken = false;
+		if (!pool->ready_queue.is_empty()) {
+			// Ends with pool_mutex held again: the next look at the queue costs no other lock.
+			pool->_process_task(pool->ready_queue.pop_front(), lock);
+			continue;
+		}
+		// Watch `woken` a short while before sleeping: a worker signalled meanwhile (idle
+		// watchers are signalled first) takes its task without a wake-up call. Only `woken` is
+		// watched, so one posted task brings one worker to the lock, not all of them. A signal
+		// that comes after the watch is seen under the lock below, so none is lost.
+		data->watching = true;
+		lock.unlock();
+		worker_pool_spin_until([data] { return data->woken.load(std::memory_order_relaxed); });
+		worker_pool_lock(lock);
+		data->watching = false;
+		if (data->woken || !pool->ready_queue.is_empty()) {
+			continue;
+		}
+		data->wake_condition.wait(lock);
 	}
 }
 
-void WorkerThreadPool::_process_task(Task *p_task) {
-	PoolLock lock(pool_mutex);
+void WorkerThreadPool::_process_task(Task *p_task, PoolLock &p_lock) {
+	// Called and left with pool_mutex held; the body runs without it.
 	ThreadData *worker = _caller_worker();
-	lock.unlock();
-
-	const bool saved_safe = is_current_thread_safe_for_nodes();
-	CallQueue *saved_override = MessageQueue::thread_singleton;
-	set_current_thread_safe_for_nodes(false);
-	MessageQueue::set_thread_singleton_override(nullptr);
-	ScriptServer::thread_enter();
-
-	lock.lock();
 	Task *outer_task = nullptr;
 	if (worker) {
 		p_task->running_thread_index = int32_t(worker->index);
@@ -493,25 +573,43 @@ void WorkerThreadPool::_process_task(Task *p_task) {
 			worker->yield_over = true;
 		}
 	}
-	lock.unlock();
 	const bool low_priority = p_task->low_priority;
+	p_lock.unlock();
+
+	const bool saved_safe = is_current_thread_safe_for_nodes();
+	CallQueue *saved_override = MessageQueue::thread_singleton;
+	set_current_thread_safe_for_nodes(false);
+	MessageQueue::set_thread_singleton_override(nullptr);
+	ScriptServer::thread_enter();
 
 	if (p_task->group) {
 		Group *group = p_task->group;
 		bool completed_group = false;
-		for (uint32_t i = group->next_element.fetch_add(1); i < group->element_count; i = group->next_element.fetch_add(1)) {
-			if (p_task->native_group_function) {
-				p_task->native_group_function(p_task->native_userdata, i);
-			} else if (p_task->template_userdata) {
-				p_task->template_userdata->call_element(i);
+		uint32_t begin = 0;
+		uint32_t end = 0;
+		while (group->claim_run(begin, end)) {
+			if (NativeGroupFunction function = p_task->native_group_function) {
+				void *userdata = p_task->native_userdata;
+				for (uint32_t i = begin; i < end; i++) {
+					function(userdata, i);
+				}
+			} else if (BaseTemplateUserdata *holder = p_task->template_userdata) {
+				for (uint32_t i = begin; i < end; i++) {
+					holder->call_element(i);
+				}
 			} else {
-				const Variant index = int64_t(i);
-				const Variant *args[1] = { &index };
-				Variant ret;
-				Callable::CallError ce;
-				p_task->callable.callp(args, 1, ret, ce);
+				for (uint32_t i = begin; i < end; i++) {
+					const Variant index = int64_t(i);
+					const Variant *args[1] = { &index };
+					Variant ret;
+					Callable::CallError ce;
+					p_task->callable.callp(args, 1, ret, ce);
+				}
 			}
-			if (group->elements_done.fetch_add(1) + 1 == group->element_count) {
+			// Counted once the whole run is done: the count never includes an element still
+			// running, and it reaches element_count exactly when the last element has returned.
+			const uint32_t run = end - begin;
+			if (group->elements_done.fetch_add(run, std::memory_order_acq_rel) + run == group->element_count) {
 				completed_group = true;
 			}
 		}
@@ -520,10 +618,15 @@ void WorkerThreadPool::_process_task(Task *p_task) {
 				memdelete(group->template_userdata);
 				group->template_userdata = nullptr;
 			}
-			group->completed.store(true);
+			// Released before `completed` is set, so a waiter that sees `completed` while it
+			// spins finds the release there. The record lives on: this piece has not counted
+			// itself finished yet.
 			group->completion_semaphore.post();
+			group->completed.store(true);
 		}
-		lock.lock();
+		set_current_thread_safe_for_nodes(saved_safe);
+		MessageQueue::set_thread_singleton_override(saved_override);
+		worker_pool_lock(p_lock);
 		_free_group_if_last(group);
 		task_records->free(p_task);
 	} else {
@@ -538,12 +641,15 @@ void WorkerThreadPool::_process_task(Task *p_task) {
 			Callable::CallError ce;
 			p_task->callable.callp(nullptr, 0, ret, ce);
 		}
-		lock.lock();
-		p_task->completed = true;
+		set_current_thread_safe_for_nodes(saved_safe);
+		MessageQueue::set_thread_singleton_override(saved_override);
+		worker_pool_lock(p_lock);
 		p_task->running_thread_index = -1;
+		// Released before `completed` is set, as for groups.
 		if (p_task->user_waiters > 0) {
 			p_task->completion_semaphore.post(p_task->user_waiters);
 		}
+		p_task->completed = true;
 		for (uint32_t i = 0; i < thread_count; i++) {
 			if (threads[i].awaited_task == p_task) {
 				_signal(threads[i], nullptr);
@@ -561,9 +667,6 @@ void WorkerThreadPool::_process_task(Task *p_task) {
 			_notify_threads(worker, 1, 0);
 		}
 	}
-	lock.unlock();
-	set_current_thread_safe_for_nodes(saved_safe);
-	MessageQueue::set_thread_singleton_override(saved_override);
 }
 
 void WorkerThreadPool::_free_group_if_last(Group *p_group) {
@@ -593,7 +696,8 @@ bool WorkerThreadPool::is_task_completed(TaskID p_task_id) const {
 }
 
 Error WorkerThreadPool::wait_for_task_completion(TaskID p_task_id) {
-	PoolLock lock(pool_mutex);
+	PoolLock lock(pool_mutex, std::defer_lock);
+	worker_pool_lock(lock);
 	Task **found = tasks_by_id.getptr(p_task_id);
 	if (!found) {
 		lock.unlock();
@@ -618,8 +722,11 @@ Error WorkerThreadPool::wait_for_task_completion(TaskID p_task_id) {
 	} else {
 		task->user_waiters++;
 		lock.unlock();
+		// A short task is watched for rather than slept on; the release made for this waiter
+		// is taken either way (it comes before `completed`).
+		worker_pool_spin_until([task] { return task->completed.load(std::memory_order_relaxed); });
 		task->completion_semaphore.wait();
-		lock.lock();
+		worker_pool_lock(lock);
 		task->user_waiters--;
 	}
 	if (task->completed) {
@@ -632,7 +739,9 @@ void WorkerThreadPool::_wait_collaboratively(ThreadData &p_thread, Task *p_task)
 	const bool is_yield = reinterpret_cast<uintptr_t>(p_task) == WORKER_POOL_YIELD_MARKER;
 	PoolLock lock(pool_mutex, std::defer_lock);
 	while (true) {
-		lock.lock();
+		if (!lock.owns_lock()) {
+			lock.lock();
+		}
 		const bool was_woken = p_thread.woken;
 		p_thread.woken = false;
 		if (_handle_run_level(p_thread, lock)) {
@@ -670,8 +779,7 @@ void WorkerThreadPool::_wait_collaboratively(ThreadData &p_thread, Task *p_task)
 				_notify_threads(&p_thread, 1, 0);
 			} else {
 				ready_queue.remove(next);
-				lock.unlock();
-				_process_task(next);
+				_process_task(next, lock); // Back with pool_mutex held.
 				continue;
 			}
 		}
@@ -755,6 +863,7 @@ WorkerThreadPool::GroupID WorkerThreadPool::_add_group_task(const Callable &p_ca
 		return id;
 	}
 	group->tasks_used = uint32_t(p_tasks);
+	group->claim_divisor = uint64_t(p_tasks) * WORKER_POOL_RUNS_PER_PIECE;
 	LocalVector<Task *> pieces;
 	pieces.resize(uint32_t(p_tasks));
 	for (int i = 0; i < p_tasks; i++) {
@@ -818,6 +927,8 @@ void WorkerThreadPool::wait_for_group_task_completion(GroupID p_group) {
 	if (release_locks) {
 		_release_allowed_locks();
 	}
+	// As for tasks: watched for a short while, then slept on.
+	worker_pool_spin_until([group] { return group->completed.load(std::memory_order_relaxed); });
 	group->completion_semaphore.wait();
 	if (release_locks) {
 		_relock_allowed_locks();
@@ -829,20 +940,19 @@ void WorkerThreadPool::wait_for_group_task_completion(GroupID p_group) {
 
 // ---- Queries ----
 
+// The caller's own worker record: its index never changes and only this thread changes its
+// current task, so these three need no lock.
 int WorkerThreadPool::get_thread_index() const {
-	PoolLock lock(pool_mutex);
 	const ThreadData *worker = _caller_worker();
 	return worker ? int(worker->index) : -1;
 }
 
 WorkerThreadPool::TaskID WorkerThreadPool::get_caller_task_id() const {
-	PoolLock lock(pool_mutex);
 	const ThreadData *worker = _caller_worker();
 	return worker && worker->current_task ? worker->current_task->task_id : INVALID_TASK_ID;
 }
 
 WorkerThreadPool::GroupID WorkerThreadPool::get_caller_group_id() const {
-	PoolLock lock(pool_mutex);
 	const ThreadData *worker = _caller_worker();
 	return worker && worker->current_task && worker->current_task->group ? worker->current_task->group->group_id : INVALID_TASK_ID;
 }

@@ -3,7 +3,8 @@
 // WorkerThreadPool: the engine's pool of worker threads. Tasks (a Callable, a native function
 // with a user pointer, or a typed holder) are posted with a priority and get an ID; high-priority
 // tasks are ready at once, low-priority ones are admitted while fewer than a limit are in flight.
-// Group tasks apply one body to every index of a range, spread over pieces. A worker that waits
+// Group tasks apply one body to every index of a range, spread over pieces that claim the
+// indices in runs shrinking as the group drains (single indices at the end). A worker that waits
 // for a task runs other ready tasks meanwhile (it may only wait for tasks newer than its own);
 // yield parks a long-running task until notify_yield_over. A thread that holds a lock while it
 // may block in the pool registers the lock in an unlock-allowance zone and the pool releases it
@@ -96,7 +97,6 @@ private:
 	RunLevel run_level = LEVEL_NORMAL;
 	uint32_t run_level_count = 0;
 	std::condition_variable control_condition;
-	HashMap<Thread::ID, int32_t> thread_index_by_id;
 	HashMap<TaskID, Task *> tasks_by_id;
 	HashMap<GroupID, Group *> groups_by_id;
 	uint32_t low_priority_limit = 1;
@@ -106,6 +106,8 @@ private:
 	int32_t pump_task_count = 0;
 
 	static inline WorkerThreadPool *singleton = nullptr;
+	// The worker record of the calling thread, on a worker of any pool.
+	static inline thread_local ThreadData *caller_thread_data = nullptr;
 	// Pools made by name; finished and freed with the process-wide pool.
 	static inline HashMap<StringName, WorkerThreadPool *> named_pools;
 
@@ -117,7 +119,7 @@ private:
 	void _notify_threads(const ThreadData *p_caller, uint32_t p_process_count, uint32_t p_promote_count);
 	void _signal(ThreadData &p_thread, const ThreadData *p_caller);
 	bool _try_promote_low_priority_task();
-	void _process_task(Task *p_task);
+	void _process_task(Task *p_task, PoolLock &p_lock);
 	bool _handle_run_level(ThreadData &p_thread, PoolLock &p_lock);
 	void _wait_collaboratively(ThreadData &p_thread, Task *p_task);
 	void _collect_task_if_unwaited(Task *p_task);
@@ -177,6 +179,8 @@ public:
 		return _add_group_task(Callable(), nullptr, nullptr, new_object<GroupUserData<C, M, U>>(p_instance, p_method, p_userdata), p_elements, p_tasks, p_high_priority, p_description);
 	}
 	bool is_group_task_completed(GroupID p_group) const;
+	// Counted a run at a time, once the run has returned: never ahead of the elements done,
+	// exact once the group has completed.
 	uint32_t get_group_processed_element_count(GroupID p_group) const;
 	void wait_for_group_task_completion(GroupID p_group);
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -249,7 +250,9 @@ TEST(WorkerThreadPoolThreads, GroupsCallEachElementExactlyOnce) {
 		int pieces;
 		bool high;
 	};
-	const Case cases[] = { { 10, 4, true }, { 3, 8, true }, { 10000, -1, false }, { 100000, 7, true }, { 1, 1, false } };
+	// Groups of a few elements per piece are claimed one element at a time, bigger ones in runs
+	// that shrink as they drain: sizes on both sides, and a prime one that splits unevenly.
+	const Case cases[] = { { 10, 4, true }, { 3, 8, true }, { 10000, -1, false }, { 100000, 7, true }, { 1, 1, false }, { 33, 8, true }, { 1000003, 3, false } };
 	for (const Case &c : cases) {
 		SCOPED_TRACE(testing::Message() << c.elements << " elements, " << c.pieces << " pieces");
 		GroupHits hits(c.elements);
@@ -265,6 +268,73 @@ TEST(WorkerThreadPoolThreads, GroupsCallEachElementExactlyOnce) {
 		EXPECT_EQ(hits.seen_group.load(), group);
 		EXPECT_EQ(hits.seen_task.load(), WorkerThreadPool::INVALID_TASK_ID);
 	}
+}
+
+namespace {
+// A task that takes as long as its user pointer says, in microseconds.
+void pool_sleeping_task(void *p_data) {
+	std::this_thread::sleep_for(std::chrono::microseconds(reinterpret_cast<uintptr_t>(p_data)));
+}
+} // namespace
+
+// Idle workers watch for work a short while before they sleep, and waiters watch for completion
+// before they sleep: posts and completions that land just before, at and after the end of the
+// watch must each wake their thread, never leave it asleep.
+TEST(WorkerThreadPoolThreads, PostsAndCompletionsAroundTheWatchTimeAreNeverMissed) {
+	Watchdog watchdog(120);
+	const uintptr_t gaps_usec[] = { 0, 10, 40, 50, 60, 100, 300 };
+	for (int workers : { 1, 3 }) {
+		SCOPED_TRACE(testing::Message() << workers << " workers");
+		PoolFixture fixture(workers);
+		WorkerThreadPool &pool = fixture.pool;
+		for (int round = 0; round < 40; round++) {
+			for (uintptr_t gap : gaps_usec) {
+				// The gap is both the pause before posting and the length of the task waited for.
+				std::this_thread::sleep_for(std::chrono::microseconds(gap));
+				const WorkerThreadPool::TaskID id = pool.add_native_task(&pool_sleeping_task, reinterpret_cast<void *>(gap), round % 2 == 0);
+				ASSERT_EQ(pool.wait_for_task_completion(id), OK);
+			}
+			std::this_thread::sleep_for(std::chrono::microseconds(round * 5));
+			const WorkerThreadPool::GroupID group = pool.add_native_group_task([](void *, uint32_t) {}, nullptr, 64, -1, true);
+			pool.wait_for_group_task_completion(group);
+		}
+	}
+}
+
+namespace {
+struct GroupProgress {
+	std::atomic<uint32_t> finished{ 0 };
+};
+void pool_group_progress_element(void *p_data, uint32_t p_index) {
+	(void)p_index;
+	static_cast<GroupProgress *>(p_data)->finished.fetch_add(1);
+}
+} // namespace
+
+// Elements are counted after they return, a run at a time: read while the group runs, the
+// processed count never gets ahead of the elements that have finished, never goes back, and is
+// exact once the group has completed.
+TEST(WorkerThreadPoolThreads, ProcessedCountNeverRunsAheadOfFinishedElements) {
+	Watchdog watchdog(120);
+	PoolFixture fixture(4);
+	WorkerThreadPool &pool = fixture.pool;
+	const uint32_t elements = 300000;
+	GroupProgress progress;
+	const WorkerThreadPool::GroupID group = pool.add_native_group_task(&pool_group_progress_element, &progress, int(elements), -1, true);
+	uint32_t last = 0;
+	int ahead = 0;
+	int backwards = 0;
+	while (!pool.is_group_task_completed(group)) {
+		const uint32_t counted = pool.get_group_processed_element_count(group);
+		ahead += counted > progress.finished.load();
+		backwards += counted < last;
+		last = counted;
+	}
+	EXPECT_EQ(ahead, 0);
+	EXPECT_EQ(backwards, 0);
+	EXPECT_EQ(pool.get_group_processed_element_count(group), elements);
+	pool.wait_for_group_task_completion(group);
+	EXPECT_EQ(progress.finished.load(), elements);
 }
 
 TEST(WorkerThreadPoolThreads, GroupsFromSeveralThreadsAtOnce) {
