@@ -1,5 +1,7 @@
 #include "core/string/translation_server.h"
 
+#include "core/variant/variant.h"
+
 #include "tests/test_printers.h"
 #include "tests/test_utils.h"
 

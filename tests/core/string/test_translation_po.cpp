@@ -94,11 +94,11 @@ TEST(TranslationPO, PluralRulesOfSeveralLanguages) {
 		{ "xx", "nplurals=3; plural=n==1 ? 0 : n==2 ? 1 : 2;", { { 1, 0 }, { 2, 1 }, { 0, 2 }, { 7, 2 } } },
 		{ "yy", "nplurals=3; plural=n!=1 ? (n==2 ? 1 : 2) : 0;", { { 1, 0 }, { 2, 1 }, { 3, 2 } } },
 		{ "ru", "nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);",
-				{ { 1, 0 }, { 21, 0 }, { 11, 2 }, { 2, 1 }, { 24, 1 }, { 12, 2 }, { 5, 2 }, { 0, 2 } } },
+			{ { 1, 0 }, { 21, 0 }, { 11, 2 }, { 2, 1 }, { 24, 1 }, { 12, 2 }, { 5, 2 }, { 0, 2 } } },
 		{ "pl", "nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);",
-				{ { 1, 0 }, { 2, 1 }, { 22, 1 }, { 12, 2 }, { 5, 2 } } },
+			{ { 1, 0 }, { 2, 1 }, { 22, 1 }, { 12, 2 }, { 5, 2 } } },
 		{ "ar", "nplurals=6; plural=(n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && n%100<=10 ? 3 : n%100>=11 ? 4 : 5);",
-				{ { 0, 0 }, { 1, 1 }, { 2, 2 }, { 5, 3 }, { 11, 4 }, { 100, 5 }, { 102, 5 } } },
+			{ { 0, 0 }, { 1, 1 }, { 2, 2 }, { 5, 3 }, { 11, 4 }, { 100, 5 }, { 102, 5 } } },
 	};
 	for (const Case &c : cases) {
 		Ref<TranslationPO> po = make_po_catalogue(c.language, c.header);
@@ -243,6 +243,10 @@ TEST(OptimizedTranslation, ReadsCompressedTextsAndSurvivesBadTables) {
 	t->set("strings", strings);
 	EXPECT_EQ(t->get_message(source), StringName("abc"));
 	EXPECT_EQ(t->get_translated_message_list(), Vector<String>({ "abc" }));
+	// New arrays forget the texts decoded from the old ones.
+	t->set("strings", PackedByteArray({ 255, 2, 'x', 'y', 'z' }));
+	EXPECT_EQ(t->get_message(source), StringName("xyz"));
+	t->set("strings", strings);
 
 	// Offsets, counts and slots that point outside their arrays find nothing.
 	const PackedInt32Array bad_buckets[] = {
@@ -261,4 +265,61 @@ TEST(OptimizedTranslation, ReadsCompressedTextsAndSurvivesBadTables) {
 	EXPECT_EQ(t->get_message(source), StringName());
 	t->set("hash_table", PackedInt32Array({ -1 }));
 	EXPECT_EQ(t->get_message(source), StringName());
+}
+
+TEST(OptimizedTranslation, SourcesHashAsTheirUtf8Bytes) {
+	TranslationServer server;
+	Ref<TranslationPO> po = make_po_catalogue("fr", "nplurals=2; plural=(n > 1);");
+	// One to four bytes per character, a lone surrogate (three bytes) and a character that has
+	// no UTF-8 form of four bytes (encoded the long way, with a report).
+	const String sources[] = {
+		"plain",
+		String::utf8("Grüße"),
+		String::utf8("€ 5"),
+		String::utf8("smile 😀"),
+		String::chr(0xD800) + "x",
+		String("wide ") + String::chr(0x200000),
+	};
+	for (int i = 0; i < int(std::size(sources)); i++) {
+		po->add_message(sources[i], vformat("text %d", i));
+	}
+	Ref<OptimizedTranslation> compact;
+	compact.instantiate();
+	compact->generate(po);
+	for (const String &source : sources) {
+		EXPECT_EQ(compact->get_message(source), po->get_message(source)) << utf8_of(source);
+	}
+
+	// Once looked up, a text is answered again without decoding or interning anything.
+	const StringName keys[] = { sources[0], sources[1], sources[3] };
+	AllocationCounter allocations;
+	for (const StringName &key : keys) {
+		EXPECT_EQ(compact->get_message(key), po->get_message(key));
+	}
+	EXPECT_EQ(allocations.count(), 0u);
+}
+
+TEST(OptimizedTranslation, SlotsSharingABucketAnswerAlike) {
+	// Two slots lead to one bucket holding both texts; the sources fall in different slots.
+	const char *first = "Hi";
+	const uint32_t first_slot = OptimizedTranslation::hash(0, first, 2) % 2;
+	String second;
+	for (char c = 'a'; c <= 'z' && second.is_empty(); c++) {
+		const char text[2] = { c, 0 };
+		if (OptimizedTranslation::hash(0, text, 1) % 2 != first_slot) {
+			second = text;
+		}
+	}
+	ASSERT_FALSE(second.is_empty());
+	const CharString second_bytes = second.utf8();
+	Ref<OptimizedTranslation> t;
+	t.instantiate();
+	t->set("hash_table", PackedInt32Array({ 0, 0 }));
+	t->set("bucket_table", PackedInt32Array({ 2, 9, int32_t(OptimizedTranslation::hash(9, first, 2)), 0, 1, 1, int32_t(OptimizedTranslation::hash(9, second_bytes.get_data(), 1)), 1, 1, 1 }));
+	t->set("strings", PackedByteArray({ 'A', 'B' }));
+	for (int round = 0; round < 2; round++) {
+		EXPECT_EQ(t->get_message(first), StringName("A"));
+		EXPECT_EQ(t->get_message(second), StringName("B"));
+	}
+	EXPECT_EQ(t->get_translated_message_list(), Vector<String>({ "A", "B", "A", "B" }));
 }
