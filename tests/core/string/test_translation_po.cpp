@@ -1,8 +1,10 @@
 #include "core/string/translation_po.h"
 
 #include "core/string/optimized_translation.h"
+#include "core/string/translation_domain.h"
 #include "core/string/translation_server.h"
 
+#include "tests/core/object/script_instance_stub.h"
 #include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
@@ -73,6 +75,57 @@ TEST(Translation, PlainCatalogueKeepsOneTranslationPerSource) {
 	t->erase_message("Hello", "ctx");
 	EXPECT_EQ(ec.count(), 1u);
 	EXPECT_EQ(t->get_message("Hello"), StringName());
+}
+
+TEST(Translation, ScriptOverridesAnswerLookups) {
+	TranslationServer server;
+	Ref<Translation> t;
+	t.instantiate();
+	t->add_message("Hello", "Bonjour");
+	MethodTableScript *script = memnew(MethodTableScript);
+	t->set_script_instance(script);
+
+	// No override in the script: the map answers.
+	EXPECT_EQ(t->get_message("Hello"), StringName("Bonjour"));
+
+	// The singular override answers every lookup, the empty name included, with no context
+	// warning; plural lookups without their own override end in it too.
+	std::vector<std::pair<std::string, std::string>> asked;
+	script->methods["_get_message"] = [&](const Variant **p_args, int p_count) {
+		EXPECT_EQ(p_count, 2);
+		EXPECT_EQ(p_args[0]->get_type(), Variant::STRING_NAME);
+		asked.push_back({ utf8_of(*p_args[0]), utf8_of(*p_args[1]) });
+		return utf8_of(*p_args[0]) == "Hello" ? Variant(String()) : Variant(String("scripted"));
+	};
+	{
+		ErrorCapture ec;
+		EXPECT_EQ(t->get_message("Hello", "ctx"), StringName());
+		EXPECT_TRUE(ec.empty());
+		EXPECT_EQ(t->get_message("Other"), StringName("scripted"));
+		EXPECT_EQ(t->get_plural_message("Other", "Others", 3, "ctx"), StringName("scripted"));
+		EXPECT_EQ(ec.count(), 1u); // The plural warning.
+	}
+	const std::vector<std::pair<std::string, std::string>> expected_asked = { { "Hello", "ctx" }, { "Other", "" }, { "Other", "" } };
+	EXPECT_EQ(asked, expected_asked);
+
+	// The plural override gets all four arguments, the count as an integer.
+	script->methods["_get_plural_message"] = [](const Variant **p_args, int p_count) {
+		EXPECT_EQ(p_count, 4);
+		EXPECT_EQ(p_args[2]->get_type(), Variant::INT);
+		return Variant(vformat("%s|%s|%d|%s", *p_args[0], *p_args[1], p_args[2]->operator int64_t(), *p_args[3]));
+	};
+	{
+		ErrorCapture ec;
+		EXPECT_EQ(t->get_plural_message("file", "files", -2, "disk"), StringName("file|files|-2|disk"));
+		EXPECT_TRUE(ec.empty());
+	}
+
+	// A domain asks the catalogue through the same lookups.
+	Ref<TranslationDomain> domain;
+	domain.instantiate();
+	domain->add_translation(t);
+	EXPECT_EQ(domain->translate("Other"), StringName("scripted"));
+	EXPECT_EQ(domain->translate_plural("one", "many", 2), StringName("one|many|2|"));
 }
 
 TEST(TranslationPO, HeaderGivesFormsAndRule) {
