@@ -92,6 +92,10 @@ void Translation::_set_messages(const Dictionary &p_messages) {
 	}
 }
 
+void Translation::register_custom_data_to_classdb() {
+	ClassDB::add_resource_base_extension("translation", get_class_static());
+}
+
 void Translation::_bind_methods() {
 	ClassDB::bind_method("set_locale", &Translation::set_locale);
 	ClassDB::bind_method("get_locale", &Translation::get_locale);

@@ -41,6 +41,12 @@ public:
 	virtual int get_message_count() const;
 	virtual Vector<String> get_translated_message_list() const;
 
+	/// Every catalogue class is saved as "Translation".
+	String get_save_class() const override { return "Translation"; }
+	/// Registration of this class or a subclass claims the resource base extension
+	/// "translation" for Translation.
+	static void register_custom_data_to_classdb();
+
 	// ---- Stored form and script-facing list ----
 	virtual Vector<String> _get_message_list() const;
 	virtual Dictionary _get_messages() const;

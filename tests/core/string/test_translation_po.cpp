@@ -1,5 +1,6 @@
 #include "core/string/translation_po.h"
 
+#include "core/object/class_db.h"
 #include "core/string/optimized_translation.h"
 #include "core/string/translation_domain.h"
 #include "core/string/translation_server.h"
@@ -126,6 +127,29 @@ TEST(Translation, ScriptOverridesAnswerLookups) {
 	domain->add_translation(t);
 	EXPECT_EQ(domain->translate("Other"), StringName("scripted"));
 	EXPECT_EQ(domain->translate_plural("one", "many", 2), StringName("one|many|2|"));
+}
+
+TEST(Translation, EveryCatalogueIsSavedAndFoundAsTranslation) {
+	static const bool registered = [] {
+		ClassDB::register_class<Object>();
+		ClassDB::register_class<RefCounted>();
+		ClassDB::register_class<Resource>();
+		ClassDB::register_class<Translation>();
+		ClassDB::register_class<OptimizedTranslation>();
+		return true;
+	}();
+	(void)registered;
+	TranslationServer server;
+	const Ref<Translation> catalogues[] = { memnew(Translation), memnew(TranslationPO), memnew(OptimizedTranslation) };
+	for (const Ref<Translation> &catalogue : catalogues) {
+		EXPECT_EQ(catalogue->get_save_class(), "Translation") << utf8_of(catalogue->get_class());
+	}
+	EXPECT_TRUE(ClassDB::is_resource_extension("translation"));
+	for (const char *type : { "Translation", "OptimizedTranslation" }) {
+		List<String> extensions;
+		ClassDB::get_extensions_for_type(type, &extensions);
+		EXPECT_NE(extensions.find("translation"), nullptr) << type;
+	}
 }
 
 TEST(TranslationPO, HeaderGivesFormsAndRule) {
