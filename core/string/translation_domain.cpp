@@ -52,16 +52,11 @@ bool is_pseudo_vowel(char32_t p_char) {
 } // namespace
 
 void TranslationDomain::add_translation(const Ref<Translation> &p_translation) {
-	if (translations.find(p_translation) < 0) {
-		translations.push_back(p_translation);
-	}
+	translations.insert(p_translation);
 }
 
 void TranslationDomain::remove_translation(const Ref<Translation> &p_translation) {
-	const int64_t index = translations.find(p_translation);
-	if (index >= 0) {
-		translations.remove_at(index);
-	}
+	translations.erase(p_translation);
 }
 
 void TranslationDomain::clear() {
