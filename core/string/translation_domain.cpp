@@ -51,6 +51,10 @@ bool is_pseudo_vowel(char32_t p_char) {
 
 } // namespace
 
+// Out of line: the catalogue set needs the complete Translation class.
+TranslationDomain::TranslationDomain() = default;
+TranslationDomain::~TranslationDomain() = default;
+
 void TranslationDomain::add_translation(const Ref<Translation> &p_translation) {
 	translations.insert(p_translation);
 }

@@ -19,6 +19,9 @@ class TranslationDomain : public RefCounted {
 
 public:
 	/// A catalogue already in the set is not added twice.
+	TranslationDomain();
+	~TranslationDomain() override;
+
 	void add_translation(const Ref<Translation> &p_translation);
 	void remove_translation(const Ref<Translation> &p_translation);
 	void clear();

@@ -432,6 +432,7 @@ bool TranslationServer::has_domain(const StringName &p_domain) const {
 	if (p_domain == StringName()) {
 		return true;
 	}
+	MutexLock lock(named_domains_mutex);
 	return named_domains.has(p_domain);
 }
 
@@ -439,6 +440,7 @@ Ref<TranslationDomain> TranslationServer::get_or_add_domain(const StringName &p_
 	if (p_domain == StringName()) {
 		return main_domain;
 	}
+	MutexLock lock(named_domains_mutex);
 	if (const Ref<TranslationDomain> *domain = named_domains.getptr(p_domain)) {
 		if (domain->is_valid()) {
 			return *domain;
@@ -453,7 +455,12 @@ Ref<TranslationDomain> TranslationServer::get_or_add_domain(const StringName &p_
 
 void TranslationServer::remove_domain(const StringName &p_domain) {
 	FAIL_IF_MSG(p_domain == StringName(), "Cannot remove main translation domain.");
-	named_domains.erase(p_domain);
+	Ref<TranslationDomain> removed; // Released after the lock.
+	MutexLock lock(named_domains_mutex);
+	if (Ref<TranslationDomain> *domain = named_domains.getptr(p_domain)) {
+		removed = *domain;
+		named_domains.erase(p_domain);
+	}
 }
 
 Ref<TranslationDomain> TranslationServer::get_main_domain() const {

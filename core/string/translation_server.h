@@ -154,6 +154,8 @@ private:
 	Ref<TranslationDomain> properties_domain;
 	Ref<TranslationDomain> documentation_domain;
 	HashMap<StringName, Ref<TranslationDomain>> named_domains;
+	// Objects translate through their named domain from any thread.
+	mutable BinaryMutex named_domains_mutex;
 
 	// Shared by every thread that translates; guarded so concurrent lookups stay sound.
 	mutable BinaryMutex locale_compare_mutex;

@@ -2,6 +2,7 @@
 
 #include "core/string/translation.h"
 #include "core/string/translation_domain.h"
+#include "core/string/translation_po.h"
 
 #include "core/object/class_db.h"
 #include "tests/core/object/bound_method_helpers.h"
@@ -159,4 +160,41 @@ TEST(TranslationServer, ScriptInterface) {
 	EXPECT_EQ(bind_call_ok(&server, "translate", { StringName("Cancel") }), Variant(StringName("Cancel")));
 	bind_call_ok(&server, "set", { "pseudolocalization_enabled", true });
 	EXPECT_TRUE(server.is_pseudolocalization_enabled());
+}
+
+TEST(TranslationServer, ObjectsTranslateThroughTheirDomain) {
+	TranslationServer server;
+	server.set_locale("fr");
+	Ref<TranslationPO> game;
+	game.instantiate();
+	game->set_locale("fr");
+	game->set_plural_rule("Plural-Forms: nplurals=2; plural=(n > 1);");
+	game->add_message("Apple", "Pomme");
+	game->add_plural_message("%d apple", { "%d pomme", "%d pommes" });
+	server.get_or_add_domain("game")->add_translation(game);
+	Ref<Translation> main;
+	main.instantiate();
+	main->set_locale("fr");
+	main->add_message("Apple", "Pomme (main)");
+	server.add_translation(main);
+
+	Object object;
+	EXPECT_EQ(object.tr("Apple"), String("Pomme (main)"));
+	object.set_translation_domain("game");
+	EXPECT_EQ(object.tr("Apple"), String("Pomme"));
+	// Plural forms come from the catalogue's rule, not from the count alone.
+	EXPECT_EQ(object.tr_n("%d apple", "%d apples", 1), String("%d pomme"));
+	EXPECT_EQ(object.tr_n("%d apple", "%d apples", 0), String("%d pomme"));
+	EXPECT_EQ(object.tr_n("%d apple", "%d apples", 2), String("%d pommes"));
+	EXPECT_EQ(object.tr_n("%d pear", "%d pears", 0), String("%d pears"));
+
+	// A domain name no one has used yet is made on the way.
+	object.set_translation_domain("fresh");
+	EXPECT_EQ(object.tr("Apple"), String("Apple"));
+	EXPECT_TRUE(server.has_domain("fresh"));
+
+	object.set_message_translation(false);
+	object.set_translation_domain("game");
+	EXPECT_EQ(object.tr("Apple"), String("Apple"));
+	EXPECT_EQ(object.tr_n("%d apple", "%d apples", 0), String("%d apples"));
 }
