@@ -1,5 +1,6 @@
 #include "core/string/translation_po.h"
 
+#include "core/extension/nmextension.h"
 #include "core/object/class_db.h"
 #include "core/string/optimized_translation.h"
 #include "core/string/translation_domain.h"
@@ -28,6 +29,22 @@ Vector<String> utf8_texts(std::initializer_list<const char *> p_texts) {
 		out.push_back(String::utf8(text));
 	}
 	return out;
+}
+
+// The extension double behind a catalogue: it answers "_get_message" (source and context joined)
+// and implements nothing else; every lookup is logged with its hash.
+std::vector<std::pair<std::string, uint32_t>> translation_ext_lookups;
+
+void translation_ext_get_message(NMExtensionClassInstancePtr, const NMExtensionConstTypePtr *p_args, NMExtensionTypePtr r_ret) {
+	const StringName &source = *static_cast<const StringName *>(p_args[0]);
+	const StringName &context = *static_cast<const StringName *>(p_args[1]);
+	*static_cast<StringName *>(r_ret) = StringName(String(source) + "@" + String(context));
+}
+
+NMExtensionClassCallVirtual translation_ext_lookup(void *, NMExtensionConstStringNamePtr p_name, uint32_t p_hash) {
+	const std::string name = utf8_of(*static_cast<const StringName *>(p_name));
+	translation_ext_lookups.emplace_back(name, p_hash);
+	return name == "_get_message" ? &translation_ext_get_message : nullptr;
 }
 
 } // namespace
@@ -127,6 +144,43 @@ TEST(Translation, ScriptOverridesAnswerLookups) {
 	domain->add_translation(t);
 	EXPECT_EQ(domain->translate("Other"), StringName("scripted"));
 	EXPECT_EQ(domain->translate_plural("one", "many", 2), StringName("one|many|2|"));
+}
+
+TEST(Translation, ExtensionOverridesAreLookedUpOnceAndYieldToScripts) {
+	TranslationServer server;
+	Ref<Translation> t;
+	t.instantiate();
+	t->add_message("Hello", "Bonjour");
+	ObjectNMExtension record;
+	record.virtual_lookup_by_hash = &translation_ext_lookup;
+	int64_t instance_data = 0;
+	t->_set_extension(&record, &instance_data);
+	translation_ext_lookups.clear();
+
+	EXPECT_EQ(t->get_message("Hello", "greeting"), StringName("Hello@greeting"));
+	EXPECT_EQ(t->get_message("Bye"), StringName("Bye@"));
+	{
+		// No plural implementation: the warning, then the singular override with no context.
+		ErrorCapture ec;
+		EXPECT_EQ(t->get_plural_message("File", "Files", 2, "disk"), StringName("File@"));
+		EXPECT_EQ(t->get_plural_message("File", "Files", 3, "disk"), StringName("File@"));
+		EXPECT_EQ(ec.count(), 2u);
+	}
+	// Each virtual is looked up once, by its hash, an absent one included.
+	const std::vector<std::pair<std::string, uint32_t>> expected = {
+		{ "_get_message", Translation::_nmvirtual__get_message_get_method_info().get_compatibility_hash() },
+		{ "_get_plural_message", Translation::_nmvirtual__get_plural_message_get_method_info().get_compatibility_hash() },
+	};
+	EXPECT_EQ(translation_ext_lookups, expected);
+
+	// A script answers before the extension.
+	MethodTableScript *script = memnew(MethodTableScript);
+	script->methods["_get_message"] = [](const Variant **, int) { return Variant(StringName("scripted")); };
+	t->set_script_instance(script);
+	EXPECT_EQ(t->get_message("Hello"), StringName("scripted"));
+	t->set_script_instance(nullptr);
+	t->_set_extension(nullptr, nullptr);
+	EXPECT_EQ(t->get_message("Hello"), StringName("Bonjour"));
 }
 
 TEST(Translation, EveryCatalogueIsSavedAndFoundAsTranslation) {
