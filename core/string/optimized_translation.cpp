@@ -78,21 +78,23 @@ struct OptimizedTranslation::SourceText {
 	bool encoded = false;
 
 	explicit SourceText(const StringName &p_name) :
-		text(p_name) {
-		const char32_t *chars = text.get_data();
-		for (int i = 0, len = text.length(); i < len; i++) {
-			if (uint32_t(chars[i]) >= 0x200000) {
-				utf8 = text.utf8();
-				encoded = true;
-				return;
+		text(p_name) {}
+
+	uint32_t hash(uint32_t p_seed) {
+		if (!encoded) {
+			uint32_t d = 0;
+			if (_hash_characters(p_seed, d)) {
+				return d;
 			}
+			utf8 = text.utf8();
+			encoded = true;
 		}
+		return OptimizedTranslation::hash(p_seed, utf8.get_data(), utf8.length());
 	}
 
-	uint32_t hash(uint32_t p_seed) const {
-		if (encoded) {
-			return OptimizedTranslation::hash(p_seed, utf8.get_data(), utf8.length());
-		}
+private:
+	// False when a character needs more than four bytes.
+	bool _hash_characters(uint32_t p_seed, uint32_t &r_hash) const {
 		uint32_t d = p_seed == 0 ? OPTIMIZED_FNV_PRIME : p_seed;
 		const char32_t *chars = text.get_data();
 		for (int i = 0, len = text.length(); i < len; i++) {
@@ -109,14 +111,17 @@ struct OptimizedTranslation::SourceText {
 				d = (d * OPTIMIZED_FNV_PRIME) ^ (0xe0 | (c >> 12));
 				d = (d * OPTIMIZED_FNV_PRIME) ^ (0x80 | ((c >> 6) & 0x3f));
 				d = (d * OPTIMIZED_FNV_PRIME) ^ (0x80 | (c & 0x3f));
-			} else {
+			} else if (c < 0x200000) {
 				d = (d * OPTIMIZED_FNV_PRIME) ^ (0xf0 | (c >> 18));
 				d = (d * OPTIMIZED_FNV_PRIME) ^ (0x80 | ((c >> 12) & 0x3f));
 				d = (d * OPTIMIZED_FNV_PRIME) ^ (0x80 | ((c >> 6) & 0x3f));
 				d = (d * OPTIMIZED_FNV_PRIME) ^ (0x80 | (c & 0x3f));
+			} else {
+				return false;
 			}
 		}
-		return d;
+		r_hash = d;
+		return true;
 	}
 };
 
@@ -201,7 +206,7 @@ StringName OptimizedTranslation::get_message(const StringName &p_src_text, const
 	if (slots == 0) {
 		return StringName();
 	}
-	const SourceText source(p_src_text);
+	SourceText source(p_src_text);
 	const uint32_t slot = uint32_t(source.hash(0) % uint64_t(slots));
 	uint32_t first = 0;
 	uint32_t count = 0;
