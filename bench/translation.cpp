@@ -3,7 +3,8 @@
 // the file, the engine loads the same bytes (as a PO catalogue, and as the compact catalogue
 // built from it). Each iteration is 100,000 lookups of messages in one of eight shuffles
 // started at a rotating position; the plural cases also vary the count. Engine keys are the
-// StringNames its callers hold, C library keys the C strings its callers hold.
+// StringNames its callers hold, C library keys the C strings its callers hold. Compare rates
+// (items per second): the cold case looks up each of the 5,000 singular messages once.
 
 #include "core/io/translation_loader_po.h"
 #include "core/string/optimized_translation.h"
@@ -185,6 +186,28 @@ void BM_Translate_Optimized_Engine(benchmark::State &state) {
 	BM_Translate_Engine(state, true);
 }
 
+// Every message looked up once right after the compact catalogue's arrays were set again, so
+// each lookup decodes and interns its text: the cost before the catalogue has warmed up.
+void BM_Translate_Optimized_Cold_Engine(benchmark::State &state) {
+	BenchSetup &s = bench_setup();
+	use_catalogue(s.optimized);
+	const Variant strings = s.optimized->get("strings");
+	std::vector<uint32_t> all(s.catalogue.singular.size());
+	for (uint32_t i = 0; i < uint32_t(all.size()); i++) {
+		all[i] = i;
+	}
+	RotatingOrders<uint32_t> orders(all, 8);
+	for (auto _ : state) {
+		state.PauseTiming();
+		s.optimized->set("strings", strings); // Forgets the decoded texts.
+		state.ResumeTiming();
+		for (uint32_t i : orders.next()) {
+			benchmark::DoNotOptimize(s.server->translate(s.catalogue.singular_names[i]));
+		}
+	}
+	state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(all.size()));
+}
+
 void BM_Translate_Dgettext(benchmark::State &state) {
 	BenchSetup &s = bench_setup();
 	if (std::string(dgettext(BENCH_DOMAIN, s.catalogue.singular[0].c_str())) == s.catalogue.singular[0]) {
@@ -231,6 +254,7 @@ void BM_TranslatePlural_Dngettext(benchmark::State &state) {
 
 BENCHMARK(BM_Translate_Plain_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Translate_Optimized_Engine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Translate_Optimized_Cold_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Translate_Dgettext)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TranslatePlural_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TranslatePlural_Dngettext)->Unit(benchmark::kMillisecond);

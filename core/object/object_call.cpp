@@ -9,6 +9,7 @@
 #include "core/object/script_instance.h"
 #include "core/object/script_language.h"
 #include "core/string/core_string_names.h"
+#include "core/string/translation_domain.h"
 #include "core/string/translation_server.h"
 #include "core/templates/list.h"
 #include "core/variant/array.h"
@@ -223,20 +224,19 @@ String Object::to_string() {
 }
 
 String Object::tr(const StringName &p_message, const StringName &p_context) const {
-	const TranslationServer *server = TranslationServer::get_singleton();
+	TranslationServer *server = TranslationServer::get_singleton();
 	if (!translate_messages || server == nullptr) {
 		return p_message;
 	}
-	// The object's domain reaches the server once it keeps more than its main domain.
-	return server->translate(p_message, p_context);
+	return server->get_or_add_domain(get_translation_domain())->translate(p_message, p_context);
 }
 
 String Object::tr_n(const StringName &p_message, const StringName &p_message_plural, int p_n, const StringName &p_context) const {
-	const TranslationServer *server = TranslationServer::get_singleton();
-	if (translate_messages && server != nullptr) {
-		return server->translate(p_n == 1 ? p_message : p_message_plural, p_context);
+	TranslationServer *server = TranslationServer::get_singleton();
+	if (!translate_messages || server == nullptr) {
+		return p_n == 1 ? p_message : p_message_plural;
 	}
-	return p_n == 1 ? p_message : p_message_plural;
+	return server->get_or_add_domain(get_translation_domain())->translate_plural(p_message, p_message_plural, p_n, p_context);
 }
 
 StringName Object::get_translation_domain() const {

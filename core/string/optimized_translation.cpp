@@ -69,31 +69,176 @@ bool OptimizedTranslation::_element_text(uint32_t p_offset, uint32_t p_stored_le
 	return true;
 }
 
+// The source text as the table hashes it: its UTF-8 form, read straight from the characters
+// when every one encodes in at most four bytes (no buffer), else through the encoder, which
+// reports the characters it cannot encode exactly as a plain conversion does.
+struct OptimizedTranslation::SourceText {
+	String text;
+	CharString utf8;
+	bool encoded = false;
+
+	explicit SourceText(const StringName &p_name) :
+		text(p_name) {}
+
+	uint32_t hash(uint32_t p_seed) {
+		if (!encoded) {
+			uint32_t d = 0;
+			if (_hash_characters(p_seed, d)) {
+				return d;
+			}
+			utf8 = text.utf8();
+			encoded = true;
+		}
+		return OptimizedTranslation::hash(p_seed, utf8.get_data(), utf8.length());
+	}
+
+private:
+	// False when a character needs more than four bytes.
+	bool _hash_characters(uint32_t p_seed, uint32_t &r_hash) const {
+		uint32_t d = p_seed == 0 ? OPTIMIZED_FNV_PRIME : p_seed;
+		const char32_t *chars = text.get_data();
+		for (int i = 0, len = text.length(); i < len; i++) {
+			const uint32_t c = uint32_t(chars[i]);
+			if (c < 0x80) {
+				if (c == 0) {
+					break; // As the byte hash, which ends at a zero byte.
+				}
+				d = (d * OPTIMIZED_FNV_PRIME) ^ c;
+			} else if (c < 0x800) {
+				d = (d * OPTIMIZED_FNV_PRIME) ^ (0xc0 | (c >> 6));
+				d = (d * OPTIMIZED_FNV_PRIME) ^ (0x80 | (c & 0x3f));
+			} else if (c < 0x10000) {
+				d = (d * OPTIMIZED_FNV_PRIME) ^ (0xe0 | (c >> 12));
+				d = (d * OPTIMIZED_FNV_PRIME) ^ (0x80 | ((c >> 6) & 0x3f));
+				d = (d * OPTIMIZED_FNV_PRIME) ^ (0x80 | (c & 0x3f));
+			} else if (c < 0x200000) {
+				d = (d * OPTIMIZED_FNV_PRIME) ^ (0xf0 | (c >> 18));
+				d = (d * OPTIMIZED_FNV_PRIME) ^ (0x80 | ((c >> 12) & 0x3f));
+				d = (d * OPTIMIZED_FNV_PRIME) ^ (0x80 | ((c >> 6) & 0x3f));
+				d = (d * OPTIMIZED_FNV_PRIME) ^ (0x80 | (c & 0x3f));
+			} else {
+				return false;
+			}
+		}
+		r_hash = d;
+		return true;
+	}
+};
+
+// One name per element of every bucket that a slot leads to, numbered slot by slot. A slot whose
+// elements would pass the table's own element count (several slots sharing a bucket, or a
+// damaged table) is left out and decoded on every lookup, so the cache never outgrows the table.
+struct OptimizedTranslation::TextCache {
+	static constexpr uint32_t UNCACHED = 0xFFFFFFFF;
+	enum : uint8_t {
+		EMPTY,
+		WRITING,
+		READY,
+	};
+	struct Entry {
+		std::atomic<uint8_t> state{ EMPTY };
+		StringName text;
+	};
+
+	Vector<uint32_t> slot_first;
+	Entry *entries = nullptr;
+
+	~TextCache() {
+		if (entries) {
+			memdelete_arr(entries);
+		}
+	}
+};
+
+OptimizedTranslation::~OptimizedTranslation() {
+	_drop_text_cache();
+}
+
+void OptimizedTranslation::_drop_text_cache() {
+	TextCache *cache = text_cache.exchange(nullptr, std::memory_order_acq_rel);
+	if (cache) {
+		memdelete(cache);
+	}
+}
+
+OptimizedTranslation::TextCache *OptimizedTranslation::_get_text_cache() const {
+	TextCache *cache = text_cache.load(std::memory_order_acquire);
+	if (likely(cache)) {
+		return cache;
+	}
+	MutexLock lock(text_cache_mutex);
+	cache = text_cache.load(std::memory_order_acquire);
+	if (cache) {
+		return cache;
+	}
+	cache = memnew(TextCache);
+	const int64_t slots = hash_table.size();
+	cache->slot_first.resize(slots);
+	uint32_t *slot_first = cache->slot_first.ptrw();
+	const uint64_t limit = uint64_t(bucket_table.size()) / OPTIMIZED_ELEMENT_WORDS;
+	uint64_t total = 0;
+	for (int64_t slot = 0; slot < slots; slot++) {
+		uint32_t first = 0;
+		uint32_t count = 0;
+		uint32_t seed = 0;
+		if (!_bucket_at(uint32_t(slot), first, count, seed) || total + count > limit) {
+			slot_first[slot] = TextCache::UNCACHED;
+			continue;
+		}
+		slot_first[slot] = uint32_t(total);
+		total += count;
+	}
+	if (total > 0) {
+		cache->entries = memnew_arr(TextCache::Entry, total);
+		if (!cache->entries) {
+			for (int64_t slot = 0; slot < slots; slot++) {
+				slot_first[slot] = TextCache::UNCACHED;
+			}
+		}
+	}
+	text_cache.store(cache, std::memory_order_release);
+	return cache;
+}
+
 StringName OptimizedTranslation::get_message(const StringName &p_src_text, const StringName &p_context) const {
 	(void)p_context;
 	const int64_t slots = hash_table.size();
 	if (slots == 0) {
 		return StringName();
 	}
-	const CharString source = String(p_src_text).utf8();
-	const uint32_t h = hash(0, source.get_data(), source.length());
+	SourceText source(p_src_text);
+	const uint32_t slot = uint32_t(source.hash(0) % uint64_t(slots));
 	uint32_t first = 0;
 	uint32_t count = 0;
 	uint32_t seed = 0;
-	if (!_bucket_at(uint32_t(h % uint64_t(slots)), first, count, seed)) {
+	if (!_bucket_at(slot, first, count, seed)) {
 		return StringName();
 	}
-	const uint32_t key = hash(seed, source.get_data(), source.length());
+	const uint32_t key = source.hash(seed);
 	for (uint32_t i = 0; i < count; i++) {
 		const int32_t *element = bucket_table.ptr() + first + i * OPTIMIZED_ELEMENT_WORDS;
 		if (uint32_t(element[0]) != key) {
 			continue;
 		}
-		String text;
-		if (!_element_text(uint32_t(element[1]), uint32_t(element[2]), uint32_t(element[3]), text)) {
-			return StringName();
+		const TextCache *cache = _get_text_cache();
+		TextCache::Entry *entry = nullptr;
+		if (cache->slot_first[slot] != TextCache::UNCACHED) {
+			entry = &cache->entries[cache->slot_first[slot] + i];
+			if (entry->state.load(std::memory_order_acquire) == TextCache::READY) {
+				return entry->text;
+			}
 		}
-		return StringName(text);
+		String text;
+		StringName name;
+		if (_element_text(uint32_t(element[1]), uint32_t(element[2]), uint32_t(element[3]), text)) {
+			name = StringName(text);
+		}
+		uint8_t expected = TextCache::EMPTY;
+		if (entry && entry->state.compare_exchange_strong(expected, TextCache::WRITING, std::memory_order_acq_rel)) {
+			entry->text = name;
+			entry->state.store(TextCache::READY, std::memory_order_release);
+		}
+		return name;
 	}
 	return StringName();
 }
@@ -187,6 +332,7 @@ void OptimizedTranslation::generate(const Ref<Translation> &p_from) {
 			new_bucket_table.push_back(length);
 		}
 	}
+	_drop_text_cache();
 	hash_table = new_hash_table;
 	bucket_table = new_bucket_table;
 	strings = new_strings;
@@ -196,10 +342,13 @@ void OptimizedTranslation::generate(const Ref<Translation> &p_from) {
 bool OptimizedTranslation::_set(const StringName &p_name, const Variant &p_value) {
 	const String name = p_name;
 	if (name == "hash_table") {
+		_drop_text_cache();
 		hash_table = p_value;
 	} else if (name == "bucket_table") {
+		_drop_text_cache();
 		bucket_table = p_value;
 	} else if (name == "strings") {
+		_drop_text_cache();
 		strings = p_value;
 	} else if (name == "load_from") {
 		// Tables are built by the authoring tools; assigning a source here changes nothing.

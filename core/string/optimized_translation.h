@@ -10,13 +10,18 @@
 //   Ref<OptimizedTranslation> compact; compact.instantiate();
 //   compact->generate(po_catalogue);   // same answers for every singular message of po_catalogue
 
+#include "core/os/mutex.h"
 #include "core/string/translation.h"
 #include "core/variant/variant.h"
+
+#include <atomic>
 
 class OptimizedTranslation : public Translation {
 	NMCLASS(OptimizedTranslation, Translation);
 
 public:
+	~OptimizedTranslation() override;
+
 	/// The FNV-1 step from seed p_seed (0 stands for 16777619) over the bytes before the first 0.
 	static uint32_t hash(uint32_t p_seed, const char *p_bytes, int p_length);
 
@@ -40,6 +45,16 @@ private:
 	Vector<int32_t> hash_table;
 	Vector<int32_t> bucket_table;
 	Vector<uint8_t> strings;
+
+	// Texts already decoded, one name per element, so a repeated lookup neither decodes nor
+	// interns. Laid out on the first lookup after the tables change and dropped when they
+	// change; each element's name is stored once, by the first thread that decodes it.
+	struct TextCache;
+	struct SourceText;
+	mutable std::atomic<TextCache *> text_cache{ nullptr };
+	mutable BinaryMutex text_cache_mutex;
+	TextCache *_get_text_cache() const;
+	void _drop_text_cache();
 
 	/// The text of one element, or false when it lies outside the blob or does not decode.
 	bool _element_text(uint32_t p_offset, uint32_t p_stored_length, uint32_t p_text_length, String &r_text) const;

@@ -23,6 +23,10 @@ void Translation::add_plural_message(const StringName &p_src_text, const Vector<
 }
 
 StringName Translation::get_message(const StringName &p_src_text, const StringName &p_context) const {
+	StringName overridden;
+	if (_nmvirtual__get_message_call(p_src_text, p_context, overridden)) {
+		return overridden;
+	}
 	if (p_context != StringName()) {
 		PRINT_WARNING("Translation class doesn't handle context. Using context in get_message() on a Translation instance is probably a mistake. \nUse a derived Translation class that handles context, such as TranslationPO class");
 	}
@@ -31,9 +35,10 @@ StringName Translation::get_message(const StringName &p_src_text, const StringNa
 }
 
 StringName Translation::get_plural_message(const StringName &p_src_text, const StringName &p_plural_text, int p_n, const StringName &p_context) const {
-	(void)p_plural_text;
-	(void)p_n;
-	(void)p_context;
+	StringName overridden;
+	if (_nmvirtual__get_plural_message_call(p_src_text, p_plural_text, p_n, p_context, overridden)) {
+		return overridden;
+	}
 	PRINT_WARNING("Translation class doesn't handle plural messages. Calling get_plural_message() on a Translation instance is probably a mistake. \nUse a derived Translation class that handles plurals, such as TranslationPO class");
 	return get_message(p_src_text);
 }
@@ -87,6 +92,10 @@ void Translation::_set_messages(const Dictionary &p_messages) {
 	}
 }
 
+void Translation::register_custom_data_to_classdb() {
+	ClassDB::add_resource_base_extension("translation", get_class_static());
+}
+
 void Translation::_bind_methods() {
 	ClassDB::bind_method("set_locale", &Translation::set_locale);
 	ClassDB::bind_method("get_locale", &Translation::get_locale);
@@ -103,4 +112,6 @@ void Translation::_bind_methods() {
 	const StringName cls = get_class_static();
 	ClassDB::add_property(cls, PropertyInfo(Variant::DICTIONARY, "messages", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_INTERNAL), "_set_messages", "_get_messages");
 	ClassDB::add_property(cls, PropertyInfo(Variant::STRING, "locale"), "set_locale", "get_locale");
+	ClassDB::add_virtual_method(cls, _nmvirtual__get_message_get_method_info(), true, { "src_message", "context" }, false);
+	ClassDB::add_virtual_method(cls, _nmvirtual__get_plural_message_get_method_info(), true, { "src_message", "src_plural_message", "n", "context" }, false);
 }

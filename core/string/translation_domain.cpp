@@ -51,17 +51,16 @@ bool is_pseudo_vowel(char32_t p_char) {
 
 } // namespace
 
+// Out of line: the catalogue set needs the complete Translation class.
+TranslationDomain::TranslationDomain() = default;
+TranslationDomain::~TranslationDomain() = default;
+
 void TranslationDomain::add_translation(const Ref<Translation> &p_translation) {
-	if (translations.find(p_translation) < 0) {
-		translations.push_back(p_translation);
-	}
+	translations.insert(p_translation);
 }
 
 void TranslationDomain::remove_translation(const Ref<Translation> &p_translation) {
-	const int64_t index = translations.find(p_translation);
-	if (index >= 0) {
-		translations.remove_at(index);
-	}
+	translations.erase(p_translation);
 }
 
 void TranslationDomain::clear() {

@@ -9,6 +9,7 @@
 
 #include "core/object/ref_counted.h"
 #include "core/string/string_name.h"
+#include "core/templates/hash_set.h"
 #include "core/templates/vector.h"
 
 class Translation;
@@ -18,6 +19,9 @@ class TranslationDomain : public RefCounted {
 
 public:
 	/// A catalogue already in the set is not added twice.
+	TranslationDomain();
+	~TranslationDomain() override;
+
 	void add_translation(const Ref<Translation> &p_translation);
 	void remove_translation(const Ref<Translation> &p_translation);
 	void clear();
@@ -65,7 +69,8 @@ private:
 	bool enabled = true;
 	String locale_override;
 	// Kept in the order added: ties between equal scores depend on it.
-	Vector<Ref<Translation>> translations;
+	// Visited in insertion order; removing one moves the last added into its place.
+	HashSet<Ref<Translation>> translations;
 	bool pseudolocalization_enabled = false;
 	bool pseudolocalization_accents_enabled = true;
 	bool pseudolocalization_double_vowels_enabled = false;

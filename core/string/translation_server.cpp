@@ -1,6 +1,8 @@
 #include "core/string/translation_server.h"
 
+#include "core/config/project_settings.h"
 #include "core/errors/error_macros.h"
+#include "core/io/resource_loader.h"
 #include "core/object/class_db.h"
 #include "core/object/method_bind_common.h"
 #include "core/object/property_info.h"
@@ -124,11 +126,22 @@ Vector<String> locale_table_keys(const HashMap<String, String> &p_map) {
 	return keys;
 }
 
-// Where an internationalization setting is read. The settings store is not part of this layer
-// yet, so every setting reads as its declared default.
+// An internationalization setting: declared with its default when the project lacks it, read
+// with feature overrides. Without a settings store (tools and tests) the default.
 Variant translation_setting(const char *p_name, const Variant &p_default) {
-	(void)p_name;
-	return p_default;
+	if (!ProjectSettings::get_singleton()) {
+		return p_default;
+	}
+	return _GLOBAL_DEF(p_name, p_default);
+}
+
+// A setting read again (declared by `setup`), with feature overrides.
+Variant translation_setting_reread(const char *p_name, const Variant &p_default) {
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (!settings) {
+		return p_default;
+	}
+	return settings->get_setting_with_override(p_name);
 }
 
 } // namespace
@@ -363,6 +376,7 @@ Vector<String> TranslationServer::get_all_countries() {
 // ---- Locale and translation ----
 
 void TranslationServer::_locale_changed() {
+	ResourceLoader::reload_translation_remaps();
 	if (locale_changed_hook) {
 		locale_changed_hook();
 	}
@@ -418,6 +432,7 @@ bool TranslationServer::has_domain(const StringName &p_domain) const {
 	if (p_domain == StringName()) {
 		return true;
 	}
+	MutexLock lock(named_domains_mutex);
 	return named_domains.has(p_domain);
 }
 
@@ -425,6 +440,7 @@ Ref<TranslationDomain> TranslationServer::get_or_add_domain(const StringName &p_
 	if (p_domain == StringName()) {
 		return main_domain;
 	}
+	MutexLock lock(named_domains_mutex);
 	if (const Ref<TranslationDomain> *domain = named_domains.getptr(p_domain)) {
 		if (domain->is_valid()) {
 			return *domain;
@@ -439,7 +455,12 @@ Ref<TranslationDomain> TranslationServer::get_or_add_domain(const StringName &p_
 
 void TranslationServer::remove_domain(const StringName &p_domain) {
 	FAIL_IF_MSG(p_domain == StringName(), "Cannot remove main translation domain.");
-	named_domains.erase(p_domain);
+	Ref<TranslationDomain> removed; // Released after the lock.
+	MutexLock lock(named_domains_mutex);
+	if (Ref<TranslationDomain> *domain = named_domains.getptr(p_domain)) {
+		removed = *domain;
+		named_domains.erase(p_domain);
+	}
 }
 
 Ref<TranslationDomain> TranslationServer::get_main_domain() const {
@@ -455,19 +476,19 @@ void TranslationServer::set_pseudolocalization_enabled(bool p_enabled) {
 	_locale_changed();
 }
 
-void TranslationServer::_apply_pseudolocalization_settings() {
-	main_domain->set_pseudolocalization_accents_enabled(translation_setting("internationalization/pseudolocalization/replace_with_accents", true));
-	main_domain->set_pseudolocalization_double_vowels_enabled(translation_setting("internationalization/pseudolocalization/double_vowels", false));
-	main_domain->set_pseudolocalization_fake_bidi_enabled(translation_setting("internationalization/pseudolocalization/fake_bidi", false));
-	main_domain->set_pseudolocalization_override_enabled(translation_setting("internationalization/pseudolocalization/override", false));
-	main_domain->set_pseudolocalization_expansion_ratio(float(double(translation_setting("internationalization/pseudolocalization/expansion_ratio", 0.0))));
-	main_domain->set_pseudolocalization_prefix(translation_setting("internationalization/pseudolocalization/prefix", String("[")));
-	main_domain->set_pseudolocalization_suffix(translation_setting("internationalization/pseudolocalization/suffix", String("]")));
-	main_domain->set_pseudolocalization_skip_placeholders_enabled(translation_setting("internationalization/pseudolocalization/skip_placeholders", true));
+void TranslationServer::_apply_pseudolocalization_settings(Variant (*p_read)(const char *, const Variant &)) {
+	main_domain->set_pseudolocalization_accents_enabled(p_read("internationalization/pseudolocalization/replace_with_accents", true));
+	main_domain->set_pseudolocalization_double_vowels_enabled(p_read("internationalization/pseudolocalization/double_vowels", false));
+	main_domain->set_pseudolocalization_fake_bidi_enabled(p_read("internationalization/pseudolocalization/fake_bidi", false));
+	main_domain->set_pseudolocalization_override_enabled(p_read("internationalization/pseudolocalization/override", false));
+	main_domain->set_pseudolocalization_expansion_ratio(float(double(p_read("internationalization/pseudolocalization/expansion_ratio", 0.0))));
+	main_domain->set_pseudolocalization_prefix(p_read("internationalization/pseudolocalization/prefix", String("[")));
+	main_domain->set_pseudolocalization_suffix(p_read("internationalization/pseudolocalization/suffix", String("]")));
+	main_domain->set_pseudolocalization_skip_placeholders_enabled(p_read("internationalization/pseudolocalization/skip_placeholders", true));
 }
 
 void TranslationServer::reload_pseudolocalization() {
-	_apply_pseudolocalization_settings();
+	_apply_pseudolocalization_settings(&translation_setting_reread);
 	_locale_changed();
 }
 
@@ -485,14 +506,24 @@ void TranslationServer::setup() {
 	}
 	fallback_locale = translation_setting("internationalization/locale/fallback", String("en"));
 	main_domain->set_pseudolocalization_enabled(translation_setting("internationalization/pseudolocalization/use_pseudolocalization", false));
-	_apply_pseudolocalization_settings();
+	_apply_pseudolocalization_settings(&translation_setting);
 }
 
 void TranslationServer::load_translations() {
-	// The project's translation list lives in the settings store, which loads resources through
-	// the resource loader; with neither present at this layer the list reads as empty.
-	const PackedStringArray paths = translation_setting("internationalization/locale/translations", PackedStringArray());
-	(void)paths;
+	static const char *const LIST = "internationalization/locale/translations";
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (!settings || !settings->has_setting(LIST)) {
+		return;
+	}
+	const PackedStringArray paths = settings->get_setting_with_override(LIST);
+	for (const String &path : paths) {
+		// Paths that do not load, or load as something else, are passed over.
+		const Ref<Resource> resource = ResourceLoader::load(path, String(), ResourceFormatLoader::CACHE_MODE_REUSE);
+		const Ref<Translation> translation = Ref<Translation>(Object::cast_to<Translation>(resource.ptr()));
+		if (translation.is_valid()) {
+			main_domain->add_translation(translation);
+		}
+	}
 }
 
 void TranslationServer::set_enabled(bool p_enabled) {
@@ -511,12 +542,28 @@ TranslationServer::TranslationServer() {
 	properties_domain = get_or_add_domain("nemra.properties");
 	documentation_domain = get_or_add_domain("nemra.documentation");
 	init_locale_info();
+	// Translation remaps pick the file of the current locale, matched as catalogues are.
+	ResourceLoader::locale_func = &_remap_locale;
+	ResourceLoader::compare_locales_func = &_remap_compare_locales;
 }
 
 TranslationServer::~TranslationServer() {
 	if (singleton == this) {
 		singleton = nullptr;
+		ResourceLoader::locale_func = nullptr;
+		ResourceLoader::compare_locales_func = nullptr;
 	}
+}
+
+String TranslationServer::_remap_locale() {
+	return singleton ? singleton->get_locale() : String("en");
+}
+
+int TranslationServer::_remap_compare_locales(const String &p_locale_a, const String &p_locale_b) {
+	if (!singleton) {
+		return p_locale_a == p_locale_b ? 10 : 0;
+	}
+	return singleton->compare_locales(p_locale_a, p_locale_b);
 }
 
 void TranslationServer::_bind_methods() {

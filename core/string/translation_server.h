@@ -109,14 +109,16 @@ public:
 	void reload_pseudolocalization();
 	StringName pseudolocalize(const StringName &p_message) const;
 
-	/// Reads the internationalization settings (locale, fallback, pseudolocalization).
+	/// Declares and reads the internationalization settings (locale, fallback,
+	/// pseudolocalization); without a settings store their defaults.
 	void setup();
-	/// Loads the translations listed by "internationalization/locale/translations".
+	/// Loads each path listed by "internationalization/locale/translations" through the
+	/// resource loader and adds the translations to the main domain.
 	void load_translations();
 
-	/// What runs after the locale or pseudolocalization changes: the layer that owns the
-	/// resource remaps and the main loop installs it (reload the remaps, then send the main loop
-	/// NOTIFICATION_TRANSLATION_CHANGED). Null (the default) does nothing.
+	/// What runs after the locale or pseudolocalization changes, once the resource remaps have
+	/// been reloaded: the layer that owns the main loop installs it to send the main loop
+	/// NOTIFICATION_TRANSLATION_CHANGED. Null (the default) does nothing.
 	using LocaleChangedHook = void (*)();
 	static void set_locale_changed_hook(LocaleChangedHook p_hook) { locale_changed_hook = p_hook; }
 
@@ -152,6 +154,8 @@ private:
 	Ref<TranslationDomain> properties_domain;
 	Ref<TranslationDomain> documentation_domain;
 	HashMap<StringName, Ref<TranslationDomain>> named_domains;
+	// Objects translate through their named domain from any thread.
+	mutable BinaryMutex named_domains_mutex;
 
 	// Shared by every thread that translates; guarded so concurrent lookups stay sound.
 	mutable BinaryMutex locale_compare_mutex;
@@ -159,7 +163,11 @@ private:
 
 	/// Tells the game the language (or its pseudolocalization) changed.
 	void _locale_changed();
-	/// Applies the pseudolocalization settings (all but the on/off switch) to the main domain.
-	void _apply_pseudolocalization_settings();
+	/// Applies the pseudolocalization settings (all but the on/off switch) to the main domain,
+	/// each read through p_read (name, default).
+	void _apply_pseudolocalization_settings(Variant (*p_read)(const char *, const Variant &));
 	String _standardize_locale_compat(const String &p_locale) const;
+	// What the resource loader's translation remaps ask of the server.
+	static String _remap_locale();
+	static int _remap_compare_locales(const String &p_locale_a, const String &p_locale_b);
 };

@@ -5,7 +5,14 @@
 
 #include "core/object/property_info.h"
 #include "core/object/script_instance.h"
+#include "core/object/script_language.h"
 #include "core/templates/list.h"
+#include "tests/test_utils.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 class StubScriptInstance : public ScriptInstance {
 public:
@@ -54,4 +61,26 @@ public:
 		(void)p_reversed;
 	}
 	ScriptLanguage *get_language() override { return nullptr; }
+};
+
+// A script instance that answers the methods in its table (each a function of the call's
+// arguments) and records the name of every call it is offered.
+class MethodTableScript : public StubScriptInstance {
+public:
+	std::map<std::string, std::function<Variant(const Variant **, int)>> methods;
+	std::vector<std::string> calls;
+
+	Object *get_owner_object() override { return nullptr; }
+	Ref<Script> get_script() const override { return Ref<Script>(); }
+	Variant callp(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error) override {
+		const std::string name = utf8_of(p_method);
+		calls.push_back(name);
+		auto found = methods.find(name);
+		if (found == methods.end()) {
+			r_error.error = Callable::CallError::CALL_METHOD_NOT_FOUND;
+			return Variant();
+		}
+		r_error.error = Callable::CallError::CALL_OK;
+		return found->second(p_args, p_argcount);
+	}
 };

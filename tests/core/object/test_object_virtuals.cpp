@@ -32,26 +32,6 @@ protected:
 
 namespace {
 
-class MethodTableScript : public StubScriptInstance {
-public:
-	std::map<std::string, std::function<Variant(const Variant **, int)>> methods;
-	std::vector<std::string> calls;
-
-	Object *get_owner_object() override { return nullptr; }
-	Ref<Script> get_script() const override { return Ref<Script>(); }
-	Variant callp(const StringName &p_method, const Variant **p_args, int p_argcount, Callable::CallError &r_error) override {
-		const std::string name = utf8_of(p_method);
-		calls.push_back(name);
-		auto found = methods.find(name);
-		if (found == methods.end()) {
-			r_error.error = Callable::CallError::CALL_METHOD_NOT_FOUND;
-			return Variant();
-		}
-		r_error.error = Callable::CallError::CALL_OK;
-		return found->second(p_args, p_argcount);
-	}
-};
-
 // What the extension double saw: each lookup (name and hash, 0 for a lookup by name) and each
 // call with call data.
 struct VirtualExtensionLog {

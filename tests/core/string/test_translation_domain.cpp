@@ -54,6 +54,19 @@ TEST(TranslationDomain, PicksTheBestCatalogue) {
 	domain->remove_translation(partial_b);
 	EXPECT_EQ(domain->translate("Hello"), StringName("Allo A"));
 
+	// Removing a catalogue moves the last added into its place, so the visiting order changes:
+	// after A goes, C is visited before B and B (visited last) answers.
+	Ref<Translation> partial_c = make_domain_catalogue("fr_CH", "Hello", "Allo C");
+	domain->add_translation(partial_b);
+	domain->add_translation(partial_c);
+	EXPECT_EQ(domain->translate("Hello"), StringName("Allo C"));
+	domain->remove_translation(partial_a);
+	EXPECT_EQ(domain->translate("Hello"), StringName("Allo B"));
+	EXPECT_EQ(domain->get_translation_object("fr_FR"), partial_b);
+	domain->remove_translation(partial_c);
+	domain->remove_translation(partial_b);
+	domain->add_translation(partial_a);
+
 	// An exact catalogue without the message gives way to a partial one that has it.
 	domain->add_translation(make_domain_catalogue("fr_FR", "Other", "Autre"));
 	EXPECT_EQ(domain->translate("Hello"), StringName("Allo A"));

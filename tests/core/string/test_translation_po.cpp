@@ -1,8 +1,12 @@
 #include "core/string/translation_po.h"
 
+#include "core/extension/nmextension.h"
+#include "core/object/class_db.h"
 #include "core/string/optimized_translation.h"
+#include "core/string/translation_domain.h"
 #include "core/string/translation_server.h"
 
+#include "tests/core/object/script_instance_stub.h"
 #include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
@@ -25,6 +29,22 @@ Vector<String> utf8_texts(std::initializer_list<const char *> p_texts) {
 		out.push_back(String::utf8(text));
 	}
 	return out;
+}
+
+// The extension double behind a catalogue: it answers "_get_message" (source and context joined)
+// and implements nothing else; every lookup is logged with its hash.
+std::vector<std::pair<std::string, uint32_t>> translation_ext_lookups;
+
+void translation_ext_get_message(NMExtensionClassInstancePtr, const NMExtensionConstTypePtr *p_args, NMExtensionTypePtr r_ret) {
+	const StringName &source = *static_cast<const StringName *>(p_args[0]);
+	const StringName &context = *static_cast<const StringName *>(p_args[1]);
+	*static_cast<StringName *>(r_ret) = StringName(String(source) + "@" + String(context));
+}
+
+NMExtensionClassCallVirtual translation_ext_lookup(void *, NMExtensionConstStringNamePtr p_name, uint32_t p_hash) {
+	const std::string name = utf8_of(*static_cast<const StringName *>(p_name));
+	translation_ext_lookups.emplace_back(name, p_hash);
+	return name == "_get_message" ? &translation_ext_get_message : nullptr;
 }
 
 } // namespace
@@ -75,6 +95,117 @@ TEST(Translation, PlainCatalogueKeepsOneTranslationPerSource) {
 	EXPECT_EQ(t->get_message("Hello"), StringName());
 }
 
+TEST(Translation, ScriptOverridesAnswerLookups) {
+	TranslationServer server;
+	Ref<Translation> t;
+	t.instantiate();
+	t->add_message("Hello", "Bonjour");
+	MethodTableScript *script = memnew(MethodTableScript);
+	t->set_script_instance(script);
+
+	// No override in the script: the map answers.
+	EXPECT_EQ(t->get_message("Hello"), StringName("Bonjour"));
+
+	// The singular override answers every lookup, the empty name included, with no context
+	// warning; plural lookups without their own override end in it too.
+	std::vector<std::pair<std::string, std::string>> asked;
+	script->methods["_get_message"] = [&](const Variant **p_args, int p_count) {
+		EXPECT_EQ(p_count, 2);
+		EXPECT_EQ(p_args[0]->get_type(), Variant::STRING_NAME);
+		asked.push_back({ utf8_of(*p_args[0]), utf8_of(*p_args[1]) });
+		return utf8_of(*p_args[0]) == "Hello" ? Variant(String()) : Variant(String("scripted"));
+	};
+	{
+		ErrorCapture ec;
+		EXPECT_EQ(t->get_message("Hello", "ctx"), StringName());
+		EXPECT_TRUE(ec.empty());
+		EXPECT_EQ(t->get_message("Other"), StringName("scripted"));
+		EXPECT_EQ(t->get_plural_message("Other", "Others", 3, "ctx"), StringName("scripted"));
+		EXPECT_EQ(ec.count(), 1u); // The plural warning.
+	}
+	const std::vector<std::pair<std::string, std::string>> expected_asked = { { "Hello", "ctx" }, { "Other", "" }, { "Other", "" } };
+	EXPECT_EQ(asked, expected_asked);
+
+	// The plural override gets all four arguments, the count as an integer.
+	script->methods["_get_plural_message"] = [](const Variant **p_args, int p_count) {
+		EXPECT_EQ(p_count, 4);
+		EXPECT_EQ(p_args[2]->get_type(), Variant::INT);
+		return Variant(vformat("%s|%s|%d|%s", *p_args[0], *p_args[1], p_args[2]->operator int64_t(), *p_args[3]));
+	};
+	{
+		ErrorCapture ec;
+		EXPECT_EQ(t->get_plural_message("file", "files", -2, "disk"), StringName("file|files|-2|disk"));
+		EXPECT_TRUE(ec.empty());
+	}
+
+	// A domain asks the catalogue through the same lookups.
+	Ref<TranslationDomain> domain;
+	domain.instantiate();
+	domain->add_translation(t);
+	EXPECT_EQ(domain->translate("Other"), StringName("scripted"));
+	EXPECT_EQ(domain->translate_plural("one", "many", 2), StringName("one|many|2|"));
+}
+
+TEST(Translation, ExtensionOverridesAreLookedUpOnceAndYieldToScripts) {
+	TranslationServer server;
+	Ref<Translation> t;
+	t.instantiate();
+	t->add_message("Hello", "Bonjour");
+	ObjectNMExtension record;
+	record.virtual_lookup_by_hash = &translation_ext_lookup;
+	int64_t instance_data = 0;
+	t->_set_extension(&record, &instance_data);
+	translation_ext_lookups.clear();
+
+	EXPECT_EQ(t->get_message("Hello", "greeting"), StringName("Hello@greeting"));
+	EXPECT_EQ(t->get_message("Bye"), StringName("Bye@"));
+	{
+		// No plural implementation: the warning, then the singular override with no context.
+		ErrorCapture ec;
+		EXPECT_EQ(t->get_plural_message("File", "Files", 2, "disk"), StringName("File@"));
+		EXPECT_EQ(t->get_plural_message("File", "Files", 3, "disk"), StringName("File@"));
+		EXPECT_EQ(ec.count(), 2u);
+	}
+	// Each virtual is looked up once, by its hash, an absent one included.
+	const std::vector<std::pair<std::string, uint32_t>> expected = {
+		{ "_get_message", Translation::_nmvirtual__get_message_get_method_info().get_compatibility_hash() },
+		{ "_get_plural_message", Translation::_nmvirtual__get_plural_message_get_method_info().get_compatibility_hash() },
+	};
+	EXPECT_EQ(translation_ext_lookups, expected);
+
+	// A script answers before the extension.
+	MethodTableScript *script = memnew(MethodTableScript);
+	script->methods["_get_message"] = [](const Variant **, int) { return Variant(StringName("scripted")); };
+	t->set_script_instance(script);
+	EXPECT_EQ(t->get_message("Hello"), StringName("scripted"));
+	t->set_script_instance(nullptr);
+	t->_set_extension(nullptr, nullptr);
+	EXPECT_EQ(t->get_message("Hello"), StringName("Bonjour"));
+}
+
+TEST(Translation, EveryCatalogueIsSavedAndFoundAsTranslation) {
+	static const bool registered = [] {
+		ClassDB::register_class<Object>();
+		ClassDB::register_class<RefCounted>();
+		ClassDB::register_class<Resource>();
+		ClassDB::register_class<Translation>();
+		ClassDB::register_class<OptimizedTranslation>();
+		return true;
+	}();
+	(void)registered;
+	TranslationServer server;
+	const Ref<Translation> catalogues[] = { memnew(Translation), memnew(TranslationPO), memnew(OptimizedTranslation) };
+	for (const Ref<Translation> &catalogue : catalogues) {
+		EXPECT_EQ(catalogue->get_save_class(), "Translation") << utf8_of(catalogue->get_class());
+	}
+	EXPECT_TRUE(ClassDB::is_resource_extension("translation"));
+	for (const char *type : { "Translation", "OptimizedTranslation" }) {
+		List<String> extensions;
+		ClassDB::get_extensions_for_type(type, &extensions);
+		EXPECT_NE(extensions.find("translation"), nullptr) << type;
+	}
+}
+
 TEST(TranslationPO, HeaderGivesFormsAndRule) {
 	Ref<TranslationPO> po = make_po_catalogue("en", "Plural-Forms: nplurals=2; plural=(n != 1);");
 	EXPECT_EQ(po->get_plural_forms(), 2);
@@ -94,11 +225,11 @@ TEST(TranslationPO, PluralRulesOfSeveralLanguages) {
 		{ "xx", "nplurals=3; plural=n==1 ? 0 : n==2 ? 1 : 2;", { { 1, 0 }, { 2, 1 }, { 0, 2 }, { 7, 2 } } },
 		{ "yy", "nplurals=3; plural=n!=1 ? (n==2 ? 1 : 2) : 0;", { { 1, 0 }, { 2, 1 }, { 3, 2 } } },
 		{ "ru", "nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);",
-				{ { 1, 0 }, { 21, 0 }, { 11, 2 }, { 2, 1 }, { 24, 1 }, { 12, 2 }, { 5, 2 }, { 0, 2 } } },
+			{ { 1, 0 }, { 21, 0 }, { 11, 2 }, { 2, 1 }, { 24, 1 }, { 12, 2 }, { 5, 2 }, { 0, 2 } } },
 		{ "pl", "nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);",
-				{ { 1, 0 }, { 2, 1 }, { 22, 1 }, { 12, 2 }, { 5, 2 } } },
+			{ { 1, 0 }, { 2, 1 }, { 22, 1 }, { 12, 2 }, { 5, 2 } } },
 		{ "ar", "nplurals=6; plural=(n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && n%100<=10 ? 3 : n%100>=11 ? 4 : 5);",
-				{ { 0, 0 }, { 1, 1 }, { 2, 2 }, { 5, 3 }, { 11, 4 }, { 100, 5 }, { 102, 5 } } },
+			{ { 0, 0 }, { 1, 1 }, { 2, 2 }, { 5, 3 }, { 11, 4 }, { 100, 5 }, { 102, 5 } } },
 	};
 	for (const Case &c : cases) {
 		Ref<TranslationPO> po = make_po_catalogue(c.language, c.header);
@@ -243,6 +374,10 @@ TEST(OptimizedTranslation, ReadsCompressedTextsAndSurvivesBadTables) {
 	t->set("strings", strings);
 	EXPECT_EQ(t->get_message(source), StringName("abc"));
 	EXPECT_EQ(t->get_translated_message_list(), Vector<String>({ "abc" }));
+	// New arrays forget the texts decoded from the old ones.
+	t->set("strings", PackedByteArray({ 255, 2, 'x', 'y', 'z' }));
+	EXPECT_EQ(t->get_message(source), StringName("xyz"));
+	t->set("strings", strings);
 
 	// Offsets, counts and slots that point outside their arrays find nothing.
 	const PackedInt32Array bad_buckets[] = {
@@ -261,4 +396,61 @@ TEST(OptimizedTranslation, ReadsCompressedTextsAndSurvivesBadTables) {
 	EXPECT_EQ(t->get_message(source), StringName());
 	t->set("hash_table", PackedInt32Array({ -1 }));
 	EXPECT_EQ(t->get_message(source), StringName());
+}
+
+TEST(OptimizedTranslation, SourcesHashAsTheirUtf8Bytes) {
+	TranslationServer server;
+	Ref<TranslationPO> po = make_po_catalogue("fr", "nplurals=2; plural=(n > 1);");
+	// One to four bytes per character, a lone surrogate (three bytes) and a character that has
+	// no UTF-8 form of four bytes (encoded the long way, with a report).
+	const String sources[] = {
+		"plain",
+		String::utf8("Grüße"),
+		String::utf8("€ 5"),
+		String::utf8("smile 😀"),
+		String::chr(0xD800) + "x",
+		String("wide ") + String::chr(0x200000),
+	};
+	for (int i = 0; i < int(std::size(sources)); i++) {
+		po->add_message(sources[i], vformat("text %d", i));
+	}
+	Ref<OptimizedTranslation> compact;
+	compact.instantiate();
+	compact->generate(po);
+	for (const String &source : sources) {
+		EXPECT_EQ(compact->get_message(source), po->get_message(source)) << utf8_of(source);
+	}
+
+	// Once looked up, a text is answered again without decoding or interning anything.
+	const StringName keys[] = { sources[0], sources[1], sources[3] };
+	AllocationCounter allocations;
+	for (const StringName &key : keys) {
+		EXPECT_EQ(compact->get_message(key), po->get_message(key));
+	}
+	EXPECT_EQ(allocations.count(), 0u);
+}
+
+TEST(OptimizedTranslation, SlotsSharingABucketAnswerAlike) {
+	// Two slots lead to one bucket holding both texts; the sources fall in different slots.
+	const char *first = "Hi";
+	const uint32_t first_slot = OptimizedTranslation::hash(0, first, 2) % 2;
+	String second;
+	for (char c = 'a'; c <= 'z' && second.is_empty(); c++) {
+		const char text[2] = { c, 0 };
+		if (OptimizedTranslation::hash(0, text, 1) % 2 != first_slot) {
+			second = text;
+		}
+	}
+	ASSERT_FALSE(second.is_empty());
+	const CharString second_bytes = second.utf8();
+	Ref<OptimizedTranslation> t;
+	t.instantiate();
+	t->set("hash_table", PackedInt32Array({ 0, 0 }));
+	t->set("bucket_table", PackedInt32Array({ 2, 9, int32_t(OptimizedTranslation::hash(9, first, 2)), 0, 1, 1, int32_t(OptimizedTranslation::hash(9, second_bytes.get_data(), 1)), 1, 1, 1 }));
+	t->set("strings", PackedByteArray({ 'A', 'B' }));
+	for (int round = 0; round < 2; round++) {
+		EXPECT_EQ(t->get_message(first), StringName("A"));
+		EXPECT_EQ(t->get_message(second), StringName("B"));
+	}
+	EXPECT_EQ(t->get_translated_message_list(), Vector<String>({ "A", "B", "A", "B" }));
 }

@@ -2,11 +2,17 @@
 
 #include "core/string/translation.h"
 #include "core/string/translation_domain.h"
+#include "core/string/translation_po.h"
 
+#include "core/object/class_db.h"
+#include "tests/core/object/bound_method_helpers.h"
 #include "tests/test_printers.h"
 #include "tests/test_utils.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 TEST(TranslationServer, SingletonLivesWithTheObject) {
 	EXPECT_EQ(TranslationServer::get_singleton(), nullptr);
@@ -119,4 +125,76 @@ TEST(TranslationServer, MainDomainLookupsAndToolLocale) {
 
 	server.set_enabled(false);
 	EXPECT_FALSE(server.is_enabled());
+}
+
+TEST(TranslationServer, ScriptInterface) {
+	static const bool registered = [] {
+		ClassDB::register_class<Object>();
+		ClassDB::register_class<TranslationServer>();
+		return true;
+	}();
+	(void)registered;
+	const std::vector<std::string> expected = { "set_locale", "get_locale", "get_tool_locale", "compare_locales", "standardize_locale",
+		"get_all_languages", "get_language_name", "get_all_scripts", "get_script_name", "get_all_countries", "get_country_name",
+		"get_locale_name", "translate", "translate_plural", "add_translation", "remove_translation", "get_translation_object",
+		"has_domain", "get_or_add_domain", "remove_domain", "clear", "get_loaded_locales", "is_pseudolocalization_enabled",
+		"set_pseudolocalization_enabled", "reload_pseudolocalization", "pseudolocalize" };
+	EXPECT_EQ(bound_method_names("TranslationServer"), expected);
+	expect_bound_methods("TranslationServer", {
+												  { "standardize_locale", 2, true, { Variant(false) } },
+												  { "translate", 2, false, { Variant(StringName()) } },
+												  { "translate_plural", 4, false, { Variant(StringName()) } },
+												  { "compare_locales", 2, false, {} },
+											  });
+	List<PropertyInfo> properties;
+	ClassDB::get_property_list("TranslationServer", &properties, true);
+	ASSERT_EQ(properties.size(), 1);
+	EXPECT_EQ(properties.front()->get().name, "pseudolocalization_enabled");
+	EXPECT_EQ(properties.front()->get().usage, uint32_t(PROPERTY_USAGE_DEFAULT));
+
+	// Scripts reach the server's own state by name.
+	TranslationServer server;
+	bind_call_ok(&server, "set_locale", { "de-AT" });
+	EXPECT_EQ(bind_call_ok(&server, "get_locale"), Variant("de_AT"));
+	EXPECT_EQ(bind_call_ok(&server, "standardize_locale", { "sr@latin" }), Variant("sr_Latn"));
+	EXPECT_EQ(bind_call_ok(&server, "translate", { StringName("Cancel") }), Variant(StringName("Cancel")));
+	bind_call_ok(&server, "set", { "pseudolocalization_enabled", true });
+	EXPECT_TRUE(server.is_pseudolocalization_enabled());
+}
+
+TEST(TranslationServer, ObjectsTranslateThroughTheirDomain) {
+	TranslationServer server;
+	server.set_locale("fr");
+	Ref<TranslationPO> game;
+	game.instantiate();
+	game->set_locale("fr");
+	game->set_plural_rule("Plural-Forms: nplurals=2; plural=(n > 1);");
+	game->add_message("Apple", "Pomme");
+	game->add_plural_message("%d apple", { "%d pomme", "%d pommes" });
+	server.get_or_add_domain("game")->add_translation(game);
+	Ref<Translation> main;
+	main.instantiate();
+	main->set_locale("fr");
+	main->add_message("Apple", "Pomme (main)");
+	server.add_translation(main);
+
+	Object object;
+	EXPECT_EQ(object.tr("Apple"), String("Pomme (main)"));
+	object.set_translation_domain("game");
+	EXPECT_EQ(object.tr("Apple"), String("Pomme"));
+	// Plural forms come from the catalogue's rule, not from the count alone.
+	EXPECT_EQ(object.tr_n("%d apple", "%d apples", 1), String("%d pomme"));
+	EXPECT_EQ(object.tr_n("%d apple", "%d apples", 0), String("%d pomme"));
+	EXPECT_EQ(object.tr_n("%d apple", "%d apples", 2), String("%d pommes"));
+	EXPECT_EQ(object.tr_n("%d pear", "%d pears", 0), String("%d pears"));
+
+	// A domain name no one has used yet is made on the way.
+	object.set_translation_domain("fresh");
+	EXPECT_EQ(object.tr("Apple"), String("Apple"));
+	EXPECT_TRUE(server.has_domain("fresh"));
+
+	object.set_message_translation(false);
+	object.set_translation_domain("game");
+	EXPECT_EQ(object.tr("Apple"), String("Apple"));
+	EXPECT_EQ(object.tr_n("%d apple", "%d apples", 0), String("%d apples"));
 }
