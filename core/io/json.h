@@ -112,7 +112,8 @@ private:
 	static bool _encode_container_type(Dictionary &r_dict, const String &p_key, const ContainerType &p_type, bool p_full_objects);
 	static bool _decode_container_type(const Dictionary &p_dict, const String &p_key, ContainerType &r_type, bool p_allow_objects);
 
-	static void _stringify(String &r_result, const Variant &p_var, const String &p_indent, int p_cur_indent, bool p_sort_keys, StringifyState &r_state, bool p_full_precision);
+	// Writes the value at its level into the state's buffer, with the state's indent and options.
+	static void _stringify(StringifyState &r_state, const Variant &p_var, int p_cur_indent);
 };
 
 /// Loads a ".json" file as a JSON resource holding its parsed value (the text is not kept).

@@ -37,6 +37,7 @@ TEST(JSONStringify, Scalars) {
 		{ false, "false", "false" },
 		{ 1, "1", "1" },
 		{ int64_t(-42), "-42", "-42" },
+		{ std::numeric_limits<int64_t>::min(), "-9223372036854775808", "-9223372036854775808" },
 		{ 1.0, "1.0", "1.0" },
 		{ 0.0, "0.0", "0.0" },
 		{ -0.0, "0.0", "0.0" },
@@ -51,6 +52,7 @@ TEST(JSONStringify, Scalars) {
 		{ -inf, "-inf", "-inf" },
 		{ "a\"b\\c\nd\te", "\"a\\\"b\\\\c\\nd\\te\"", "\"a\\\"b\\\\c\\nd\\te\"" },
 		{ StringName("name"), "\"name\"", "\"name\"" },
+		{ "\b\f\r then a run longer than sixteen characters\"", "\"\\b\\f\\r then a run longer than sixteen characters\\\"\"", "\"\\b\\f\\r then a run longer than sixteen characters\\\"\"" },
 		// A vertical tab has no short JSON escape: written as \u000b so that the text reads back.
 		{ "v\vt\\v", "\"v\\u000bt\\\\v\"", "\"v\\u000bt\\\\v\"" },
 		{ Vector2(1, 2), "\"(1.0, 2.0)\"", "\"(1.0, 2.0)\"" },
@@ -128,6 +130,47 @@ TEST(JSONStringify, SelfContainingContainersAreCutWhereTheyRecur) {
 
 	array.clear();
 	dictionary.clear();
+}
+
+namespace {
+
+// Empties the containers it is written from.
+class JSONEmptier : public Object {
+public:
+	Array array;
+	Dictionary dictionary;
+
+	String to_string() override {
+		array.clear();
+		dictionary.clear();
+		return "emptied";
+	}
+};
+
+} // namespace
+
+// An object's text may run code that empties the containers being written: an array stops
+// where it now ends, a dictionary writes the members it had when its writing began.
+TEST(JSONStringify, ContainersEmptiedWhileBeingWritten) {
+	JSONEmptier *emptier = memnew(JSONEmptier);
+	emptier->array.push_back(emptier);
+	emptier->array.push_back("after");
+	emptier->array.push_back("more");
+	EXPECT_EQ(json(emptier->array), "[\"emptied\"]");
+
+	emptier->dictionary[1] = emptier;
+	emptier->dictionary[2] = "after";
+	emptier->dictionary[3] = "more";
+	EXPECT_EQ(json(emptier->dictionary), "{\"1\":\"emptied\",\"2\":\"after\",\"3\":\"more\"}");
+
+	// Deeper down, and as a key.
+	emptier->dictionary["a"] = Array({ emptier, "x" });
+	emptier->dictionary["b"] = "y";
+	EXPECT_EQ(json(emptier->dictionary, "", false), "{\"a\":[\"emptied\",\"x\"],\"b\":\"y\"}");
+	emptier->dictionary[emptier] = 1;
+	emptier->dictionary["z"] = Array({ 2 });
+	EXPECT_EQ(json(emptier->dictionary), "{\"z\":[2],\"emptied\":1}");
+	memdelete(emptier);
 }
 
 TEST(JSONStringify, DepthLimit) {
