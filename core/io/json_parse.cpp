@@ -4,6 +4,7 @@
 #include "core/templates/local_vector.h"
 #include "core/variant/dictionary.h"
 
+#include <cstring>
 #include <utility>
 
 // The reader walks the String's own code points, which always end in a 0: every scan stops at
@@ -56,8 +57,93 @@ String _json_string_of(const char32_t *p_chars, uint32_t p_count) {
 	return result;
 }
 
+// The keys read so far in one parse, so that a key met again shares the String made the first
+// time: the objects of a document mostly repeat their keys, and each String is a block of
+// memory to make and to free. Open addressing over a power-of-two table, which stops growing at
+// MAX_SLOTS (further new keys are made each time).
+class JSONKeyCache {
+public:
+	String get(const char32_t *p_chars, uint32_t p_count) {
+		if (p_count == 0) {
+			return String();
+		}
+		uint32_t hash = 2166136261u; // FNV-1a.
+		for (uint32_t i = 0; i < p_count; i++) {
+			hash = (hash ^ uint32_t(p_chars[i])) * 16777619u;
+		}
+		if (slots.is_empty()) {
+			slots.resize(MIN_SLOTS);
+		}
+		uint32_t pos = _find(hash, p_chars, p_count);
+		if (slots[pos].length != 0) {
+			return slots[pos].text;
+		}
+		String text = _json_string_of(p_chars, p_count);
+		if ((used + 1) * 4 > slots.size() * 3) {
+			if (slots.size() >= MAX_SLOTS) {
+				return text;
+			}
+			_grow();
+			pos = _find(hash, p_chars, p_count);
+		}
+		slots[pos].hash = hash;
+		slots[pos].length = p_count;
+		slots[pos].text = text;
+		used++;
+		return text;
+	}
+
+private:
+	static constexpr uint32_t MIN_SLOTS = 64;
+	// Documents repeat a few hundred keys at most; a table of unique keys would only cost.
+	static constexpr uint32_t MAX_SLOTS = 1 << 12;
+
+	// The hash and the length are compared before the text is looked at. Keys are never
+	// empty: a length of 0 marks a free slot.
+	struct Slot {
+		uint32_t hash = 0;
+		uint32_t length = 0;
+		String text;
+	};
+
+	// The slot holding the key, or the free slot where it goes.
+	uint32_t _find(uint32_t p_hash, const char32_t *p_chars, uint32_t p_count) const {
+		const uint32_t mask = slots.size() - 1;
+		uint32_t pos = p_hash & mask;
+		while (true) {
+			const Slot &slot = slots[pos];
+			if (slot.length == 0) {
+				return pos;
+			}
+			if (slot.hash == p_hash && slot.length == p_count && memcmp(slot.text.ptr(), p_chars, sizeof(char32_t) * p_count) == 0) {
+				return pos;
+			}
+			pos = (pos + 1) & mask;
+		}
+	}
+
+	void _grow() {
+		LocalVector<Slot> old;
+		old.resize(slots.size() * 2);
+		SWAP(old, slots);
+		for (Slot &slot : old) {
+			if (slot.length == 0) {
+				continue;
+			}
+			const uint32_t pos = _find(slot.hash, slot.text.ptr(), slot.length);
+			slots[pos].hash = slot.hash;
+			slots[pos].length = slot.length;
+			slots[pos].text = std::move(slot.text);
+		}
+	}
+
+	LocalVector<Slot> slots;
+	uint32_t used = 0;
+};
+
 // The string token whose opening quote was just passed; the index ends past the closing quote.
-Error _json_read_string(const char32_t *p_str, int &r_index, int &r_line, Variant &r_value, String &r_err_str) {
+// A key (p_keys given) without escapes comes from the cache of keys.
+Error _json_read_string(const char32_t *p_str, int &r_index, int &r_line, Variant &r_value, String &r_err_str, JSONKeyCache *p_keys) {
 	// Text without escapes is taken from the source in one piece.
 	const int start = r_index;
 	int i = start;
@@ -72,7 +158,7 @@ Error _json_read_string(const char32_t *p_str, int &r_index, int &r_line, Varian
 		i++;
 	}
 	if (p_str[i] == '"') {
-		r_value = _json_string_of(p_str + start, uint32_t(i - start));
+		r_value = p_keys ? p_keys->get(p_str + start, uint32_t(i - start)) : _json_string_of(p_str + start, uint32_t(i - start));
 		r_index = i + 1;
 		return OK;
 	}
@@ -245,6 +331,9 @@ struct JSON::ParseState {
 	int len = 0;
 	int line = 0;
 	String *err_str = nullptr;
+	// A string read now is an object's key, and comes from `keys`.
+	bool reading_key = false;
+	JSONKeyCache keys;
 	// The elements of the arrays being read, innermost last. An array takes its own off the top
 	// when it closes, so every Array is made once at its final size.
 	LocalVector<Variant> elements;
@@ -290,7 +379,7 @@ Error JSON::_get_token(ParseState &r_state, Token &r_token) {
 		case '"':
 			r_state.index++;
 			r_token.type = TOKEN_STRING;
-			return _json_read_string(str, r_state.index, r_state.line, r_token.value, *r_state.err_str);
+			return _json_read_string(str, r_state.index, r_state.line, r_token.value, *r_state.err_str, r_state.reading_key ? &r_state.keys : nullptr);
 		default:
 			break;
 	}
@@ -418,7 +507,9 @@ Error JSON::_parse_object(ParseState &r_state, Dictionary &r_object, int p_depth
 	Variant key;
 	Token token;
 	while (r_state.index < r_state.len) {
+		r_state.reading_key = at_key;
 		Error err = _get_token(r_state, token);
+		r_state.reading_key = false;
 		if (err != OK) {
 			return err;
 		}

@@ -348,6 +348,37 @@ TEST(JSONParse, NumbersMatchTheDecimalReaderBitForBit) {
 	}
 }
 
+// Keys repeat across the objects of a document (and are shared while reading it): every key,
+// however often and in whatever form it comes, reads back as written.
+TEST(JSONParse, RepeatedKeysReadBackAsWritten) {
+	const JSONParseOutcome small = json_parse(U"[{\"\":1,\"a\":2,\"ab\":3,\"a\\\"b\":4,\"\u00e9\":5},{\"ab\":6,\"a\":7,\"\":8,\"a\\\"b\":9,\"\u00e9\":10}]");
+	ASSERT_EQ(small.error, OK) << small.message;
+	EXPECT_EQ(json(small.data, "", false), utf8_of(String(U"[{\"\":1.0,\"a\":2.0,\"ab\":3.0,\"a\\\"b\":4.0,\"\u00e9\":5.0},{\"ab\":6.0,\"a\":7.0,\"\":8.0,\"a\\\"b\":9.0,\"\u00e9\":10.0}]")));
+
+	// More distinct keys than are ever shared, each in three objects.
+	std::string text = "[";
+	for (int copy = 0; copy < 3; copy++) {
+		text += copy > 0 ? ",{" : "{";
+		for (int key = 0; key < 6000; key++) {
+			text += (key > 0 ? ",\"k" : "\"k") + std::to_string(key) + "\":" + std::to_string(key + copy);
+		}
+		text += "}";
+	}
+	text += "]";
+	const JSONParseOutcome large = json_parse(String(text.c_str()));
+	ASSERT_EQ(large.error, OK) << large.message;
+	const Array objects = large.data;
+	ASSERT_EQ(objects.size(), 3);
+	for (int copy = 0; copy < 3; copy++) {
+		const Dictionary object = objects[copy];
+		ASSERT_EQ(object.size(), 6000);
+		for (int key : { 0, 1, 2999, 3000, 5999 }) {
+			EXPECT_EQ(double(object[String(("k" + std::to_string(key)).c_str())]), double(key + copy)) << key;
+		}
+		EXPECT_EQ(String(object.get_key_list()[4321]), String("k4321"));
+	}
+}
+
 // Arrays and objects nested in each other at many sizes read back whole and in order.
 TEST(JSONParse, NestedContainersReadBackWhole) {
 	RandomPCG rng(77);
