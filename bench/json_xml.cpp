@@ -183,11 +183,16 @@ BENCHMARK(BM_JSONParse_Simdjson)->Unit(benchmark::kMillisecond);
 
 // ---- JSON stringify ----
 
-void BM_JSONStringify_Engine(benchmark::State &state) {
+// The engine's tree of the document, as its parse makes it.
+Variant parsed_json_document() {
 	Ref<JSON> json;
 	json.instantiate();
 	json->parse(json_document_string());
-	const Variant data = json->get_data();
+	return json->get_data();
+}
+
+void BM_JSONStringify_Engine(benchmark::State &state) {
+	const Variant data = parsed_json_document();
 	size_t bytes = 0;
 	for (auto _ : state) {
 		const String text = JSON::stringify(data, "", false);
@@ -200,10 +205,7 @@ BENCHMARK(BM_JSONStringify_Engine)->Unit(benchmark::kMillisecond);
 
 // The engine's text as UTF-8 bytes, as a caller writing a file pays for it.
 void BM_JSONStringify_EngineToUTF8(benchmark::State &state) {
-	Ref<JSON> json;
-	json.instantiate();
-	json->parse(json_document_string());
-	const Variant data = json->get_data();
+	const Variant data = parsed_json_document();
 	size_t bytes = 0;
 	for (auto _ : state) {
 		const CharString text = JSON::stringify(data, "", false).utf8();

@@ -82,50 +82,31 @@ void _json_append_float(TextBuffer &r_out, double p_value, bool p_full_precision
 // characters that have a letter escaped. A vertical tab is written "\u000b": its letter form
 // is no JSON escape (the reader refuses it), so that written text always reads back.
 void _json_append_quoted(TextBuffer &r_out, const String &p_text) {
-	r_out.append_ascii("\"", 1);
-	const char32_t *chars = p_text.ptr();
-	const int length = p_text.length();
-	int run_start = 0;
-	for (int i = 0; i < length; i++) {
-		const char32_t c = chars[i];
-		if (c > U'\\') {
-			continue; // Letters, digits and everything beyond ASCII: as they are.
+	append_quoted_text(r_out, p_text, [](char32_t p_char) -> const char * {
+		if (likely(p_char > U'\\')) {
+			return nullptr; // Letters, digits and everything beyond ASCII: as they are.
 		}
-		const char *escape;
-		switch (c) {
+		switch (p_char) {
 			case U'\\':
-				escape = "\\\\";
-				break;
+				return "\\\\";
 			case U'"':
-				escape = "\\\"";
-				break;
+				return "\\\"";
 			case U'\b':
-				escape = "\\b";
-				break;
+				return "\\b";
 			case U'\f':
-				escape = "\\f";
-				break;
+				return "\\f";
 			case U'\n':
-				escape = "\\n";
-				break;
+				return "\\n";
 			case U'\r':
-				escape = "\\r";
-				break;
+				return "\\r";
 			case U'\t':
-				escape = "\\t";
-				break;
+				return "\\t";
 			case U'\v':
-				escape = "\\u000b";
-				break;
+				return "\\u000b";
 			default:
-				continue;
+				return nullptr;
 		}
-		r_out.append_chars(chars + run_start, i - run_start);
-		r_out.append_ascii(escape, int(strlen(escape)));
-		run_start = i + 1;
-	}
-	r_out.append_chars(chars + run_start, length - run_start);
-	r_out.append_ascii("\"", 1);
+	});
 }
 
 // The types whose text may run code (an object's own text, a custom callable's).

@@ -79,3 +79,26 @@ private:
 	char32_t *cursor = nullptr;
 	char32_t *limit = nullptr;
 };
+
+/// Appends the text between quotation marks to any output with `append_ascii` and
+/// `append_chars` (a TextBuffer, a writer's own): each character for which p_escape gives a
+/// replacement (a C string; null for none) is written as that replacement, the runs of other
+/// characters as they are.
+template <typename O, typename E>
+void append_quoted_text(O &r_out, const String &p_text, E p_escape) {
+	r_out.append_ascii("\"", 1);
+	const char32_t *chars = p_text.ptr();
+	const int length = p_text.length();
+	int run_start = 0;
+	for (int i = 0; i < length; i++) {
+		const char *escape = p_escape(chars[i]);
+		if (escape == nullptr) {
+			continue;
+		}
+		r_out.append_chars(chars + run_start, i - run_start);
+		r_out.append_ascii(escape, int(strlen(escape)));
+		run_start = i + 1;
+	}
+	r_out.append_chars(chars + run_start, length - run_start);
+	r_out.append_ascii("\"", 1);
+}

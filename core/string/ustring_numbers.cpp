@@ -630,9 +630,9 @@ int grisu2(T p_value, char *r_digits, int &r_decimal_exponent) {
 	return length;
 }
 
-// The shortest text into a buffer of at least 32 characters; the number written.
+// "nan", "inf" or "-inf" into the buffer and its length; 0 (nothing written) for a finite value.
 template <typename T>
-int shortest_text_ascii(T p_value, char *r_buffer) {
+int non_finite_text(T p_value, char *r_buffer) {
 	if (std::isnan(p_value)) {
 		memcpy(r_buffer, "nan", 3);
 		return 3;
@@ -644,6 +644,15 @@ int shortest_text_ascii(T p_value, char *r_buffer) {
 		}
 		memcpy(r_buffer, "inf", 3);
 		return 3;
+	}
+	return 0;
+}
+
+// The shortest text into a buffer of at least 32 characters; the number written.
+template <typename T>
+int shortest_text_ascii(T p_value, char *r_buffer) {
+	if (const int named = non_finite_text(p_value, r_buffer)) {
+		return named;
 	}
 	char *buffer = r_buffer;
 	int length = 0;
@@ -884,17 +893,8 @@ int number_text_int(int64_t p_value, char32_t *r_chars) {
 }
 
 int number_text_fixed(double p_value, int p_decimals, char *r_buffer) {
-	if (std::isnan(p_value)) {
-		memcpy(r_buffer, "nan", 3);
-		return 3;
-	}
-	if (std::isinf(p_value)) {
-		if (std::signbit(p_value)) {
-			memcpy(r_buffer, "-inf", 4);
-			return 4;
-		}
-		memcpy(r_buffer, "inf", 3);
-		return 3;
+	if (const int named = non_finite_text(p_value, r_buffer)) {
+		return named;
 	}
 	int length = write_fixed(p_value, CLAMP(p_decimals, 0, 32), r_buffer);
 	// Trailing decimal zeros go; an integral value keeps one.

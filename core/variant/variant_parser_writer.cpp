@@ -174,61 +174,36 @@ void writer_real(O &r_out, T p_value, bool p_compat, bool p_point = false) {
 // writes the control characters that have a letter as escapes, and apostrophes.
 template <typename O>
 void writer_quoted(O &r_out, const String &p_text, bool p_multiline) {
-	r_out.append_ascii("\"", 1);
-	const char32_t *chars = p_text.ptr();
-	const int length = p_text.length();
-	int run_start = 0;
-	for (int i = 0; i < length; i++) {
-		const char32_t c = chars[i];
+	append_quoted_text(r_out, p_text, [p_multiline](char32_t p_char) -> const char * {
 		// Past the apostrophe only the backslash is ever escaped.
-		if (likely(c > '\'' && c != '\\')) {
-			continue;
+		if (likely(p_char > '\'' && p_char != '\\')) {
+			return nullptr;
 		}
-		char escape = 0;
-		switch (c) {
+		switch (p_char) {
 			case '\\':
-				escape = '\\';
-				break;
+				return "\\\\";
 			case '"':
-				escape = '"';
-				break;
+				return "\\\"";
 			case '\'':
-				escape = p_multiline ? 0 : '\'';
-				break;
+				return p_multiline ? nullptr : "\\'";
 			case 7:
-				escape = p_multiline ? 0 : 'a';
-				break;
+				return p_multiline ? nullptr : "\\a";
 			case 8:
-				escape = p_multiline ? 0 : 'b';
-				break;
+				return p_multiline ? nullptr : "\\b";
 			case 9:
-				escape = p_multiline ? 0 : 't';
-				break;
+				return p_multiline ? nullptr : "\\t";
 			case 10:
-				escape = p_multiline ? 0 : 'n';
-				break;
+				return p_multiline ? nullptr : "\\n";
 			case 11:
-				escape = p_multiline ? 0 : 'v';
-				break;
+				return p_multiline ? nullptr : "\\v";
 			case 12:
-				escape = p_multiline ? 0 : 'f';
-				break;
+				return p_multiline ? nullptr : "\\f";
 			case 13:
-				escape = p_multiline ? 0 : 'r';
-				break;
+				return p_multiline ? nullptr : "\\r";
 			default:
-				break;
+				return nullptr;
 		}
-		if (escape == 0) {
-			continue;
-		}
-		r_out.append_chars(chars + run_start, i - run_start);
-		const char pair[2] = { '\\', escape };
-		r_out.append_ascii(pair, 2);
-		run_start = i + 1;
-	}
-	r_out.append_chars(chars + run_start, length - run_start);
-	r_out.append_ascii("\"", 1);
+	});
 }
 
 // "Prefix(" + the components joined by ", " + ")", as one piece.

@@ -132,27 +132,10 @@ TEST(JSONStringify, SelfContainingContainersAreCutWhereTheyRecur) {
 	dictionary.clear();
 }
 
-namespace {
-
-// Empties the containers it is written from.
-class JSONEmptier : public Object {
-public:
-	Array array;
-	Dictionary dictionary;
-
-	String to_string() override {
-		array.clear();
-		dictionary.clear();
-		return "emptied";
-	}
-};
-
-} // namespace
-
 // An object's text may run code that empties the containers being written: an array stops
 // where it now ends, a dictionary writes the members it had when its writing began.
 TEST(JSONStringify, ContainersEmptiedWhileBeingWritten) {
-	JSONEmptier *emptier = memnew(JSONEmptier);
+	ContainerEmptier *emptier = memnew(ContainerEmptier);
 	emptier->array.push_back(emptier);
 	emptier->array.push_back("after");
 	emptier->array.push_back("more");
