@@ -5,6 +5,12 @@
 // trees (simdjson parses only); the trees are written back as text by the engine, RapidJSON and
 // nlohmann::json. XML is walked node by node by XMLParser (names, attributes and text decoded)
 // and parsed into document trees by pugixml and tinyxml2. Throughput is per byte of the text.
+//
+// The same work on every side: a parse builds the whole tree and the tree is freed within the
+// iteration; a write walks the tree parsed from the same text, members in document order (the
+// engine's key sorting is off). The engine reads and writes String text (32-bit characters);
+// the "FromUTF8" and "ToUTF8" forms add the conversion from and to the UTF-8 bytes the other
+// libraries read and write.
 
 #include "core/io/json.h"
 #include "core/io/xml_parser.h"
@@ -13,6 +19,7 @@
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
 
+#include "bench/random_document.h"
 #include "bench/variant_bench_setup.h"
 
 #include <benchmark/benchmark.h>
@@ -31,60 +38,33 @@ namespace {
 
 constexpr size_t DOCUMENT_BYTES = 5 * 1024 * 1024;
 
-String random_text(RandomPCG &r_rng) {
-	static const char *syllables[] = { "ka", "ru", "mi", "to", "sen", "do", "la", "vi", "zo", " ", "\u00e9", "&" };
-	String word;
-	const uint32_t count = 2 + r_rng.rand(8);
-	for (uint32_t i = 0; i < count; i++) {
-		word += String::utf8(syllables[r_rng.rand(12)]);
-	}
-	return word;
-}
+constexpr const char *JSON_SYLLABLES[] = { "ka", "ru", "mi", "to", "sen", "do", "la", "vi", "zo", " ", "\u00e9", "&" };
 
-Variant random_json_value(RandomPCG &r_rng, int p_depth) {
-	const uint32_t kind = p_depth > 4 ? 3 + r_rng.rand(4) : r_rng.rand(7);
-	switch (kind) {
-		case 0: {
-			Array array;
-			const uint32_t count = 1 + r_rng.rand(8);
-			for (uint32_t i = 0; i < count; i++) {
-				array.push_back(random_json_value(r_rng, p_depth + 1));
-			}
-			return array;
-		}
+// Leaves: a word, an integral number, a number with three decimals, a bool. Numbers are
+// floats, as JSON reads them back.
+Variant json_leaf(RandomPCG &r_rng, const DocumentShape &p_shape, uint32_t p_kind) {
+	switch (p_kind) {
+		case 0:
+			return random_document_word(r_rng, p_shape);
 		case 1:
-		case 2: {
-			Dictionary object;
-			const uint32_t count = 1 + r_rng.rand(8);
-			for (uint32_t i = 0; i < count; i++) {
-				object[random_text(r_rng)] = random_json_value(r_rng, p_depth + 1);
-			}
-			return object;
-		}
-		case 3:
-			return random_text(r_rng);
-		case 4:
 			return double(int64_t(r_rng.rand()) - 2000000000);
-		case 5:
+		case 2:
 			return double(int(r_rng.rand(2000001)) - 1000000) / 1000.0;
 		default:
 			return r_rng.rand(2) == 0;
 	}
 }
 
+constexpr DocumentShape JSON_SHAPE = { 4, 4, 8, JSON_SYLLABLES, 12, 2, 8, &json_leaf };
+
 // The JSON text: an array of random values until it reaches the size.
 const std::string &json_document() {
 	static const std::string document = []() {
 		RandomPCG rng(20261218);
-		Array root;
-		std::string text;
-		while (text.size() < DOCUMENT_BYTES) {
-			for (int i = 0; i < 256; i++) {
-				root.push_back(random_json_value(rng, 1));
-			}
-			text = JSON::stringify(root, "", false).utf8().get_data();
-		}
-		return text;
+		const Array root = random_document(rng, JSON_SHAPE, 1, 256, int64_t(DOCUMENT_BYTES), [](const Array &p_root) {
+			return int64_t(JSON::stringify(p_root, "", false).utf8().length());
+		});
+		return std::string(JSON::stringify(root, "", false).utf8().get_data());
 	}();
 	return document;
 }
@@ -102,7 +82,7 @@ void append_xml_element(std::string &r_text, RandomPCG &r_rng, int p_depth) {
 		return;
 	}
 	r_text += ">";
-	r_text += random_text(r_rng).replace("&", "&amp;").utf8().get_data();
+	r_text += random_document_word(r_rng, JSON_SHAPE).replace("&", "&amp;").utf8().get_data();
 	for (uint32_t i = 0; i < child_count; i++) {
 		r_text += "\n";
 		r_text.append(size_t(p_depth + 1), '\t');
@@ -203,11 +183,16 @@ BENCHMARK(BM_JSONParse_Simdjson)->Unit(benchmark::kMillisecond);
 
 // ---- JSON stringify ----
 
-void BM_JSONStringify_Engine(benchmark::State &state) {
+// The engine's tree of the document, as its parse makes it.
+Variant parsed_json_document() {
 	Ref<JSON> json;
 	json.instantiate();
 	json->parse(json_document_string());
-	const Variant data = json->get_data();
+	return json->get_data();
+}
+
+void BM_JSONStringify_Engine(benchmark::State &state) {
+	const Variant data = parsed_json_document();
 	size_t bytes = 0;
 	for (auto _ : state) {
 		const String text = JSON::stringify(data, "", false);
@@ -217,6 +202,19 @@ void BM_JSONStringify_Engine(benchmark::State &state) {
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 BENCHMARK(BM_JSONStringify_Engine)->Unit(benchmark::kMillisecond);
+
+// The engine's text as UTF-8 bytes, as a caller writing a file pays for it.
+void BM_JSONStringify_EngineToUTF8(benchmark::State &state) {
+	const Variant data = parsed_json_document();
+	size_t bytes = 0;
+	for (auto _ : state) {
+		const CharString text = JSON::stringify(data, "", false).utf8();
+		bytes = size_t(text.length());
+		benchmark::DoNotOptimize(text.get_data());
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_JSONStringify_EngineToUTF8)->Unit(benchmark::kMillisecond);
 
 void BM_JSONStringify_RapidJSON(benchmark::State &state) {
 	rapidjson::Document document;

@@ -11,6 +11,7 @@
 #include "core/variant/variant.h"
 #include "core/variant/variant_utility.h"
 
+#include "bench/random_document.h"
 #include "bench/variant_bench_setup.h"
 
 #include <benchmark/benchmark.h>
@@ -27,48 +28,23 @@ namespace {
 
 constexpr int64_t CORPUS_CHARACTERS = 1 << 20;
 
-String random_word(RandomPCG &r_rng) {
-	static const char *syllables[] = { "ka", "ru", "mi", "to", "sen", "do", "la", "vi", "\\", "\"", "zo", " " };
-	String word;
-	const uint32_t count = 2 + r_rng.rand(6);
-	for (uint32_t i = 0; i < count; i++) {
-		word += syllables[r_rng.rand(12)];
-	}
-	return word;
-}
+constexpr const char *TEXT_SYLLABLES[] = { "ka", "ru", "mi", "to", "sen", "do", "la", "vi", "\\", "\"", "zo", " " };
 
 // Reals with few digits, as hand-made and exported data mostly holds.
 real_t random_real(RandomPCG &r_rng) {
 	return real_t(int(r_rng.rand(20001)) - 10000) / 100;
 }
 
-Variant random_value(RandomPCG &r_rng, int p_depth) {
-	const uint32_t kind = p_depth > 3 ? 3 + r_rng.rand(5) : r_rng.rand(8);
-	switch (kind) {
-		case 0: {
-			Array array;
-			const uint32_t count = 1 + r_rng.rand(6);
-			for (uint32_t i = 0; i < count; i++) {
-				array.push_back(random_value(r_rng, p_depth + 1));
-			}
-			return array;
-		}
+// Leaves: a word, an integer, a vector, packed floats, packed integers.
+Variant text_leaf(RandomPCG &r_rng, const DocumentShape &p_shape, uint32_t p_kind) {
+	switch (p_kind) {
+		case 0:
+			return random_document_word(r_rng, p_shape);
 		case 1:
-		case 2: {
-			Dictionary dictionary;
-			const uint32_t count = 1 + r_rng.rand(6);
-			for (uint32_t i = 0; i < count; i++) {
-				dictionary[random_word(r_rng)] = random_value(r_rng, p_depth + 1);
-			}
-			return dictionary;
-		}
-		case 3:
-			return random_word(r_rng);
-		case 4:
 			return int64_t(r_rng.rand()) - 2000000000;
-		case 5:
+		case 2:
 			return Vector3(random_real(r_rng), random_real(r_rng), random_real(r_rng));
-		case 6: {
+		case 3: {
 			PackedFloat32Array floats;
 			const uint32_t count = r_rng.rand(16);
 			for (uint32_t i = 0; i < count; i++) {
@@ -86,6 +62,8 @@ Variant random_value(RandomPCG &r_rng, int p_depth) {
 		}
 	}
 }
+
+constexpr DocumentShape TEXT_SHAPE = { 3, 5, 6, TEXT_SYLLABLES, 12, 2, 6, &text_leaf };
 
 // A 32-bit real as the double its shortest text stands for, so that the JSON holds the same
 // digits as the engine's text.
@@ -147,16 +125,11 @@ const TextCorpus &corpus() {
 	static const TextCorpus built = [] {
 		TextCorpus result;
 		RandomPCG rng(20240517);
-		Array root;
-		String text;
-		while (text.length() < CORPUS_CHARACTERS) {
-			for (int i = 0; i < 64; i++) {
-				root.push_back(random_value(rng, 0));
-			}
-			text = VariantUtilityFunctions::var_to_str(root);
-		}
+		const Array root = random_document(rng, TEXT_SHAPE, 0, 64, CORPUS_CHARACTERS, [](const Array &p_root) {
+			return int64_t(VariantUtilityFunctions::var_to_str(p_root).length());
+		});
 		result.value = root;
-		result.text = text;
+		result.text = VariantUtilityFunctions::var_to_str(root);
 		result.json = to_json(root).dump();
 		return result;
 	}();

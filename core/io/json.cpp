@@ -9,11 +9,15 @@
 #include "core/variant/callable.h"
 #include "core/variant/container_type_validate.h"
 
+#include "core/string/number_text.h"
 #include "core/string/string_name.h"
+#include "core/string/text_buffer.h"
 #include "core/templates/hash_set.h"
 #include "core/templates/list.h"
 #include "core/templates/local_vector.h"
+#include "core/templates/sort_array.h"
 #include "core/variant/dictionary.h"
+#include "core/variant/dictionary_entry_stack.h"
 #include "core/variant/variant.h"
 
 #include <cmath>
@@ -23,6 +27,12 @@
 static constexpr uint32_t REPEATED_CONTAINER_LIMIT = 1 << 18;
 
 struct JSON::StringifyState {
+	TextBuffer out;
+	String indent;
+	bool sort_keys = true;
+	bool full_precision = false;
+	// The members of the dictionaries being written, copied out only before code may run.
+	DictionaryEntryStack dictionaries;
 	// The containers on the path from the top value to the one being written.
 	HashSet<const void *> visited;
 	// Every container entered so far in this call, and how often one was entered again.
@@ -42,45 +52,71 @@ Variant JSON::parse_string(const String &p_json_string) {
 }
 
 String JSON::stringify(const Variant &p_var, const String &p_indent, bool p_sort_keys, bool p_full_precision) {
-	String result;
 	StringifyState state;
-	_stringify(result, p_var, p_indent, 0, p_sort_keys, state, p_full_precision);
-	return result;
+	state.indent = p_indent;
+	state.sort_keys = p_sort_keys;
+	state.full_precision = p_full_precision;
+	_stringify(state, p_var, 0);
+	return state.out.take();
 }
 
 namespace {
 
-String _json_float_text(double p_value, bool p_full_precision) {
+// Floats get 15 significant digits (18 with full precision) in fixed-point text, at least one
+// decimal; zero of either sign is "0.0".
+void _json_append_float(TextBuffer &r_out, double p_value, bool p_full_precision) {
 	if (p_value == 0.0) {
-		return "0.0";
+		r_out.append_ascii("0.0", 3);
+		return;
 	}
-	if (!std::isfinite(p_value)) {
-		return String::num(p_value); // "nan", "inf" or "-inf".
+	int decimals = 0;
+	if (std::isfinite(p_value)) { // Otherwise "nan", "inf" or "-inf".
+		const int magnitude = int(std::floor(std::log10(std::fabs(p_value))));
+		decimals = MIN(MAX(1, (p_full_precision ? 17 : 14) - magnitude), 32);
 	}
-	const int magnitude = int(std::floor(std::log10(std::fabs(p_value))));
-	const int decimals = MAX(1, (p_full_precision ? 17 : 14) - magnitude);
-	return String::num(p_value, MIN(decimals, 32));
+	char text[NUMBER_TEXT_FIXED_SIZE];
+	r_out.append_ascii(text, number_text_fixed(p_value, decimals, text));
 }
 
-void _append_json_quoted(String &r_result, const String &p_text) {
-	r_result += "\"";
-	// `json_escape` writes a vertical tab as "\v", which is no JSON escape (the reader refuses
-	// it): the tab is written as "\u000b" instead, so that written text always reads back.
-	if (p_text.find_char(U'\v') < 0) {
-		r_result += p_text.json_escape();
-	} else {
-		const Vector<String> pieces = p_text.split("\v");
-		for (int64_t i = 0; i < pieces.size(); i++) {
-			r_result += i > 0 ? "\\u000b" : "";
-			r_result += pieces[i].json_escape();
+// The text between quotation marks, with backslashes, quotation marks and the control
+// characters that have a letter escaped. A vertical tab is written "\u000b": its letter form
+// is no JSON escape (the reader refuses it), so that written text always reads back.
+void _json_append_quoted(TextBuffer &r_out, const String &p_text) {
+	append_quoted_text(r_out, p_text, [](char32_t p_char) -> const char * {
+		if (likely(p_char > U'\\')) {
+			return nullptr; // Letters, digits and everything beyond ASCII: as they are.
 		}
-	}
-	r_result += "\"";
+		switch (p_char) {
+			case U'\\':
+				return "\\\\";
+			case U'"':
+				return "\\\"";
+			case U'\b':
+				return "\\b";
+			case U'\f':
+				return "\\f";
+			case U'\n':
+				return "\\n";
+			case U'\r':
+				return "\\r";
+			case U'\t':
+				return "\\t";
+			case U'\v':
+				return "\\u000b";
+			default:
+				return nullptr;
+		}
+	});
 }
 
-void _append_indent(String &r_result, const String &p_indent, int p_level) {
+// The types whose text may run code (an object's own text, a custom callable's).
+bool _json_text_may_run_code(Variant::Type p_type) {
+	return p_type == Variant::OBJECT || p_type == Variant::CALLABLE || p_type == Variant::SIGNAL;
+}
+
+void _json_append_indent(TextBuffer &r_out, const String &p_indent, int p_level) {
 	for (int i = 0; i < p_level; i++) {
-		r_result += p_indent;
+		r_out.append(p_indent);
 	}
 }
 
@@ -95,73 +131,93 @@ Array _packed_to_array(const Vector<T> &p_packed) {
 	return array;
 }
 
-struct DictionaryMember {
-	Variant key;
-	Variant value;
-};
-
-struct DictionaryMemberOrder {
-	_FORCE_INLINE_ bool operator()(const DictionaryMember &p_lhs, const DictionaryMember &p_rhs) const {
-		return StringLikeVariantOrder::compare(p_lhs.key, p_rhs.key);
+struct JSONMemberOrder {
+	_FORCE_INLINE_ bool operator()(const DictionaryEntryRef &p_lhs, const DictionaryEntryRef &p_rhs) const {
+		return StringLikeVariantOrder::compare(*p_lhs.key, *p_rhs.key);
 	}
 };
 
 } // namespace
 
-void JSON::_stringify(String &r_result, const Variant &p_var, const String &p_indent, int p_cur_indent, bool p_sort_keys, StringifyState &r_state, bool p_full_precision) {
+void JSON::_stringify(StringifyState &r_state, const Variant &p_var, int p_cur_indent) {
+	TextBuffer &out = r_state.out;
 	if (p_cur_indent > MAX_DEPTH) {
-		r_result += "...";
+		out.append_ascii("...", 3);
 		FAIL_ALWAYS_MSG("JSON structure is too deep. Bailing.");
 	}
 
-	const char *colon = p_indent.is_empty() ? ":" : ": ";
-	const char *end_statement = p_indent.is_empty() ? "" : "\n";
-
 	switch (p_var.get_type()) {
 		case Variant::NIL:
-			r_result += "null";
+			out.append_ascii("null", 4);
 			return;
 		case Variant::BOOL:
-			r_result += bool(p_var) ? "true" : "false";
+			if (bool(p_var)) {
+				out.append_ascii("true", 4);
+			} else {
+				out.append_ascii("false", 5);
+			}
 			return;
-		case Variant::INT:
-			r_result += itos(int64_t(p_var));
+		case Variant::INT: {
+			char32_t digits[NUMBER_TEXT_INT_SIZE];
+			out.append_chars(digits, number_text_int(int64_t(p_var), digits));
 			return;
+		}
 		case Variant::FLOAT:
-			r_result += _json_float_text(double(p_var), p_full_precision);
+			_json_append_float(out, double(p_var), r_state.full_precision);
+			return;
+		case Variant::STRING:
+			_json_append_quoted(out, p_var.operator String());
 			return;
 		case Variant::PACKED_INT32_ARRAY:
-			_stringify(r_result, _packed_to_array(PackedInt32Array(p_var)), p_indent, p_cur_indent, p_sort_keys, r_state, p_full_precision);
+			_stringify(r_state, _packed_to_array(PackedInt32Array(p_var)), p_cur_indent);
 			return;
 		case Variant::PACKED_INT64_ARRAY:
-			_stringify(r_result, _packed_to_array(PackedInt64Array(p_var)), p_indent, p_cur_indent, p_sort_keys, r_state, p_full_precision);
+			_stringify(r_state, _packed_to_array(PackedInt64Array(p_var)), p_cur_indent);
 			return;
 		case Variant::PACKED_FLOAT32_ARRAY:
-			_stringify(r_result, _packed_to_array(PackedFloat32Array(p_var)), p_indent, p_cur_indent, p_sort_keys, r_state, p_full_precision);
+			_stringify(r_state, _packed_to_array(PackedFloat32Array(p_var)), p_cur_indent);
 			return;
 		case Variant::PACKED_FLOAT64_ARRAY:
-			_stringify(r_result, _packed_to_array(PackedFloat64Array(p_var)), p_indent, p_cur_indent, p_sort_keys, r_state, p_full_precision);
+			_stringify(r_state, _packed_to_array(PackedFloat64Array(p_var)), p_cur_indent);
 			return;
 		case Variant::PACKED_STRING_ARRAY:
-			_stringify(r_result, _packed_to_array(PackedStringArray(p_var)), p_indent, p_cur_indent, p_sort_keys, r_state, p_full_precision);
+			_stringify(r_state, _packed_to_array(PackedStringArray(p_var)), p_cur_indent);
 			return;
 		case Variant::ARRAY:
 		case Variant::DICTIONARY:
 			break;
+		case Variant::OBJECT:
+		case Variant::CALLABLE:
+		case Variant::SIGNAL: {
+			// The text of an object (or of a custom callable) may run code, which may change
+			// the containers being written: they are copied first, and so is the value.
+			r_state.dictionaries.copy_entries();
+			const Variant object = p_var;
+			_json_append_quoted(out, String(object));
+			return;
+		}
 		default:
-			_append_json_quoted(r_result, String(p_var));
+			_json_append_quoted(out, String(p_var));
 			return;
 	}
 
+	// Containers are held by a handle of their own from here on: p_var may point into a
+	// container that code run below changes.
 	const bool is_array = p_var.get_type() == Variant::ARRAY;
-	const void *identity = reinterpret_cast<const void *>(is_array ? p_var.operator Array().id() : p_var.operator Dictionary().id());
+	const Array array = is_array ? p_var.operator Array() : Array();
+	const Dictionary dictionary = is_array ? Dictionary() : p_var.operator Dictionary();
+	const void *identity = reinterpret_cast<const void *>(is_array ? array.id() : dictionary.id());
 	if (r_state.visited.has(identity)) {
-		r_result += is_array ? "\"[...]\"" : "\"{...}\"";
+		if (is_array) {
+			out.append_ascii("\"[...]\"", 7);
+		} else {
+			out.append_ascii("\"{...}\"", 7);
+		}
 		FAIL_ALWAYS_MSG("Converting circular structure to JSON.");
 	}
 	if (r_state.entered.has(identity)) {
 		if (++r_state.repeats > REPEATED_CONTAINER_LIMIT) {
-			r_result += "...";
+			out.append_ascii("...", 3);
 			if (!r_state.repeats_reported) {
 				r_state.repeats_reported = true;
 				FAIL_ALWAYS_MSG("JSON structure repeats too many containers. Bailing.");
@@ -172,59 +228,74 @@ void JSON::_stringify(String &r_result, const Variant &p_var, const String &p_in
 		r_state.entered.insert(identity);
 	}
 
+	const bool multiline = !r_state.indent.is_empty();
 	if (is_array) {
-		const Array array = p_var;
 		if (array.is_empty()) {
-			r_result += "[]";
+			out.append_ascii("[]", 2);
 			return;
 		}
-		r_result += "[";
-		r_result += end_statement;
+		out.append_ascii("[\n", multiline ? 2 : 1);
 		r_state.visited.insert(identity);
 		for (int i = 0; i < array.size(); i++) {
 			if (i > 0) {
-				r_result += ",";
-				r_result += end_statement;
+				out.append_ascii(",\n", multiline ? 2 : 1);
 			}
-			_append_indent(r_result, p_indent, p_cur_indent + 1);
-			const Variant element = array[i]; // A copy: the array may change while it is written.
-			_stringify(r_result, element, p_indent, p_cur_indent + 1, p_sort_keys, r_state, p_full_precision);
+			_json_append_indent(out, r_state.indent, p_cur_indent + 1);
+			// In place: an element that may run code is copied before it does, and the size is
+			// read anew for each element.
+			_stringify(r_state, array[i], p_cur_indent + 1);
 		}
-		r_result += end_statement;
-		_append_indent(r_result, p_indent, p_cur_indent);
-		r_result += "]";
+		if (multiline) {
+			out.append_ascii("\n", 1);
+		}
+		_json_append_indent(out, r_state.indent, p_cur_indent);
+		out.append_ascii("]", 1);
 		r_state.visited.erase(identity);
 		return;
 	}
 
-	const Dictionary dictionary = p_var;
-	// Members are copied out first: writing a value must not disturb the walk over the keys.
-	LocalVector<DictionaryMember> members;
-	members.reserve(uint32_t(dictionary.size()));
-	for (const Dictionary::VariantMap::Element &element : dictionary) {
-		members.push_back({ element.key, element.value });
-	}
-	if (p_sort_keys) {
-		members.sort_custom<DictionaryMemberOrder>();
+	DictionaryEntryStack &members = r_state.dictionaries;
+	DictionaryEntryFrame frame;
+	members.push(dictionary, frame);
+	if (r_state.sort_keys) {
+		IntroSorter<DictionaryEntryRef, JSONMemberOrder> sorter;
+		sorter.sort(members.entries.ptr() + frame.begin, int64_t(frame.count));
 	}
 
-	r_result += "{";
-	r_result += end_statement;
+	out.append_ascii("{\n", multiline ? 2 : 1);
 	r_state.visited.insert(identity);
-	for (uint32_t i = 0; i < members.size(); i++) {
+	for (uint32_t i = 0; i < frame.count; i++) {
 		if (i > 0) {
-			r_result += ",";
-			r_result += end_statement;
+			out.append_ascii(",\n", multiline ? 2 : 1);
 		}
-		_append_indent(r_result, p_indent, p_cur_indent + 1);
-		_stringify(r_result, String(members[i].key), p_indent, p_cur_indent + 1, p_sort_keys, r_state, p_full_precision);
-		r_result += colon;
-		_stringify(r_result, members[i].value, p_indent, p_cur_indent + 1, p_sort_keys, r_state, p_full_precision);
+		_json_append_indent(out, r_state.indent, p_cur_indent + 1);
+		// Members are looked up anew for each part: nested dictionaries may have grown the
+		// shared list, and code may have had the members copied.
+		// A key is written as a text value one level down, and is cut like one.
+		const Variant *key = members.entries[frame.begin + i].key;
+		if (unlikely(p_cur_indent + 1 > MAX_DEPTH || _json_text_may_run_code(key->get_type()))) {
+			members.copy_entries();
+			const Variant key_copy = *members.entries[frame.begin + i].key;
+			_stringify(r_state, String(key_copy), p_cur_indent + 1);
+		} else if (key->get_type() == Variant::STRING) {
+			_json_append_quoted(out, key->operator String());
+		} else {
+			_json_append_quoted(out, String(*key));
+		}
+		if (multiline) {
+			out.append_ascii(": ", 2);
+		} else {
+			out.append_ascii(":", 1);
+		}
+		_stringify(r_state, *members.entries[frame.begin + i].value, p_cur_indent + 1);
 	}
-	r_result += end_statement;
-	_append_indent(r_result, p_indent, p_cur_indent);
-	r_result += "}";
+	if (multiline) {
+		out.append_ascii("\n", 1);
+	}
+	_json_append_indent(out, r_state.indent, p_cur_indent);
+	out.append_ascii("}", 1);
 	r_state.visited.erase(identity);
+	members.pop(frame);
 }
 
 /*************************************************************************/

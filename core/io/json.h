@@ -43,7 +43,9 @@ public:
 		TOKEN_MAX,
 	};
 
-	/// One token: the text of a string or identifier, the float of a number, Nil otherwise.
+	/// One token: the text of a string, the float of a number, Nil for punctuation and the end.
+	/// An identifier holds its meaning when it is a keyword (true, false, or Nil for "null")
+	/// and its text otherwise, so that keywords are read without making a String.
 	struct Token {
 		TokenKind type = TOKEN_END;
 		Variant value;
@@ -89,6 +91,7 @@ protected:
 	static void _bind_methods();
 
 private:
+	struct ParseState;
 	struct StringifyState;
 
 	String text;
@@ -96,10 +99,12 @@ private:
 	String err_str;
 	int32_t err_line = 0;
 
-	static Error _get_token(const char32_t *p_str, int &r_index, int p_len, Token &r_token, int &r_line, String &r_err_str);
-	static Error _parse_value(Variant &r_value, Token &r_token, const char32_t *p_str, int &r_index, int p_len, int &r_line, int p_depth, String &r_err_str);
-	static Error _parse_array(Array &r_array, const char32_t *p_str, int &r_index, int p_len, int &r_line, int p_depth, String &r_err_str);
-	static Error _parse_object(Dictionary &r_object, const char32_t *p_str, int &r_index, int p_len, int &r_line, int p_depth, String &r_err_str);
+	// The reader's position (text, index, length, line), its error text and its scratch space
+	// travel in one ParseState through these.
+	static Error _get_token(ParseState &r_state, Token &r_token);
+	static Error _parse_value(ParseState &r_state, Variant &r_value, Token &r_token, int p_depth);
+	static Error _parse_array(ParseState &r_state, Array &r_array, int p_depth);
+	static Error _parse_object(ParseState &r_state, Dictionary &r_object, int p_depth);
 	static Error _parse_string(const String &p_json, Variant &r_ret, String &r_err_str, int &r_err_line);
 
 	static Variant _from_native(const Variant &p_variant, bool p_full_objects, int p_depth);
@@ -107,7 +112,8 @@ private:
 	static bool _encode_container_type(Dictionary &r_dict, const String &p_key, const ContainerType &p_type, bool p_full_objects);
 	static bool _decode_container_type(const Dictionary &p_dict, const String &p_key, ContainerType &r_type, bool p_allow_objects);
 
-	static void _stringify(String &r_result, const Variant &p_var, const String &p_indent, int p_cur_indent, bool p_sort_keys, StringifyState &r_state, bool p_full_precision);
+	// Writes the value at its level into the state's buffer, with the state's indent and options.
+	static void _stringify(StringifyState &r_state, const Variant &p_var, int p_cur_indent);
 };
 
 /// Loads a ".json" file as a JSON resource holding its parsed value (the text is not kept).

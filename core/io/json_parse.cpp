@@ -4,6 +4,7 @@
 #include "core/templates/local_vector.h"
 #include "core/variant/dictionary.h"
 
+#include <cstring>
 #include <utility>
 
 // The reader walks the String's own code points, which always end in a 0: every scan stops at
@@ -56,8 +57,93 @@ String _json_string_of(const char32_t *p_chars, uint32_t p_count) {
 	return result;
 }
 
+// The keys read so far in one parse, so that a key met again shares the String made the first
+// time: the objects of a document mostly repeat their keys, and each String is a block of
+// memory to make and to free. Open addressing over a power-of-two table, which stops growing at
+// MAX_SLOTS (further new keys are made each time).
+class JSONKeyCache {
+public:
+	String get(const char32_t *p_chars, uint32_t p_count) {
+		if (p_count == 0) {
+			return String();
+		}
+		uint32_t hash = 2166136261u; // FNV-1a.
+		for (uint32_t i = 0; i < p_count; i++) {
+			hash = (hash ^ uint32_t(p_chars[i])) * 16777619u;
+		}
+		if (slots.is_empty()) {
+			slots.resize(MIN_SLOTS);
+		}
+		uint32_t pos = _find(hash, p_chars, p_count);
+		if (slots[pos].length != 0) {
+			return slots[pos].text;
+		}
+		String text = _json_string_of(p_chars, p_count);
+		if ((used + 1) * 4 > slots.size() * 3) {
+			if (slots.size() >= MAX_SLOTS) {
+				return text;
+			}
+			_grow();
+			pos = _find(hash, p_chars, p_count);
+		}
+		slots[pos].hash = hash;
+		slots[pos].length = p_count;
+		slots[pos].text = text;
+		used++;
+		return text;
+	}
+
+private:
+	static constexpr uint32_t MIN_SLOTS = 64;
+	// Documents repeat a few hundred keys at most; a table of unique keys would only cost.
+	static constexpr uint32_t MAX_SLOTS = 1 << 12;
+
+	// The hash and the length are compared before the text is looked at. Keys are never
+	// empty: a length of 0 marks a free slot.
+	struct Slot {
+		uint32_t hash = 0;
+		uint32_t length = 0;
+		String text;
+	};
+
+	// The slot holding the key, or the free slot where it goes.
+	uint32_t _find(uint32_t p_hash, const char32_t *p_chars, uint32_t p_count) const {
+		const uint32_t mask = slots.size() - 1;
+		uint32_t pos = p_hash & mask;
+		while (true) {
+			const Slot &slot = slots[pos];
+			if (slot.length == 0) {
+				return pos;
+			}
+			if (slot.hash == p_hash && slot.length == p_count && memcmp(slot.text.ptr(), p_chars, sizeof(char32_t) * p_count) == 0) {
+				return pos;
+			}
+			pos = (pos + 1) & mask;
+		}
+	}
+
+	void _grow() {
+		LocalVector<Slot> old;
+		old.resize(slots.size() * 2);
+		SWAP(old, slots);
+		for (Slot &slot : old) {
+			if (slot.length == 0) {
+				continue;
+			}
+			const uint32_t pos = _find(slot.hash, slot.text.ptr(), slot.length);
+			slots[pos].hash = slot.hash;
+			slots[pos].length = slot.length;
+			slots[pos].text = std::move(slot.text);
+		}
+	}
+
+	LocalVector<Slot> slots;
+	uint32_t used = 0;
+};
+
 // The string token whose opening quote was just passed; the index ends past the closing quote.
-Error _json_read_string(const char32_t *p_str, int &r_index, int &r_line, Variant &r_value, String &r_err_str) {
+// A key (p_keys given) without escapes comes from the cache of keys.
+Error _json_read_string(const char32_t *p_str, int &r_index, int &r_line, Variant &r_value, String &r_err_str, JSONKeyCache *p_keys) {
 	// Text without escapes is taken from the source in one piece.
 	const int start = r_index;
 	int i = start;
@@ -72,7 +158,7 @@ Error _json_read_string(const char32_t *p_str, int &r_index, int &r_line, Varian
 		i++;
 	}
 	if (p_str[i] == '"') {
-		r_value = _json_string_of(p_str + start, uint32_t(i - start));
+		r_value = p_keys ? p_keys->get(p_str + start, uint32_t(i - start)) : _json_string_of(p_str + start, uint32_t(i - start));
 		r_index = i + 1;
 		return OK;
 	}
@@ -185,76 +271,160 @@ JSON::TokenKind _json_punctuation_kind(char32_t p_c) {
 	}
 }
 
-} // namespace
+// Powers of ten that a double holds exactly.
+constexpr double JSON_EXACT_POWERS_OF_TEN[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15 };
+// Digits a mantissa may have and still be exact in a double.
+constexpr int JSON_EXACT_DIGITS = 15;
 
-Error JSON::_get_token(const char32_t *p_str, int &r_index, int p_len, Token &r_token, int &r_line, String &r_err_str) {
-	if (p_len <= 0) {
-		r_err_str = "Unknown error getting token";
-		return ERR_PARSE_ERROR;
+// The common number: a sign, at most 15 digits with an optional point and no exponent. Its
+// digits and its power of ten are both exact doubles, so one division rounds it exactly as the
+// full decimal reader does. False (nothing read) for any other text, which the full reader
+// takes.
+bool _json_read_plain_number(const char32_t *p_str, int &r_index, double &r_value) {
+	const char32_t *p = p_str + r_index;
+	const bool negative = *p == '-';
+	if (negative) {
+		p++;
 	}
-	while (true) {
-		const char32_t c = p_str[r_index];
-		switch (c) {
-			case 0:
-				r_token.type = TOKEN_END;
-				r_token.value = Variant();
-				return OK;
-			case '\n':
-				r_line++;
-				r_index++;
-				continue;
-			case '{':
-			case '}':
-			case '[':
-			case ']':
-			case ':':
-			case ',':
-				r_token.type = _json_punctuation_kind(c);
-				r_token.value = Variant();
-				r_index++;
-				return OK;
-			case '"':
-				r_index++;
-				r_token.type = TOKEN_STRING;
-				return _json_read_string(p_str, r_index, r_line, r_token.value, r_err_str);
-			default:
-				break;
-		}
-		if (c <= 32) {
-			r_index++;
-			continue;
-		}
-		if (c == '-' || (c >= '0' && c <= '9')) {
-			const char32_t *end = nullptr;
-			const double number = String::to_float(p_str + r_index, &end);
-			r_index += int(end - (p_str + r_index));
-			r_token.type = TOKEN_NUMBER;
-			r_token.value = number;
-			return OK;
-		}
-		if (is_ascii_alphabet_char(c)) {
-			const int start = r_index;
-			while (is_ascii_alphabet_char(p_str[r_index])) {
-				r_index++;
-			}
-			r_token.type = TOKEN_IDENTIFIER;
-			r_token.value = _json_string_of(p_str + start, uint32_t(r_index - start));
-			return OK;
-		}
-		r_err_str = "Unexpected character";
-		return ERR_PARSE_ERROR;
+	uint64_t mantissa = 0;
+	int digits = 0;
+	while (is_digit(*p)) {
+		mantissa = mantissa * 10 + uint64_t(*p - '0');
+		digits++;
+		p++;
 	}
+	if (digits == 0) {
+		return false;
+	}
+	int fraction_digits = 0;
+	if (*p == '.') {
+		p++;
+		while (is_digit(*p)) {
+			mantissa = mantissa * 10 + uint64_t(*p - '0');
+			fraction_digits++;
+			p++;
+		}
+	}
+	if (digits + fraction_digits > JSON_EXACT_DIGITS || *p == 'e' || *p == 'E') {
+		return false;
+	}
+	const double magnitude = double(mantissa) / JSON_EXACT_POWERS_OF_TEN[fraction_digits];
+	r_value = negative ? -magnitude : magnitude;
+	r_index = int(p - p_str);
+	return true;
 }
 
-Error JSON::_parse_value(Variant &r_value, Token &r_token, const char32_t *p_str, int &r_index, int p_len, int &r_line, int p_depth, String &r_err_str) {
+bool _json_word_is(const char32_t *p_word, int p_length, const char *p_ascii) {
+	for (int i = 0; i < p_length; i++) {
+		if (p_ascii[i] == 0 || p_word[i] != char32_t(p_ascii[i])) {
+			return false;
+		}
+	}
+	return p_ascii[p_length] == 0;
+}
+
+} // namespace
+
+struct JSON::ParseState {
+	const char32_t *str = nullptr;
+	int index = 0;
+	int len = 0;
+	int line = 0;
+	String *err_str = nullptr;
+	// A string read now is an object's key, and comes from `keys`.
+	bool reading_key = false;
+	JSONKeyCache keys;
+	// The elements of the arrays being read, innermost last. An array takes its own off the top
+	// when it closes, so every Array is made once at its final size.
+	LocalVector<Variant> elements;
+};
+
+Error JSON::_get_token(ParseState &r_state, Token &r_token) {
+	if (r_state.len <= 0) {
+		*r_state.err_str = "Unknown error getting token";
+		return ERR_PARSE_ERROR;
+	}
+	const char32_t *str = r_state.str;
+	int index = r_state.index;
+	// Blanks and control characters are skipped, line feeds counted; 0 is the end.
+	char32_t c = str[index];
+	while (c <= 32) {
+		if (c == 0) {
+			break;
+		}
+		if (c == '\n') {
+			r_state.line++;
+		}
+		c = str[++index];
+	}
+	r_state.index = index;
+	switch (c) {
+		case 0:
+		case '{':
+		case '}':
+		case '[':
+		case ']':
+		case ':':
+		case ',':
+			if (c == 0) {
+				r_token.type = TOKEN_END;
+			} else {
+				r_token.type = _json_punctuation_kind(c);
+				r_state.index++;
+			}
+			if (r_token.value.get_type() != Variant::NIL) {
+				r_token.value = Variant();
+			}
+			return OK;
+		case '"':
+			r_state.index++;
+			r_token.type = TOKEN_STRING;
+			return _json_read_string(str, r_state.index, r_state.line, r_token.value, *r_state.err_str, r_state.reading_key ? &r_state.keys : nullptr);
+		default:
+			break;
+	}
+	if (c == '-' || is_digit(c)) {
+		double number = 0.0;
+		if (!_json_read_plain_number(str, r_state.index, number)) {
+			const char32_t *end = nullptr;
+			number = String::to_float(str + index, &end);
+			r_state.index += int(end - (str + index));
+		}
+		r_token.type = TOKEN_NUMBER;
+		r_token.value = number;
+		return OK;
+	}
+	if (is_ascii_alphabet_char(c)) {
+		while (is_ascii_alphabet_char(str[r_state.index])) {
+			r_state.index++;
+		}
+		const char32_t *word = str + index;
+		const int length = r_state.index - index;
+		r_token.type = TOKEN_IDENTIFIER;
+		if (_json_word_is(word, length, "true")) {
+			r_token.value = true;
+		} else if (_json_word_is(word, length, "false")) {
+			r_token.value = false;
+		} else if (_json_word_is(word, length, "null")) {
+			r_token.value = Variant();
+		} else {
+			r_token.value = _json_string_of(word, uint32_t(length));
+		}
+		return OK;
+	}
+	*r_state.err_str = "Unexpected character";
+	return ERR_PARSE_ERROR;
+}
+
+Error JSON::_parse_value(ParseState &r_state, Variant &r_value, Token &r_token, int p_depth) {
 	if (p_depth > MAX_DEPTH) {
-		r_err_str = "JSON structure is too deep";
+		*r_state.err_str = "JSON structure is too deep";
 		return ERR_OUT_OF_MEMORY;
 	}
 	switch (r_token.type) {
 		case TOKEN_OBJECT_BEGIN: {
 			Dictionary object;
-			const Error err = _parse_object(object, p_str, r_index, p_len, r_line, p_depth + 1, r_err_str);
+			const Error err = _parse_object(r_state, object, p_depth + 1);
 			if (err != OK) {
 				return err;
 			}
@@ -263,76 +433,83 @@ Error JSON::_parse_value(Variant &r_value, Token &r_token, const char32_t *p_str
 		}
 		case TOKEN_ARRAY_BEGIN: {
 			Array array;
-			const Error err = _parse_array(array, p_str, r_index, p_len, r_line, p_depth + 1, r_err_str);
+			const Error err = _parse_array(r_state, array, p_depth + 1);
 			if (err != OK) {
 				return err;
 			}
 			r_value = array;
 			return OK;
 		}
-		case TOKEN_IDENTIFIER: {
-			const String id = r_token.value;
-			if (id == "true") {
-				r_value = true;
-			} else if (id == "false") {
-				r_value = false;
-			} else if (id == "null") {
-				r_value = Variant();
-			} else {
-				r_err_str = vformat("Expected 'true', 'false', or 'null', got '%s'", id);
+		case TOKEN_IDENTIFIER:
+			// A keyword came as its value; any other word as its text.
+			if (r_token.value.get_type() == Variant::STRING) {
+				*r_state.err_str = vformat("Expected 'true', 'false', or 'null', got '%s'", r_token.value);
 				return ERR_PARSE_ERROR;
 			}
+			r_value = std::move(r_token.value);
 			return OK;
-		}
 		case TOKEN_STRING:
 		case TOKEN_NUMBER:
 			// The token is read afresh before its next use.
 			r_value = std::move(r_token.value);
 			return OK;
 		default:
-			r_err_str = vformat("Expected value, got '%s'", String(tk_name[r_token.type]));
+			*r_state.err_str = vformat("Expected value, got '%s'", String(tk_name[r_token.type]));
 			return ERR_PARSE_ERROR;
 	}
 }
 
-Error JSON::_parse_array(Array &r_array, const char32_t *p_str, int &r_index, int p_len, int &r_line, int p_depth, String &r_err_str) {
+Error JSON::_parse_array(ParseState &r_state, Array &r_array, int p_depth) {
+	const uint32_t first = r_state.elements.size();
 	Token token;
 	bool need_comma = false;
-	while (r_index < p_len) {
-		Error err = _get_token(p_str, r_index, p_len, token, r_line, r_err_str);
+	while (r_state.index < r_state.len) {
+		Error err = _get_token(r_state, token);
 		if (err != OK) {
 			return err;
 		}
 		if (token.type == TOKEN_ARRAY_END) {
+			const uint32_t count = r_state.elements.size() - first;
+			if (count > 0) {
+				FAIL_IF_V(r_array.resize(int(count)) != OK, ERR_OUT_OF_MEMORY);
+				Variant *write = &*r_array.begin();
+				for (uint32_t i = 0; i < count; i++) {
+					write[i] = std::move(r_state.elements[first + i]);
+				}
+				r_state.elements.resize(first);
+			}
 			return OK;
 		}
 		if (need_comma) {
 			if (token.type != TOKEN_COMMA) {
-				r_err_str = "Expected ','";
+				*r_state.err_str = "Expected ','";
 				return ERR_PARSE_ERROR;
 			}
 			need_comma = false;
 			continue;
 		}
+		// Read into a local: a nested array may move the element stack.
 		Variant value;
-		err = _parse_value(value, token, p_str, r_index, p_len, r_line, p_depth, r_err_str);
+		err = _parse_value(r_state, value, token, p_depth);
 		if (err != OK) {
 			return err;
 		}
-		r_array.push_back(value);
+		r_state.elements.push_back(std::move(value));
 		need_comma = true;
 	}
-	r_err_str = "Expected ']'";
+	*r_state.err_str = "Expected ']'";
 	return ERR_PARSE_ERROR;
 }
 
-Error JSON::_parse_object(Dictionary &r_object, const char32_t *p_str, int &r_index, int p_len, int &r_line, int p_depth, String &r_err_str) {
+Error JSON::_parse_object(ParseState &r_state, Dictionary &r_object, int p_depth) {
 	bool at_key = true;
 	bool need_comma = false;
-	String key;
+	Variant key;
 	Token token;
-	while (r_index < p_len) {
-		Error err = _get_token(p_str, r_index, p_len, token, r_line, r_err_str);
+	while (r_state.index < r_state.len) {
+		r_state.reading_key = at_key;
+		Error err = _get_token(r_state, token);
+		r_state.reading_key = false;
 		if (err != OK) {
 			return err;
 		}
@@ -342,62 +519,63 @@ Error JSON::_parse_object(Dictionary &r_object, const char32_t *p_str, int &r_in
 			}
 			if (need_comma) {
 				if (token.type != TOKEN_COMMA) {
-					r_err_str = "Expected '}' or ','";
+					*r_state.err_str = "Expected '}' or ','";
 					return ERR_PARSE_ERROR;
 				}
 				need_comma = false;
 				continue;
 			}
 			if (token.type != TOKEN_STRING) {
-				r_err_str = "Expected key";
+				*r_state.err_str = "Expected key";
 				return ERR_PARSE_ERROR;
 			}
-			key = token.value.operator String();
-			err = _get_token(p_str, r_index, p_len, token, r_line, r_err_str);
+			key = std::move(token.value);
+			err = _get_token(r_state, token);
 			if (err != OK) {
 				return err;
 			}
 			if (token.type != TOKEN_COLON) {
-				r_err_str = "Expected ':'";
+				*r_state.err_str = "Expected ':'";
 				return ERR_PARSE_ERROR;
 			}
 			at_key = false;
 			continue;
 		}
 		Variant value;
-		err = _parse_value(value, token, p_str, r_index, p_len, r_line, p_depth, r_err_str);
+		err = _parse_value(r_state, value, token, p_depth);
 		if (err != OK) {
 			return err;
 		}
+		// A repeated key keeps its place and takes the later value.
 		r_object[key] = std::move(value);
 		need_comma = true;
 		at_key = true;
 	}
-	r_err_str = "Expected '}'";
+	*r_state.err_str = "Expected '}'";
 	return ERR_PARSE_ERROR;
 }
 
 Error JSON::_parse_string(const String &p_json, Variant &r_ret, String &r_err_str, int &r_err_line) {
-	const char32_t *str = p_json.get_data();
-	const int len = p_json.length();
-	int index = 0;
-	int line = 0;
+	ParseState state;
+	state.str = p_json.get_data();
+	state.len = p_json.length();
+	state.err_str = &r_err_str;
 	r_err_line = 0;
 
 	Token token;
-	Error err = _get_token(str, index, len, token, line, r_err_str);
+	Error err = _get_token(state, token);
 	if (err == OK) {
-		err = _parse_value(r_ret, token, str, index, len, line, 0, r_err_str);
+		err = _parse_value(state, r_ret, token, 0);
 	}
-	if (err == OK && index < len) {
-		err = _get_token(str, index, len, token, line, r_err_str);
+	if (err == OK && state.index < state.len) {
+		err = _get_token(state, token);
 		if (err != OK || token.type != TOKEN_END) {
 			r_err_str = "Expected 'EOF'";
 			r_ret = Variant();
 			err = ERR_PARSE_ERROR;
 		}
 	}
-	r_err_line = line;
+	r_err_line = state.line;
 	return err;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/errors/error_macros.h"
 #include "core/string/char_utils.h"
+#include "core/string/number_text.h"
 
 #include <bit>
 #include <cmath>
@@ -63,16 +64,11 @@ struct DecimalPairs {
 };
 constexpr DecimalPairs DECIMAL_PAIRS;
 
-// Base 10, the text of nearly every number printed: the same result as the general loop below.
-String decimal_text(uint64_t p_magnitude, bool p_negative) {
+// Base 10, the text of nearly every number printed (the same result as the general loop below),
+// written into dst; the length.
+int decimal_chars(uint64_t p_magnitude, bool p_negative, char32_t *dst) {
 	const int digits = count_decimal_digits(p_magnitude);
 	const int chars = digits + (p_negative ? 1 : 0);
-	String result;
-	if (result.resize_uninitialized(int64_t(chars) + 1) != OK) {
-		return result;
-	}
-	char32_t *dst = result.ptrw();
-	dst[chars] = 0;
 	int i = chars;
 	while (p_magnitude >= 100) {
 		const uint32_t pair = uint32_t(p_magnitude % 100) * 2;
@@ -89,6 +85,18 @@ String decimal_text(uint64_t p_magnitude, bool p_negative) {
 	if (p_negative) {
 		dst[0] = U'-';
 	}
+	return chars;
+}
+
+String decimal_text(uint64_t p_magnitude, bool p_negative) {
+	const int chars = count_decimal_digits(p_magnitude) + (p_negative ? 1 : 0);
+	String result;
+	if (result.resize_uninitialized(int64_t(chars) + 1) != OK) {
+		return result;
+	}
+	char32_t *dst = result.ptrw();
+	decimal_chars(p_magnitude, p_negative, dst);
+	dst[chars] = 0;
 	return result;
 }
 
@@ -287,7 +295,53 @@ private:
 };
 
 // Longest fixed-point text: sign, 309 integer digits, point, 32 decimals.
-constexpr int FIXED_BUFFER_SIZE = 1 + 309 + 1 + 32 + 8;
+constexpr int FIXED_BUFFER_SIZE = NUMBER_TEXT_FIXED_SIZE;
+
+// Powers of five whose product with a 53-bit mantissa stays below 2^128.
+constexpr int FIXED_FAST_MAX_DECIMALS = 27;
+struct PowersOfFive {
+	uint64_t values[FIXED_FAST_MAX_DECIMALS + 1] = {};
+	constexpr PowersOfFive() {
+		values[0] = 1;
+		for (int i = 1; i <= FIXED_FAST_MAX_DECIMALS; i++) {
+			values[i] = values[i - 1] * 5;
+		}
+	}
+};
+constexpr PowersOfFive POWERS_OF_FIVE;
+
+// mantissa * 2^exponent * 10^decimals rounded to an integer (ties to even) in 128-bit
+// arithmetic; false when the decimals or the result are too large for it.
+bool scale_fixed_fast(uint64_t p_mantissa, int p_exponent, int p_decimals, uint64_t &r_scaled) {
+	if (p_decimals > FIXED_FAST_MAX_DECIMALS) {
+		return false;
+	}
+	// 10^d = 5^d * 2^d.
+	const unsigned __int128 product = static_cast<unsigned __int128>(p_mantissa) * POWERS_OF_FIVE.values[p_decimals];
+	const int shift = p_exponent + p_decimals;
+	unsigned __int128 scaled;
+	if (shift >= 0) {
+		if (product != 0 && (shift >= 64 || (product >> (64 - shift)) != 0)) {
+			return false;
+		}
+		scaled = product << shift;
+	} else if (-shift >= 128) {
+		scaled = 0; // Below 2^-12: rounds to zero.
+	} else {
+		const int right = -shift;
+		scaled = product >> right;
+		const unsigned __int128 rest = product - (scaled << right);
+		const unsigned __int128 half = static_cast<unsigned __int128>(1) << (right - 1);
+		if (rest > half || (rest == half && (scaled & 1) != 0)) {
+			scaled += 1;
+		}
+	}
+	if ((scaled >> 64) != 0) {
+		return false;
+	}
+	r_scaled = uint64_t(scaled);
+	return true;
+}
 
 // Writes |p_value| (finite) with exactly p_decimals decimals as the C fixed-point conversion
 // does: the exact binary value rounded to the nearest text, ties to even. Returns the length.
@@ -303,23 +357,36 @@ int write_fixed(double p_value, int p_decimals, char *r_buffer) {
 		exponent = biased_exponent - 1075;
 	}
 
-	// scaled = mantissa * 2^exponent * 10^decimals, rounded to an integer.
-	BigUnsigned scaled(mantissa);
-	scaled.multiply_pow10(p_decimals);
-	if (exponent >= 0) {
-		scaled.shift_left(exponent);
-	} else {
-		const int shift = -exponent;
-		const bool half = scaled.bit(shift - 1);
-		const bool below_half = scaled.any_bit_below(shift - 1);
-		scaled.shift_right(shift);
-		if (half && (below_half || scaled.is_odd())) {
-			scaled.add_one();
-		}
-	}
-
+	// scaled = mantissa * 2^exponent * 10^decimals, rounded to an integer: in 128 bits when it
+	// fits (the numbers people write), else with the arbitrary-precision integer.
 	char digits[FIXED_BUFFER_SIZE];
-	int digit_count = scaled.write_decimal(digits);
+	int digit_count = 0;
+	uint64_t small_scaled = 0;
+	if (scale_fixed_fast(mantissa, exponent, p_decimals, small_scaled)) {
+		char reversed[24];
+		do {
+			reversed[digit_count++] = char('0' + small_scaled % 10);
+			small_scaled /= 10;
+		} while (small_scaled != 0);
+		for (int i = 0; i < digit_count; i++) {
+			digits[i] = reversed[digit_count - 1 - i];
+		}
+	} else {
+		BigUnsigned scaled(mantissa);
+		scaled.multiply_pow10(p_decimals);
+		if (exponent >= 0) {
+			scaled.shift_left(exponent);
+		} else {
+			const int shift = -exponent;
+			const bool half = scaled.bit(shift - 1);
+			const bool below_half = scaled.any_bit_below(shift - 1);
+			scaled.shift_right(shift);
+			if (half && (below_half || scaled.is_odd())) {
+				scaled.add_one();
+			}
+		}
+		digit_count = scaled.write_decimal(digits);
+	}
 	int length = 0;
 	if (std::signbit(p_value)) {
 		r_buffer[length++] = '-';
@@ -563,9 +630,9 @@ int grisu2(T p_value, char *r_digits, int &r_decimal_exponent) {
 	return length;
 }
 
-// The shortest text into a buffer of at least 32 characters; the number written.
+// "nan", "inf" or "-inf" into the buffer and its length; 0 (nothing written) for a finite value.
 template <typename T>
-int shortest_text_ascii(T p_value, char *r_buffer) {
+int non_finite_text(T p_value, char *r_buffer) {
 	if (std::isnan(p_value)) {
 		memcpy(r_buffer, "nan", 3);
 		return 3;
@@ -577,6 +644,15 @@ int shortest_text_ascii(T p_value, char *r_buffer) {
 		}
 		memcpy(r_buffer, "inf", 3);
 		return 3;
+	}
+	return 0;
+}
+
+// The shortest text into a buffer of at least 32 characters; the number written.
+template <typename T>
+int shortest_text_ascii(T p_value, char *r_buffer) {
+	if (const int named = non_finite_text(p_value, r_buffer)) {
+		return named;
 	}
 	char *buffer = r_buffer;
 	int length = 0;
@@ -663,14 +739,7 @@ int String::num_characters(int64_t p_val) {
 }
 
 String String::num(double p_num, int p_decimals) {
-	if (std::isnan(p_num)) {
-		return "nan";
-	}
-	if (std::isinf(p_num)) {
-		return std::signbit(p_num) ? "-inf" : "inf";
-	}
-
-	if (p_decimals < 0) {
+	if (p_decimals < 0 && std::isfinite(p_num)) {
 		p_decimals = 14;
 		const double abs_num = std::fabs(p_num);
 		if (abs_num > 10) {
@@ -678,21 +747,8 @@ String String::num(double p_num, int p_decimals) {
 		}
 		p_decimals = MAX(p_decimals, 0);
 	}
-	p_decimals = MIN(p_decimals, 32);
-
 	char buffer[FIXED_BUFFER_SIZE];
-	int length = write_fixed(p_num, p_decimals, buffer);
-
-	// Trailing decimal zeros go; an integral value keeps one.
-	if (memchr(buffer, '.', size_t(length)) != nullptr) {
-		while (buffer[length - 1] == '0') {
-			length--;
-		}
-		if (buffer[length - 1] == '.') {
-			buffer[length++] = '0';
-		}
-	}
-	return ascii_text(buffer, length);
+	return ascii_text(buffer, number_text_fixed(p_num, p_decimals, buffer));
 }
 
 String String::num_real(double p_num, bool p_trailing) {
@@ -831,6 +887,27 @@ String String::rpad(int p_min_length, const String &p_character) const {
 /*************************************************************************/
 /*  Free functions                                                       */
 /*************************************************************************/
+
+int number_text_int(int64_t p_value, char32_t *r_chars) {
+	return decimal_chars(magnitude_of(p_value), p_value < 0, r_chars);
+}
+
+int number_text_fixed(double p_value, int p_decimals, char *r_buffer) {
+	if (const int named = non_finite_text(p_value, r_buffer)) {
+		return named;
+	}
+	int length = write_fixed(p_value, CLAMP(p_decimals, 0, 32), r_buffer);
+	// Trailing decimal zeros go; an integral value keeps one.
+	if (memchr(r_buffer, '.', size_t(length)) != nullptr) {
+		while (r_buffer[length - 1] == '0') {
+			length--;
+		}
+		if (r_buffer[length - 1] == '.') {
+			r_buffer[length++] = '0';
+		}
+	}
+	return length;
+}
 
 String itos(int64_t p_val) {
 	return integer_text(magnitude_of(p_val), p_val < 0, 10, false);

@@ -8,10 +8,12 @@
 #include "core/io/resource.h"
 #include "core/object/property_info.h"
 #include "core/object/script_language.h"
+#include "core/string/text_buffer.h"
 #include "core/templates/list.h"
 #include "core/templates/local_vector.h"
 #include "core/templates/sort_array.h"
 #include "core/variant/container_repeat_guard.h"
+#include "core/variant/dictionary_entry_stack.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
 #include "core/variant/variant_payload.h"
@@ -81,132 +83,10 @@ private:
 	String piece;
 };
 
-// The whole text in fixed-size chunks of characters, joined into one String at the end: every
-// character is copied once more, and no large block is ever reallocated.
-class WriterBufferOutput {
+// The whole text in one growing buffer; pieces need no ending.
+class WriterBufferOutput : public TextBuffer {
 public:
-	WriterBufferOutput() {}
-	~WriterBufferOutput() {
-		for (char32_t *chunk : chunks) {
-			Memory::free_static(chunk);
-		}
-	}
-	WriterBufferOutput(const WriterBufferOutput &) = delete;
-	WriterBufferOutput &operator=(const WriterBufferOutput &) = delete;
-
-	_FORCE_INLINE_ void append_ascii(const char *p_text, int p_length) {
-		if (likely(p_length <= free)) {
-			for (int i = 0; i < p_length; i++) {
-				cursor[i] = uint8_t(p_text[i]);
-			}
-			cursor += p_length;
-			free -= p_length;
-			return;
-		}
-		for (int i = 0; i < p_length; i++) {
-			const char32_t c = uint8_t(p_text[i]);
-			append_chars(&c, 1);
-		}
-	}
-	_FORCE_INLINE_ void append_chars(const char32_t *p_chars, int p_length) {
-		while (p_length > 0) {
-			if (unlikely(free == 0)) {
-				_next_chunk();
-			}
-			const int count = p_length < free ? p_length : free;
-			if (count <= 16) {
-				// Most runs are short words: cheaper than a call.
-				for (int i = 0; i < count; i++) {
-					cursor[i] = p_chars[i];
-				}
-			} else {
-				memcpy(cursor, p_chars, size_t(count) * sizeof(char32_t));
-			}
-			cursor += count;
-			free -= count;
-			p_chars += count;
-			p_length -= count;
-		}
-	}
-	_FORCE_INLINE_ void append(const String &p_text) { append_chars(p_text.ptr(), p_text.length()); }
 	_FORCE_INLINE_ void end_piece() {}
-
-	/// The text written, as one String.
-	String take() const {
-		const int64_t length = int64_t(chunks.size()) * CHUNK_SIZE - free;
-		String text;
-		if (length == 0 || text.resize_uninitialized(length + 1) != OK) {
-			return text;
-		}
-		char32_t *write = text.ptrw();
-		int64_t remaining = length;
-		for (const char32_t *chunk : chunks) {
-			const int64_t count = remaining < CHUNK_SIZE ? remaining : CHUNK_SIZE;
-			memcpy(write, chunk, size_t(count) * sizeof(char32_t));
-			write += count;
-			remaining -= count;
-		}
-		*write = 0;
-		return text;
-	}
-
-private:
-	static constexpr int CHUNK_SIZE = 16384;
-
-	void _next_chunk() {
-		char32_t *chunk = static_cast<char32_t *>(Memory::alloc_static(CHUNK_SIZE * sizeof(char32_t)));
-		CRASH_IF_MSG(chunk == nullptr, "Out of memory while writing a value's text.");
-		chunks.push_back(chunk);
-		cursor = chunk;
-		free = CHUNK_SIZE;
-	}
-
-	LocalVector<char32_t *> chunks;
-	char32_t *cursor = nullptr;
-	int free = 0;
-};
-
-struct WriterDictionaryEntry {
-	Variant key;
-	Variant value;
-};
-
-// An entry of a dictionary being written, by pointers into the dictionary or, once code may
-// have run, into copies of its entries.
-struct WriterDictionaryEntryRef {
-	const Variant *key;
-	const Variant *value;
-};
-
-// The dictionaries being written, innermost first, their entries sorted in one shared list.
-// Entries are written in place until code may run (an object's properties, an encoder, a
-// script lookup), which may change any dictionary being written: just before that, every
-// dictionary still being written gets copies of its entries, so that it writes the entries it
-// had when its writing began.
-struct WriterDictionaryFrame {
-	uint32_t begin = 0; // The first entry in the shared list.
-	uint32_t count = 0;
-	LocalVector<WriterDictionaryEntry> copies;
-	bool copied = false;
-	WriterDictionaryFrame *outer = nullptr;
-};
-
-struct WriterDictionaryStack {
-	LocalVector<WriterDictionaryEntryRef> entries;
-	WriterDictionaryFrame *innermost = nullptr;
-
-	// Called before any code that may change a value being written runs.
-	void copy_entries() {
-		for (WriterDictionaryFrame *frame = innermost; frame != nullptr && !frame->copied; frame = frame->outer) {
-			frame->copies.reserve(frame->count);
-			for (uint32_t i = frame->begin; i < frame->begin + frame->count; i++) {
-				frame->copies.push_back({ *entries[i].key, *entries[i].value });
-				const WriterDictionaryEntry &copy = frame->copies[frame->copies.size() - 1];
-				entries[i] = { &copy.key, &copy.value };
-			}
-			frame->copied = true;
-		}
-	}
 };
 
 template <typename O>
@@ -215,7 +95,7 @@ struct WriteContext {
 	VariantWriter::ResourceEncoder encoder;
 	void *encoder_ud;
 	bool compat;
-	WriterDictionaryStack *dictionaries;
+	DictionaryEntryStack *dictionaries;
 };
 
 // ---- Pieces of text ----
@@ -294,61 +174,36 @@ void writer_real(O &r_out, T p_value, bool p_compat, bool p_point = false) {
 // writes the control characters that have a letter as escapes, and apostrophes.
 template <typename O>
 void writer_quoted(O &r_out, const String &p_text, bool p_multiline) {
-	r_out.append_ascii("\"", 1);
-	const char32_t *chars = p_text.ptr();
-	const int length = p_text.length();
-	int run_start = 0;
-	for (int i = 0; i < length; i++) {
-		const char32_t c = chars[i];
+	append_quoted_text(r_out, p_text, [p_multiline](char32_t p_char) -> const char * {
 		// Past the apostrophe only the backslash is ever escaped.
-		if (likely(c > '\'' && c != '\\')) {
-			continue;
+		if (likely(p_char > '\'' && p_char != '\\')) {
+			return nullptr;
 		}
-		char escape = 0;
-		switch (c) {
+		switch (p_char) {
 			case '\\':
-				escape = '\\';
-				break;
+				return "\\\\";
 			case '"':
-				escape = '"';
-				break;
+				return "\\\"";
 			case '\'':
-				escape = p_multiline ? 0 : '\'';
-				break;
+				return p_multiline ? nullptr : "\\'";
 			case 7:
-				escape = p_multiline ? 0 : 'a';
-				break;
+				return p_multiline ? nullptr : "\\a";
 			case 8:
-				escape = p_multiline ? 0 : 'b';
-				break;
+				return p_multiline ? nullptr : "\\b";
 			case 9:
-				escape = p_multiline ? 0 : 't';
-				break;
+				return p_multiline ? nullptr : "\\t";
 			case 10:
-				escape = p_multiline ? 0 : 'n';
-				break;
+				return p_multiline ? nullptr : "\\n";
 			case 11:
-				escape = p_multiline ? 0 : 'v';
-				break;
+				return p_multiline ? nullptr : "\\v";
 			case 12:
-				escape = p_multiline ? 0 : 'f';
-				break;
+				return p_multiline ? nullptr : "\\f";
 			case 13:
-				escape = p_multiline ? 0 : 'r';
-				break;
+				return p_multiline ? nullptr : "\\r";
 			default:
-				break;
+				return nullptr;
 		}
-		if (escape == 0) {
-			continue;
-		}
-		r_out.append_chars(chars + run_start, i - run_start);
-		const char pair[2] = { '\\', escape };
-		r_out.append_ascii(pair, 2);
-		run_start = i + 1;
-	}
-	r_out.append_chars(chars + run_start, length - run_start);
-	r_out.append_ascii("\"", 1);
+	});
 }
 
 // "Prefix(" + the components joined by ", " + ")", as one piece.
@@ -578,8 +433,8 @@ _FORCE_INLINE_ bool writer_may_run_code(const Variant &p_value) {
 	return type == Variant::OBJECT || type == Variant::ARRAY || type == Variant::DICTIONARY;
 }
 
-struct WriterDictionaryEntryRefOrder {
-	_FORCE_INLINE_ bool operator()(const WriterDictionaryEntryRef &p_lhs, const WriterDictionaryEntryRef &p_rhs) const {
+struct WriterEntryOrder {
+	_FORCE_INLINE_ bool operator()(const DictionaryEntryRef &p_lhs, const DictionaryEntryRef &p_rhs) const {
 		// Two String keys, the common case, compare their texts in place.
 		if (p_lhs.key->get_type() == Variant::STRING && p_rhs.key->get_type() == Variant::STRING) {
 			const String &lhs = *VariantPayload::get<String>(p_lhs.key);
@@ -625,17 +480,11 @@ void writer_dictionary_entries(const WriteContext<O> &p_context, const Dictionar
 		return;
 	}
 	// Entries are sorted by key, so the text does not depend on insertion order.
-	WriterDictionaryStack &stack = *p_context.dictionaries;
-	WriterDictionaryFrame frame;
-	frame.begin = stack.entries.size();
-	for (const Dictionary::VariantMap::Element &element : p_dictionary) {
-		stack.entries.push_back({ &element.key, &element.value });
-	}
-	frame.count = stack.entries.size() - frame.begin;
-	IntroSorter<WriterDictionaryEntryRef, WriterDictionaryEntryRefOrder> sorter;
+	DictionaryEntryStack &stack = *p_context.dictionaries;
+	DictionaryEntryFrame frame;
+	stack.push(p_dictionary, frame);
+	IntroSorter<DictionaryEntryRef, WriterEntryOrder> sorter;
 	sorter.sort(stack.entries.ptr() + frame.begin, int64_t(frame.count));
-	frame.outer = stack.innermost;
-	stack.innermost = &frame;
 
 	writer_one_piece(out, "{\n");
 	for (uint32_t i = 0; i < frame.count; i++) {
@@ -651,8 +500,7 @@ void writer_dictionary_entries(const WriteContext<O> &p_context, const Dictionar
 		}
 	}
 	writer_one_piece(out, "}");
-	stack.innermost = frame.outer;
-	stack.entries.resize(frame.begin);
+	stack.pop(frame);
 }
 
 template <typename O>
@@ -958,7 +806,7 @@ Error writer_discard_piece(void *, const String &) {
 
 Error VariantWriter::write(const Variant &p_variant, WriteSink p_store_string_func, void *p_store_string_ud, ResourceEncoder p_encode_res_func, void *p_encode_res_ud, int p_recursion_count, bool p_compat) {
 	WriterSinkOutput out(p_store_string_func, p_store_string_ud);
-	WriterDictionaryStack dictionaries;
+	DictionaryEntryStack dictionaries;
 	const WriteContext<WriterSinkOutput> context = { out, p_encode_res_func, p_encode_res_ud, p_compat, &dictionaries };
 	if (unlikely(!writer_dispatch(context, p_variant, p_recursion_count))) {
 		FAIL_ALWAYS_V_MSG(ERR_BUG, "Unknown variant type");
@@ -969,7 +817,7 @@ Error VariantWriter::write(const Variant &p_variant, WriteSink p_store_string_fu
 Error VariantWriter::write_to_string(const Variant &p_variant, String &r_string, ResourceEncoder p_encode_res_func, void *p_encode_res_ud, bool p_compat) {
 	r_string = String();
 	WriterBufferOutput out;
-	WriterDictionaryStack dictionaries;
+	DictionaryEntryStack dictionaries;
 	const WriteContext<WriterBufferOutput> context = { out, p_encode_res_func, p_encode_res_ud, p_compat, &dictionaries };
 	if (unlikely(!writer_dispatch(context, p_variant, 0))) {
 		// Reported as the sink form reports it; nothing is written.

@@ -1,5 +1,7 @@
 #include "core/io/json.h"
 
+#include "core/math/random_pcg.h"
+
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
 #include "tests/core/object/bound_method_helpers.h"
@@ -9,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -33,6 +37,7 @@ TEST(JSONStringify, Scalars) {
 		{ false, "false", "false" },
 		{ 1, "1", "1" },
 		{ int64_t(-42), "-42", "-42" },
+		{ std::numeric_limits<int64_t>::min(), "-9223372036854775808", "-9223372036854775808" },
 		{ 1.0, "1.0", "1.0" },
 		{ 0.0, "0.0", "0.0" },
 		{ -0.0, "0.0", "0.0" },
@@ -47,6 +52,7 @@ TEST(JSONStringify, Scalars) {
 		{ -inf, "-inf", "-inf" },
 		{ "a\"b\\c\nd\te", "\"a\\\"b\\\\c\\nd\\te\"", "\"a\\\"b\\\\c\\nd\\te\"" },
 		{ StringName("name"), "\"name\"", "\"name\"" },
+		{ "\b\f\r then a run longer than sixteen characters\"", "\"\\b\\f\\r then a run longer than sixteen characters\\\"\"", "\"\\b\\f\\r then a run longer than sixteen characters\\\"\"" },
 		// A vertical tab has no short JSON escape: written as \u000b so that the text reads back.
 		{ "v\vt\\v", "\"v\\u000bt\\\\v\"", "\"v\\u000bt\\\\v\"" },
 		{ Vector2(1, 2), "\"(1.0, 2.0)\"", "\"(1.0, 2.0)\"" },
@@ -124,6 +130,30 @@ TEST(JSONStringify, SelfContainingContainersAreCutWhereTheyRecur) {
 
 	array.clear();
 	dictionary.clear();
+}
+
+// An object's text may run code that empties the containers being written: an array stops
+// where it now ends, a dictionary writes the members it had when its writing began.
+TEST(JSONStringify, ContainersEmptiedWhileBeingWritten) {
+	ContainerEmptier *emptier = memnew(ContainerEmptier);
+	emptier->array.push_back(emptier);
+	emptier->array.push_back("after");
+	emptier->array.push_back("more");
+	EXPECT_EQ(json(emptier->array), "[\"emptied\"]");
+
+	emptier->dictionary[1] = emptier;
+	emptier->dictionary[2] = "after";
+	emptier->dictionary[3] = "more";
+	EXPECT_EQ(json(emptier->dictionary), "{\"1\":\"emptied\",\"2\":\"after\",\"3\":\"more\"}");
+
+	// Deeper down, and as a key.
+	emptier->dictionary["a"] = Array({ emptier, "x" });
+	emptier->dictionary["b"] = "y";
+	EXPECT_EQ(json(emptier->dictionary, "", false), "{\"a\":[\"emptied\",\"x\"],\"b\":\"y\"}");
+	emptier->dictionary[emptier] = 1;
+	emptier->dictionary["z"] = Array({ 2 });
+	EXPECT_EQ(json(emptier->dictionary), "{\"z\":[2],\"emptied\":1}");
+	memdelete(emptier);
 }
 
 TEST(JSONStringify, DepthLimit) {
@@ -266,6 +296,101 @@ TEST(JSONParse, Values) {
 	const String with_zero = json_parse("\"a\\u0000b\"").data;
 	EXPECT_EQ(with_zero.length(), 3);
 	EXPECT_EQ(with_zero[1], U'\0');
+}
+
+// Every number reads as the engine's decimal reader reads its text, to the bit: the short
+// forms the parser reads on its own and the long or exponent forms it hands to the reader.
+TEST(JSONParse, NumbersMatchTheDecimalReaderBitForBit) {
+	const auto expect_same = [](const std::string &p_text) {
+		SCOPED_TRACE(p_text);
+		const JSONParseOutcome outcome = json_parse(String(("[" + p_text + "]").c_str()));
+		ASSERT_EQ(outcome.error, OK) << outcome.message;
+		const double read = double(Array(outcome.data)[0]);
+		const double expected = String(p_text.c_str()).to_float();
+		EXPECT_EQ(std::bit_cast<uint64_t>(read), std::bit_cast<uint64_t>(expected)) << read << " " << expected;
+	};
+	for (const char *text : { "0", "-0", "-0.0", "1.", "-1.", "0.1", "0.3", "2.675", "-123.456", "1234567890.0",
+			 "123456789012345", "12345678901234.5", "0.000000000000001", "999999999999999",
+			 "1234567890123456", "9007199254740993", "0.1000000000000000055511", "123456789012345.6",
+			 "000000000000000000001.5", "1.5e3", "1E-7", "4.9e-324", "1.7976931348623157e308" }) {
+		expect_same(text);
+	}
+	// Seeded decimal texts of 1 to 18 digits, with and without a point and a sign.
+	RandomPCG rng(424242);
+	for (int i = 0; i < 20000; i++) {
+		std::string text = rng.rand(2) ? "-" : "";
+		const uint32_t digits = 1 + rng.rand(18);
+		const uint32_t point = rng.rand(digits + 1);
+		for (uint32_t d = 0; d < digits; d++) {
+			if (d == point && d > 0) {
+				text += '.';
+			}
+			text += char('0' + rng.rand(10));
+		}
+		expect_same(text);
+	}
+}
+
+// Keys repeat across the objects of a document (and are shared while reading it): every key,
+// however often and in whatever form it comes, reads back as written.
+TEST(JSONParse, RepeatedKeysReadBackAsWritten) {
+	const JSONParseOutcome small = json_parse(U"[{\"\":1,\"a\":2,\"ab\":3,\"a\\\"b\":4,\"\u00e9\":5},{\"ab\":6,\"a\":7,\"\":8,\"a\\\"b\":9,\"\u00e9\":10}]");
+	ASSERT_EQ(small.error, OK) << small.message;
+	EXPECT_EQ(json(small.data, "", false), utf8_of(String(U"[{\"\":1.0,\"a\":2.0,\"ab\":3.0,\"a\\\"b\":4.0,\"\u00e9\":5.0},{\"ab\":6.0,\"a\":7.0,\"\":8.0,\"a\\\"b\":9.0,\"\u00e9\":10.0}]")));
+
+	// More distinct keys than are ever shared, each in three objects.
+	std::string text = "[";
+	for (int copy = 0; copy < 3; copy++) {
+		text += copy > 0 ? ",{" : "{";
+		for (int key = 0; key < 6000; key++) {
+			text += (key > 0 ? ",\"k" : "\"k") + std::to_string(key) + "\":" + std::to_string(key + copy);
+		}
+		text += "}";
+	}
+	text += "]";
+	const JSONParseOutcome large = json_parse(String(text.c_str()));
+	ASSERT_EQ(large.error, OK) << large.message;
+	const Array objects = large.data;
+	ASSERT_EQ(objects.size(), 3);
+	for (int copy = 0; copy < 3; copy++) {
+		const Dictionary object = objects[copy];
+		ASSERT_EQ(object.size(), 6000);
+		for (int key : { 0, 1, 2999, 3000, 5999 }) {
+			EXPECT_EQ(double(object[String(("k" + std::to_string(key)).c_str())]), double(key + copy)) << key;
+		}
+		EXPECT_EQ(String(object.get_key_list()[4321]), String("k4321"));
+	}
+}
+
+// Arrays and objects nested in each other at many sizes read back whole and in order.
+TEST(JSONParse, NestedContainersReadBackWhole) {
+	RandomPCG rng(77);
+	const std::function<Variant(int)> make = [&](int p_depth) -> Variant {
+		const uint32_t kind = p_depth > 4 ? 2 + rng.rand(2) : rng.rand(4);
+		const uint32_t count = rng.rand(2) ? rng.rand(4) : rng.rand(60);
+		if (kind == 0) {
+			Array array;
+			for (uint32_t i = 0; i < count; i++) {
+				array.push_back(make(p_depth + 1));
+			}
+			return array;
+		}
+		if (kind == 1) {
+			Dictionary object;
+			for (uint32_t i = 0; i < count; i++) {
+				object[itos(rng.rand(40))] = make(p_depth + 1);
+			}
+			return object;
+		}
+		return kind == 2 ? Variant(double(int(rng.rand(2000000)) - 1000000) / 8.0) : Variant(String("s") + itos(rng.rand()));
+	};
+	for (int round = 0; round < 20; round++) {
+		const Variant value = make(0);
+		const String text = JSON::stringify(value, "", false, true);
+		const JSONParseOutcome outcome = json_parse(text);
+		ASSERT_EQ(outcome.error, OK) << outcome.message;
+		EXPECT_EQ(JSON::stringify(outcome.data, "", false, true), text);
+	}
 }
 
 TEST(JSONParse, ContainersAcceptTrailingCommasAndKeepTheLastRepeatedKey) {

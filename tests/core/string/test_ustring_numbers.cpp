@@ -221,7 +221,7 @@ TEST(StringNumbers, FixedPointMatchesExactConversion) {
 	char expected[512];
 	for (int i = 0; i < 20000; i++) {
 		double value;
-		switch (i % 4) {
+		switch (i % 6) {
 			case 0: // Any finite bit pattern.
 				do {
 					value = std::bit_cast<double>(rng());
@@ -233,8 +233,14 @@ TEST(StringNumbers, FixedPointMatchesExactConversion) {
 			case 2: // Exact ties at some decimal place.
 				value = double(int64_t(rng() % 2000000) - 1000000) / 1024.0;
 				break;
-			default: // Short decimals.
+			case 3: // Short decimals.
 				value = double(int64_t(rng() % 200000) - 100000) / 1000.0;
+				break;
+			case 4: // Around 2^64 once scaled by a few decimals.
+				value = std::ldexp(double(rng() >> 11), 50 + int(rng() % 20));
+				break;
+			default: // Tiny magnitudes, many decimals.
+				value = std::ldexp(double(rng() >> 11), -int(rng() % 60) - 80);
 				break;
 		}
 		const int decimals = int(rng() % 34);

@@ -3,6 +3,7 @@
 // Nested containers for the tests of the walks over them (comparison, hashing, duplication and
 // the text forms) and of their release.
 
+#include "core/object/object.h"
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
@@ -85,3 +86,17 @@ inline int nested_chain_depth(const Variant &p_chain, Variant &r_leaf) {
 	r_leaf = level;
 	return depth;
 }
+
+// An object whose text empties the containers it is written from: code run by a writer in the
+// middle of a container.
+class ContainerEmptier : public Object {
+public:
+	Array array;
+	Dictionary dictionary;
+
+	String to_string() override {
+		array.clear();
+		dictionary.clear();
+		return "emptied";
+	}
+};

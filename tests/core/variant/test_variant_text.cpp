@@ -261,25 +261,8 @@ TEST(VariantText, CallablesAndSignalsPrintTheirOwnText) {
 	EXPECT_EQ(variant_text(holder), "[null::null, null::method, null::[signal]changed]");
 }
 
-namespace {
-
-// Empties the containers it is printed from.
-class Emptier : public Object {
-public:
-	Array array;
-	Dictionary dictionary;
-
-	String to_string() override {
-		array.clear();
-		dictionary.clear();
-		return "emptied";
-	}
-};
-
-} // namespace
-
 TEST(VariantText, ContainersEmptiedWhileBeingWritten) {
-	Emptier *emptier = memnew(Emptier);
+	ContainerEmptier *emptier = memnew(ContainerEmptier);
 	emptier->array.push_back(emptier);
 	emptier->array.push_back("after");
 	emptier->array.push_back("more");
