@@ -2,6 +2,7 @@
 
 #include "core/errors/error_macros.h"
 #include "core/extension/nmextension.h"
+#include "core/object/callable_method_pointer.h"
 #include "core/object/class_db.h"
 #include "core/object/message_queue.h"
 #include "core/object/method_bind.h"
@@ -19,6 +20,7 @@
 #include "core/templates/hash_map.h"
 #include "core/templates/list.h"
 #include "core/templates/local_vector.h"
+#include "core/templates/vector.h"
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/typed_array.h"
@@ -67,11 +69,21 @@ struct Object::SignalData {
 		// The copy of the connection in the target's incoming list; null without a target.
 		List<Connection>::Element *incoming_element = nullptr;
 	};
+	// What an emission needs of one connection.
+	struct Handler {
+		Callable callable;
+		uint32_t flags = 0;
+	};
 	struct Entry {
 		// Named for a user signal; empty for an entry that only holds connections.
 		MethodInfo user_signal;
 		HashMap<Callable, Slot, ConnectionKeyHasher, ConnectionKeyComparator> slot_map;
 		bool removable = false;
+		// The handlers in connection order, shared by the emissions that run them: made by
+		// the first emission of many handlers after a change, dropped by every change of
+		// `slot_map`. An emission holds its own share, so a change never touches a list that
+		// is being run.
+		Vector<Handler> handlers;
 	};
 
 	Mutex *lock = nullptr;
@@ -525,6 +537,7 @@ Error Object::connect(const StringName &p_signal, const Callable &p_callable, ui
 	}
 	slot.reference_count = (p_flags & CONNECT_REFERENCE_COUNTED) ? 1 : 0;
 	entry->slot_map.insert(key, slot);
+	entry->handlers.clear();
 	return OK;
 }
 
@@ -558,6 +571,7 @@ bool Object::_disconnect(const StringName &p_signal, const Callable &p_callable,
 		}
 	}
 	entry->slot_map.erase(key);
+	entry->handlers.clear();
 	if (entry->slot_map.is_empty() && has_signal_chain(p_signal)) {
 		signal_data->signal_map.erase(p_signal);
 	}
@@ -586,82 +600,103 @@ bool Object::has_connections(const StringName &p_signal) const {
 	return !entry->slot_map.is_empty();
 }
 
+// Calls one handler directly; false when its target is gone (skipped without a report). A
+// method-pointer callable is checked and called with one look-up of its object.
+static bool _call_signal_handler(const Callable &p_callable, const Variant **p_args, int p_argcount, Callable::CallError &r_error) {
+	Variant ignored;
+	if (const CallableCustomMethodPointerBase *method_pointer = CallableCustomMethodPointerBase::get_from(p_callable)) {
+		return method_pointer->call_if_alive(p_args, p_argcount, ignored, r_error);
+	}
+	if (!p_callable.is_valid()) {
+		return false;
+	}
+	p_callable.callp(p_args, p_argcount, ignored, r_error);
+	return true;
+}
+
 Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int p_argcount) {
 	if (signals_blocked.is_set()) {
 		return ERR_CANT_ACQUIRE_RESOURCE;
 	}
 
-	// The handlers are called from a copy taken under the lock, so that they run unlocked and
-	// may connect, disconnect and emit. Up to this many the copy lives on the stack.
+	// The handlers are called from copies taken under the lock, so that they run unlocked and
+	// may connect, disconnect and emit. Up to this many are copied onto the stack; more are
+	// run from the entry's shared handler list, which the emission holds a share of.
 	constexpr uint32_t INLINE_HANDLERS = 5;
-	Callable inline_callables[INLINE_HANDLERS];
-	uint32_t inline_flags[INLINE_HANDLERS];
-	Callable *callables = inline_callables;
-	uint32_t *flags = inline_flags;
+	SignalData::Handler inline_handlers[INLINE_HANDLERS];
+	Vector<SignalData::Handler> shared_handlers;
+	const SignalData::Handler *handlers = inline_handlers;
 	uint32_t handler_count = 0;
+	bool calls_directly = false;
 	{
 		SignalLockGuard guard(this);
-		const SignalData::Entry *entry = signal_data->signal_map.getptr(p_name);
+		SignalData::Entry *entry = signal_data->signal_map.getptr(p_name);
 		if (entry == nullptr) {
 			return ERR_UNAVAILABLE;
 		}
 		handler_count = entry->slot_map.size();
 		if (handler_count > INLINE_HANDLERS) {
-			callables = memnew_arr(Callable, handler_count);
-			flags = memnew_arr(uint32_t, handler_count);
-		}
-		uint32_t index = 0;
-		for (const auto &slot : entry->slot_map) {
-			callables[index] = slot.value.connection.callable;
-			flags[index] = slot.value.connection.flags;
-			index++;
+			if (entry->handlers.is_empty()) {
+				entry->handlers.resize(handler_count);
+				SignalData::Handler *list = entry->handlers.ptrw();
+				for (const auto &slot : entry->slot_map) {
+					list->callable = slot.value.connection.callable;
+					list->flags = slot.value.connection.flags;
+					list++;
+				}
+			}
+			shared_handlers = entry->handlers;
+			handlers = shared_handlers.ptr();
+		} else {
+			uint32_t index = 0;
+			for (const auto &slot : entry->slot_map) {
+				inline_handlers[index].callable = slot.value.connection.callable;
+				inline_handlers[index].flags = slot.value.connection.flags;
+				index++;
+			}
 		}
 		// One-shot connections go before any handler runs (the entry may go with them).
 		for (uint32_t i = 0; i < handler_count; i++) {
-			if (flags[i] & CONNECT_ONE_SHOT) {
-				_disconnect(p_name, callables[i], false);
+			if (handlers[i].flags & CONNECT_ONE_SHOT) {
+				_disconnect(p_name, handlers[i].callable, false);
 			}
+			calls_directly = calls_directly || !(handlers[i].flags & CONNECT_DEFERRED);
 		}
 	}
 
 	// A counted emitter cannot be freed by its handlers while the emission holds it. Any other
-	// emitter may be: from then on nothing of it is touched.
+	// emitter may be: nothing of it is touched while handlers run, and whether it is still
+	// there is asked once, at the end. It counts as emitting from before the first handler
+	// until after the last; in between only handlers run.
 	RefCounted *counted = is_ref_counted() ? static_cast<RefCounted *>(this) : nullptr;
 	const bool held = counted != nullptr && counted->reference();
 	const ObjectID self_id = instance_id;
-	bool alive = true;
+	if (calls_directly) {
+		emitting_handlers.increment();
+	}
 
 	Error result = OK;
 	for (uint32_t i = 0; i < handler_count; i++) {
-		const Callable &callable = callables[i];
-		if (!callable.is_valid()) {
-			continue;
-		}
-		if (flags[i] & CONNECT_DEFERRED) {
-			_queue_deferred_call(callable, p_args, p_argcount);
+		const Callable &callable = handlers[i].callable;
+		if (handlers[i].flags & CONNECT_DEFERRED) {
+			if (callable.is_valid()) {
+				_queue_deferred_call(callable, p_args, p_argcount);
+			}
 			continue;
 		}
 
-		if (alive) {
-			emitting_handlers.increment();
-		}
 		Callable::CallError error;
-		Variant ignored;
-		callable.callp(p_args, p_argcount, ignored, error);
-		alive = alive && (held || ObjectDB::get_instance(self_id) == this);
-		if (alive) {
-			emitting_handlers.decrement();
+		if (!_call_signal_handler(callable, p_args, p_argcount, error)) {
+			continue;
 		}
-
 		if (error.error != Callable::CallError::CALL_OK && !_is_silent_call_failure(callable, error)) {
 			PRINT_ERROR("Error calling from signal '" + String(p_name) + "' to callable: " + Variant::get_callable_error_text(callable, p_args, p_argcount, error) + ".");
 			result = ERR_METHOD_NOT_FOUND;
 		}
 	}
 
-	if (callables != inline_callables) {
-		memdelete_arr(callables);
-		memdelete_arr(flags);
+	if (calls_directly && (held || ObjectDB::get_instance(self_id) == this)) {
+		emitting_handlers.decrement();
 	}
 	if (held && counted->unreference()) {
 		memdelete(counted);

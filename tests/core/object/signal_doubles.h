@@ -67,6 +67,11 @@ public:
 		}
 		return Variant();
 	}
+	// The same through a method-pointer callable (`callable_mp(receiver, &Receiver::note)`).
+	void note() {
+		Callable::CallError error;
+		handle(nullptr, 0, error);
+	}
 
 protected:
 	static void _bind_methods() {

@@ -1,5 +1,6 @@
 #include "core/object/object.h"
 
+#include "core/object/callable_method_pointer.h"
 #include "core/object/message_queue.h"
 #include "core/object/property_info.h"
 #include "core/object/ref_counted.h"
@@ -23,6 +24,11 @@ namespace {
 // The message of a report, or its error text when it carries no message.
 std::string report_text(const ErrorCapture::Report &p_report) {
 	return p_report.message.empty() ? p_report.error : p_report.message;
+}
+
+// A handler of the receiver: called by name, or through a method-pointer callable.
+Callable receiver_handler(Receiver *p_receiver, bool p_by_pointer) {
+	return p_by_pointer ? callable_mp(p_receiver, &Receiver::note) : Callable(p_receiver, "handle");
 }
 
 int connection_count(const Object *p_object, const char *p_signal) {
@@ -288,6 +294,117 @@ TEST(ObjectSignals, HandlersChangingTheConnectionsDuringEmission) {
 	memdelete(second);
 	memdelete(late);
 	memdelete(emitter);
+}
+
+TEST(ObjectSignals, ChangesDuringEmissionWithFewAndManyHandlers) {
+	// Few handlers are copied for each emission, many are run from a list the emissions share:
+	// both must behave alike when a handler changes the connections, for handlers called by
+	// name and through method pointers.
+	struct Case {
+		int handlers;
+		bool by_pointer;
+	};
+	const Case cases[] = { { 3, false }, { 3, true }, { 5, true }, { 6, false }, { 6, true }, { 12, false }, { 12, true } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::to_string(c.handlers) + (c.by_pointer ? " method pointers" : " by name"));
+		Journal journal;
+		Emitter *emitter = memnew(Emitter);
+		std::vector<Receiver *> receivers;
+		std::vector<std::string> tags;
+		for (int i = 0; i < c.handlers; i++) {
+			tags.push_back("r" + std::to_string(i));
+		}
+		for (const std::string &tag : tags) {
+			receivers.push_back(memnew(Receiver(&journal, tag.c_str())));
+			ASSERT_EQ(emitter->connect("pressed", receiver_handler(receivers.back(), c.by_pointer)), OK);
+		}
+		Receiver *late = memnew(Receiver(&journal, "late"));
+
+		// The first handler disconnects the second (still called by this emission), frees the
+		// third (skipped silently) and connects a new one (not called by this emission), and
+		// emits again: the nested emission sees the connections as they are now.
+		bool nested = false;
+		receivers[0]->action = [&]() {
+			if (nested) {
+				return;
+			}
+			nested = true;
+			emitter->disconnect("pressed", receiver_handler(receivers[1], c.by_pointer));
+			memdelete(receivers[2]);
+			receivers[2] = nullptr;
+			emitter->connect("pressed", receiver_handler(late, c.by_pointer));
+			EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+		};
+		Journal expected = { "r0", "r0" };
+		for (int i = 3; i < c.handlers; i++) {
+			expected.push_back(tags[i]);
+		}
+		expected.push_back("late");
+		expected.push_back("r1");
+		for (int i = 3; i < c.handlers; i++) {
+			expected.push_back(tags[i]);
+		}
+
+		ErrorCapture ec;
+		EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+		EXPECT_TRUE(ec.empty());
+		EXPECT_EQ(journal, expected);
+
+		// The next emission runs the connections as they are now.
+		journal.clear();
+		EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+		expected = { "r0" };
+		for (int i = 3; i < c.handlers; i++) {
+			expected.push_back(tags[i]);
+		}
+		expected.push_back("late");
+		EXPECT_EQ(journal, expected);
+		EXPECT_EQ(connection_count(emitter, "pressed"), c.handlers - 1);
+
+		for (Receiver *receiver : receivers) {
+			if (receiver != nullptr) {
+				memdelete(receiver);
+			}
+		}
+		memdelete(late);
+		memdelete(emitter);
+	}
+}
+
+TEST(ObjectSignals, EmitterFreedByAHandlerAmongFewOrMany) {
+	// The emitter goes in the first handler: the rest still run, from the emission's own copy
+	// or share of the handlers, and nothing of the emitter is touched afterwards.
+	struct Case {
+		int handlers;
+		bool by_pointer;
+	};
+	const Case cases[] = { { 2, true }, { 8, false }, { 8, true } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::to_string(c.handlers) + (c.by_pointer ? " method pointers" : " by name"));
+		Journal journal;
+		Emitter *emitter = memnew(Emitter);
+		const std::string text = emitter->to_string().utf8().get_data();
+		std::vector<Receiver *> receivers;
+		std::vector<std::string> tags;
+		for (int i = 0; i < c.handlers; i++) {
+			tags.push_back("r" + std::to_string(i));
+		}
+		for (const std::string &tag : tags) {
+			receivers.push_back(memnew(Receiver(&journal, tag.c_str())));
+			ASSERT_EQ(emitter->connect("pressed", receiver_handler(receivers.back(), c.by_pointer)), OK);
+		}
+		receivers[0]->action = [&]() { memdelete(emitter); };
+
+		ErrorCapture ec;
+		EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+		ASSERT_EQ(ec.count(), 1u);
+		EXPECT_EQ(report_text(ec.last()), freed_while_emitting_text(text));
+		EXPECT_EQ(journal, tags);
+		for (Receiver *receiver : receivers) {
+			EXPECT_EQ(incoming_count(receiver), 0);
+			memdelete(receiver);
+		}
+	}
 }
 
 TEST(ObjectSignals, FailedHandlerCallsAreReportedAndTheRestStillRun) {
