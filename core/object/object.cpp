@@ -770,12 +770,15 @@ void Object::_clear_connections() {
 	}
 
 	// Each forced disconnect on the source removes the connection from this list; one that
-	// cannot be removed there is dropped here, so the loop always ends.
+	// cannot be removed there is dropped here, so the loop always ends. A counted object has
+	// left the object table before this point, so the source cannot find it as the target and
+	// leaves the element here: it is dropped here too (asking the source again would report a
+	// connection that no longer exists).
 	List<Connection> &incoming = signal_data->incoming_connections;
-	while (incoming.front()) {
-		const Connection connection = incoming.front()->get();
+	while (const List<Connection>::Element *front = incoming.front()) {
+		const Connection connection = front->get();
 		Object *source = ObjectDB::get_instance(connection.signal.get_object_id());
-		if (source == nullptr || !source->_disconnect(connection.signal.get_name(), connection.callable, true)) {
+		if (source == nullptr || !source->_disconnect(connection.signal.get_name(), connection.callable, true) || incoming.front() == front) {
 			incoming.pop_front();
 		}
 	}

@@ -638,6 +638,25 @@ TEST(ObjectSignals, DestroyingEitherEndDropsTheConnections) {
 	memdelete(other);
 }
 
+TEST(ObjectSignals, CountedTargetGoesWithoutAReport) {
+	// A counted object leaves the object table before its connections are dropped: the
+	// source's connection to it still goes, without a report of a missing connection.
+	Emitter *emitter = memnew(Emitter);
+	Ref<CountedEmitter> target;
+	target.instantiate();
+	ASSERT_EQ(emitter->connect("pressed", Callable(target.ptr(), "handle")), OK);
+	emitter->add_user_signal(MethodInfo("custom"));
+	ASSERT_EQ(emitter->connect("custom", Callable(target.ptr(), "handle")), OK);
+
+	ErrorCapture ec;
+	target.unref();
+	EXPECT_TRUE(ec.empty());
+	EXPECT_EQ(connection_count(emitter, "pressed"), 0);
+	EXPECT_EQ(connection_count(emitter, "custom"), 0);
+	EXPECT_EQ(emitter->emit_signal("pressed"), ERR_UNAVAILABLE);
+	memdelete(emitter);
+}
+
 TEST(ObjectSignals, SelfConnectionGoesWithTheObject) {
 	Journal journal;
 	Receiver *receiver = memnew(Receiver(&journal, "self"));
