@@ -72,7 +72,15 @@ struct Object::SignalData {
 	// What an emission needs of one connection.
 	struct Handler {
 		Callable callable;
+		// The method-pointer callable inside `callable`, when it is one.
+		const CallableCustomMethodPointerBase *method_pointer = nullptr;
 		uint32_t flags = 0;
+
+		void set(const Connection &p_connection) {
+			callable = p_connection.callable;
+			method_pointer = CallableCustomMethodPointerBase::get_from(callable);
+			flags = p_connection.flags;
+		}
 	};
 	struct Entry {
 		// Named for a user signal; empty for an entry that only holds connections.
@@ -600,19 +608,6 @@ bool Object::has_connections(const StringName &p_signal) const {
 	return !entry->slot_map.is_empty();
 }
 
-// Calls one handler directly; false when its target is gone (skipped without a report). A
-// method-pointer callable is checked and called with one look-up of its object.
-static bool _call_signal_handler(const Callable &p_callable, const Variant **p_args, int p_argcount, Callable::CallError &r_error) {
-	Variant ignored;
-	if (const CallableCustomMethodPointerBase *method_pointer = CallableCustomMethodPointerBase::get_from(p_callable)) {
-		return method_pointer->call_if_alive(p_args, p_argcount, ignored, r_error);
-	}
-	if (!p_callable.is_valid()) {
-		return false;
-	}
-	p_callable.callp(p_args, p_argcount, ignored, r_error);
-	return true;
-}
 
 Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int p_argcount) {
 	if (signals_blocked.is_set()) {
@@ -640,8 +635,7 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 				entry->handlers.resize(handler_count);
 				SignalData::Handler *list = entry->handlers.ptrw();
 				for (const auto &slot : entry->slot_map) {
-					list->callable = slot.value.connection.callable;
-					list->flags = slot.value.connection.flags;
+					list->set(slot.value.connection);
 					list++;
 				}
 			}
@@ -650,8 +644,7 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 		} else {
 			uint32_t index = 0;
 			for (const auto &slot : entry->slot_map) {
-				inline_handlers[index].callable = slot.value.connection.callable;
-				inline_handlers[index].flags = slot.value.connection.flags;
+				inline_handlers[index].set(slot.value.connection);
 				index++;
 			}
 		}
@@ -666,13 +659,17 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 
 	// A counted emitter cannot be freed by its handlers while the emission holds it. Any other
 	// emitter may be: nothing of it is touched while handlers run, and whether it is still
-	// there is asked once, at the end. It counts as emitting from before the first handler
-	// until after the last; in between only handlers run.
+	// there is asked at the end. It counts as emitting from before the first handler until
+	// after the last (in between only handlers run), so an emitter freed meanwhile, on any
+	// thread, has counted itself among the emitters freed while emitting: when that count has
+	// not moved, this emitter is still there without looking it up.
 	RefCounted *counted = is_ref_counted() ? static_cast<RefCounted *>(this) : nullptr;
 	const bool held = counted != nullptr && counted->reference();
 	const ObjectID self_id = instance_id;
+	uint32_t freed_before = 0;
 	if (calls_directly) {
 		emitting_handlers.increment();
+		freed_before = emitters_freed_while_emitting.get();
 	}
 
 	Error result = OK;
@@ -685,8 +682,17 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 			continue;
 		}
 
+		// A method pointer is checked and called with one look-up of its object. A handler
+		// whose target is gone is skipped without a report.
 		Callable::CallError error;
-		if (!_call_signal_handler(callable, p_args, p_argcount, error)) {
+		Variant ignored;
+		if (handlers[i].method_pointer != nullptr) {
+			if (!handlers[i].method_pointer->call_if_alive(p_args, p_argcount, ignored, error)) {
+				continue;
+			}
+		} else if (callable.is_valid()) {
+			callable.callp(p_args, p_argcount, ignored, error);
+		} else {
 			continue;
 		}
 		if (error.error != Callable::CallError::CALL_OK && !_is_silent_call_failure(callable, error)) {
@@ -695,7 +701,7 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 		}
 	}
 
-	if (calls_directly && (held || ObjectDB::get_instance(self_id) == this)) {
+	if (calls_directly && (held || emitters_freed_while_emitting.get() == freed_before || ObjectDB::get_instance(self_id) == this)) {
 		emitting_handlers.decrement();
 	}
 	if (held && counted->unreference()) {
@@ -751,6 +757,7 @@ void Object::get_signals_connected_to_this(List<Connection> *p_connections) cons
 
 void Object::_clear_connections() {
 	if (emitting_handlers.get() > 0) {
+		emitters_freed_while_emitting.increment();
 		PRINT_ERROR("Object '" + to_string() + "' was freed or unreferenced while a signal is being emitted from it. Try connecting to the signal using 'CONNECT_DEFERRED' flag, or use queue_free() to free the object (if this object is a Node) to avoid this error and potential crashes.");
 	}
 
