@@ -7,6 +7,7 @@
 #include "core/object/object.h"
 #include "core/object/settings_hooks.h"
 #include "core/os/thread.h"
+#include "core/string/core_string_names.h"
 #include "core/variant/callable.h"
 #include "core/variant/variant.h"
 
@@ -158,7 +159,7 @@ Error CallQueue::push_notification(ObjectID p_id, int p_notification) {
 
 	CallQueueLock lock(queue_lock, _needs_lock());
 	// The method name is never called: the callable only carries the target's id.
-	QueuedMessage *message = _reserve_message(_message_room(0), Callable(p_id, StringName("notification")), MESSAGE_NOTIFICATION, int16_t(p_notification));
+	QueuedMessage *message = _reserve_message(_message_room(0), Callable(p_id, CoreStringNames::get_singleton().notification), MESSAGE_NOTIFICATION, int16_t(p_notification));
 	if (message == nullptr) {
 		return call_queue_out_of_memory(this, lock, vformat("Failed notification: %d target ID: %s. Message queue out of memory. %s\n", p_notification, itos(int64_t(uint64_t(p_id))), overflow_text));
 	}
