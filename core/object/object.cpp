@@ -82,6 +82,28 @@ struct Object::SignalData {
 			flags = p_connection.flags;
 		}
 	};
+	// Copies of a few handlers in the emitting function's frame, made only for the handlers
+	// there are.
+	template <uint32_t N>
+	struct HandlerCopies {
+		alignas(Handler) uint8_t storage[sizeof(Handler) * N];
+		uint32_t count = 0;
+
+		Handler *get() { return reinterpret_cast<Handler *>(storage); }
+		void add(const Connection &p_connection) {
+			memnew_placement(&get()[count], Handler);
+			get()[count].set(p_connection);
+			count++;
+		}
+		HandlerCopies() = default;
+		~HandlerCopies() {
+			for (uint32_t i = 0; i < count; i++) {
+				get()[i].~Handler();
+			}
+		}
+		HandlerCopies(const HandlerCopies &) = delete;
+		HandlerCopies &operator=(const HandlerCopies &) = delete;
+	};
 	struct Entry {
 		// Named for a user signal; empty for an entry that only holds connections.
 		MethodInfo user_signal;
@@ -618,9 +640,9 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 	// may connect, disconnect and emit. Up to this many are copied onto the stack; more are
 	// run from the entry's shared handler list, which the emission holds a share of.
 	constexpr uint32_t INLINE_HANDLERS = 5;
-	SignalData::Handler inline_handlers[INLINE_HANDLERS];
+	SignalData::HandlerCopies<INLINE_HANDLERS> inline_handlers;
 	Vector<SignalData::Handler> shared_handlers;
-	const SignalData::Handler *handlers = inline_handlers;
+	const SignalData::Handler *handlers = inline_handlers.get();
 	uint32_t handler_count = 0;
 	bool calls_directly = false;
 	{
@@ -642,10 +664,8 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 			shared_handlers = entry->handlers;
 			handlers = shared_handlers.ptr();
 		} else {
-			uint32_t index = 0;
 			for (const auto &slot : entry->slot_map) {
-				inline_handlers[index].set(slot.value.connection);
-				index++;
+				inline_handlers.add(slot.value.connection);
 			}
 		}
 		// One-shot connections go before any handler runs (the entry may go with them).
