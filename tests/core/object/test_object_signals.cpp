@@ -31,6 +31,17 @@ Callable receiver_handler(Receiver *p_receiver, bool p_by_pointer) {
 	return p_by_pointer ? callable_mp(p_receiver, &Receiver::note) : Callable(p_receiver, "handle");
 }
 
+// `p_count` receivers tagged "r0", "r1", ..., connected in that order to "pressed".
+std::vector<Receiver *> connect_tagged_receivers(Emitter *p_emitter, Journal *p_journal, int p_count, bool p_by_pointer, std::vector<std::string> *r_tags) {
+	std::vector<Receiver *> receivers;
+	for (int i = 0; i < p_count; i++) {
+		r_tags->push_back("r" + std::to_string(i));
+		receivers.push_back(memnew(Receiver(p_journal, r_tags->back().c_str())));
+		EXPECT_EQ(p_emitter->connect("pressed", receiver_handler(receivers.back(), p_by_pointer)), OK);
+	}
+	return receivers;
+}
+
 int connection_count(const Object *p_object, const char *p_signal) {
 	List<Object::Connection> connections;
 	p_object->get_signal_connection_list(StringName(p_signal), &connections);
@@ -309,15 +320,8 @@ TEST(ObjectSignals, ChangesDuringEmissionWithFewAndManyHandlers) {
 		SCOPED_TRACE(std::to_string(c.handlers) + (c.by_pointer ? " method pointers" : " by name"));
 		Journal journal;
 		Emitter *emitter = memnew(Emitter);
-		std::vector<Receiver *> receivers;
 		std::vector<std::string> tags;
-		for (int i = 0; i < c.handlers; i++) {
-			tags.push_back("r" + std::to_string(i));
-		}
-		for (const std::string &tag : tags) {
-			receivers.push_back(memnew(Receiver(&journal, tag.c_str())));
-			ASSERT_EQ(emitter->connect("pressed", receiver_handler(receivers.back(), c.by_pointer)), OK);
-		}
+		std::vector<Receiver *> receivers = connect_tagged_receivers(emitter, &journal, c.handlers, c.by_pointer, &tags);
 		Receiver *late = memnew(Receiver(&journal, "late"));
 
 		// The first handler disconnects the second (still called by this emission), frees the
@@ -384,15 +388,8 @@ TEST(ObjectSignals, EmitterFreedByAHandlerAmongFewOrMany) {
 		Journal journal;
 		Emitter *emitter = memnew(Emitter);
 		const std::string text = emitter->to_string().utf8().get_data();
-		std::vector<Receiver *> receivers;
 		std::vector<std::string> tags;
-		for (int i = 0; i < c.handlers; i++) {
-			tags.push_back("r" + std::to_string(i));
-		}
-		for (const std::string &tag : tags) {
-			receivers.push_back(memnew(Receiver(&journal, tag.c_str())));
-			ASSERT_EQ(emitter->connect("pressed", receiver_handler(receivers.back(), c.by_pointer)), OK);
-		}
+		std::vector<Receiver *> receivers = connect_tagged_receivers(emitter, &journal, c.handlers, c.by_pointer, &tags);
 		receivers[0]->action = [&]() { memdelete(emitter); };
 
 		ErrorCapture ec;
