@@ -630,7 +630,6 @@ bool Object::has_connections(const StringName &p_signal) const {
 	return !entry->slot_map.is_empty();
 }
 
-
 Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int p_argcount) {
 	if (signals_blocked.is_set()) {
 		return ERR_CANT_ACQUIRE_RESOURCE;
