@@ -81,6 +81,9 @@ struct Object::SignalData {
 			method_pointer = CallableCustomMethodPointerBase::get_from(callable);
 			flags = p_connection.flags;
 		}
+		Handler() = default;
+		explicit Handler(const Connection &p_connection) :
+			callable(p_connection.callable), method_pointer(CallableCustomMethodPointerBase::get_from(callable)), flags(p_connection.flags) {}
 	};
 	// Copies of a few handlers in the emitting function's frame, made only for the handlers
 	// there are.
@@ -91,8 +94,7 @@ struct Object::SignalData {
 
 		Handler *get() { return reinterpret_cast<Handler *>(storage); }
 		void add(const Connection &p_connection) {
-			memnew_placement(&get()[count], Handler);
-			get()[count].set(p_connection);
+			memnew_placement(&get()[count], Handler(p_connection));
 			count++;
 		}
 		HandlerCopies() = default;
