@@ -26,6 +26,11 @@ void fill_only_page(CallQueue &p_queue) {
 	ASSERT_EQ(p_queue.push_callablep(nothing, argptrs.data(), int(argptrs.size())), OK);
 }
 
+int static_pointer_calls = 0;
+void count_static_pointer_call(int64_t p_value) {
+	static_pointer_calls += int(p_value);
+}
+
 std::string decimal_id(const Object *p_object) {
 	return std::to_string(int64_t(p_object->get_instance_id()));
 }
@@ -181,5 +186,34 @@ TEST(CallQueueKinds, AReportDuringAFlushListsWhatIsStillQueued) {
 			"CALL function: 1.\n"
 			"NOTIFY 100: 1.\n");
 	EXPECT_EQ(target->journal, (std::vector<std::string>{ "mark 1", "set 7", "notify 100" }));
+	memdelete(target);
+}
+
+TEST(CallQueueKinds, MethodPointerCallsRunOnlyWhileTheirObjectLives) {
+	// Method pointers are queued like any callable: a member one runs while its object lives
+	// and is dropped silently once it is gone, a static one always runs, and a failed call is
+	// reported only when pushed with show-error.
+	QueueTarget::register_for_tests();
+	CallQueue queue;
+	QueueTarget *target = memnew(QueueTarget);
+	QueueTarget *gone = memnew(QueueTarget);
+	static_pointer_calls = 0;
+	const Variant five = 5, six = 6;
+	const Variant *one_argument[] = { &five };
+	const Variant *two_arguments[] = { &five, &six };
+
+	ASSERT_EQ(queue.push_callablep(callable_mp(target, &QueueTarget::mark), one_argument, 1, true), OK);
+	ASSERT_EQ(queue.push_callablep(callable_mp(gone, &QueueTarget::mark), one_argument, 1, true), OK);
+	ASSERT_EQ(queue.push_callablep(callable_mp_static(&count_static_pointer_call), one_argument, 1, true), OK);
+	ASSERT_EQ(queue.push_callablep(callable_mp(target, &QueueTarget::mark), two_arguments, 2, false), OK);
+	ASSERT_EQ(queue.push_callablep(callable_mp(target, &QueueTarget::mark), two_arguments, 2, true), OK);
+	memdelete(gone);
+
+	ErrorCapture ec;
+	EXPECT_EQ(queue.flush(), OK);
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().error, "Error calling deferred method: 'QueueTarget::': Method expected 1 argument(s), but called with 2.");
+	EXPECT_EQ(target->journal, std::vector<std::string>{ "mark 5" });
+	EXPECT_EQ(static_pointer_calls, 5);
 	memdelete(target);
 }
