@@ -687,9 +687,16 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 	RefCounted *counted = is_ref_counted() ? static_cast<RefCounted *>(this) : nullptr;
 	const bool held = counted != nullptr && counted->reference();
 	const ObjectID self_id = instance_id;
+	// An object without a signal lock (a node) is used from one thread at a time: its count
+	// needs no atomic read-modify-write.
+	const bool single_threaded = signal_data->lock == nullptr;
 	uint32_t freed_before = 0;
 	if (calls_directly) {
-		emitting_handlers.increment();
+		if (single_threaded) {
+			emitting_handlers.set(emitting_handlers.get() + 1);
+		} else {
+			emitting_handlers.increment();
+		}
 		freed_before = emitters_freed_while_emitting.get();
 	}
 
@@ -723,7 +730,11 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 	}
 
 	if (calls_directly && (held || emitters_freed_while_emitting.get() == freed_before || ObjectDB::get_instance(self_id) == this)) {
-		emitting_handlers.decrement();
+		if (single_threaded) {
+			emitting_handlers.set(emitting_handlers.get() - 1);
+		} else {
+			emitting_handlers.decrement();
+		}
 	}
 	if (held && counted->unreference()) {
 		memdelete(counted);

@@ -31,6 +31,10 @@ Callable receiver_handler(Receiver *p_receiver, bool p_by_pointer) {
 	return p_by_pointer ? callable_mp(p_receiver, &Receiver::note) : Callable(p_receiver, "handle");
 }
 
+Emitter *make_emitter(bool p_unlocked) {
+	return p_unlocked ? static_cast<Emitter *>(memnew(UnlockedEmitter)) : memnew(Emitter);
+}
+
 // `p_count` receivers tagged "r0", "r1", ..., connected in that order to "pressed".
 std::vector<Receiver *> connect_tagged_receivers(Emitter *p_emitter, Journal *p_journal, int p_count, bool p_by_pointer, std::vector<std::string> *r_tags) {
 	std::vector<Receiver *> receivers;
@@ -314,12 +318,13 @@ TEST(ObjectSignals, ChangesDuringEmissionWithFewAndManyHandlers) {
 	struct Case {
 		int handlers;
 		bool by_pointer;
+		bool unlocked;
 	};
-	const Case cases[] = { { 3, false }, { 3, true }, { 5, true }, { 6, false }, { 6, true }, { 12, false }, { 12, true } };
+	const Case cases[] = { { 3, false, false }, { 3, true, false }, { 5, true, false }, { 6, false, false }, { 6, true, false }, { 12, false, false }, { 12, true, false }, { 3, true, true }, { 12, true, true } };
 	for (const Case &c : cases) {
-		SCOPED_TRACE(std::to_string(c.handlers) + (c.by_pointer ? " method pointers" : " by name"));
+		SCOPED_TRACE(std::to_string(c.handlers) + (c.by_pointer ? " method pointers" : " by name") + (c.unlocked ? ", no signal lock" : ""));
 		Journal journal;
-		Emitter *emitter = memnew(Emitter);
+		Emitter *emitter = make_emitter(c.unlocked);
 		std::vector<std::string> tags;
 		std::vector<Receiver *> receivers = connect_tagged_receivers(emitter, &journal, c.handlers, c.by_pointer, &tags);
 		Receiver *late = memnew(Receiver(&journal, "late"));
@@ -372,6 +377,7 @@ TEST(ObjectSignals, ChangesDuringEmissionWithFewAndManyHandlers) {
 		}
 		memdelete(late);
 		memdelete(emitter);
+		EXPECT_TRUE(ec.empty()); // Every emission has ended: freeing the emitter is no fault.
 	}
 }
 
@@ -381,12 +387,13 @@ TEST(ObjectSignals, EmitterFreedByAHandlerAmongFewOrMany) {
 	struct Case {
 		int handlers;
 		bool by_pointer;
+		bool unlocked;
 	};
-	const Case cases[] = { { 2, true }, { 8, false }, { 8, true } };
+	const Case cases[] = { { 2, true, false }, { 8, false, false }, { 8, true, false }, { 2, true, true }, { 8, false, true } };
 	for (const Case &c : cases) {
-		SCOPED_TRACE(std::to_string(c.handlers) + (c.by_pointer ? " method pointers" : " by name"));
+		SCOPED_TRACE(std::to_string(c.handlers) + (c.by_pointer ? " method pointers" : " by name") + (c.unlocked ? ", no signal lock" : ""));
 		Journal journal;
-		Emitter *emitter = memnew(Emitter);
+		Emitter *emitter = make_emitter(c.unlocked);
 		const std::string text = emitter->to_string().utf8().get_data();
 		std::vector<std::string> tags;
 		std::vector<Receiver *> receivers = connect_tagged_receivers(emitter, &journal, c.handlers, c.by_pointer, &tags);
@@ -494,26 +501,30 @@ TEST(ObjectSignals, EmitterFreedByItsOwnHandler) {
 
 TEST(ObjectSignals, EmitterFreedAfterANestedEmissionIsReported) {
 	// The handler emits on the same object, and frees it once that nested emission is over:
-	// the outer emission is still calling it, which is what the report is about.
-	Journal journal;
-	Emitter *emitter = memnew(Emitter);
-	const std::string text = emitter->to_string().utf8().get_data();
-	Receiver *outer = memnew(Receiver(&journal, "outer"));
-	Receiver *inner = memnew(Receiver(&journal, "inner"));
-	ASSERT_EQ(emitter->connect("pressed", Callable(outer, "handle")), OK);
-	ASSERT_EQ(emitter->connect("changed", Callable(inner, "handle")), OK);
-	outer->action = [&]() {
-		EXPECT_EQ(emitter->emit_signal("changed", 2), OK);
-		memdelete(emitter);
-	};
+	// the outer emission is still calling it, which is what the report is about. Alike for an
+	// emitter without a signal lock.
+	for (const bool unlocked : { false, true }) {
+		SCOPED_TRACE(unlocked ? "no signal lock" : "signal lock");
+		Journal journal;
+		Emitter *emitter = make_emitter(unlocked);
+		const std::string text = emitter->to_string().utf8().get_data();
+		Receiver *outer = memnew(Receiver(&journal, "outer"));
+		Receiver *inner = memnew(Receiver(&journal, "inner"));
+		ASSERT_EQ(emitter->connect("pressed", Callable(outer, "handle")), OK);
+		ASSERT_EQ(emitter->connect("changed", Callable(inner, "handle")), OK);
+		outer->action = [&]() {
+			EXPECT_EQ(emitter->emit_signal("changed", 2), OK);
+			memdelete(emitter);
+		};
 
-	ErrorCapture ec;
-	EXPECT_EQ(emitter->emit_signal("pressed"), OK);
-	EXPECT_EQ(journal, (Journal{ "outer", "inner 2" }));
-	ASSERT_EQ(ec.count(), 1u);
-	EXPECT_EQ(report_text(ec.last()), freed_while_emitting_text(text));
-	memdelete(outer);
-	memdelete(inner);
+		ErrorCapture ec;
+		EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+		EXPECT_EQ(journal, (Journal{ "outer", "inner 2" }));
+		ASSERT_EQ(ec.count(), 1u);
+		EXPECT_EQ(report_text(ec.last()), freed_while_emitting_text(text));
+		memdelete(outer);
+		memdelete(inner);
+	}
 }
 
 TEST(ObjectSignals, ScriptFacingEmission) {
