@@ -3,6 +3,9 @@
 // from one emission to the next (a rotating table of 4096 values):
 //   Emit/1, Emit/10:   one emission reaching 1 or 10 connected handlers: Object::emit_signal
 //                      with member-pointer callables, libsigc++'s signal, Boost.Signals2's.
+//                      Emit_EngineNoSignalLock is the engine's emission from an object without
+//                      a signal lock (as nodes are): libsigc++ takes no lock either, Boost.Signals2
+//                      takes one, Emit_Engine takes the object's recursive signal lock.
 //   ConnectDisconnect: connecting one more handler to a signal that has 10 and removing it again.
 //   Queue:             pushing 100000 calls with one argument and flushing them: CallQueue
 //                      against a std::mutex + std::vector<std::function<void()>> queue written
@@ -68,6 +71,12 @@ protected:
 	static void _bind_methods() {}
 };
 
+// An emitter without a signal lock, as every node is.
+class UnlockedSignalSink : public SignalSink {
+protected:
+	bool _uses_signal_mutex() const override { return false; }
+};
+
 const bool signal_tables_ready = object_bench_start([] { register_and_warm<SignalSink>(); });
 
 const std::vector<int64_t> &signal_values() {
@@ -111,10 +120,11 @@ struct Receivers {
 	}
 };
 
-void BM_Emit_Engine(benchmark::State &state) {
+template <typename Emitter>
+void emit_engine(benchmark::State &state) {
 	const int count = int(state.range(0));
 	Receivers receivers;
-	SignalSink *emitter = memnew(SignalSink);
+	SignalSink *emitter = memnew(Emitter);
 	const StringName fired("fired");
 	emitter->add_user_signal(MethodInfo("fired", PropertyInfo(Variant::INT, "value")));
 	for (int i = 0; i < count; i++) {
@@ -128,6 +138,14 @@ void BM_Emit_Engine(benchmark::State &state) {
 	}
 	benchmark::DoNotOptimize(receivers.total());
 	memdelete(emitter);
+}
+
+void BM_Emit_Engine(benchmark::State &state) {
+	emit_engine<SignalSink>(state);
+}
+
+void BM_Emit_EngineNoSignalLock(benchmark::State &state) {
+	emit_engine<UnlockedSignalSink>(state);
 }
 
 void BM_ConnectDisconnect_Engine(benchmark::State &state) {
@@ -278,6 +296,7 @@ void BM_Queue_MutexVectorFunction(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(BM_Emit_Engine)->Arg(1)->Arg(10);
+BENCHMARK(BM_Emit_EngineNoSignalLock)->Arg(1)->Arg(10);
 BENCHMARK(BM_ConnectDisconnect_Engine);
 #ifdef NEMRA_BENCH_HAS_SIGCPP
 BENCHMARK(BM_Emit_Sigcpp)->Arg(1)->Arg(10);

@@ -33,6 +33,18 @@ bool CallableCustomMethodPointerBase::compare_less(const CallableCustom *p_a, co
 	return memcmp(a->compared_words, b->compared_words, size_t(a->compared_word_count) * 4) < 0;
 }
 
+const CallableCustomMethodPointerBase *CallableCustomMethodPointerBase::get_from(const Callable &p_callable) {
+	if (!p_callable.is_custom()) {
+		return nullptr;
+	}
+	const CallableCustom *custom = p_callable.get_custom();
+	// Every callable of this family, and only those, compares with this function.
+	if (custom->get_compare_equal_func() != &compare_equal) {
+		return nullptr;
+	}
+	return static_cast<const CallableCustomMethodPointerBase *>(custom);
+}
+
 String CallableCustomMethodPointerBase::get_as_text() const {
 	return String();
 }

@@ -45,6 +45,19 @@ public:
 	CompareLessFunc get_compare_less_func() const override { return &compare_less; }
 	/// The empty name.
 	StringName get_method() const override;
+
+	/// The method-pointer callable inside `p_callable`; null for every other kind of callable
+	/// (a bound one included).
+	static const CallableCustomMethodPointerBase *get_from(const Callable &p_callable);
+	/// Calls the function when its object still exists, with one look-up of the object; false,
+	/// with nothing called and nothing reported, when it is gone. For callers that skip
+	/// callables whose object was freed (signal emission, the deferred-call queue).
+	virtual bool call_if_alive(const Variant **p_arguments, int p_argcount, Variant &r_return_value, Callable::CallError &r_call_error) const = 0;
+	/// Whether the callable calls a member function of an object (false for a static function).
+	bool has_object() const { return object_bound; }
+
+protected:
+	bool object_bound = true;
 };
 
 /// The parameters and class of a member or static function type.
@@ -80,13 +93,22 @@ public:
 	ObjectID get_object() const override {
 		return ObjectDB::get_instance(ObjectID(data.object_id)) ? ObjectID(data.object_id) : ObjectID();
 	}
+	// One look-up instead of the base's two (its object's id, then the object).
+	bool is_valid() const override {
+		return ObjectDB::get_instance(ObjectID(data.object_id)) != nullptr;
+	}
 
 	void call(const Variant **p_arguments, int p_argcount, Variant &r_return_value, Callable::CallError &r_call_error) const override {
 		FAIL_IF_NULL_MSG(ObjectDB::get_instance(ObjectID(data.object_id)), "Invalid Object id '" + uitos(data.object_id) + "', can't call method.");
-		if (!callable_method_pointer_check_count(p_argcount, MethodPointerShape<M>::ARGUMENT_COUNT, r_call_error)) {
-			return;
+		_invoke(p_arguments, p_argcount, r_return_value, r_call_error);
+	}
+
+	bool call_if_alive(const Variant **p_arguments, int p_argcount, Variant &r_return_value, Callable::CallError &r_call_error) const override {
+		if (ObjectDB::get_instance(ObjectID(data.object_id)) == nullptr) {
+			return false;
 		}
-		convert_and_invoke(*data.instance, data.method, p_arguments, r_return_value, r_call_error);
+		_invoke(p_arguments, p_argcount, r_return_value, r_call_error);
+		return true;
 	}
 
 	int get_argument_count(bool &r_is_valid) const override {
@@ -100,6 +122,14 @@ public:
 		data.object_id = uint64_t(p_instance->get_instance_id());
 		data.method = p_method;
 		_setup(reinterpret_cast<uint32_t *>(&data), sizeof(Data));
+	}
+
+private:
+	void _invoke(const Variant **p_arguments, int p_argcount, Variant &r_return_value, Callable::CallError &r_call_error) const {
+		if (!callable_method_pointer_check_count(p_argcount, MethodPointerShape<M>::ARGUMENT_COUNT, r_call_error)) {
+			return;
+		}
+		convert_and_invoke(*data.instance, data.method, p_arguments, r_return_value, r_call_error);
 	}
 };
 
@@ -121,12 +151,20 @@ public:
 		convert_and_invoke(data.method, p_arguments, r_return_value, r_call_error);
 	}
 
+	bool call_if_alive(const Variant **p_arguments, int p_argcount, Variant &r_return_value, Callable::CallError &r_call_error) const override {
+		if (callable_method_pointer_check_count(p_argcount, MethodPointerShape<M>::ARGUMENT_COUNT, r_call_error)) {
+			convert_and_invoke(data.method, p_arguments, r_return_value, r_call_error);
+		}
+		return true;
+	}
+
 	int get_argument_count(bool &r_is_valid) const override {
 		r_is_valid = true;
 		return MethodPointerShape<M>::ARGUMENT_COUNT;
 	}
 
 	explicit CallableCustomStaticMethodPointer(M p_method) {
+		object_bound = false;
 		memset(&data, 0, sizeof(Data));
 		data.method = p_method;
 		_setup(reinterpret_cast<uint32_t *>(&data), sizeof(Data));

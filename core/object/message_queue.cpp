@@ -3,8 +3,11 @@
 #include "core/object/message_queue.h"
 
 #include "core/errors/error_macros.h"
+#include "core/object/callable_method_pointer.h"
 #include "core/object/object.h"
 #include "core/object/settings_hooks.h"
+#include "core/os/thread.h"
+#include "core/string/core_string_names.h"
 #include "core/variant/callable.h"
 #include "core/variant/variant.h"
 
@@ -14,6 +17,9 @@ struct CallQueue::QueuedMessage {
 	Callable callable;
 	uint16_t kind = 0;
 	int16_t count = 0;
+
+	QueuedMessage(const Callable &p_callable, uint16_t p_kind, int16_t p_count) :
+		callable(p_callable), kind(p_kind), count(p_count) {}
 
 	// The inline arguments right after the record.
 	Variant *get_args() { return reinterpret_cast<Variant *>(this + 1); }
@@ -78,7 +84,7 @@ uint32_t CallQueue::_message_advance(const QueuedMessage *p_message) {
 	return (p_message->kind & MESSAGE_KIND_MASK) == MESSAGE_NOTIFICATION ? _message_room(0) : _message_room(p_message->count);
 }
 
-CallQueue::QueuedMessage *CallQueue::_reserve_message(uint32_t p_room) {
+CallQueue::QueuedMessage *CallQueue::_reserve_message(uint32_t p_room, const Callable &p_callable, uint16_t p_kind, int16_t p_count) {
 	if (page_list.is_empty() && !_add_page()) {
 		return nullptr;
 	}
@@ -89,7 +95,7 @@ CallQueue::QueuedMessage *CallQueue::_reserve_message(uint32_t p_room) {
 		}
 	}
 	const uint32_t page = pages_in_use - 1;
-	QueuedMessage *message = memnew_placement(&page_list[page]->data[page_fill[page]], QueuedMessage);
+	QueuedMessage *message = memnew_placement(&page_list[page]->data[page_fill[page]], QueuedMessage(p_callable, p_kind, p_count));
 	page_fill[page] += p_room;
 	messages_queued.set();
 	return message;
@@ -111,20 +117,22 @@ Error CallQueue::push_callablep(const Callable &p_callable, const Variant **p_ar
 		return ERR_INVALID_PARAMETER;
 	}
 
+	uint16_t kind = MESSAGE_CALL;
+	if (p_show_error) {
+		kind |= MESSAGE_FLAG_SHOW_ERROR;
+	}
+	// A callable with no object, such as a static method. A method pointer knows without
+	// looking its object up: a member one has an object (alive or gone), a static one none.
+	const CallableCustomMethodPointerBase *method_pointer = CallableCustomMethodPointerBase::get_from(p_callable);
+	if (method_pointer != nullptr ? !method_pointer->has_object() : (p_callable.get_object_id().is_null() && p_callable.is_valid())) {
+		kind |= MESSAGE_FLAG_TARGETLESS_OK;
+	}
+
 	CallQueueLock lock(queue_lock, _needs_lock());
-	QueuedMessage *message = _reserve_message(_message_room(p_argcount));
+	QueuedMessage *message = _reserve_message(_message_room(p_argcount), p_callable, kind, int16_t(p_argcount));
 	if (message == nullptr) {
 		return call_queue_out_of_memory(this, lock, vformat("Failed method: %s. Message queue out of memory. %s\n", String(p_callable), overflow_text));
 	}
-	message->callable = p_callable;
-	message->kind = MESSAGE_CALL;
-	if (p_show_error) {
-		message->kind |= MESSAGE_FLAG_SHOW_ERROR;
-	}
-	if (p_callable.get_object_id().is_null() && p_callable.is_valid()) {
-		message->kind |= MESSAGE_FLAG_TARGETLESS_OK; // A callable with no object, such as a static method.
-	}
-	message->count = int16_t(p_argcount);
 	Variant *args = message->get_args();
 	for (int i = 0; i < p_argcount; i++) {
 		memnew_placement(&args[i], Variant(*p_args[i]));
@@ -150,14 +158,11 @@ Error CallQueue::push_notification(ObjectID p_id, int p_notification) {
 	FAIL_IF_V(p_notification > MAX_QUEUED_NOTIFICATION, ERR_INVALID_PARAMETER);
 
 	CallQueueLock lock(queue_lock, _needs_lock());
-	QueuedMessage *message = _reserve_message(_message_room(0));
+	// The method name is never called: the callable only carries the target's id.
+	QueuedMessage *message = _reserve_message(_message_room(0), Callable(p_id, CoreStringNames::get_singleton().notification), MESSAGE_NOTIFICATION, int16_t(p_notification));
 	if (message == nullptr) {
 		return call_queue_out_of_memory(this, lock, vformat("Failed notification: %d target ID: %s. Message queue out of memory. %s\n", p_notification, itos(int64_t(uint64_t(p_id))), overflow_text));
 	}
-	// The method name is never called: the callable only carries the target's id.
-	message->callable = Callable(p_id, StringName("notification"));
-	message->kind = MESSAGE_NOTIFICATION;
-	message->count = int16_t(p_notification);
 	return OK;
 }
 
@@ -168,15 +173,12 @@ Error CallQueue::push_notification(Object *p_object, int p_notification) {
 
 Error CallQueue::push_set(ObjectID p_id, const StringName &p_property, const Variant &p_value) {
 	CallQueueLock lock(queue_lock, _needs_lock());
-	QueuedMessage *message = _reserve_message(_message_room(1));
+	QueuedMessage *message = _reserve_message(_message_room(1), Callable(p_id, p_property), MESSAGE_SET, 1);
 	if (message == nullptr) {
 		const Object *target = ObjectDB::get_instance(p_id);
 		const String class_name = target ? target->get_class() : String();
 		return call_queue_out_of_memory(this, lock, vformat("Failed set: %s: %s target ID: %s. Message queue out of memory. %s\n", class_name, String(p_property), itos(int64_t(uint64_t(p_id))), overflow_text));
 	}
-	message->callable = Callable(p_id, p_property);
-	message->kind = MESSAGE_SET;
-	message->count = 1;
 	memnew_placement(message->get_args(), Variant(p_value));
 	return OK;
 }
@@ -194,27 +196,39 @@ void CallQueue::_call_function(QueuedMessage *p_message) {
 	}
 	Callable::CallError ce;
 	Variant ret;
-	p_message->callable.callp(argptrs, p_message->count, ret, ce);
+	// A method pointer is checked and called with one look-up of its object; any other callable
+	// runs when its target resolves or it needs none.
+	if (const CallableCustomMethodPointerBase *method_pointer = CallableCustomMethodPointerBase::get_from(p_message->callable)) {
+		if (!method_pointer->call_if_alive(argptrs, p_message->count, ret, ce)) {
+			return;
+		}
+	} else if (p_message->callable.get_object() != nullptr || (p_message->kind & MESSAGE_FLAG_TARGETLESS_OK)) {
+		p_message->callable.callp(argptrs, p_message->count, ret, ce);
+	} else {
+		return;
+	}
 	if ((p_message->kind & MESSAGE_FLAG_SHOW_ERROR) && ce.error != Callable::CallError::CALL_OK) {
 		PRINT_ERROR("Error calling deferred method: " + Variant::get_callable_error_text(p_message->callable, argptrs, p_message->count, ce) + ".");
 	}
 }
 
-void CallQueue::_run_message(QueuedMessage *p_message, Object *p_target) {
-	switch (p_message->kind & MESSAGE_KIND_MASK) {
-		case MESSAGE_CALL:
-			if (p_target != nullptr || (p_message->kind & MESSAGE_FLAG_TARGETLESS_OK)) {
-				_call_function(p_message);
-			}
-			break;
+void CallQueue::_run_message(QueuedMessage *p_message) {
+	const uint32_t kind = p_message->kind & MESSAGE_KIND_MASK;
+	if (kind == MESSAGE_CALL) {
+		_call_function(p_message);
+		return;
+	}
+	// A message whose target is gone is dropped.
+	Object *target = p_message->callable.get_object();
+	switch (kind) {
 		case MESSAGE_NOTIFICATION:
-			if (p_target != nullptr) {
-				p_target->notification(p_message->count);
+			if (target != nullptr) {
+				target->notification(p_message->count);
 			}
 			break;
 		case MESSAGE_SET:
-			if (p_target != nullptr) {
-				p_target->set(p_message->callable.get_method(), p_message->get_args()[0]);
+			if (target != nullptr) {
+				target->set(p_message->callable.get_method(), p_message->get_args()[0]);
 			}
 			break;
 		default:
@@ -240,27 +254,39 @@ Error CallQueue::flush() {
 		return ERR_BUSY;
 	}
 	is_flushing = true;
+	flush_thread = Thread::get_caller_id();
 
+	// The messages are run in runs: what a page holds when the lock is taken is run without
+	// the lock, then the bounds are read again, so that what the calls (or other threads)
+	// push meanwhile runs in this flush too, after everything pushed before it. Pushes only
+	// write past the bound that was read; a page never moves once taken.
 	uint32_t page_index = 0;
 	uint32_t offset = 0;
-	// Both bounds are read anew on every pass: the calls run unlocked and may push more.
-	while (page_index < pages_in_use && offset < page_fill[page_index]) {
-		QueuedMessage *message = reinterpret_cast<QueuedMessage *>(&page_list[page_index]->data[offset]);
-		const uint32_t advance = _message_advance(message);
-		// Resolved under the lock; a message whose target is gone is dropped.
-		Object *target = message->callable.get_object();
+	while (true) {
+		const Page *page = page_list[page_index];
+		const uint32_t end = page_fill[page_index];
+		flush_page = page_index;
+		flush_claimed = end;
 		lock.unlock();
 
-		_run_message(message, target);
-		_destroy_message(message);
+		while (offset < end) {
+			QueuedMessage *message = reinterpret_cast<QueuedMessage *>(const_cast<uint8_t *>(&page->data[offset]));
+			flush_offset = offset;
+			offset += _message_advance(message);
+			_run_message(message);
+			_destroy_message(message);
+		}
 
 		lock.lock();
-		if (offset + advance == page_fill[page_index]) {
+		if (page_fill[page_index] > offset) {
+			continue; // More arrived on this page.
+		}
+		if (page_index + 1 < pages_in_use) {
 			page_index++;
 			offset = 0;
-		} else {
-			offset += advance;
+			continue;
 		}
+		break;
 	}
 
 	page_fill[0] = 0;
@@ -316,8 +342,17 @@ void CallQueue::statistics() {
 	CallQueueTally<int> notifications;
 	int null_count = 0;
 
-	for (uint32_t i = 0; i < pages_in_use; i++) {
-		uint32_t offset = 0;
+	// A flush has destroyed the messages before its position, and is running those up to the
+	// end of its run: the flushing thread itself (a call it runs overflowed the queue) knows
+	// its message; another thread starts after the run.
+	uint32_t first_page = 0;
+	uint32_t first_offset = 0;
+	if (is_flushing) {
+		first_page = flush_page;
+		first_offset = flush_thread == Thread::get_caller_id() ? flush_offset : flush_claimed;
+	}
+	for (uint32_t i = first_page; i < pages_in_use; i++) {
+		uint32_t offset = i == first_page ? first_offset : 0;
 		while (offset < page_fill[i]) {
 			QueuedMessage *message = reinterpret_cast<QueuedMessage *>(&page_list[i]->data[offset]);
 			offset += _message_advance(message);

@@ -5,7 +5,8 @@
 // (one per process, `main_singleton`); a thread may install a queue of its own as its override
 // (`thread_singleton`), and then collects its deferred calls there and uses it without locking.
 // Pushes, flushes and clears on a queue shared between threads serialise on its recursive lock;
-// the lock is released while each call runs, so a call may push more work into the same flush.
+// a flush runs what a page holds with the lock released, then looks again, so a call (or another
+// thread) may push more work into the same flush.
 //
 //   MessageQueue::get_singleton()->push_callablep(callable, argptrs, argcount, true);
 //   MessageQueue::get_singleton()->flush(); // runs it, at a fixed point of the frame
@@ -96,6 +97,12 @@ private:
 	uint32_t page_limit = 0;
 	uint32_t pages_in_use = 0;
 	bool is_flushing = false;
+	// While flushing: the flushing thread, the page it is on, the end of the run it took from
+	// that page (under the lock) and the message it is running (its own, written unlocked).
+	uint64_t flush_thread = 0;
+	uint32_t flush_page = 0;
+	uint32_t flush_claimed = 0;
+	uint32_t flush_offset = 0;
 	// What the lock-free queries read: the page tables above move when they grow.
 	SafeFlag messages_queued;
 	SafeNumeric<uint32_t> pages_taken;
@@ -108,12 +115,13 @@ private:
 	static uint32_t _message_room(int p_argcount);
 	// The bytes a queued message takes (a notification carries no Variants).
 	static uint32_t _message_advance(const QueuedMessage *p_message);
-	// Room for a message of `p_room` bytes at the end of the pages in use (taking a page when
-	// needed); null when the page limit is reached. The caller holds the lock.
-	QueuedMessage *_reserve_message(uint32_t p_room);
+	// A message of `p_room` bytes made at the end of the pages in use (taking a page when
+	// needed), its inline Variants still to be made; null when the page limit is reached. The
+	// caller holds the lock.
+	QueuedMessage *_reserve_message(uint32_t p_room, const Callable &p_callable, uint16_t p_kind, int16_t p_count);
 	void _call_function(QueuedMessage *p_message);
-	// Runs one message by its kind on its resolved target (null: gone).
-	void _run_message(QueuedMessage *p_message, Object *p_target);
+	// Runs one message by its kind; a message whose target is gone is dropped.
+	void _run_message(QueuedMessage *p_message);
 	void _destroy_message(QueuedMessage *p_message);
 };
 

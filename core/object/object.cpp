@@ -2,6 +2,7 @@
 
 #include "core/errors/error_macros.h"
 #include "core/extension/nmextension.h"
+#include "core/object/callable_method_pointer.h"
 #include "core/object/class_db.h"
 #include "core/object/message_queue.h"
 #include "core/object/method_bind.h"
@@ -19,6 +20,7 @@
 #include "core/templates/hash_map.h"
 #include "core/templates/list.h"
 #include "core/templates/local_vector.h"
+#include "core/templates/vector.h"
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/typed_array.h"
@@ -67,11 +69,53 @@ struct Object::SignalData {
 		// The copy of the connection in the target's incoming list; null without a target.
 		List<Connection>::Element *incoming_element = nullptr;
 	};
+	// What an emission needs of one connection.
+	struct Handler {
+		Callable callable;
+		// The method-pointer callable inside `callable`, when it is one.
+		const CallableCustomMethodPointerBase *method_pointer = nullptr;
+		uint32_t flags = 0;
+
+		void set(const Connection &p_connection) {
+			callable = p_connection.callable;
+			method_pointer = CallableCustomMethodPointerBase::get_from(callable);
+			flags = p_connection.flags;
+		}
+		Handler() = default;
+		explicit Handler(const Connection &p_connection) :
+			callable(p_connection.callable), method_pointer(CallableCustomMethodPointerBase::get_from(callable)), flags(p_connection.flags) {}
+	};
+	// Copies of a few handlers in the emitting function's frame, made only for the handlers
+	// there are.
+	template <uint32_t N>
+	struct HandlerCopies {
+		alignas(Handler) uint8_t storage[sizeof(Handler) * N];
+		uint32_t count = 0;
+
+		Handler *get() { return reinterpret_cast<Handler *>(storage); }
+		void add(const Connection &p_connection) {
+			memnew_placement(&get()[count], Handler(p_connection));
+			count++;
+		}
+		HandlerCopies() = default;
+		~HandlerCopies() {
+			for (uint32_t i = 0; i < count; i++) {
+				get()[i].~Handler();
+			}
+		}
+		HandlerCopies(const HandlerCopies &) = delete;
+		HandlerCopies &operator=(const HandlerCopies &) = delete;
+	};
 	struct Entry {
 		// Named for a user signal; empty for an entry that only holds connections.
 		MethodInfo user_signal;
 		HashMap<Callable, Slot, ConnectionKeyHasher, ConnectionKeyComparator> slot_map;
 		bool removable = false;
+		// The handlers in connection order, shared by the emissions that run them: made by
+		// the first emission of many handlers after a change, dropped by every change of
+		// `slot_map`. An emission holds its own share, so a change never touches a list that
+		// is being run.
+		Vector<Handler> handlers;
 	};
 
 	Mutex *lock = nullptr;
@@ -525,6 +569,7 @@ Error Object::connect(const StringName &p_signal, const Callable &p_callable, ui
 	}
 	slot.reference_count = (p_flags & CONNECT_REFERENCE_COUNTED) ? 1 : 0;
 	entry->slot_map.insert(key, slot);
+	entry->handlers.clear();
 	return OK;
 }
 
@@ -558,6 +603,7 @@ bool Object::_disconnect(const StringName &p_signal, const Callable &p_callable,
 		}
 	}
 	entry->slot_map.erase(key);
+	entry->handlers.clear();
 	if (entry->slot_map.is_empty() && has_signal_chain(p_signal)) {
 		signal_data->signal_map.erase(p_signal);
 	}
@@ -591,77 +637,104 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 		return ERR_CANT_ACQUIRE_RESOURCE;
 	}
 
-	// The handlers are called from a copy taken under the lock, so that they run unlocked and
-	// may connect, disconnect and emit. Up to this many the copy lives on the stack.
+	// The handlers are called from copies taken under the lock, so that they run unlocked and
+	// may connect, disconnect and emit. Up to this many are copied onto the stack; more are
+	// run from the entry's shared handler list, which the emission holds a share of.
 	constexpr uint32_t INLINE_HANDLERS = 5;
-	Callable inline_callables[INLINE_HANDLERS];
-	uint32_t inline_flags[INLINE_HANDLERS];
-	Callable *callables = inline_callables;
-	uint32_t *flags = inline_flags;
+	SignalData::HandlerCopies<INLINE_HANDLERS> inline_handlers;
+	Vector<SignalData::Handler> shared_handlers;
+	const SignalData::Handler *handlers = inline_handlers.get();
 	uint32_t handler_count = 0;
+	bool calls_directly = false;
 	{
 		SignalLockGuard guard(this);
-		const SignalData::Entry *entry = signal_data->signal_map.getptr(p_name);
+		SignalData::Entry *entry = signal_data->signal_map.getptr(p_name);
 		if (entry == nullptr) {
 			return ERR_UNAVAILABLE;
 		}
 		handler_count = entry->slot_map.size();
 		if (handler_count > INLINE_HANDLERS) {
-			callables = memnew_arr(Callable, handler_count);
-			flags = memnew_arr(uint32_t, handler_count);
-		}
-		uint32_t index = 0;
-		for (const auto &slot : entry->slot_map) {
-			callables[index] = slot.value.connection.callable;
-			flags[index] = slot.value.connection.flags;
-			index++;
+			if (entry->handlers.is_empty()) {
+				entry->handlers.resize(handler_count);
+				SignalData::Handler *list = entry->handlers.ptrw();
+				for (const auto &slot : entry->slot_map) {
+					list->set(slot.value.connection);
+					list++;
+				}
+			}
+			shared_handlers = entry->handlers;
+			handlers = shared_handlers.ptr();
+		} else {
+			for (const auto &slot : entry->slot_map) {
+				inline_handlers.add(slot.value.connection);
+			}
 		}
 		// One-shot connections go before any handler runs (the entry may go with them).
 		for (uint32_t i = 0; i < handler_count; i++) {
-			if (flags[i] & CONNECT_ONE_SHOT) {
-				_disconnect(p_name, callables[i], false);
+			if (handlers[i].flags & CONNECT_ONE_SHOT) {
+				_disconnect(p_name, handlers[i].callable, false);
 			}
+			calls_directly = calls_directly || !(handlers[i].flags & CONNECT_DEFERRED);
 		}
 	}
 
 	// A counted emitter cannot be freed by its handlers while the emission holds it. Any other
-	// emitter may be: from then on nothing of it is touched.
+	// emitter may be: nothing of it is touched while handlers run, and whether it is still
+	// there is asked at the end. It counts as emitting from before the first handler until
+	// after the last (in between only handlers run), so an emitter freed meanwhile, on any
+	// thread, has counted itself among the emitters freed while emitting: when that count has
+	// not moved, this emitter is still there without looking it up.
 	RefCounted *counted = is_ref_counted() ? static_cast<RefCounted *>(this) : nullptr;
 	const bool held = counted != nullptr && counted->reference();
 	const ObjectID self_id = instance_id;
-	bool alive = true;
+	// An object without a signal lock (a node) is used from one thread at a time: its count
+	// needs no atomic read-modify-write.
+	const bool single_threaded = signal_data->lock == nullptr;
+	uint32_t freed_before = 0;
+	if (calls_directly) {
+		if (single_threaded) {
+			emitting_handlers.set(emitting_handlers.get() + 1);
+		} else {
+			emitting_handlers.increment();
+		}
+		freed_before = emitters_freed_while_emitting.get();
+	}
 
 	Error result = OK;
 	for (uint32_t i = 0; i < handler_count; i++) {
-		const Callable &callable = callables[i];
-		if (!callable.is_valid()) {
-			continue;
-		}
-		if (flags[i] & CONNECT_DEFERRED) {
-			_queue_deferred_call(callable, p_args, p_argcount);
+		const Callable &callable = handlers[i].callable;
+		if (handlers[i].flags & CONNECT_DEFERRED) {
+			if (callable.is_valid()) {
+				_queue_deferred_call(callable, p_args, p_argcount);
+			}
 			continue;
 		}
 
-		if (alive) {
-			emitting_handlers.increment();
-		}
+		// A method pointer is checked and called with one look-up of its object. A handler
+		// whose target is gone is skipped without a report.
 		Callable::CallError error;
 		Variant ignored;
-		callable.callp(p_args, p_argcount, ignored, error);
-		alive = alive && (held || ObjectDB::get_instance(self_id) == this);
-		if (alive) {
-			emitting_handlers.decrement();
+		if (handlers[i].method_pointer != nullptr) {
+			if (!handlers[i].method_pointer->call_if_alive(p_args, p_argcount, ignored, error)) {
+				continue;
+			}
+		} else if (callable.is_valid()) {
+			callable.callp(p_args, p_argcount, ignored, error);
+		} else {
+			continue;
 		}
-
 		if (error.error != Callable::CallError::CALL_OK && !_is_silent_call_failure(callable, error)) {
 			PRINT_ERROR("Error calling from signal '" + String(p_name) + "' to callable: " + Variant::get_callable_error_text(callable, p_args, p_argcount, error) + ".");
 			result = ERR_METHOD_NOT_FOUND;
 		}
 	}
 
-	if (callables != inline_callables) {
-		memdelete_arr(callables);
-		memdelete_arr(flags);
+	if (calls_directly && (held || emitters_freed_while_emitting.get() == freed_before || ObjectDB::get_instance(self_id) == this)) {
+		if (single_threaded) {
+			emitting_handlers.set(emitting_handlers.get() - 1);
+		} else {
+			emitting_handlers.decrement();
+		}
 	}
 	if (held && counted->unreference()) {
 		memdelete(counted);
@@ -716,6 +789,7 @@ void Object::get_signals_connected_to_this(List<Connection> *p_connections) cons
 
 void Object::_clear_connections() {
 	if (emitting_handlers.get() > 0) {
+		emitters_freed_while_emitting.increment();
 		PRINT_ERROR("Object '" + to_string() + "' was freed or unreferenced while a signal is being emitted from it. Try connecting to the signal using 'CONNECT_DEFERRED' flag, or use queue_free() to free the object (if this object is a Node) to avoid this error and potential crashes.");
 	}
 
@@ -735,12 +809,15 @@ void Object::_clear_connections() {
 	}
 
 	// Each forced disconnect on the source removes the connection from this list; one that
-	// cannot be removed there is dropped here, so the loop always ends.
+	// cannot be removed there is dropped here, so the loop always ends. A counted object has
+	// left the object table before this point, so the source cannot find it as the target and
+	// leaves the element here: it is dropped here too (asking the source again would report a
+	// connection that no longer exists).
 	List<Connection> &incoming = signal_data->incoming_connections;
-	while (incoming.front()) {
-		const Connection connection = incoming.front()->get();
+	while (const List<Connection>::Element *front = incoming.front()) {
+		const Connection connection = front->get();
 		Object *source = ObjectDB::get_instance(connection.signal.get_object_id());
-		if (source == nullptr || !source->_disconnect(connection.signal.get_name(), connection.callable, true)) {
+		if (source == nullptr || !source->_disconnect(connection.signal.get_name(), connection.callable, true) || incoming.front() == front) {
 			incoming.pop_front();
 		}
 	}

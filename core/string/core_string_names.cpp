@@ -7,7 +7,8 @@ CoreStringNames::CoreStringNames() :
 	free_("free", true),
 	script("script", true),
 	script_changed("script_changed", true),
-	property_list_changed("property_list_changed", true) {}
+	property_list_changed("property_list_changed", true),
+	notification("notification", true) {}
 
 const CoreStringNames &CoreStringNames::get_singleton() {
 	static const CoreStringNames names;

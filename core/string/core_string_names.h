@@ -24,6 +24,8 @@ public:
 	/// The signals every object has.
 	const StringName script_changed;
 	const StringName property_list_changed;
+	/// "notification": the method name a queued notification carries (never called).
+	const StringName notification;
 
 	CoreStringNames(const CoreStringNames &) = delete;
 	CoreStringNames &operator=(const CoreStringNames &) = delete;

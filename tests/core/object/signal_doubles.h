@@ -37,6 +37,12 @@ protected:
 using Emitter = EmitterOf<Object>;
 using CountedEmitter = EmitterOf<RefCounted>;
 
+// An emitter without a signal lock, as every node is (used from one thread at a time).
+class UnlockedEmitter : public Emitter {
+protected:
+	bool _uses_signal_mutex() const override { return false; }
+};
+
 class Receiver : public Object {
 	NMCLASS(Receiver, Object);
 
@@ -66,6 +72,11 @@ public:
 			action();
 		}
 		return Variant();
+	}
+	// The same through a method-pointer callable (`callable_mp(receiver, &Receiver::note)`).
+	void note() {
+		Callable::CallError error;
+		handle(nullptr, 0, error);
 	}
 
 protected:

@@ -1,5 +1,6 @@
 #include "core/object/message_queue.h"
 
+#include "core/object/callable_method_pointer.h"
 #include "core/object/object.h"
 #include "core/string/ustring.h"
 #include "core/variant/variant.h"
@@ -23,6 +24,11 @@ void fill_only_page(CallQueue &p_queue) {
 	}
 	const Callable nothing = callable_test::function_callable([](const Variant **, int) {});
 	ASSERT_EQ(p_queue.push_callablep(nothing, argptrs.data(), int(argptrs.size())), OK);
+}
+
+int static_pointer_calls = 0;
+void count_static_pointer_call(int64_t p_value) {
+	static_pointer_calls += int(p_value);
 }
 
 std::string decimal_id(const Object *p_object) {
@@ -140,5 +146,74 @@ TEST(CallQueueKinds, PageLimitTextsAndTheReport) {
 			"CALL QueueTarget::mark: 1.\n"
 			"NOTIFY 101: 1.\n");
 	queue.clear();
+	memdelete(target);
+}
+
+TEST(CallQueueKinds, AReportDuringAFlushListsWhatIsStillQueued) {
+	// A call run by a flush overflows the queue: the report lists that call and what waits
+	// behind it, never the messages the flush has already run and destroyed (the first one
+	// held the only share of its callable).
+	QueueTarget::register_for_tests();
+	CallQueue queue(nullptr, 1, String());
+	QueueTarget *target = memnew(QueueTarget);
+	std::string report;
+	Error overflow = OK;
+	const Callable overflowing = callable_test::function_callable([&](const Variant **, int) {
+		std::vector<Variant> values(169);
+		std::vector<const Variant *> argptrs;
+		for (Variant &value : values) {
+			argptrs.push_back(&value);
+		}
+		testing::internal::CaptureStderr();
+		testing::internal::CaptureStdout();
+		overflow = queue.push_callablep(overflowing, argptrs.data(), int(argptrs.size()));
+		report = testing::internal::GetCapturedStdout();
+		testing::internal::GetCapturedStderr();
+	});
+	const Variant one = 1;
+	const Variant *args[] = { &one };
+	ASSERT_EQ(queue.push_callablep(callable_mp(target, &QueueTarget::mark), args, 1), OK);
+	ASSERT_EQ(queue.push_callablep(overflowing, nullptr, 0), OK);
+	ASSERT_EQ(queue.push_set(target, "level", 7), OK);
+	ASSERT_EQ(queue.push_notification(target, 100), OK);
+
+	EXPECT_EQ(queue.flush(), OK);
+	EXPECT_EQ(overflow, ERR_OUT_OF_MEMORY);
+	EXPECT_EQ(report,
+			"TOTAL PAGES: 1 (4096 bytes).\n"
+			"NULL count: 0.\n"
+			"SET level: 1.\n"
+			"CALL function: 1.\n"
+			"NOTIFY 100: 1.\n");
+	EXPECT_EQ(target->journal, (std::vector<std::string>{ "mark 1", "set 7", "notify 100" }));
+	memdelete(target);
+}
+
+TEST(CallQueueKinds, MethodPointerCallsRunOnlyWhileTheirObjectLives) {
+	// Method pointers are queued like any callable: a member one runs while its object lives
+	// and is dropped silently once it is gone, a static one always runs, and a failed call is
+	// reported only when pushed with show-error.
+	QueueTarget::register_for_tests();
+	CallQueue queue;
+	QueueTarget *target = memnew(QueueTarget);
+	QueueTarget *gone = memnew(QueueTarget);
+	static_pointer_calls = 0;
+	const Variant five = 5, six = 6;
+	const Variant *one_argument[] = { &five };
+	const Variant *two_arguments[] = { &five, &six };
+
+	ASSERT_EQ(queue.push_callablep(callable_mp(target, &QueueTarget::mark), one_argument, 1, true), OK);
+	ASSERT_EQ(queue.push_callablep(callable_mp(gone, &QueueTarget::mark), one_argument, 1, true), OK);
+	ASSERT_EQ(queue.push_callablep(callable_mp_static(&count_static_pointer_call), one_argument, 1, true), OK);
+	ASSERT_EQ(queue.push_callablep(callable_mp(target, &QueueTarget::mark), two_arguments, 2, false), OK);
+	ASSERT_EQ(queue.push_callablep(callable_mp(target, &QueueTarget::mark), two_arguments, 2, true), OK);
+	memdelete(gone);
+
+	ErrorCapture ec;
+	EXPECT_EQ(queue.flush(), OK);
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.last().error, "Error calling deferred method: 'QueueTarget::': Method expected 1 argument(s), but called with 2.");
+	EXPECT_EQ(target->journal, std::vector<std::string>{ "mark 5" });
+	EXPECT_EQ(static_pointer_calls, 5);
 	memdelete(target);
 }

@@ -1,5 +1,6 @@
 #include "core/object/object.h"
 
+#include "core/object/callable_method_pointer.h"
 #include "core/object/message_queue.h"
 #include "core/object/property_info.h"
 #include "core/object/ref_counted.h"
@@ -23,6 +24,26 @@ namespace {
 // The message of a report, or its error text when it carries no message.
 std::string report_text(const ErrorCapture::Report &p_report) {
 	return p_report.message.empty() ? p_report.error : p_report.message;
+}
+
+// A handler of the receiver: called by name, or through a method-pointer callable.
+Callable receiver_handler(Receiver *p_receiver, bool p_by_pointer) {
+	return p_by_pointer ? callable_mp(p_receiver, &Receiver::note) : Callable(p_receiver, "handle");
+}
+
+Emitter *make_emitter(bool p_unlocked) {
+	return p_unlocked ? static_cast<Emitter *>(memnew(UnlockedEmitter)) : memnew(Emitter);
+}
+
+// `p_count` receivers tagged "r0", "r1", ..., connected in that order to "pressed".
+std::vector<Receiver *> connect_tagged_receivers(Emitter *p_emitter, Journal *p_journal, int p_count, bool p_by_pointer, std::vector<std::string> *r_tags) {
+	std::vector<Receiver *> receivers;
+	for (int i = 0; i < p_count; i++) {
+		r_tags->push_back("r" + std::to_string(i));
+		receivers.push_back(memnew(Receiver(p_journal, r_tags->back().c_str())));
+		EXPECT_EQ(p_emitter->connect("pressed", receiver_handler(receivers.back(), p_by_pointer)), OK);
+	}
+	return receivers;
 }
 
 int connection_count(const Object *p_object, const char *p_signal) {
@@ -290,6 +311,106 @@ TEST(ObjectSignals, HandlersChangingTheConnectionsDuringEmission) {
 	memdelete(emitter);
 }
 
+TEST(ObjectSignals, ChangesDuringEmissionWithFewAndManyHandlers) {
+	// Few handlers are copied for each emission, many are run from a list the emissions share:
+	// both must behave alike when a handler changes the connections, for handlers called by
+	// name and through method pointers.
+	struct Case {
+		int handlers;
+		bool by_pointer;
+		bool unlocked;
+	};
+	const Case cases[] = { { 3, false, false }, { 3, true, false }, { 5, true, false }, { 6, false, false }, { 6, true, false }, { 12, false, false }, { 12, true, false }, { 3, true, true }, { 12, true, true } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::to_string(c.handlers) + (c.by_pointer ? " method pointers" : " by name") + (c.unlocked ? ", no signal lock" : ""));
+		Journal journal;
+		Emitter *emitter = make_emitter(c.unlocked);
+		std::vector<std::string> tags;
+		std::vector<Receiver *> receivers = connect_tagged_receivers(emitter, &journal, c.handlers, c.by_pointer, &tags);
+		Receiver *late = memnew(Receiver(&journal, "late"));
+
+		// The first handler disconnects the second (still called by this emission), frees the
+		// third (skipped silently) and connects a new one (not called by this emission), and
+		// emits again: the nested emission sees the connections as they are now.
+		bool nested = false;
+		receivers[0]->action = [&]() {
+			if (nested) {
+				return;
+			}
+			nested = true;
+			emitter->disconnect("pressed", receiver_handler(receivers[1], c.by_pointer));
+			memdelete(receivers[2]);
+			receivers[2] = nullptr;
+			emitter->connect("pressed", receiver_handler(late, c.by_pointer));
+			EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+		};
+		Journal expected = { "r0", "r0" };
+		for (int i = 3; i < c.handlers; i++) {
+			expected.push_back(tags[i]);
+		}
+		expected.push_back("late");
+		expected.push_back("r1");
+		for (int i = 3; i < c.handlers; i++) {
+			expected.push_back(tags[i]);
+		}
+
+		ErrorCapture ec;
+		EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+		EXPECT_TRUE(ec.empty());
+		EXPECT_EQ(journal, expected);
+
+		// The next emission runs the connections as they are now.
+		journal.clear();
+		EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+		expected = { "r0" };
+		for (int i = 3; i < c.handlers; i++) {
+			expected.push_back(tags[i]);
+		}
+		expected.push_back("late");
+		EXPECT_EQ(journal, expected);
+		EXPECT_EQ(connection_count(emitter, "pressed"), c.handlers - 1);
+
+		for (Receiver *receiver : receivers) {
+			if (receiver != nullptr) {
+				memdelete(receiver);
+			}
+		}
+		memdelete(late);
+		memdelete(emitter);
+		EXPECT_TRUE(ec.empty()); // Every emission has ended: freeing the emitter is no fault.
+	}
+}
+
+TEST(ObjectSignals, EmitterFreedByAHandlerAmongFewOrMany) {
+	// The emitter goes in the first handler: the rest still run, from the emission's own copy
+	// or share of the handlers, and nothing of the emitter is touched afterwards.
+	struct Case {
+		int handlers;
+		bool by_pointer;
+		bool unlocked;
+	};
+	const Case cases[] = { { 2, true, false }, { 8, false, false }, { 8, true, false }, { 2, true, true }, { 8, false, true } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::to_string(c.handlers) + (c.by_pointer ? " method pointers" : " by name") + (c.unlocked ? ", no signal lock" : ""));
+		Journal journal;
+		Emitter *emitter = make_emitter(c.unlocked);
+		const std::string text = emitter->to_string().utf8().get_data();
+		std::vector<std::string> tags;
+		std::vector<Receiver *> receivers = connect_tagged_receivers(emitter, &journal, c.handlers, c.by_pointer, &tags);
+		receivers[0]->action = [&]() { memdelete(emitter); };
+
+		ErrorCapture ec;
+		EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+		ASSERT_EQ(ec.count(), 1u);
+		EXPECT_EQ(report_text(ec.last()), freed_while_emitting_text(text));
+		EXPECT_EQ(journal, tags);
+		for (Receiver *receiver : receivers) {
+			EXPECT_EQ(incoming_count(receiver), 0);
+			memdelete(receiver);
+		}
+	}
+}
+
 TEST(ObjectSignals, FailedHandlerCallsAreReportedAndTheRestStillRun) {
 	Journal journal;
 	Emitter *emitter = memnew(Emitter);
@@ -380,26 +501,30 @@ TEST(ObjectSignals, EmitterFreedByItsOwnHandler) {
 
 TEST(ObjectSignals, EmitterFreedAfterANestedEmissionIsReported) {
 	// The handler emits on the same object, and frees it once that nested emission is over:
-	// the outer emission is still calling it, which is what the report is about.
-	Journal journal;
-	Emitter *emitter = memnew(Emitter);
-	const std::string text = emitter->to_string().utf8().get_data();
-	Receiver *outer = memnew(Receiver(&journal, "outer"));
-	Receiver *inner = memnew(Receiver(&journal, "inner"));
-	ASSERT_EQ(emitter->connect("pressed", Callable(outer, "handle")), OK);
-	ASSERT_EQ(emitter->connect("changed", Callable(inner, "handle")), OK);
-	outer->action = [&]() {
-		EXPECT_EQ(emitter->emit_signal("changed", 2), OK);
-		memdelete(emitter);
-	};
+	// the outer emission is still calling it, which is what the report is about. Alike for an
+	// emitter without a signal lock.
+	for (const bool unlocked : { false, true }) {
+		SCOPED_TRACE(unlocked ? "no signal lock" : "signal lock");
+		Journal journal;
+		Emitter *emitter = make_emitter(unlocked);
+		const std::string text = emitter->to_string().utf8().get_data();
+		Receiver *outer = memnew(Receiver(&journal, "outer"));
+		Receiver *inner = memnew(Receiver(&journal, "inner"));
+		ASSERT_EQ(emitter->connect("pressed", Callable(outer, "handle")), OK);
+		ASSERT_EQ(emitter->connect("changed", Callable(inner, "handle")), OK);
+		outer->action = [&]() {
+			EXPECT_EQ(emitter->emit_signal("changed", 2), OK);
+			memdelete(emitter);
+		};
 
-	ErrorCapture ec;
-	EXPECT_EQ(emitter->emit_signal("pressed"), OK);
-	EXPECT_EQ(journal, (Journal{ "outer", "inner 2" }));
-	ASSERT_EQ(ec.count(), 1u);
-	EXPECT_EQ(report_text(ec.last()), freed_while_emitting_text(text));
-	memdelete(outer);
-	memdelete(inner);
+		ErrorCapture ec;
+		EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+		EXPECT_EQ(journal, (Journal{ "outer", "inner 2" }));
+		ASSERT_EQ(ec.count(), 1u);
+		EXPECT_EQ(report_text(ec.last()), freed_while_emitting_text(text));
+		memdelete(outer);
+		memdelete(inner);
+	}
 }
 
 TEST(ObjectSignals, ScriptFacingEmission) {
@@ -519,6 +644,25 @@ TEST(ObjectSignals, DestroyingEitherEndDropsTheConnections) {
 	EXPECT_EQ(other->emit_signal("pressed"), ERR_UNAVAILABLE);
 	EXPECT_TRUE(journal.empty());
 	memdelete(other);
+}
+
+TEST(ObjectSignals, CountedTargetGoesWithoutAReport) {
+	// A counted object leaves the object table before its connections are dropped: the
+	// source's connection to it still goes, without a report of a missing connection.
+	Emitter *emitter = memnew(Emitter);
+	Ref<CountedEmitter> target;
+	target.instantiate();
+	ASSERT_EQ(emitter->connect("pressed", Callable(target.ptr(), "handle")), OK);
+	emitter->add_user_signal(MethodInfo("custom"));
+	ASSERT_EQ(emitter->connect("custom", Callable(target.ptr(), "handle")), OK);
+
+	ErrorCapture ec;
+	target.unref();
+	EXPECT_TRUE(ec.empty());
+	EXPECT_EQ(connection_count(emitter, "pressed"), 0);
+	EXPECT_EQ(connection_count(emitter, "custom"), 0);
+	EXPECT_EQ(emitter->emit_signal("pressed"), ERR_UNAVAILABLE);
+	memdelete(emitter);
 }
 
 TEST(ObjectSignals, SelfConnectionGoesWithTheObject) {

@@ -1,5 +1,6 @@
 #include "core/object/object.h"
 
+#include "core/object/callable_method_pointer.h"
 #include "core/object/class_db.h"
 #include "core/object/method_bind_common.h"
 #include "core/string/string_name.h"
@@ -30,6 +31,8 @@ public:
 		(*calls)++;
 		return Variant();
 	}
+	// The same through a method-pointer callable.
+	void count() { (*calls)++; }
 
 protected:
 	static void _bind_methods() {
@@ -68,6 +71,55 @@ TEST(ObjectSignals, ConnectingAndEmittingFromSeveralThreads) {
 	EXPECT_EQ(emitter->emit_signal("pressed"), ERR_UNAVAILABLE);
 	for (CountingReceiver *receiver : receivers) {
 		EXPECT_EQ(incoming_count(receiver), 0);
+		memdelete(receiver);
+	}
+	memdelete(emitter);
+}
+
+TEST(ObjectSignals, ManyHandlersSharedByEmissionsWhileOthersConnect) {
+	// Eight handlers stay connected, so concurrent emissions run one shared list of them; each
+	// thread also connects and disconnects one handler of its own around its emissions, which
+	// makes the list be dropped and made again while other emissions still run it.
+	Emitter *emitter = memnew(Emitter);
+	constexpr int FIXED = 8;
+	constexpr int THREADS = 4;
+	constexpr int ROUNDS = 200;
+	std::atomic<int> fixed_calls = 0;
+	std::atomic<int> own_calls = 0;
+	std::vector<CountingReceiver *> fixed;
+	for (int i = 0; i < FIXED; i++) {
+		fixed.push_back(memnew(CountingReceiver));
+		fixed.back()->calls = &fixed_calls;
+		ASSERT_EQ(emitter->connect("pressed", callable_mp(fixed.back(), &CountingReceiver::count)), OK);
+	}
+	std::vector<CountingReceiver *> own;
+	for (int t = 0; t < THREADS; t++) {
+		own.push_back(memnew(CountingReceiver));
+		own.back()->calls = &own_calls;
+	}
+	std::vector<std::thread> threads;
+	for (int t = 0; t < THREADS; t++) {
+		threads.emplace_back([&, t]() {
+			for (int i = 0; i < ROUNDS; i++) {
+				const Callable handler = callable_mp(own[t], &CountingReceiver::count);
+				EXPECT_EQ(emitter->connect("pressed", handler), OK);
+				EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+				EXPECT_TRUE(emitter->_disconnect("pressed", handler));
+				EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+			}
+		});
+	}
+	for (std::thread &thread : threads) {
+		thread.join();
+	}
+	EXPECT_EQ(fixed_calls.load(), FIXED * THREADS * ROUNDS * 2);
+	// Each first emission of a round calls at least its own thread's handler.
+	EXPECT_GE(own_calls.load(), THREADS * ROUNDS);
+	for (CountingReceiver *receiver : own) {
+		EXPECT_EQ(incoming_count(receiver), 0);
+		memdelete(receiver);
+	}
+	for (CountingReceiver *receiver : fixed) {
 		memdelete(receiver);
 	}
 	memdelete(emitter);
