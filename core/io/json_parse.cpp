@@ -57,10 +57,13 @@ String _json_string_of(const char32_t *p_chars, uint32_t p_count) {
 	return result;
 }
 
+} // namespace
+
 // The keys read so far in one parse, so that a key met again shares the String made the first
 // time: the objects of a document mostly repeat their keys, and each String is a block of
 // memory to make and to free. Open addressing over a power-of-two table, which stops growing at
-// MAX_SLOTS (further new keys are made each time).
+// MAX_SLOTS (further new keys are made each time). Not file-local: the parser state, declared in
+// the header, holds one.
 class JSONKeyCache {
 public:
 	String get(const char32_t *p_chars, uint32_t p_count) {
@@ -140,6 +143,8 @@ private:
 	LocalVector<Slot> slots;
 	uint32_t used = 0;
 };
+
+namespace {
 
 // The string token whose opening quote was just passed; the index ends past the closing quote.
 // A key (p_keys given) without escapes comes from the cache of keys.
