@@ -152,10 +152,20 @@ void BM_LoadSmallSerial(benchmark::State &state) {
 }
 BENCHMARK(BM_LoadSmallSerial)->Unit(benchmark::kMillisecond);
 
+// Load tasks are normal-priority pool tasks, and the pool lets only a share of its workers
+// ("threading/worker_pool/low_priority_thread_ratio", 0.3 by default) run those at once, never
+// all of them. Argument 0 is how many loads may run at once: the pool gets one worker more and
+// a ratio of 1, so that exactly that many run. Argument 1, when present, is a pool size started
+// with the default ratio instead, to show what a default pool gives.
 void BM_LoadSmallThreaded(benchmark::State &state) {
 	ResourceBenchWorld &world = resource_bench_world();
 	WorkerThreadPool pool(true);
-	pool.init(int(state.range(0)));
+	if (state.range(1) > 0) {
+		pool.init(int(state.range(1)));
+	} else {
+		pool.init(int(state.range(0)) + 1, 1.0f);
+	}
+	state.counters["loads_at_once"] = double(pool.get_low_priority_limit());
 	RotatingOrders<String> orders(world.small_paths, 4);
 	for (auto _ : state) {
 		const auto pass = orders.next();
@@ -170,7 +180,18 @@ void BM_LoadSmallThreaded(benchmark::State &state) {
 	pool.finish();
 	state.SetItemsProcessed(state.iterations() * RESOURCE_BENCH_SMALL_COUNT);
 }
-BENCHMARK(BM_LoadSmallThreaded)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Wall time is the figure; the CPU column is the whole process (every worker), which shows
+// what the load-task machinery adds over the serial loads even on a busy machine.
+BENCHMARK(BM_LoadSmallThreaded)
+		->ArgNames({ "loads_at_once", "default_pool" })
+		->Args({ 1, 0 })
+		->Args({ 2, 0 })
+		->Args({ 4, 0 })
+		->Args({ 7, 0 })
+		->Args({ 0, 8 })
+		->Unit(benchmark::kMillisecond)
+		->MeasureProcessCPUTime()
+		->UseRealTime();
 
 void BM_SaveLarge(benchmark::State &state) {
 	ResourceBenchWorld &world = resource_bench_world();
