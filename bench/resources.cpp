@@ -203,18 +203,76 @@ void BM_SaveLarge(benchmark::State &state) {
 }
 BENCHMARK(BM_SaveLarge)->Unit(benchmark::kMillisecond);
 
+// The same bytes with fwrite over the previous file.
+void resource_bench_fwrite_large(const Ref<BenchResource> &p_res, const std::string &p_path) {
+	FILE *out = fopen(p_path.c_str(), "wb");
+	fwrite(p_res->floats.ptr(), 4, size_t(p_res->floats.size()), out);
+	fwrite(p_res->bytes.ptr(), 1, size_t(p_res->bytes.size()), out);
+	fclose(out);
+}
+
 void BM_SaveLargeFwrite(benchmark::State &state) {
 	ResourceBenchWorld &world = resource_bench_world();
 	const Ref<BenchResource> res = resource_bench_large();
 	for (auto _ : state) {
-		FILE *out = fopen(world.raw_path.c_str(), "wb");
-		fwrite(res->floats.ptr(), 4, size_t(res->floats.size()), out);
-		fwrite(res->bytes.ptr(), 1, size_t(res->bytes.size()), out);
-		fclose(out);
+		resource_bench_fwrite_large(res, world.raw_path);
 	}
 	state.SetBytesProcessed(state.iterations() * RESOURCE_BENCH_LARGE_BYTES);
 }
 BENCHMARK(BM_SaveLargeFwrite)->Unit(benchmark::kMillisecond);
+
+// Writing 64 MB depends on how much the kernel still has to write back from before, so two
+// separate benchmarks compare poorly on a busy machine. Here each iteration does both, the
+// order alternating, and the time reported is the save's; "fwrite_ms" is the fwrite's and
+// "save_over_fwrite" the ratio of the two sums (the format's overhead). Argument 0 writes to
+// the benchmark's folder on disk; 1 to a folder in /dev/shm (memory, no write-back), when the
+// machine has one, which leaves out the disk and the other processes' writing.
+void BM_SaveLargeAgainstFwrite(benchmark::State &state) {
+	ResourceBenchWorld &world = resource_bench_world();
+	const Ref<BenchResource> res = resource_bench_large();
+	String large_path = world.large_path;
+	std::string raw_path = world.raw_path;
+	std::string memory_folder;
+	if (state.range(0) == 1) {
+		std::error_code ec;
+		if (!std::filesystem::is_directory("/dev/shm", ec)) {
+			state.SkipWithError("no /dev/shm");
+			return;
+		}
+		memory_folder = "/dev/shm/nemra-bench-resources-" + std::to_string(getpid());
+		std::filesystem::create_directories(memory_folder, ec);
+		large_path = String::utf8((memory_folder + "/large.res").c_str());
+		raw_path = memory_folder + "/large.raw";
+	}
+	using clock = std::chrono::steady_clock;
+	double save_seconds = 0.0;
+	double fwrite_seconds = 0.0;
+	bool save_first = true;
+	for (auto _ : state) {
+		double save_time = 0.0;
+		for (int step = 0; step < 2; step++) {
+			const clock::time_point start = clock::now();
+			if ((step == 0) == save_first) {
+				benchmark::DoNotOptimize(ResourceSaver::save(res, large_path));
+				save_time = std::chrono::duration<double>(clock::now() - start).count();
+			} else {
+				resource_bench_fwrite_large(res, raw_path);
+				fwrite_seconds += std::chrono::duration<double>(clock::now() - start).count();
+			}
+		}
+		save_first = !save_first;
+		save_seconds += save_time;
+		state.SetIterationTime(save_time);
+	}
+	state.counters["fwrite_ms"] = state.iterations() > 0 ? fwrite_seconds * 1000.0 / double(state.iterations()) : 0.0;
+	state.counters["save_over_fwrite"] = fwrite_seconds > 0.0 ? save_seconds / fwrite_seconds : 0.0;
+	state.SetBytesProcessed(state.iterations() * RESOURCE_BENCH_LARGE_BYTES);
+	if (!memory_folder.empty()) {
+		std::error_code ec;
+		std::filesystem::remove_all(memory_folder, ec);
+	}
+}
+BENCHMARK(BM_SaveLargeAgainstFwrite)->ArgName("in_memory")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_LoadLarge(benchmark::State &state) {
 	ResourceBenchWorld &world = resource_bench_world();
