@@ -806,6 +806,16 @@ Ref<Resource> ResourceLoader::_load_complete_inner(LoadToken &p_load_token, Erro
 			if (LoaderPoolTaskUse *use = loader_pool_task_uses.getptr(pool_task)) {
 				use->awaited = true;
 			}
+		} else if (on_pool && !task->started) {
+			// Another thread waits through the pool already, but the pool has not started the
+			// task: its share of workers for loads may all be taken by loads that wait for this
+			// one, and a second waiter only sleeping would never end. Run it here (the pool's
+			// own run then finds it done).
+			p_load_token.reference();
+			{
+				const LoaderTableRelease release;
+				_run_load_task(task);
+			}
 		}
 		if (task->wait_needed && task->status == THREAD_LOAD_IN_PROGRESS) {
 			if (task->wait_condition == nullptr) {
