@@ -12,7 +12,6 @@
 #include "core/object/method_bind_common.h"
 #include "core/object/script_instance.h"
 #include "core/object/script_language.h"
-#include "core/object/script_server.h"
 #include "core/object/worker_thread_pool.h"
 #include "core/os/os.h"
 #include "core/os/semaphore.h"
@@ -1359,13 +1358,8 @@ bool ResourceLoader::add_custom_resource_format_loader(const String &script_path
 void ResourceLoader::add_custom_loaders() {
 	// Only classes whose engine base is the loader class itself: one derived from a loader
 	// class is a different kind of loader.
-	const StringName custom_loader_base_class = ResourceFormatLoader::get_class_static();
-	List<StringName> global_classes;
-	ScriptServer::get_global_class_list(&global_classes);
-	for (const StringName &class_name : global_classes) {
-		if (ScriptServer::get_global_class_native_base(class_name) == custom_loader_base_class) {
-			add_custom_resource_format_loader(ScriptServer::get_global_class_path(class_name));
-		}
+	for (const String &script_path : resource_global_class_paths_on(ResourceFormatLoader::get_class_static())) {
+		add_custom_resource_format_loader(script_path);
 	}
 }
 

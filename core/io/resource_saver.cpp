@@ -8,7 +8,6 @@
 #include "core/object/class_db.h"
 #include "core/object/script_instance.h"
 #include "core/object/script_language.h"
-#include "core/object/script_server.h"
 #include "core/os/thread.h"
 #include "core/variant/variant.h"
 
@@ -186,13 +185,8 @@ bool ResourceSaver::add_custom_resource_format_saver(const String &p_path) {
 }
 
 void ResourceSaver::add_custom_savers() {
-	const StringName custom_saver_base_class = ResourceFormatSaver::get_class_static();
-	List<StringName> global_classes;
-	ScriptServer::get_global_class_list(&global_classes);
-	for (const StringName &class_name : global_classes) {
-		if (ScriptServer::get_global_class_native_base(class_name) == custom_saver_base_class) {
-			add_custom_resource_format_saver(ScriptServer::get_global_class_path(class_name));
-		}
+	for (const String &script_path : resource_global_class_paths_on(ResourceFormatSaver::get_class_static())) {
+		add_custom_resource_format_saver(script_path);
 	}
 }
 

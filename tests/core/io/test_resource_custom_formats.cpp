@@ -64,16 +64,6 @@ bool has_extension(const std::vector<std::string> &p_list, const char *p_extensi
 	return false;
 }
 
-// Whether a report carried the text, as its error or its message.
-bool was_reported(const ErrorCapture &p_capture, const std::string &p_text) {
-	for (const ErrorCapture::Report &report : p_capture.reports()) {
-		if (report.error == p_text || report.message == p_text) {
-			return true;
-		}
-	}
-	return false;
-}
-
 } // namespace
 
 class ResourceCustomFormatTest : public ResourceSystemTest {
@@ -176,9 +166,9 @@ TEST_F(ResourceCustomFormatTest, BrokenLoaderClassesAreReportedAndSkipped) {
 	ResourceLoader::add_custom_loaders();
 	EXPECT_EQ(ResourceLoader::get_loader_count(), built_in + 1);
 	EXPECT_TRUE(ResourceLoader::_find_custom_resource_format_loader("res://DGood.gd").is_valid());
-	EXPECT_TRUE(was_reported(ec, "Failed to add a custom resource loader, script 'res://AWrongScript.gd' does not inherit 'ResourceFormatLoader'."));
-	EXPECT_TRUE(was_reported(ec, "Condition \"res.is_null()\" is true. Returning: false"));
-	EXPECT_TRUE(was_reported(ec, "Condition \"!res->is_class(\"Script\")\" is true. Returning: false"));
+	EXPECT_TRUE(resource_report_seen(ec, "Failed to add a custom resource loader, script 'res://AWrongScript.gd' does not inherit 'ResourceFormatLoader'."));
+	EXPECT_TRUE(resource_report_seen(ec, "Condition \"res.is_null()\" is true. Returning: false"));
+	EXPECT_TRUE(resource_report_seen(ec, "Condition \"!res->is_class(\"Script\")\" is true. Returning: false"));
 }
 
 // The saver side: exact base only, saving goes through the script, and removal keeps the
@@ -200,7 +190,7 @@ TEST_F(ResourceCustomFormatTest, GlobalSaverClassesAreRegisteredAndRemoved) {
 	EXPECT_EQ(ResourceSaver::get_saver_count(), built_in + 1);
 	EXPECT_TRUE(ResourceSaver::_find_custom_resource_format_saver("res://CustomSaver.gd").is_valid());
 	EXPECT_TRUE(ResourceSaver::_find_custom_resource_format_saver("res://BinarySaverFlavour.gd").is_null());
-	EXPECT_TRUE(was_reported(ec, "Failed to add a custom resource saver, script 'res://WrongSaverScript.gd' does not inherit 'ResourceFormatSaver'."));
+	EXPECT_TRUE(resource_report_seen(ec, "Failed to add a custom resource saver, script 'res://WrongSaverScript.gd' does not inherit 'ResourceFormatSaver'."));
 
 	// The script's answer is the save's result (the sample saver also claims every resource
 	// but not the extension).

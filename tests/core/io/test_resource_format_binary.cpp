@@ -656,16 +656,6 @@ std::string binary_with_unknown_class(std::string p_bytes) {
 	return p_bytes;
 }
 
-// Whether a report carried the text as its error or its message (warnings use the first).
-bool binary_report_seen(const ErrorCapture &p_capture, const std::string &p_text) {
-	for (const ErrorCapture::Report &r : p_capture.reports()) {
-		if (r.error == p_text || r.message == p_text) {
-			return true;
-		}
-	}
-	return false;
-}
-
 class CreateMissingResourcesScope {
 public:
 	CreateMissingResourcesScope() { ResourceLoader::set_create_missing_resources_if_class_unavailable(true); }
@@ -691,7 +681,7 @@ TEST_F(ResourceFormatBinaryTest, UnknownSubResourceClassBecomesAPlaceholder) {
 	{
 		ErrorCapture ec;
 		EXPECT_EQ(load_bytes(bytes, "missing.res"), ERR_FILE_CORRUPT);
-		EXPECT_TRUE(binary_report_seen(ec, "'" + utf8_of(dir.str("missing.res")) + "': Resource of unrecognized type in file: 'NoSuchAllTypes'."));
+		EXPECT_TRUE(resource_report_seen(ec, "'" + utf8_of(dir.str("missing.res")) + "': Resource of unrecognized type in file: 'NoSuchAllTypes'."));
 	}
 
 	CreateMissingResourcesScope placeholders;
@@ -789,7 +779,7 @@ TEST_F(ResourceFormatBinaryTest, OldFormatVersions) {
 		const Ref<ResourceFormatSaverBinary> saver = memnew(ResourceFormatSaverBinary);
 		EXPECT_EQ(saver->set_uid(path, 77), ERR_UNAVAILABLE);
 		EXPECT_EQ(read_file(dir / "main.res"), bytes);
-		EXPECT_TRUE(binary_report_seen(ec, "This file is old, so it does not support UIDs, opening and resaving '" + utf8_of(path) + "'."));
+		EXPECT_TRUE(resource_report_seen(ec, "This file is old, so it does not support UIDs, opening and resaving '" + utf8_of(path) + "'."));
 	}
 
 	HashMap<String, String> renames;
@@ -798,7 +788,7 @@ TEST_F(ResourceFormatBinaryTest, OldFormatVersions) {
 	{
 		ErrorCapture ec;
 		EXPECT_EQ(binary->rename_dependencies(path, renames), OK);
-		EXPECT_TRUE(binary_report_seen(ec, "This file is old, so it can't refactor dependencies, opening and resaving '" + utf8_of(path) + "'."));
+		EXPECT_TRUE(resource_report_seen(ec, "This file is old, so it can't refactor dependencies, opening and resaving '" + utf8_of(path) + "'."));
 	}
 	// Saved anew in the current layout, pointing at the new file.
 	const std::string rewritten = read_file(dir / "main.res");
