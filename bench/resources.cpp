@@ -222,11 +222,14 @@ void BM_SaveLargeFwrite(benchmark::State &state) {
 BENCHMARK(BM_SaveLargeFwrite)->Unit(benchmark::kMillisecond);
 
 // Writing 64 MB depends on how much the kernel still has to write back from before, so two
-// separate benchmarks compare poorly on a busy machine. Here each iteration does both, the
-// order alternating, and the time reported is the save's; "fwrite_ms" is the fwrite's and
-// "save_over_fwrite" the ratio of the two sums (the format's overhead). Argument 0 writes to
-// the benchmark's folder on disk; 1 to a folder in /dev/shm (memory, no write-back), when the
-// machine has one, which leaves out the disk and the other processes' writing.
+// separate benchmarks compare poorly on a busy machine. Here each iteration does three writes
+// of the same bytes, in rotating order: the save (the time reported), fwrite over the previous
+// file ("fwrite_ms"), and fwrite to a temporary file renamed over the previous one
+// ("fwrite_replace_ms": the safe replacement the save also does). "save_over_fwrite" and
+// "save_over_fwrite_replace" are the ratios of the sums; the second is the format's own
+// overhead. Argument 0 writes to the benchmark's folder on disk; 1 to a folder in /dev/shm
+// (memory, no write-back), when the machine has one, which leaves out the disk and the other
+// processes' writing.
 void BM_SaveLargeAgainstFwrite(benchmark::State &state) {
 	ResourceBenchWorld &world = resource_bench_world();
 	const Ref<BenchResource> res = resource_bench_large();
@@ -244,28 +247,38 @@ void BM_SaveLargeAgainstFwrite(benchmark::State &state) {
 		large_path = String::utf8((memory_folder + "/large.res").c_str());
 		raw_path = memory_folder + "/large.raw";
 	}
+	const std::string replaced_path = raw_path + ".replaced";
+	const std::string temporary_path = raw_path + ".tmp";
 	using clock = std::chrono::steady_clock;
-	double save_seconds = 0.0;
-	double fwrite_seconds = 0.0;
-	bool save_first = true;
+	double seconds[3] = { 0.0, 0.0, 0.0 };
+	int first = 0;
 	for (auto _ : state) {
 		double save_time = 0.0;
-		for (int step = 0; step < 2; step++) {
+		for (int step = 0; step < 3; step++) {
+			const int which = (first + step) % 3;
 			const clock::time_point start = clock::now();
-			if ((step == 0) == save_first) {
+			if (which == 0) {
 				benchmark::DoNotOptimize(ResourceSaver::save(res, large_path));
-				save_time = std::chrono::duration<double>(clock::now() - start).count();
-			} else {
+			} else if (which == 1) {
 				resource_bench_fwrite_large(res, raw_path);
-				fwrite_seconds += std::chrono::duration<double>(clock::now() - start).count();
+			} else {
+				resource_bench_fwrite_large(res, temporary_path);
+				std::rename(temporary_path.c_str(), replaced_path.c_str());
+			}
+			const double took = std::chrono::duration<double>(clock::now() - start).count();
+			seconds[which] += took;
+			if (which == 0) {
+				save_time = took;
 			}
 		}
-		save_first = !save_first;
-		save_seconds += save_time;
+		first = (first + 1) % 3;
 		state.SetIterationTime(save_time);
 	}
-	state.counters["fwrite_ms"] = state.iterations() > 0 ? fwrite_seconds * 1000.0 / double(state.iterations()) : 0.0;
-	state.counters["save_over_fwrite"] = fwrite_seconds > 0.0 ? save_seconds / fwrite_seconds : 0.0;
+	const double iterations = double(state.iterations() > 0 ? state.iterations() : 1);
+	state.counters["fwrite_ms"] = seconds[1] * 1000.0 / iterations;
+	state.counters["fwrite_replace_ms"] = seconds[2] * 1000.0 / iterations;
+	state.counters["save_over_fwrite"] = seconds[1] > 0.0 ? seconds[0] / seconds[1] : 0.0;
+	state.counters["save_over_fwrite_replace"] = seconds[2] > 0.0 ? seconds[0] / seconds[2] : 0.0;
 	state.SetBytesProcessed(state.iterations() * RESOURCE_BENCH_LARGE_BYTES);
 	if (!memory_folder.empty()) {
 		std::error_code ec;
