@@ -152,10 +152,20 @@ void BM_LoadSmallSerial(benchmark::State &state) {
 }
 BENCHMARK(BM_LoadSmallSerial)->Unit(benchmark::kMillisecond);
 
+// Load tasks are normal-priority pool tasks, and the pool lets only a share of its workers
+// ("threading/worker_pool/low_priority_thread_ratio", 0.3 by default) run those at once, never
+// all of them. Argument 0 is how many loads may run at once: the pool gets one worker more and
+// a ratio of 1, so that exactly that many run. Argument 1, when present, is a pool size started
+// with the default ratio instead, to show what a default pool gives.
 void BM_LoadSmallThreaded(benchmark::State &state) {
 	ResourceBenchWorld &world = resource_bench_world();
 	WorkerThreadPool pool(true);
-	pool.init(int(state.range(0)));
+	if (state.range(1) > 0) {
+		pool.init(int(state.range(1)));
+	} else {
+		pool.init(int(state.range(0)) + 1, 1.0f);
+	}
+	state.counters["loads_at_once"] = double(pool.get_low_priority_limit());
 	RotatingOrders<String> orders(world.small_paths, 4);
 	for (auto _ : state) {
 		const auto pass = orders.next();
@@ -170,7 +180,18 @@ void BM_LoadSmallThreaded(benchmark::State &state) {
 	pool.finish();
 	state.SetItemsProcessed(state.iterations() * RESOURCE_BENCH_SMALL_COUNT);
 }
-BENCHMARK(BM_LoadSmallThreaded)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Wall time is the figure; the CPU column is the whole process (every worker), which shows
+// what the load-task machinery adds over the serial loads even on a busy machine.
+BENCHMARK(BM_LoadSmallThreaded)
+		->ArgNames({ "loads_at_once", "default_pool" })
+		->Args({ 1, 0 })
+		->Args({ 2, 0 })
+		->Args({ 4, 0 })
+		->Args({ 7, 0 })
+		->Args({ 0, 8 })
+		->Unit(benchmark::kMillisecond)
+		->MeasureProcessCPUTime()
+		->UseRealTime();
 
 void BM_SaveLarge(benchmark::State &state) {
 	ResourceBenchWorld &world = resource_bench_world();
@@ -182,18 +203,89 @@ void BM_SaveLarge(benchmark::State &state) {
 }
 BENCHMARK(BM_SaveLarge)->Unit(benchmark::kMillisecond);
 
+// The same bytes with fwrite over the previous file.
+void resource_bench_fwrite_large(const Ref<BenchResource> &p_res, const std::string &p_path) {
+	FILE *out = fopen(p_path.c_str(), "wb");
+	fwrite(p_res->floats.ptr(), 4, size_t(p_res->floats.size()), out);
+	fwrite(p_res->bytes.ptr(), 1, size_t(p_res->bytes.size()), out);
+	fclose(out);
+}
+
 void BM_SaveLargeFwrite(benchmark::State &state) {
 	ResourceBenchWorld &world = resource_bench_world();
 	const Ref<BenchResource> res = resource_bench_large();
 	for (auto _ : state) {
-		FILE *out = fopen(world.raw_path.c_str(), "wb");
-		fwrite(res->floats.ptr(), 4, size_t(res->floats.size()), out);
-		fwrite(res->bytes.ptr(), 1, size_t(res->bytes.size()), out);
-		fclose(out);
+		resource_bench_fwrite_large(res, world.raw_path);
 	}
 	state.SetBytesProcessed(state.iterations() * RESOURCE_BENCH_LARGE_BYTES);
 }
 BENCHMARK(BM_SaveLargeFwrite)->Unit(benchmark::kMillisecond);
+
+// Writing 64 MB depends on how much the kernel still has to write back from before, so two
+// separate benchmarks compare poorly on a busy machine. Here each iteration does three writes
+// of the same bytes, in rotating order: the save (the time reported), fwrite over the previous
+// file ("fwrite_ms"), and fwrite to a temporary file renamed over the previous one
+// ("fwrite_replace_ms": the safe replacement the save also does). "save_over_fwrite" and
+// "save_over_fwrite_replace" are the ratios of the sums; the second is the format's own
+// overhead. Argument 0 writes to the benchmark's folder on disk; 1 to a folder in /dev/shm
+// (memory, no write-back), when the machine has one, which leaves out the disk and the other
+// processes' writing.
+void BM_SaveLargeAgainstFwrite(benchmark::State &state) {
+	ResourceBenchWorld &world = resource_bench_world();
+	const Ref<BenchResource> res = resource_bench_large();
+	String large_path = world.large_path;
+	std::string raw_path = world.raw_path;
+	std::string memory_folder;
+	if (state.range(0) == 1) {
+		std::error_code ec;
+		if (!std::filesystem::is_directory("/dev/shm", ec)) {
+			state.SkipWithError("no /dev/shm");
+			return;
+		}
+		memory_folder = "/dev/shm/nemra-bench-resources-" + std::to_string(getpid());
+		std::filesystem::create_directories(memory_folder, ec);
+		large_path = String::utf8((memory_folder + "/large.res").c_str());
+		raw_path = memory_folder + "/large.raw";
+	}
+	const std::string replaced_path = raw_path + ".replaced";
+	const std::string temporary_path = raw_path + ".tmp";
+	using clock = std::chrono::steady_clock;
+	double seconds[3] = { 0.0, 0.0, 0.0 };
+	int first = 0;
+	for (auto _ : state) {
+		double save_time = 0.0;
+		for (int step = 0; step < 3; step++) {
+			const int which = (first + step) % 3;
+			const clock::time_point start = clock::now();
+			if (which == 0) {
+				benchmark::DoNotOptimize(ResourceSaver::save(res, large_path));
+			} else if (which == 1) {
+				resource_bench_fwrite_large(res, raw_path);
+			} else {
+				resource_bench_fwrite_large(res, temporary_path);
+				std::rename(temporary_path.c_str(), replaced_path.c_str());
+			}
+			const double took = std::chrono::duration<double>(clock::now() - start).count();
+			seconds[which] += took;
+			if (which == 0) {
+				save_time = took;
+			}
+		}
+		first = (first + 1) % 3;
+		state.SetIterationTime(save_time);
+	}
+	const double iterations = double(state.iterations() > 0 ? state.iterations() : 1);
+	state.counters["fwrite_ms"] = seconds[1] * 1000.0 / iterations;
+	state.counters["fwrite_replace_ms"] = seconds[2] * 1000.0 / iterations;
+	state.counters["save_over_fwrite"] = seconds[1] > 0.0 ? seconds[0] / seconds[1] : 0.0;
+	state.counters["save_over_fwrite_replace"] = seconds[2] > 0.0 ? seconds[0] / seconds[2] : 0.0;
+	state.SetBytesProcessed(state.iterations() * RESOURCE_BENCH_LARGE_BYTES);
+	if (!memory_folder.empty()) {
+		std::error_code ec;
+		std::filesystem::remove_all(memory_folder, ec);
+	}
+}
+BENCHMARK(BM_SaveLargeAgainstFwrite)->ArgName("in_memory")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_LoadLarge(benchmark::State &state) {
 	ResourceBenchWorld &world = resource_bench_world();

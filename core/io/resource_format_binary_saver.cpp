@@ -687,7 +687,11 @@ void ResourceFormatSaverBinary::get_recognized_extensions(const Ref<Resource> &p
 }
 
 ResourceFormatSaverBinary::ResourceFormatSaverBinary() {
-	singleton = this;
+	// The first one (registered at start-up) stays: a later, short-lived object (a script can
+	// make one) would otherwise take the place and empty it when it goes.
+	if (singleton == nullptr) {
+		singleton = this;
+	}
 }
 
 ResourceFormatSaverBinary::~ResourceFormatSaverBinary() {

@@ -22,6 +22,7 @@
 #include "core/variant/variant_parser.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -285,6 +286,24 @@ private:
 };
 
 HashMap<String, ResourceLoader::LoadTask> loader_thread_load_tasks;
+
+// Per pool task: how many tasks of the table run in it (a task and the loads it makes on its
+// own thread share one pool task), and whether someone waited for it already (a pool task is
+// waited for once). Kept beside the table so that neither question walks it.
+struct LoaderPoolTaskUse {
+	uint32_t tasks = 0;
+	bool awaited = false;
+};
+HashMap<WorkerThreadPool::TaskID, LoaderPoolTaskUse> loader_pool_task_uses;
+
+// Gives a task of the table its pool task.
+void loader_table_task_joins_pool_task(ResourceLoader::LoadTask &p_task, WorkerThreadPool::TaskID p_pool_task);
+// A task of the table leaves it (it is erased right after).
+void loader_table_task_leaves(const ResourceLoader::LoadTask &p_task);
+// Whether the task's pool task was waited for already.
+bool loader_pool_task_awaited(const ResourceLoader::LoadTask &p_task);
+void loader_publish_status(ResourceLoader::LoadTask &p_task, ResourceLoader::ThreadLoadStatus p_status);
+void loader_watch_for_end(ResourceLoader::LoadTask &p_task);
 HashMap<String, ResourceLoader::LoadToken *> loader_user_load_tokens;
 bool loader_cleaning_tasks = false;
 
@@ -381,6 +400,53 @@ private:
 
 } // namespace
 
+namespace {
+
+void loader_table_task_joins_pool_task(ResourceLoader::LoadTask &p_task, WorkerThreadPool::TaskID p_pool_task) {
+	p_task.pool_task_id = p_pool_task;
+	loader_pool_task_uses[p_pool_task].tasks++;
+}
+
+void loader_table_task_leaves(const ResourceLoader::LoadTask &p_task) {
+	if (p_task.pool_task_id == 0) {
+		return;
+	}
+	LoaderPoolTaskUse *use = loader_pool_task_uses.getptr(p_task.pool_task_id);
+	if (use && --use->tasks == 0) {
+		loader_pool_task_uses.erase(p_task.pool_task_id);
+	}
+}
+
+// A task's status is written under the table lock, but a waiter may watch it without the lock.
+void loader_publish_status(ResourceLoader::LoadTask &p_task, ResourceLoader::ThreadLoadStatus p_status) {
+	std::atomic_ref<ResourceLoader::ThreadLoadStatus>(p_task.status).store(p_status, std::memory_order_release);
+}
+
+// Watches a task (without the table lock) until it ends or a short while has passed.
+void loader_watch_for_end(ResourceLoader::LoadTask &p_task) {
+	constexpr auto watch_time = std::chrono::microseconds(100);
+	const std::atomic_ref<ResourceLoader::ThreadLoadStatus> status(p_task.status);
+	const auto give_up = std::chrono::steady_clock::now() + watch_time;
+	for (uint32_t look = 1; status.load(std::memory_order_acquire) == ResourceLoader::THREAD_LOAD_IN_PROGRESS; look++) {
+		if ((look & 31) == 0 && std::chrono::steady_clock::now() > give_up) {
+			return;
+		}
+#if defined(__x86_64__) || defined(__i386__)
+		__builtin_ia32_pause();
+#endif
+	}
+}
+
+bool loader_pool_task_awaited(const ResourceLoader::LoadTask &p_task) {
+	if (p_task.pool_task_awaited) {
+		return true;
+	}
+	const LoaderPoolTaskUse *use = loader_pool_task_uses.getptr(p_task.pool_task_id);
+	return use && use->awaited;
+}
+
+} // namespace
+
 void ResourceLoader::set_progress(float *r_progress, float p_progress) {
 	if (r_progress) {
 		std::atomic_ref<float>(*r_progress).store(p_progress, std::memory_order_relaxed);
@@ -400,7 +466,7 @@ void ResourceLoader::LoadToken::clear() {
 		LoaderTableLock lock;
 		if (!local_path.is_empty()) {
 			if (unregistered_task) {
-				if (unregistered_task->pool_task_id != 0 && !unregistered_task->pool_task_awaited) {
+				if (unregistered_task->pool_task_id != 0 && !loader_pool_task_awaited(*unregistered_task)) {
 					wait_for = unregistered_task->pool_task_id;
 					delete_after_wait = unregistered_task;
 				} else {
@@ -408,20 +474,17 @@ void ResourceLoader::LoadToken::clear() {
 				}
 				unregistered_task = nullptr;
 			} else if (LoadTask *task = loader_thread_load_tasks.getptr(local_path)) {
-				if (task->pool_task_id != 0 && !task->pool_task_awaited) {
+				if (task->pool_task_id != 0 && !loader_pool_task_awaited(*task)) {
 					wait_for = task->pool_task_id;
 				}
+				loader_table_task_leaves(*task);
 				loader_thread_load_tasks.erase(local_path);
-			}
-			local_path = String();
-			if (wait_for != 0 && delete_after_wait == nullptr) {
-				for (const auto &E : loader_thread_load_tasks) {
-					if (E.value.pool_task_id == wait_for) {
-						wait_for = 0; // A nested load shares the pool task; it is waited for there.
-						break;
-					}
+				// A nested load shares the pool task; it is waited for there.
+				if (wait_for != 0 && loader_pool_task_uses.has(wait_for)) {
+					wait_for = 0;
 				}
 			}
+			local_path = String();
 		}
 	}
 	// The running task's own last reference: the pool task is this very call's.
@@ -535,15 +598,25 @@ Ref<ResourceLoader::LoadToken> ResourceLoader::_load_start(const String &p_path,
 		// The running task's own reference, dropped when its body ends.
 		load_token->reference();
 
+		const bool registered = task_to_run != load_token->unregistered_task;
 		if (p_thread_mode == LOAD_ON_CALLING_THREAD) {
 			const WorkerThreadPool::TaskID caller_task = loader_caller_pool_task();
 			if (caller_task != WorkerThreadPool::INVALID_TASK_ID) {
-				task_to_run->pool_task_id = caller_task;
+				if (registered) {
+					loader_table_task_joins_pool_task(*task_to_run, caller_task);
+				} else {
+					task_to_run->pool_task_id = caller_task;
+				}
 			} else {
 				task_to_run->loader_thread_id = Thread::get_caller_id();
 			}
 		} else {
-			task_to_run->pool_task_id = pool->add_native_task(&ResourceLoader::_run_load_task, task_to_run);
+			const WorkerThreadPool::TaskID pool_task = pool->add_native_task(&ResourceLoader::_run_load_task, task_to_run);
+			if (registered) {
+				loader_table_task_joins_pool_task(*task_to_run, pool_task);
+			} else {
+				task_to_run->pool_task_id = pool_task;
+			}
 			task_to_run = nullptr;
 		}
 	}
@@ -566,8 +639,8 @@ void ResourceLoader::_run_load_task(void *p_userdata) {
 		} else {
 			task.started = true;
 			if (loader_cleaning_tasks) {
-				task.status = THREAD_LOAD_FAILED;
 				task.error = FAILED;
+				loader_publish_status(task, THREAD_LOAD_FAILED);
 				loader_wake_waiters(task);
 				run = false;
 			}
@@ -644,7 +717,7 @@ void ResourceLoader::_run_load_task(void *p_userdata) {
 		task.resource = resource;
 		set_progress(&task.progress, 1.0f);
 		task.error = load_error;
-		task.status = loaded ? THREAD_LOAD_LOADED : THREAD_LOAD_FAILED;
+		loader_publish_status(task, loaded ? THREAD_LOAD_LOADED : THREAD_LOAD_FAILED);
 		loader_wake_waiters(task);
 	}
 
@@ -700,8 +773,17 @@ Ref<Resource> ResourceLoader::_load_complete_inner(LoadToken &p_load_token, Erro
 		if (waiter) {
 			waiter->waiting_for = task;
 		}
+		// A thread outside the pool waiting for a running task first watches it for a moment:
+		// small loads end within that, and a waiter that never sleeps costs the loading thread
+		// no wake-up. A pool thread rather runs other tasks while it waits, below.
+		if (caller_task == WorkerThreadPool::INVALID_TASK_ID && task->started) {
+			const LoaderTableRelease release;
+			loader_watch_for_end(*task);
+		}
 		const bool on_pool = task->pool_task_id != 0 && task->loader_thread_id == 0 && task->pool_task_id != caller_task;
-		if (on_pool && !task->pool_task_awaited && !task->pool_wait_claimed) {
+		if (task->status != THREAD_LOAD_IN_PROGRESS) {
+			// Ended while watched: its pool task is waited for when the last token goes.
+		} else if (on_pool && !loader_pool_task_awaited(*task) && !task->pool_wait_claimed) {
 			task->pool_wait_claimed = true;
 			const WorkerThreadPool::TaskID pool_task = task->pool_task_id;
 			Error wait_error = OK;
@@ -720,13 +802,21 @@ Ref<Resource> ResourceLoader::_load_complete_inner(LoadToken &p_load_token, Erro
 				}
 			}
 			task->pool_task_awaited = true;
-			for (auto &E : loader_thread_load_tasks) {
-				if (E.value.pool_task_id == pool_task) {
-					E.value.pool_task_awaited = true;
-				}
+			if (LoaderPoolTaskUse *use = loader_pool_task_uses.getptr(pool_task)) {
+				use->awaited = true;
+			}
+		} else if (on_pool && !task->started) {
+			// Another thread waits through the pool already, but the pool has not started the
+			// task: its share of workers for loads may all be taken by loads that wait for this
+			// one, and a second waiter only sleeping would never end. Run it here (the pool's
+			// own run then finds it done).
+			p_load_token.reference();
+			{
+				const LoaderTableRelease release;
+				_run_load_task(task);
 			}
 		}
-		if (task->wait_needed) {
+		if (task->wait_needed && task->status == THREAD_LOAD_IN_PROGRESS) {
 			if (task->wait_condition == nullptr) {
 				task->wait_condition = memnew(std::condition_variable_any);
 			}
@@ -988,6 +1078,7 @@ void ResourceLoader::clear_thread_load_tasks() {
 		}
 	}
 	loader_thread_load_tasks.clear();
+	loader_pool_task_uses.clear();
 	loader_cleaning_tasks = false;
 }
 
@@ -1265,8 +1356,11 @@ bool ResourceLoader::add_custom_resource_format_loader(const String &script_path
 }
 
 void ResourceLoader::add_custom_loaders() {
-	// The global script classes come with the script server, which keeps no class list yet:
-	// nothing to add until it does.
+	// Only classes whose engine base is the loader class itself: one derived from a loader
+	// class is a different kind of loader.
+	for (const String &script_path : resource_global_class_paths_on(ResourceFormatLoader::get_class_static())) {
+		add_custom_resource_format_loader(script_path);
+	}
 }
 
 void ResourceLoader::remove_custom_loaders() {

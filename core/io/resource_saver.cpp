@@ -185,8 +185,9 @@ bool ResourceSaver::add_custom_resource_format_saver(const String &p_path) {
 }
 
 void ResourceSaver::add_custom_savers() {
-	// The global script classes come with the script server, which keeps no class list yet:
-	// nothing to add until it does.
+	for (const String &script_path : resource_global_class_paths_on(ResourceFormatSaver::get_class_static())) {
+		add_custom_resource_format_saver(script_path);
+	}
 }
 
 void ResourceSaver::remove_custom_savers() {

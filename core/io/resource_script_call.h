@@ -3,9 +3,13 @@
 // Private to the resource sources: calls a method that a script attached to an object
 // overrides, by name, with engine values as arguments. True (with the result) when the
 // script has the method; false when there is no script or it lacks the method.
+// Also the script paths of the global script classes built on one engine class.
 
 #include "core/object/object.h"
 #include "core/object/script_instance.h"
+#include "core/object/script_server.h"
+#include "core/templates/list.h"
+#include "core/templates/vector.h"
 #include "core/variant/variant.h"
 
 template <typename... Args>
@@ -28,4 +32,18 @@ bool resource_call_script_override(const Object *p_object, const StringName &p_m
 		*r_ret = ret;
 	}
 	return true;
+}
+
+// The script paths of the global script classes whose engine class at the root is exactly
+// the given one (not one derived from it), in the order of the class list.
+inline Vector<String> resource_global_class_paths_on(const StringName &p_native_base) {
+	Vector<String> paths;
+	List<StringName> global_classes;
+	ScriptServer::get_global_class_list(&global_classes);
+	for (const StringName &class_name : global_classes) {
+		if (ScriptServer::get_global_class_native_base(class_name) == p_native_base) {
+			paths.push_back(ScriptServer::get_global_class_path(class_name));
+		}
+	}
+	return paths;
 }

@@ -12,6 +12,8 @@
 // reports its progress; the saver writes through ResourceSaveFile and can be told to fail
 // half-way.
 //
+// resource_report_seen: whether an ErrorCapture holds a report with a given text.
+//
 // ResourceSystemTest: a fixture with the POSIX file back ends, the resource classes and
 // singletons registered, the sample loader and saver in the registries and a fresh folder;
 // everything is removed again at the end, the cache included.
@@ -28,9 +30,11 @@
 #include "core/variant/variant_parser.h"
 #include "tests/core/io/io_test_helpers.h"
 #include "tests/core/io/resource_sample.h"
+#include "tests/test_utils.h"
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 class SampleFormatLoader : public ResourceFormatLoader {
@@ -198,6 +202,17 @@ private:
 		return data;
 	}
 };
+
+/// Whether a captured report carried the text, as its error or its message (warnings and
+/// plain failures use the first, reports with a message the second).
+inline bool resource_report_seen(const ErrorCapture &p_capture, const std::string &p_text) {
+	for (const ErrorCapture::Report &report : p_capture.reports()) {
+		if (report.error == p_text || report.message == p_text) {
+			return true;
+		}
+	}
+	return false;
+}
 
 class ResourceSystemTest : public testing::Test {
 protected:

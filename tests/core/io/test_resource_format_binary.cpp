@@ -556,3 +556,248 @@ TEST_F(ResourceFormatBinaryTest, RenameDependenciesRewritesMatchingPathsAndMoves
 		other->set_path_cache(String());
 	}
 }
+
+// The cache modes as the binary loader applies them to a file's built-in sub-resource and to
+// its external resource, both already cached and changed in memory.
+TEST_F(ResourceFormatBinaryTest, CacheModesOnSubResourcesAndExternalResources) {
+	using CM = ResourceFormatLoader::CacheMode;
+	const struct {
+		CM mode;
+		bool sub_same;
+		int sub_value;
+		bool ext_same;
+		int ext_value;
+	} cases[] = {
+		// The cached sub-resource is used as it is, its block not read.
+		{ ResourceFormatLoader::CACHE_MODE_REUSE, true, 200, true, 100 },
+		// Fresh sub-resources that stay out of the cache; external ones still from it.
+		{ ResourceFormatLoader::CACHE_MODE_IGNORE, false, 2, true, 100 },
+		{ ResourceFormatLoader::CACHE_MODE_IGNORE_DEEP, false, 2, false, 11 },
+		// The cached objects are reset and refilled in place.
+		{ ResourceFormatLoader::CACHE_MODE_REPLACE, true, 2, true, 100 },
+		{ ResourceFormatLoader::CACHE_MODE_REPLACE_DEEP, true, 2, true, 11 },
+	};
+	const String ext_path = save_sample(make_resource_sample(11, "ext"), "ext.res");
+	const Ref<ResourceFormatLoaderBinary> binary = memnew(ResourceFormatLoaderBinary);
+	for (const auto &c : cases) {
+		SCOPED_TRACE(int(c.mode));
+		const Ref<ResourceSample> ext = ResourceLoader::load(ext_path);
+		ASSERT_TRUE(ext.is_valid());
+		const Ref<ResourceSample> main = make_resource_sample(1, "main");
+		main->child = ext;
+		main->always = make_resource_sample(2, "sub");
+		const String main_path = save_sample(main, "main.res");
+
+		const Ref<ResourceSample> cached = ResourceLoader::load(main_path);
+		ASSERT_TRUE(cached.is_valid());
+		const Ref<ResourceSample> sub = cached->always;
+		ASSERT_TRUE(sub.is_valid());
+		const String sub_path = sub->get_path();
+		EXPECT_TRUE(sub_path.begins_with(main_path + "::"));
+		EXPECT_EQ(ResourceCache::get_ref(sub_path), Ref<Resource>(sub));
+		ext->value = 100;
+		sub->value = 200;
+
+		Error err = FAILED;
+		const Ref<ResourceSample> loaded = binary->load(main_path, main_path, &err, false, nullptr, c.mode);
+		ASSERT_EQ(err, OK);
+		ASSERT_TRUE(loaded.is_valid());
+		const Ref<ResourceSample> loaded_sub = loaded->always;
+		const Ref<ResourceSample> loaded_ext = loaded->child;
+		ASSERT_TRUE(loaded_sub.is_valid());
+		ASSERT_TRUE(loaded_ext.is_valid());
+		EXPECT_EQ(loaded_sub == sub, c.sub_same);
+		EXPECT_EQ(loaded_sub->value, c.sub_value);
+		EXPECT_EQ(loaded_ext == ext, c.ext_same);
+		EXPECT_EQ(loaded_ext->value, c.ext_value);
+		// The cache keeps the object it had in every mode.
+		EXPECT_EQ(ResourceCache::get_ref(sub_path), Ref<Resource>(sub));
+		EXPECT_EQ(ResourceCache::get_ref(ext_path), Ref<Resource>(ext));
+		if (!c.sub_same) {
+			EXPECT_EQ(loaded_sub->get_path(), sub_path); // Known, not cached.
+		}
+	}
+}
+
+// REPLACE takes the path over from a cached resource of another class.
+TEST_F(ResourceFormatBinaryTest, ReplaceSwapsACachedSubResourceOfAnotherClass) {
+	const Ref<ResourceSample> main = make_resource_sample(1, "main");
+	main->always = make_resource_sample(2, "sub");
+	const String main_path = save_sample(main, "main.res");
+	const Ref<ResourceSample> cached = ResourceLoader::load(main_path);
+	ASSERT_TRUE(cached.is_valid());
+	const String sub_path = cached->always->get_path();
+	cached->always->set_path(String());
+	Ref<Resource> stranger;
+	stranger.instantiate();
+	stranger->set_path(sub_path);
+
+	const Ref<ResourceFormatLoaderBinary> binary = memnew(ResourceFormatLoaderBinary);
+	Error err = FAILED;
+	const Ref<ResourceSample> loaded = binary->load(main_path, main_path, &err, false, nullptr, ResourceFormatLoader::CACHE_MODE_REPLACE);
+	ASSERT_EQ(err, OK);
+	ASSERT_TRUE(loaded.is_valid());
+	const Ref<ResourceSample> loaded_sub = loaded->always;
+	ASSERT_TRUE(loaded_sub.is_valid());
+	EXPECT_EQ(loaded_sub->value, 2);
+	EXPECT_EQ(ResourceCache::get_ref(sub_path), Ref<Resource>(loaded_sub));
+	EXPECT_TRUE(stranger->get_path().is_empty());
+}
+
+namespace {
+
+// The file with every "BinaryAllTypes" renamed to a class of the same length that does not exist.
+std::string binary_with_unknown_class(std::string p_bytes) {
+	const std::string from = "BinaryAllTypes";
+	const std::string to = "NoSuchAllTypes";
+	for (size_t at = p_bytes.find(from); at != std::string::npos; at = p_bytes.find(from, at)) {
+		p_bytes.replace(at, from.size(), to);
+	}
+	return p_bytes;
+}
+
+class CreateMissingResourcesScope {
+public:
+	CreateMissingResourcesScope() { ResourceLoader::set_create_missing_resources_if_class_unavailable(true); }
+	~CreateMissingResourcesScope() { ResourceLoader::set_create_missing_resources_if_class_unavailable(false); }
+	CreateMissingResourcesScope(const CreateMissingResourcesScope &) = delete;
+	CreateMissingResourcesScope &operator=(const CreateMissingResourcesScope &) = delete;
+};
+
+} // namespace
+
+// A sub-resource of a class this build lacks: refused by default; with placeholders on it
+// becomes a MissingResource kept in the owner's "_missing_resources" metadata.
+TEST_F(ResourceFormatBinaryTest, UnknownSubResourceClassBecomesAPlaceholder) {
+	Ref<BinaryAllTypes> sub;
+	sub.instantiate();
+	sub->values["count"] = 5;
+	sub->values["label"] = "kept";
+	const Ref<ResourceSample> main = make_resource_sample(7, "main");
+	main->child = sub;
+	const String saved = save_sample(main, "source.res");
+	const std::string bytes = binary_with_unknown_class(read_file(dir / "source.res"));
+
+	{
+		ErrorCapture ec;
+		EXPECT_EQ(load_bytes(bytes, "missing.res"), ERR_FILE_CORRUPT);
+		EXPECT_TRUE(resource_report_seen(ec, "'" + utf8_of(dir.str("missing.res")) + "': Resource of unrecognized type in file: 'NoSuchAllTypes'."));
+	}
+
+	CreateMissingResourcesScope placeholders;
+	Ref<Resource> res;
+	ASSERT_EQ(load_bytes(bytes, "missing.res", &res), OK);
+	const Ref<ResourceSample> back = res;
+	ASSERT_TRUE(back.is_valid());
+	EXPECT_EQ(back->value, 7);
+	EXPECT_TRUE(back->child.is_null()); // Not set on the owner ...
+	ASSERT_TRUE(back->has_meta("_missing_resources"));
+	const Dictionary missing = back->get_meta("_missing_resources");
+	const Ref<MissingResource> placeholder(missing.get("child", Variant()));
+	ASSERT_TRUE(placeholder.is_valid()); // ... but kept beside it.
+	EXPECT_EQ(utf8_of(placeholder->get_original_class()), "NoSuchAllTypes");
+	EXPECT_FALSE(placeholder->is_recording_properties());
+	EXPECT_EQ(int64_t(placeholder->get("count")), 5);
+	EXPECT_EQ(utf8_of(placeholder->get("label")), "kept");
+}
+
+// A main resource of a missing class loads as a placeholder that saves back to the same data.
+TEST_F(ResourceFormatBinaryTest, UnknownMainClassPlaceholderSavesTheSameData) {
+	Ref<BinaryAllTypes> main;
+	main.instantiate();
+	main->values["count"] = 3;
+	main->values["child"] = Variant(make_resource_sample(4, "inner").ptr());
+	save_sample(main, "source.res");
+	CreateMissingResourcesScope placeholders;
+	Ref<Resource> res;
+	ASSERT_EQ(load_bytes(binary_with_unknown_class(read_file(dir / "source.res")), "missing.res", &res), OK);
+	const Ref<MissingResource> placeholder = res;
+	ASSERT_TRUE(placeholder.is_valid());
+	EXPECT_EQ(utf8_of(placeholder->get_original_class()), "NoSuchAllTypes");
+	EXPECT_EQ(int64_t(placeholder->get("count")), 3);
+	const Ref<ResourceSample> inner(placeholder->get("child"));
+	ASSERT_TRUE(inner.is_valid());
+	EXPECT_EQ(inner->value, 4);
+
+	const String resaved = save_sample(placeholder, "resaved.res");
+	EXPECT_EQ(utf8_of(ResourceLoader::get_resource_type(resaved)), "NoSuchAllTypes");
+	// Named back to the real class, the file loads as it was.
+	std::string bytes = read_file(dir / "resaved.res");
+	for (size_t at = bytes.find("NoSuchAllTypes"); at != std::string::npos; at = bytes.find("NoSuchAllTypes", at)) {
+		bytes.replace(at, 14, "BinaryAllTypes");
+	}
+	Ref<Resource> again;
+	ASSERT_EQ(load_bytes(bytes, "again.res", &again), OK);
+	const Ref<BinaryAllTypes> real = again;
+	ASSERT_TRUE(real.is_valid());
+	EXPECT_EQ(int64_t(real->values["count"]), 3);
+	const Ref<ResourceSample> real_inner(real->values["child"]);
+	ASSERT_TRUE(real_inner.is_valid());
+	EXPECT_EQ(real_inner->value, 4);
+}
+
+// Files of the first layouts: node paths carry one sub-name more below format 3; paths in a
+// format-0 file are rewritten by loading and saving it whole; no UID can be put into one.
+TEST_F(ResourceFormatBinaryTest, OldFormatVersions) {
+	const struct {
+		uint32_t format;
+		std::string value;
+		const char *path;
+	} node_paths[] = {
+		{ 0, binary_value_bytes({ 22, 1, 0, 0 }), "value:value" },
+		{ 2, binary_value_bytes({ 22, 1 | (1u << 16), 0, 0, 0 }), "value:value:value" },
+		{ 3, binary_value_bytes({ 22, 1, 0 }), "value" },
+		{ 3, binary_value_bytes({ 22, 1 | (0x8001u << 16), 0, 0 }), "/value:value" },
+	};
+	for (const auto &c : node_paths) {
+		SCOPED_TRACE(c.path);
+		Ref<Resource> res;
+		ASSERT_EQ(load_bytes(binary_one_block_file("BinaryAllTypes", c.value, c.format), "old.res", &res), OK);
+		const Ref<BinaryAllTypes> back = res;
+		ASSERT_TRUE(back.is_valid());
+		EXPECT_EQ(utf8_of(String(NodePath(back->values["value"]))), c.path);
+	}
+
+	// A format-0 file with an external resource (the current layout with the version word set
+	// to 0, which the reader takes the same way).
+	const String old_dep = save_sample(make_resource_sample(1, "old dep"), "old_dep.res");
+	const String new_dep = save_sample(make_resource_sample(2, "new dep"), "new_dep.res");
+	const Ref<ResourceSample> main = make_resource_sample(9, "main");
+	Ref<ResourceSample> dep = ResourceLoader::load(old_dep);
+	main->child = dep;
+	save_sample(main, "main.res");
+	std::string bytes = read_file(dir / "main.res");
+	ASSERT_EQ(bytes.substr(0, 4), "RSRC");
+	bytes[20] = 0; // The format version word, little-endian.
+	write_file(dir / "main.res", bytes);
+	const String path = dir.str("main.res");
+
+	{
+		ErrorCapture ec;
+		// A second saver object, gone at the end of this block, must not unset the registered
+		// one that resaves old files below.
+		const Ref<ResourceFormatSaverBinary> saver = memnew(ResourceFormatSaverBinary);
+		EXPECT_EQ(saver->set_uid(path, 77), ERR_UNAVAILABLE);
+		EXPECT_EQ(read_file(dir / "main.res"), bytes);
+		EXPECT_TRUE(resource_report_seen(ec, "This file is old, so it does not support UIDs, opening and resaving '" + utf8_of(path) + "'."));
+	}
+
+	HashMap<String, String> renames;
+	renames[old_dep] = new_dep;
+	const Ref<ResourceFormatLoaderBinary> binary = memnew(ResourceFormatLoaderBinary);
+	{
+		ErrorCapture ec;
+		EXPECT_EQ(binary->rename_dependencies(path, renames), OK);
+		EXPECT_TRUE(resource_report_seen(ec, "This file is old, so it can't refactor dependencies, opening and resaving '" + utf8_of(path) + "'."));
+	}
+	// Saved anew in the current layout, pointing at the new file.
+	const std::string rewritten = read_file(dir / "main.res");
+	ASSERT_GE(rewritten.size(), size_t(24));
+	EXPECT_EQ(uint8_t(rewritten[20]), ResourceLoaderBinary::BINARY_FORMAT_VERSION);
+	const Ref<ResourceSample> back = ResourceLoader::load(path, "", ResourceFormatLoader::CACHE_MODE_IGNORE_DEEP);
+	ASSERT_TRUE(back.is_valid());
+	EXPECT_EQ(back->value, 9);
+	ASSERT_TRUE(back->child.is_valid());
+	EXPECT_EQ(Ref<ResourceSample>(back->child)->value, 2);
+	EXPECT_EQ(list_names(dir.path), (std::vector<std::string>{ "main.res", "new_dep.res", "old.res", "old_dep.res" }));
+}

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -27,6 +28,9 @@ public:
 	std::atomic<int> loads{ 0 };
 	std::atomic<int> delay_ms{ 0 };
 	HashMap<String, Vector<String>> dependencies;
+	// When set, dependencies load on the loading thread itself (as file formats load what a
+	// file refers to), so a dependency's task shares the pool task of the load that needs it.
+	bool dependencies_on_loading_thread = false;
 	// Posted when a load begins; a test can wait for it.
 	Semaphore started;
 	// When valid, each loaded resource connects it to its "changed" and emits once while it
@@ -55,7 +59,13 @@ public:
 		if (const Vector<String> *deps = dependencies.getptr(p_path)) {
 			for (const String &dep : *deps) {
 				Error err = OK;
-				const Ref<Resource> res = ResourceLoader::load(dep, String(), p_cache_mode, &err);
+				Ref<Resource> res;
+				if (dependencies_on_loading_thread) {
+					const Ref<ResourceLoader::LoadToken> token = ResourceLoader::_load_start(dep, String(), ResourceLoader::LOAD_ON_CALLING_THREAD, p_cache_mode);
+					res = token.is_valid() ? ResourceLoader::_load_complete(*token.ptr(), &err) : Ref<Resource>();
+				} else {
+					res = ResourceLoader::load(dep, String(), p_cache_mode, &err);
+				}
 				if (err != OK) {
 					if (r_error) {
 						*r_error = err;
@@ -227,6 +237,66 @@ TEST_F(ResourceLoaderThreadsTest, CyclicLoadsEndWithBusyOnEveryRoad) {
 	}
 }
 
+// Many requests at once whose dependencies load inside their pool tasks, some dependencies
+// shared: every path loads once, every request gets its result, and no pool task is waited for
+// twice (the pool would report the second wait).
+TEST_F(ResourceLoaderThreadsTest, ManyRequestsSharingPoolTasksEachCompleteOnce) {
+	Watchdog watchdog(120);
+	constexpr int parent_count = 48;
+	constexpr int shared_count = 6;
+	// Four loads at once (the fixture's pool runs one), each long enough for the others to
+	// want the shared dependency it is loading.
+	pool.finish();
+	pool.init(5, 1.0f);
+	ASSERT_EQ(pool.get_low_priority_limit(), 4u);
+	loader->delay_ms = 2;
+	loader->dependencies_on_loading_thread = true;
+	for (int i = 0; i < parent_count; i++) {
+		loader->dependencies["res://parent_" + itos(i) + ".mem"] = { "res://shared_" + itos(i % shared_count) + ".mem", "res://own_" + itos(i) + ".mem" };
+	}
+	ErrorCapture ec;
+	std::vector<Ref<ResourceSample>> parents;
+	{
+		for (int i = 0; i < parent_count; i++) {
+			ASSERT_EQ(ResourceLoader::load_threaded_request("res://parent_" + itos(i) + ".mem"), OK);
+		}
+		// Another thread (not the main one, which polls instead of waiting) also asks for the
+		// shared dependencies, most of them already loading inside a parent's pool task: it
+		// waits for that pool task, which then counts as waited for when the parent is
+		// collected.
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		std::atomic<int> shared_loaded{ 0 };
+		std::thread other([&] {
+			for (int i = 0; i < shared_count; i++) {
+				if (ResourceLoader::load_threaded_request("res://shared_" + itos(i) + ".mem") == OK) {
+					shared_loaded += ResourceLoader::load_threaded_get("res://shared_" + itos(i) + ".mem").is_valid() ? 1 : 0;
+				}
+			}
+		});
+		other.join();
+		EXPECT_EQ(shared_loaded.load(), shared_count);
+		for (int i = 0; i < parent_count; i++) {
+			Error err = FAILED;
+			const Ref<ResourceSample> parent = ResourceLoader::load_threaded_get("res://parent_" + itos(i) + ".mem", &err);
+			EXPECT_EQ(err, OK) << i;
+			ASSERT_TRUE(parent.is_valid()) << i;
+			ASSERT_EQ(parent->items.size(), 2) << i;
+			parents.push_back(parent);
+		}
+	}
+	EXPECT_EQ(loader->loads.load(), parent_count * 2 + shared_count);
+	// Parents that share a dependency hold the same object.
+	for (int i = shared_count; i < parent_count; i++) {
+		EXPECT_EQ(parents[i]->items[0].get_validated_object(), parents[i % shared_count]->items[0].get_validated_object()) << i;
+	}
+	// (This fixture has no file back end: the remap look-ups report that, and only that.)
+	for (const ErrorCapture::Report &r : ec.reports()) {
+		for (const std::string &text : { r.error, r.message }) {
+			EXPECT_EQ(text.find("Invalid Task ID"), std::string::npos) << text;
+			EXPECT_EQ(text.find("Bug in ResourceLoader"), std::string::npos) << text;
+		}
+	}
+}
 
 TEST_F(ResourceLoaderThreadsTest, ChangedConnectionsMadeOnALoadingThreadArriveWithTheResult) {
 	Watchdog watchdog(60);

@@ -1,4 +1,5 @@
 #include "core/string/translation_server.h"
+#include "core/variant/variant.h"
 
 #include "core/variant/variant.h"
 
