@@ -12,10 +12,14 @@ namespace {
 constexpr int64_t SIZES_LOW = 1 << 10;
 constexpr int64_t SIZES_HIGH = 1 << 16;
 
+// The element count is read once, as any caller's loop would hold it: re-read in the loop it
+// would be reloaded after each store of the engine's size word (which may alias it), measuring
+// the benchmark's own bookkeeping rather than the append.
 void BM_Vector_PushBack(benchmark::State &state) {
+	const int64_t count = state.range(0);
 	for (auto _ : state) {
 		Vector<int> v;
-		for (int64_t i = 0; i < state.range(0); i++) {
+		for (int64_t i = 0; i < count; i++) {
 			v.push_back(int(i));
 		}
 		benchmark::DoNotOptimize(v.ptr());
@@ -24,9 +28,10 @@ void BM_Vector_PushBack(benchmark::State &state) {
 }
 
 void BM_StdVector_PushBack(benchmark::State &state) {
+	const int64_t count = state.range(0);
 	for (auto _ : state) {
 		std::vector<int> v;
-		for (int64_t i = 0; i < state.range(0); i++) {
+		for (int64_t i = 0; i < count; i++) {
 			v.push_back(int(i));
 		}
 		benchmark::DoNotOptimize(v.data());

@@ -1,6 +1,7 @@
-// The interned-name table: 65,536 bucket chains of records drawn from a paged pool, guarded by
-// one plain mutex. Reports and prints are made after the mutex is released, so an error or
-// print handler that makes names cannot deadlock on it.
+// The interned-name table: 65,536 bucket chains of records drawn from a pool of pages. Adding,
+// unlinking and recycling records take one plain mutex; finding a text that is already interned
+// walks the chain without it (see _find_unlocked). Reports and prints are made after the mutex
+// is released, so an error or print handler that makes names cannot deadlock on it.
 
 #include "core/string/string_name.h"
 
@@ -10,7 +11,6 @@
 #include "core/os/os.h"
 #include "core/string/print_string.h"
 #include "core/templates/local_vector.h"
-#include "core/templates/paged_allocator.h"
 #include "core/variant/variant.h"
 
 #include <cstring>
@@ -23,11 +23,46 @@ constexpr uint32_t STRING_TABLE_BITS = 16;
 constexpr uint32_t STRING_TABLE_LEN = 1u << STRING_TABLE_BITS;
 constexpr uint32_t STRING_TABLE_MASK = STRING_TABLE_LEN - 1;
 
+constexpr uint32_t STRING_RECORDS_PER_PAGE = 256;
+
+// Records are made once, in pages that are never released, and recycled through a free list
+// (linked by `prev`, under the mutex): a lookup without the lock may still be reading a record
+// that was released meanwhile, which must stay a record with valid atomic fields.
 struct Table {
-	StringName::_Data *table[STRING_TABLE_LEN] = {};
+	std::atomic<StringName::_Data *> table[STRING_TABLE_LEN] = {};
 	BinaryMutex mutex;
-	// Records go back here, never to the heap, until the pool is destroyed at process exit.
-	PagedAllocator<StringName::_Data, false, 4096> allocator;
+	StringName::_Data *free_records = nullptr;
+	// Every page, so that the records stay reachable for the whole run (never freed).
+	void **pages = nullptr;
+	uint32_t page_count = 0;
+
+	// An unused record (count 0, empty name); null when the heap refuses a page. Mutex held.
+	StringName::_Data *take_record() {
+		if (free_records == nullptr) {
+			void **grown = static_cast<void **>(Memory::realloc_static(pages, sizeof(void *) * (page_count + 1)));
+			FAIL_IF_NULL_V_MSG(grown, nullptr, "Out of memory for a page of interned names.");
+			pages = grown;
+			void *page = Memory::alloc_static(sizeof(StringName::_Data) * STRING_RECORDS_PER_PAGE);
+			FAIL_IF_NULL_V_MSG(page, nullptr, "Out of memory for a page of interned names.");
+			pages[page_count++] = page;
+			StringName::_Data *records = static_cast<StringName::_Data *>(page);
+			for (uint32_t i = 0; i < STRING_RECORDS_PER_PAGE; i++) {
+				memnew_placement(&records[i], StringName::_Data);
+				records[i].prev = free_records;
+				free_records = &records[i];
+			}
+		}
+		StringName::_Data *d = free_records;
+		free_records = d->prev;
+		d->prev = nullptr;
+		return d;
+	}
+	// Back to the free list: drops the text; the atomic fields stay readable. Mutex held.
+	void give_back(StringName::_Data *p_record) {
+		p_record->name = String();
+		p_record->prev = free_records;
+		free_records = p_record;
+	}
 };
 
 Table &_table() {
@@ -62,7 +97,7 @@ void StringName::setup() {
 	Table &t = _table();
 	MutexLock lock(t.mutex);
 	for (uint32_t i = 0; i < STRING_TABLE_LEN; i++) {
-		t.table[i] = nullptr;
+		t.table[i].store(nullptr, std::memory_order_release);
 	}
 	configured = true;
 }
@@ -75,8 +110,7 @@ void StringName::cleanup() {
 	{
 		MutexLock lock(t.mutex);
 		for (uint32_t i = 0; i < STRING_TABLE_LEN; i++) {
-			while (t.table[i]) {
-				_Data *d = t.table[i];
+			while (_Data *d = t.table[i].load(std::memory_order_relaxed)) {
 				const uint32_t static_refs = d->static_refs.get();
 				const uint32_t refcount = d->refcount.get();
 				if (static_refs != refcount) {
@@ -85,8 +119,12 @@ void StringName::cleanup() {
 						orphan_lines.push_back(_orphan_line(d->name, static_refs, refcount));
 					}
 				}
-				t.table[i] = d->next;
-				t.allocator.free(d);
+				t.table[i].store(d->next.load(std::memory_order_relaxed), std::memory_order_release);
+				// Names still alive keep their record (they are dropped without touching the
+				// table); only unused records are recycled.
+				if (refcount == 0) {
+					t.give_back(d);
+				}
 			}
 		}
 		configured = false;
@@ -110,31 +148,70 @@ uint32_t StringName::get_empty_hash() {
 
 StringName::_Data *StringName::_insert_locked(const String &p_name, uint32_t p_hash, bool p_static) {
 	Table &t = _table();
-	_Data *d = t.allocator.alloc();
+	_Data *d = t.take_record();
 	if (!d) {
-		return nullptr; // The pool already reported the failed page.
+		return nullptr; // Already reported.
 	}
+	// The text and the hash are in place before the count leaves 0 (a release store): a lookup
+	// that takes a reference to the record sees them.
 	d->name = p_name;
-	d->refcount.init(1);
+	d->hash.store(p_hash, std::memory_order_relaxed);
 	d->static_refs.set(p_static ? 1 : 0);
-	d->hash = p_hash;
+	d->refcount.init(1);
 	const uint32_t idx = p_hash & STRING_TABLE_MASK;
-	d->next = t.table[idx];
+	_Data *head = t.table[idx].load(std::memory_order_relaxed);
+	d->next.store(head, std::memory_order_relaxed);
 	d->prev = nullptr;
-	if (d->next) {
-		d->next->prev = d;
+	if (head) {
+		head->prev = d;
 	}
-	t.table[idx] = d;
+	t.table[idx].store(d, std::memory_order_release);
 	return d;
+}
+
+// The chain walk of lookups that take no lock. Writers change a chain only under the mutex and
+// publish with release stores; a record met here may meanwhile have been unlinked or even
+// recycled for another text, so only its atomic fields are read until a reference is taken
+// (which fails on an unused record, count 0), and the text is compared only then. Any doubt
+// (a reference to a record that turned out to hold another text, a dying record, a long walk)
+// gives null, and the caller goes on under the lock, which decides for certain. Null also for a
+// text that is not interned.
+template <typename Matches>
+StringName::_Data *StringName::_find_unlocked(uint32_t p_hash, const Matches &p_matches) {
+	constexpr int MAX_STEPS = 16; // A chain is about one record long.
+	Table &t = _table();
+	_Data *d = t.table[p_hash & STRING_TABLE_MASK].load(std::memory_order_acquire);
+	for (int step = 0; d && step < MAX_STEPS; step++) {
+		if (d->hash.load(std::memory_order_relaxed) == p_hash) {
+			if (!d->refcount.ref()) {
+				return nullptr;
+			}
+			if (likely(p_matches(d->name))) {
+				return d;
+			}
+			StringName dropped; // Recycled for another text: give the reference back.
+			dropped._data = d;
+			return nullptr;
+		}
+		d = d->next.load(std::memory_order_acquire);
+	}
+	return nullptr;
 }
 
 StringName::_Data *StringName::_intern_latin1(const char *p_name, bool p_static) {
 	const size_t len = strlen(p_name);
 	const uint32_t hash = String::hash(p_name, int(len));
+	const auto matches = [p_name, len](const String &p_text) { return _equals_latin1(p_text, p_name, len); };
+	if (_Data *found = _find_unlocked(hash, matches)) {
+		if (p_static) {
+			found->static_refs.increment();
+		}
+		return found;
+	}
 	Table &t = _table();
 	MutexLock lock(t.mutex);
-	for (_Data *d = t.table[hash & STRING_TABLE_MASK]; d; d = d->next) {
-		if (d->hash != hash || !_equals_latin1(d->name, p_name, len)) {
+	for (_Data *d = t.table[hash & STRING_TABLE_MASK].load(std::memory_order_relaxed); d; d = d->next.load(std::memory_order_relaxed)) {
+		if (d->hash.load(std::memory_order_relaxed) != hash || !matches(d->name)) {
 			continue;
 		}
 		if (!d->refcount.ref()) {
@@ -150,10 +227,17 @@ StringName::_Data *StringName::_intern_latin1(const char *p_name, bool p_static)
 
 StringName::_Data *StringName::_intern_string(const String &p_name, bool p_static) {
 	const uint32_t hash = p_name.hash();
+	const auto matches = [&p_name](const String &p_text) { return p_text == p_name; };
+	if (_Data *found = _find_unlocked(hash, matches)) {
+		if (p_static) {
+			found->static_refs.increment();
+		}
+		return found;
+	}
 	Table &t = _table();
 	MutexLock lock(t.mutex);
-	for (_Data *d = t.table[hash & STRING_TABLE_MASK]; d; d = d->next) {
-		if (d->hash != hash || d->name != p_name) {
+	for (_Data *d = t.table[hash & STRING_TABLE_MASK].load(std::memory_order_relaxed); d; d = d->next.load(std::memory_order_relaxed)) {
+		if (d->hash.load(std::memory_order_relaxed) != hash || !matches(d->name)) {
 			continue;
 		}
 		if (!d->refcount.ref()) {
@@ -226,15 +310,17 @@ void StringName::unref() {
 		if (CoreGlobals::leak_reporting_enabled && d->static_refs.get() != 0) {
 			leaked_static_name = d->name;
 		}
+		// The record keeps its own next link: a lookup standing on it walks on from there.
+		_Data *next = d->next.load(std::memory_order_relaxed);
 		if (d->prev) {
-			d->prev->next = d->next;
+			d->prev->next.store(next, std::memory_order_release);
 		} else {
-			t.table[d->hash & STRING_TABLE_MASK] = d->next;
+			t.table[d->hash.load(std::memory_order_relaxed) & STRING_TABLE_MASK].store(next, std::memory_order_release);
 		}
-		if (d->next) {
-			d->next->prev = d->prev;
+		if (next) {
+			next->prev = d->prev;
 		}
-		t.allocator.free(d);
+		t.give_back(d);
 	}
 	if (!leaked_static_name.is_empty()) {
 		PRINT_ERROR(String("BUG: Unreferenced static string to 0: ") + leaked_static_name);

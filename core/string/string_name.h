@@ -3,22 +3,25 @@
 // StringName: the engine's interned name. Every distinct text lives once in a global table; a
 // name is one pointer to that text's reference-counted record (null for the empty name), so
 // equality is a pointer comparison and the hash is precomputed. Names may be made, copied and
-// released from any thread: the table has its own mutex and the counts are atomic. The table
-// exists between `StringName::setup` (start-up) and `StringName::cleanup` (shut-down).
+// released from any thread: finding a text that is already interned takes no lock, adding and
+// removing records take the table's mutex, and the counts are atomic. The table exists between
+// `StringName::setup` (start-up) and `StringName::cleanup` (shut-down).
 
 #include "core/string/ustring.h"
 #include "core/templates/safe_refcount.h"
 
 class StringName {
 public:
-	/// One interned text, drawn from the table's paged pool (40 bytes).
+	/// One interned text, drawn from the table's pool (40 bytes). A record's memory is never
+	/// released and may be reused for another text once its count reached 0, so lookups without
+	/// the lock read only the atomic fields until they hold a reference.
 	struct _Data {
-		SafeRefCount refcount; // Values pointing here; never revived once it reached 0.
+		SafeRefCount refcount; // Values pointing here; 0 while the record is unused.
 		SafeNumeric<uint32_t> static_refs; // How many of them were made with the static flag.
-		String name;
-		uint32_t hash = 0; // String::hash of `name`.
-		_Data *prev = nullptr; // Neighbours in the bucket chain; prev is null for the head.
-		_Data *next = nullptr;
+		String name; // Read without the lock only while holding a reference.
+		std::atomic<uint32_t> hash{ 0 }; // String::hash of `name`.
+		_Data *prev = nullptr; // Bucket neighbour towards the head (null there), under the lock.
+		std::atomic<_Data *> next{ nullptr }; // Bucket neighbour away from the head.
 	};
 
 	/// Clears the table and allows names to be made; reported when already set up.
@@ -56,7 +59,7 @@ public:
 
 	_FORCE_INLINE_ bool is_empty() const { return _data == nullptr; }
 	/// The precomputed hash of the text (the string hash; 5381 for the empty name).
-	_FORCE_INLINE_ uint32_t hash() const { return _data ? _data->hash : get_empty_hash(); }
+	_FORCE_INLINE_ uint32_t hash() const { return _data ? _data->hash.load(std::memory_order_relaxed) : get_empty_hash(); }
 	/// The record's address: equal exactly for equal names; null for the empty name.
 	_FORCE_INLINE_ const void *data_unique_pointer() const { return _data; }
 	/// How many values share this name's record (0 for the empty name). For diagnostics.
@@ -91,9 +94,12 @@ private:
 
 	static inline bool configured = false;
 
-	// Finds or creates the record of a text (the table lock is taken inside).
+	// Finds or creates the record of a text: first without the lock, then (for a new text or
+	// when the lookup met a record changing under it) with it.
 	static _Data *_intern_latin1(const char *p_name, bool p_static);
 	static _Data *_intern_string(const String &p_name, bool p_static);
+	template <typename Matches>
+	static _Data *_find_unlocked(uint32_t p_hash, const Matches &p_matches);
 	// Links a new record for the text at the head of its bucket; the table lock is held.
 	static _Data *_insert_locked(const String &p_name, uint32_t p_hash, bool p_static);
 };

@@ -8,12 +8,19 @@
 //
 // Block layout: [refcount u64][size u64][elements...]; the byte capacity is the smallest power
 // of two holding size * sizeof(T). Elements must survive a bitwise move (no self-pointers).
+//
+// The reference count word also carries a "shared since checked" mark (its top bit), set by
+// every new reference. The sole owner clears it once it has seen, with acquire ordering, that it
+// is alone again. A word reading exactly 1 therefore means that no other handle has existed since
+// this handle last synchronised with the block's former sharers, so the writes that follow need
+// no further ordering: appends test it with a plain (relaxed) load.
 
 #include "core/errors/error_list.h"
 #include "core/errors/error_macros.h"
 #include "core/os/memory.h"
 #include "core/templates/safe_refcount.h"
 
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 #include <type_traits>
@@ -32,17 +39,43 @@ private:
 	static constexpr USize SIZE_OFFSET = 8;
 	static constexpr USize DATA_OFFSET = 16;
 
-	static_assert(sizeof(SafeNumeric<USize>) == sizeof(USize));
+	// The reference count word: the count in the low bits, the mark in the top one.
+	static constexpr USize SHARED_MARK = USize(1) << 63;
+	static constexpr USize COUNT_MASK = SHARED_MARK - 1;
+	// The word of a sole owner that needs no synchronisation to write.
+	static constexpr USize OWNED_WORD = 1;
+
+	static_assert(sizeof(std::atomic<USize>) == sizeof(USize) && std::atomic<USize>::is_always_lock_free);
 
 	T *_ptr = nullptr;
 
-	_FORCE_INLINE_ static SafeNumeric<USize> *_get_refcount_ptr(T *p_ptr) {
-		return reinterpret_cast<SafeNumeric<USize> *>(reinterpret_cast<uint8_t *>(p_ptr) - DATA_OFFSET + REF_COUNT_OFFSET);
+	_FORCE_INLINE_ static std::atomic<USize> *_get_refcount_ptr(T *p_ptr) {
+		return reinterpret_cast<std::atomic<USize> *>(reinterpret_cast<uint8_t *>(p_ptr) - DATA_OFFSET + REF_COUNT_OFFSET);
 	}
 	_FORCE_INLINE_ static USize *_get_size_ptr(T *p_ptr) {
 		return reinterpret_cast<USize *>(reinterpret_cast<uint8_t *>(p_ptr) - DATA_OFFSET + SIZE_OFFSET);
 	}
-	_FORCE_INLINE_ SafeNumeric<USize> *_get_refcount() const { return _get_refcount_ptr(_ptr); }
+	_FORCE_INLINE_ std::atomic<USize> *_get_refcount() const { return _get_refcount_ptr(_ptr); }
+
+	// True when this (non-empty) handle is the block's only one and may write it: a relaxed load
+	// for the common case (see the mark above); otherwise an acquire load, which orders this
+	// handle's writes after everything the block's former sharers did, and then clears the mark.
+	_FORCE_INLINE_ static bool _owns(T *p_ptr) {
+		std::atomic<USize> *word = _get_refcount_ptr(p_ptr);
+		if (likely(word->load(std::memory_order_relaxed) == OWNED_WORD)) {
+			return true;
+		}
+		return _owns_after_sharing(word);
+	}
+	static bool _owns_after_sharing(std::atomic<USize> *p_word) {
+		const USize value = p_word->load(std::memory_order_acquire);
+		if ((value & COUNT_MASK) != 1) {
+			return false;
+		}
+		// Alone: no other handle can reach the word any more.
+		p_word->store(OWNED_WORD, std::memory_order_relaxed);
+		return true;
+	}
 	_FORCE_INLINE_ USize *_get_size() const { return _get_size_ptr(_ptr); }
 
 	// Byte capacity of a size that is known to be allocatable (the current size).
@@ -64,12 +97,27 @@ private:
 	// The copy-on-write step: _fork_allocate with the current size, which does nothing for an
 	// empty handle or an only owner (checked here without a call).
 	_FORCE_INLINE_ Error _unshare() {
-		if (_ptr == nullptr || _get_refcount()->get() == 1) {
+		if (_ptr == nullptr || _owns(_ptr)) {
 			return OK;
 		}
 		return _fork_allocate(USize(size()));
 	}
 	void _unref();
+	// Counts a new handle of a block and marks it shared; false when the block is being
+	// destroyed (count 0) or the count is at its limit.
+	static bool _add_reference(T *p_ptr) {
+		std::atomic<USize> *word = _get_refcount_ptr(p_ptr);
+		USize value = word->load(std::memory_order_acquire);
+		while (true) {
+			const USize count = value & COUNT_MASK;
+			if (count == 0 || unlikely(count == COUNT_MASK)) {
+				return false;
+			}
+			if (word->compare_exchange_weak(value, (count + 1) | SHARED_MARK, std::memory_order_acq_rel)) {
+				return true;
+			}
+		}
+	}
 	void _ref(const CowData &p_from);
 	void _take(CowData &&p_from);
 
@@ -100,7 +148,7 @@ public:
 		// Same power-of-two capacity class: the last byte's offset keeps its highest bit.
 		const USize last_byte = prev_size * sizeof(T) - 1;
 		const USize new_last_byte = (prev_size + p_count) * sizeof(T) - 1;
-		if ((last_byte ^ new_last_byte) >= last_byte || _get_refcount()->get() != 1) {
+		if ((last_byte ^ new_last_byte) >= last_byte || !_owns(_ptr)) {
 			return false;
 		}
 		*_get_size() = prev_size + p_count;
@@ -117,7 +165,7 @@ public:
 		const USize prev_size = *_get_size_ptr(ptr);
 		if constexpr ((sizeof(T) & (sizeof(T) - 1)) == 0) {
 			const USize bytes = prev_size * sizeof(T);
-			if ((bytes & (bytes - 1)) == 0 || _get_refcount_ptr(ptr)->get() != 1) {
+			if ((bytes & (bytes - 1)) == 0 || !_owns(ptr)) {
 				return nullptr;
 			}
 			*_get_size_ptr(ptr) = prev_size + 1;
@@ -182,7 +230,7 @@ void CowData<T>::_unref() {
 	if (!_ptr) {
 		return;
 	}
-	if (_get_refcount()->decrement() > 0) {
+	if (((_get_refcount()->fetch_sub(1, std::memory_order_acq_rel) - 1) & COUNT_MASK) > 0) {
 		_ptr = nullptr;
 		return;
 	}
@@ -203,7 +251,7 @@ void CowData<T>::_ref(const CowData &p_from) {
 	// Take the new reference before dropping the old one: p_from may live inside this
 	// handle's block (an element of a nested container) and die with it.
 	T *new_ptr = p_from._ptr;
-	if (new_ptr && _get_refcount_ptr(new_ptr)->conditional_increment() == 0) {
+	if (new_ptr && !_add_reference(new_ptr)) {
 		new_ptr = nullptr; // The block is being destroyed: stay empty.
 	}
 	_unref();
@@ -227,7 +275,7 @@ Error CowData<T>::_alloc(USize p_alloc_size) {
 	FAIL_IF_NULL_V(mem_new, ERR_OUT_OF_MEMORY);
 
 	// Nobody else can see the block yet.
-	new (static_cast<void *>(mem_new + REF_COUNT_OFFSET)) SafeNumeric<USize>(1);
+	new (static_cast<void *>(mem_new + REF_COUNT_OFFSET)) std::atomic<USize>(OWNED_WORD);
 	_ptr = reinterpret_cast<T *>(mem_new + DATA_OFFSET);
 	return OK;
 }
@@ -251,7 +299,7 @@ Error CowData<T>::_fork_allocate(USize p_size) {
 	// The only owner comes first: it is the common case (every unshare of an unshared block,
 	// every resize of a private one), and a block it already holds proves that capacities up
 	// to its size can be represented, so only growth needs the checked computation.
-	if (_ptr && _get_refcount()->get() == 1) {
+	if (_ptr && _owns(_ptr)) {
 		const USize prev_size = *_get_size();
 		if (p_size == prev_size) {
 			return OK;

@@ -186,6 +186,67 @@ TEST(CowData, CopiesShareUntilWritten) {
 	EXPECT_EQ(b.ptr(), block);
 }
 
+// Appends after the block was shared: while another handle exists the append forks and leaves
+// that handle's contents alone; once this handle is alone again (whatever the other handles did
+// in between) it appends in the block it already has, without a needless copy.
+TEST(CowData, AppendsAfterSharingForkOnlyWhileShared) {
+	struct Case {
+		const char *name;
+		// Given the handle under test, makes what shares it (or shared it) before the append;
+		// returns the handles still alive.
+		std::vector<CowData<int>> (*share)(CowData<int> &);
+		bool shared_at_append;
+	};
+	const Case cases[] = {
+		{ "never shared", [](CowData<int> &) { return std::vector<CowData<int>>(); }, false },
+		{ "copy alive", [](CowData<int> &p_data) { return std::vector<CowData<int>>{ p_data }; }, true },
+		{ "copy dropped", [](CowData<int> &p_data) {
+			 CowData<int> copy = p_data;
+			 return std::vector<CowData<int>>();
+		 },
+				false },
+		{ "copy forked away", [](CowData<int> &p_data) {
+			 std::vector<CowData<int>> alive{ p_data };
+			 alive[0].set(0, 99);
+			 return alive;
+		 },
+				false },
+		{ "copy of a copy alive", [](CowData<int> &p_data) {
+			 CowData<int> copy = p_data;
+			 return std::vector<CowData<int>>{ CowData<int>(copy) };
+		 },
+				true },
+		{ "shared twice, both dropped", [](CowData<int> &p_data) {
+			 { CowData<int> first = p_data; }
+			 { CowData<int> second = p_data; }
+			 return std::vector<CowData<int>>();
+		 },
+				false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		CowData<int> data = cow_of({ 1, 2, 3, 4, 5 }); // 20 bytes in a 32-byte block: room for three.
+		const int *block = data.ptr();
+		const std::vector<CowData<int>> others = c.share(data);
+
+		ASSERT_TRUE(data._grow_in_place(1) || c.shared_at_append);
+		if (c.shared_at_append) {
+			ASSERT_EQ(data.resize(6), OK);
+		}
+		data.ptrw()[5] = 6;
+		EXPECT_EQ(data.ptr() != block, c.shared_at_append);
+		EXPECT_EQ(cow_values(data), (std::vector<int>{ 1, 2, 3, 4, 5, 6 }));
+		for (const CowData<int> &other : others) {
+			EXPECT_EQ(other.size(), 5);
+			EXPECT_NE(other.ptr(), data.ptr());
+		}
+		// A second append through the now private block stays in it.
+		block = data.ptr();
+		ASSERT_TRUE(data._grow_in_place(1));
+		EXPECT_EQ(data.ptr(), block);
+	}
+}
+
 TEST(CowData, ResizeOfSharedBufferForks) {
 	CowData<int> a = cow_of({ 1, 2, 3 });
 	CowData<int> b = a;
