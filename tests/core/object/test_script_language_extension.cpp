@@ -194,3 +194,233 @@ TEST(ScriptLanguageExtension, VirtualDescriptionsMatchTheirDeclarations) {
 		EXPECT_TRUE(info.default_arguments.is_empty());
 	}
 }
+
+namespace {
+
+// The compatibility hash worked out step by step from a virtual's shape: MurmurHash3 (x86,
+// 32-bit) blocks from the seed 0x7F07C65 over the words given, then the final mix.
+uint32_t sle_rotl(uint32_t p_value, int p_shift) {
+	return (p_value << p_shift) | (p_value >> (32 - p_shift));
+}
+
+uint32_t sle_hash_words(const std::vector<uint32_t> &p_words) {
+	uint32_t h = 0x7F07C65;
+	for (uint32_t k : p_words) {
+		k *= 0xcc9e2d51;
+		k = sle_rotl(k, 15);
+		k *= 0x1b873593;
+		h ^= k;
+		h = sle_rotl(h, 13);
+		h = h * 5 + 0xe6546b64;
+	}
+	h ^= h >> 16;
+	h *= 0x85ebca6b;
+	h ^= h >> 13;
+	h *= 0xc2b2ae35;
+	h ^= h >> 16;
+	return h;
+}
+
+} // namespace
+
+TEST(ScriptLanguageExtension, CompatibilityHashesFollowFromTheShapes) {
+	struct Case {
+		const char *name;
+		MethodInfo info;
+		// Has a result, argument count, result type (and class-name hash), each argument's
+		// type (and class-name hash), default count, const, vararg.
+		std::vector<uint32_t> words;
+	};
+	const Case cases[] = {
+		{ "_get_name", ScriptLanguageExtension::_nmvirtual__get_name_get_method_info(), { 1, 0, Variant::STRING, 0, 1, 0 } },
+		{ "_inherits_script", ScriptExtension::_nmvirtual__inherits_script_get_method_info(),
+				{ 1, 1, Variant::BOOL, Variant::OBJECT, StringName("Script").hash(), 0, 1, 0 } },
+		{ "_reload", ScriptExtension::_nmvirtual__reload_get_method_info(),
+				{ 1, 1, Variant::INT, StringName("Error").hash(), Variant::BOOL, 0, 0, 0 } },
+		{ "_placeholder_erased", ScriptExtension::_nmvirtual__placeholder_erased_get_method_info(), { 0, 1, Variant::INT, 0, 0, 0 } },
+		{ "_get_rpc_config", ScriptExtension::_nmvirtual__get_rpc_config_get_method_info(), { 1, 0, Variant::NIL, 0, 1, 0 } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		EXPECT_EQ(c.info.get_compatibility_hash(), sle_hash_words(c.words));
+	}
+}
+
+namespace {
+
+// What the extension double saw: the name and hash of each lookup, and each call.
+struct SleExtensionLog {
+	std::vector<std::pair<std::string, uint32_t>> lookups;
+	std::vector<std::string> calls;
+};
+SleExtensionLog sle_extension_log;
+
+void sle_ext_get_name(NMExtensionClassInstancePtr, const NMExtensionConstTypePtr *, NMExtensionTypePtr r_ret) {
+	sle_extension_log.calls.push_back("_get_name");
+	*static_cast<String *>(r_ret) = "Extended";
+}
+
+void sle_ext_find_function(NMExtensionClassInstancePtr, const NMExtensionConstTypePtr *p_args, NMExtensionTypePtr r_ret) {
+	sle_extension_log.calls.push_back("_find_function");
+	// Strings arrive as copies; the int result slot is 64 bits wide.
+	*static_cast<int64_t *>(r_ret) = static_cast<const String *>(p_args[0])->length() * 100 + static_cast<const String *>(p_args[1])->length();
+}
+
+void sle_ext_accumulated(NMExtensionClassInstancePtr, const NMExtensionConstTypePtr *p_args, NMExtensionTypePtr r_ret) {
+	sle_extension_log.calls.push_back("_profiling_get_accumulated_data");
+	// The records' address travels in a pointer slot; the capacity as a 64-bit integer.
+	ScriptLanguage::ProfilingInfo *records = *static_cast<ScriptLanguage::ProfilingInfo *const *>(p_args[0]);
+	const int64_t capacity = *static_cast<const int64_t *>(p_args[1]);
+	for (int64_t i = 0; i < capacity && i < 2; i++) {
+		records[i].call_count = uint64_t(i + 1);
+	}
+	*static_cast<int64_t *>(r_ret) = capacity < 2 ? capacity : 2;
+}
+
+NMExtensionClassCallVirtual sle_ext_lookup(void *, NMExtensionConstStringNamePtr p_name, uint32_t p_hash) {
+	const std::string name = utf8_of(*static_cast<const StringName *>(p_name));
+	sle_extension_log.lookups.emplace_back(name, p_hash);
+	if (name == "_get_name") {
+		return &sle_ext_get_name;
+	}
+	if (name == "_find_function") {
+		return &sle_ext_find_function;
+	}
+	if (name == "_profiling_get_accumulated_data") {
+		return &sle_ext_accumulated;
+	}
+	return nullptr;
+}
+
+// Both classes as core start-up registers them: virtual classes.
+void sle_register_classes() {
+	static const bool registered = [] {
+		ClassDB::register_class<ScriptExtension>(true);
+		ClassDB::register_class<ScriptLanguageExtension>(true);
+		return true;
+	}();
+	(void)registered;
+}
+
+// A language object, plain or made from an extension class, and a script instance double to
+// attach to it.
+class ScriptLanguageExtensionTest : public ::testing::Test {
+protected:
+	ObjectNMExtension record;
+	ScriptLanguageExtension *language = nullptr;
+
+	void SetUp() override {
+		sle_register_classes();
+		sle_extension_log = SleExtensionLog();
+		record.class_name = "ToyLanguage";
+		record.parent_class_name = "ScriptLanguageExtension";
+		record.virtual_lookup_by_hash = &sle_ext_lookup;
+		language = memnew(ScriptLanguageExtension);
+	}
+	void TearDown() override {
+		language->_set_extension(nullptr, nullptr);
+		memdelete(language);
+	}
+	void attach_extension() { language->_set_extension(&record, &record); }
+	MethodTableScript *attach_script() {
+		MethodTableScript *script = memnew(MethodTableScript);
+		language->set_script_instance(script);
+		return script;
+	}
+};
+
+} // namespace
+
+TEST_F(ScriptLanguageExtensionTest, TheExtensionAnswersThroughTheHashOfEachDescription) {
+	attach_extension();
+	EXPECT_EQ(language->get_name(), "Extended");
+	EXPECT_EQ(language->find_function("abc", "12345"), 305);
+	ScriptLanguage::ProfilingInfo records[3];
+	EXPECT_EQ(language->profiling_get_accumulated_data(records, 3), 2);
+	EXPECT_EQ(records[0].call_count, 1u);
+	EXPECT_EQ(records[1].call_count, 2u);
+	EXPECT_EQ(records[2].call_count, 0u);
+	EXPECT_EQ(language->get_name(), "Extended");
+
+	// One lookup per virtual, each with the hash of its shape.
+	const std::vector<std::pair<std::string, uint32_t>> expected = {
+		{ "_get_name", sle_hash_words({ 1, 0, Variant::STRING, 0, 1, 0 }) },
+		{ "_find_function", sle_hash_words({ 1, 2, Variant::INT, Variant::STRING, Variant::STRING, 0, 1, 0 }) },
+		{ "_profiling_get_accumulated_data", sle_hash_words({ 1, 2, Variant::INT, Variant::INT, Variant::INT, 0, 0, 0 }) },
+	};
+	EXPECT_EQ(sle_extension_log.lookups, expected);
+	EXPECT_EQ(sle_extension_log.calls, std::vector<std::string>({ "_get_name", "_find_function", "_profiling_get_accumulated_data", "_get_name" }));
+}
+
+TEST_F(ScriptLanguageExtensionTest, AScriptAnswersBeforeTheExtension) {
+	attach_extension();
+	MethodTableScript *script = attach_script();
+	script->methods["_get_name"] = [](const Variant **, int) { return Variant(String("Scripted")); };
+	int64_t records_address = 0;
+	script->methods["_profiling_get_frame_data"] = [&](const Variant **p_args, int p_count) {
+		EXPECT_EQ(p_count, 2);
+		records_address = p_args[0]->operator int64_t();
+		return Variant(p_args[1]->operator int64_t() - 1);
+	};
+	ScriptInstance *stack_instance = script;
+	script->methods["_debug_get_stack_level_instance"] = [&](const Variant **, int) { return Variant(int64_t(uintptr_t(stack_instance))); };
+
+	EXPECT_EQ(language->get_name(), "Scripted");
+	ScriptLanguage::ProfilingInfo records[4];
+	EXPECT_EQ(language->profiling_get_frame_data(records, 4), 3);
+	EXPECT_EQ(records_address, int64_t(uintptr_t(records)));
+	EXPECT_EQ(language->debug_get_stack_level_instance(0), stack_instance);
+	// The script lacks "_find_function": the extension answers.
+	EXPECT_EQ(language->find_function("a", "b"), 101);
+	EXPECT_EQ(sle_extension_log.calls, std::vector<std::string>({ "_find_function" }));
+}
+
+TEST_F(ScriptLanguageExtensionTest, MissingRequiredVirtualsAreReportedOnceOptionalOnesNever) {
+	ScriptLanguageExtension::_nmvirtual__get_extension_statics().warned = false;
+	attach_extension();
+	ErrorCapture ec;
+	EXPECT_EQ(language->get_extension(), "");
+	ASSERT_EQ(ec.count(), 1u);
+	// Named after the object's own (extension) class.
+	EXPECT_EQ(ec.last().error, "Required virtual method ToyLanguage::_get_extension must be overridden before calling.");
+	EXPECT_EQ(ec.last().function, "_nmvirtual__get_extension_call");
+	EXPECT_EQ(language->get_extension(), "");
+	ScriptLanguageExtension *other = memnew(ScriptLanguageExtension);
+	EXPECT_EQ(other->get_extension(), "");
+	memdelete(other);
+	EXPECT_EQ(ec.count(), 1u);
+
+	EXPECT_TRUE(language->get_doc_comment_delimiters().is_empty());
+	EXPECT_EQ(language->preferred_file_name_casing(), ScriptLanguage::SCRIPT_NAME_CASING_SNAKE_CASE);
+	EXPECT_EQ(ec.count(), 1u);
+}
+
+TEST_F(ScriptLanguageExtensionTest, RegistrationFilesOnlyTheEnumerationConstants) {
+	struct Case {
+		const char *constant;
+		const char *enumeration;
+		int64_t value;
+	};
+	const Case cases[] = {
+		{ "LOOKUP_RESULT_SCRIPT_LOCATION", "LookupResultType", 0 },
+		{ "LOOKUP_RESULT_LOCAL_VARIABLE", "LookupResultType", 10 },
+		{ "LOOKUP_RESULT_MAX", "LookupResultType", 11 },
+		{ "LOCATION_PARENT_MASK", "CodeCompletionLocation", 256 },
+		{ "LOCATION_OTHER", "CodeCompletionLocation", 1024 },
+		{ "CODE_COMPLETION_KIND_PLAIN_TEXT", "CodeCompletionKind", 9 },
+		{ "CODE_COMPLETION_KIND_MAX", "CodeCompletionKind", 10 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.constant);
+		bool found = false;
+		EXPECT_EQ(ClassDB::get_integer_constant("ScriptLanguageExtension", c.constant, &found), c.value);
+		EXPECT_TRUE(found);
+		EXPECT_EQ(utf8_of(ClassDB::get_integer_constant_enum("ScriptLanguageExtension", c.constant, true)), c.enumeration);
+	}
+	// No method and no virtual is known to the registry: extensions match virtuals by hash.
+	EXPECT_FALSE(ClassDB::has_method("ScriptLanguageExtension", "_get_name"));
+	EXPECT_FALSE(ClassDB::has_method("ScriptExtension", "_can_instantiate"));
+	EXPECT_TRUE(ClassDB::get_virtual_method_compatibility_hashes("ScriptExtension", "_can_instantiate").is_empty());
+	EXPECT_EQ(ClassDB::get_parent_class("ScriptExtension"), StringName("Script"));
+	EXPECT_EQ(ClassDB::get_parent_class("ScriptLanguageExtension"), StringName("ScriptLanguage"));
+}
