@@ -424,3 +424,229 @@ TEST_F(ScriptLanguageExtensionTest, RegistrationFilesOnlyTheEnumerationConstants
 	EXPECT_EQ(ClassDB::get_parent_class("ScriptExtension"), StringName("Script"));
 	EXPECT_EQ(ClassDB::get_parent_class("ScriptLanguageExtension"), StringName("ScriptLanguage"));
 }
+
+namespace {
+
+Dictionary sle_dict(std::initializer_list<std::pair<const char *, Variant>> p_entries) {
+	Dictionary d;
+	for (const auto &entry : p_entries) {
+		d[String(entry.first)] = entry.second;
+	}
+	return d;
+}
+
+Array sle_array(std::initializer_list<Variant> p_values) {
+	Array a;
+	for (const Variant &value : p_values) {
+		a.push_back(value);
+	}
+	return a;
+}
+
+std::vector<std::string> sle_errors_of(const ErrorCapture &p_capture) {
+	std::vector<std::string> errors;
+	for (const ErrorCapture::Report &report : p_capture.reports()) {
+		errors.push_back(report.function + ": " + report.error);
+	}
+	return errors;
+}
+
+} // namespace
+
+TEST_F(ScriptLanguageExtensionTest, ValidationReadsOnlyWellFormedEntries) {
+	MethodTableScript *script = attach_script();
+	std::vector<bool> flags;
+	Dictionary answer;
+	script->methods["_validate"] = [&](const Variant **p_args, int p_count) {
+		flags.clear();
+		for (int i = 2; i < p_count; i++) {
+			flags.push_back(p_args[i]->operator bool());
+		}
+		return Variant(answer);
+	};
+
+	// Without "valid" nothing is read, not even the errors.
+	answer = sle_dict({ { "errors", sle_array({ sle_dict({ { "line", 1 }, { "column", 2 }, { "message", "m" } }) }) } });
+	List<ScriptLanguage::ScriptError> errors;
+	EXPECT_FALSE(language->validate("code", "res://a", nullptr, &errors, nullptr, nullptr));
+	EXPECT_EQ(flags, std::vector<bool>({ false, true, false, false }));
+	EXPECT_TRUE(errors.is_empty());
+
+	answer = sle_dict({
+			{ "valid", true },
+			{ "functions", Vector<String>({ "f", "g" }) },
+			{ "errors", sle_array({ sle_dict({ { "line", 3 }, { "column", 4 }, { "message", "bad" } }), sle_dict({ { "line", 5 }, { "message", "no column" } }), sle_dict({ { "path", "res://b" }, { "line", 6 }, { "column", 7 }, { "message", "other file" } }) }) },
+			{ "warnings", sle_array({ sle_dict({ { "start_line", 1 }, { "end_line", 2 }, { "code", 9 }, { "string_code", "UNUSED" }, { "message", "w" } }), sle_dict({ { "start_line", 1 }, { "end_line", 2 }, { "code", 9 }, { "message", "no string code" } }) }) },
+			{ "safe_lines", PackedInt32Array({ 4, 8 }) },
+	});
+	List<String> functions;
+	List<ScriptLanguage::Warning> warnings;
+	HashSet<int> safe_lines;
+	ErrorCapture ec;
+	EXPECT_TRUE(language->validate("code", "res://a", &functions, &errors, &warnings, &safe_lines));
+	EXPECT_EQ(flags, std::vector<bool>({ true, true, true, true }));
+	EXPECT_EQ(sle_errors_of(ec), std::vector<std::string>({ "validate: Condition \"!err.has(\"column\")\" is true. Continuing.", "validate: Condition \"!warn.has(\"string_code\")\" is true. Continuing." }));
+	EXPECT_EQ(functions.size(), 2);
+	ASSERT_EQ(errors.size(), 2);
+	EXPECT_EQ(utf8_of(errors.front()->get().path), "");
+	EXPECT_EQ(errors.front()->get().line, 3);
+	EXPECT_EQ(errors.front()->get().column, 4);
+	EXPECT_EQ(utf8_of(errors.back()->get().path), "res://b");
+	ASSERT_EQ(warnings.size(), 1);
+	EXPECT_EQ(utf8_of(warnings.front()->get().string_code), "UNUSED");
+	EXPECT_EQ(warnings.front()->get().code, 9);
+	EXPECT_TRUE(safe_lines.has(4) && safe_lines.has(8));
+	EXPECT_EQ(safe_lines.size(), 2u);
+}
+
+TEST_F(ScriptLanguageExtensionTest, CompletionKeepsEvenMatchListsAndNeedsForceAndCallHint) {
+	MethodTableScript *script = attach_script();
+	Dictionary answer;
+	script->methods["_complete_code"] = [&](const Variant **, int) { return Variant(answer); };
+	const auto option = [](const char *p_display, const Variant &p_matches) {
+		Dictionary op = sle_dict({ { "kind", ScriptLanguage::CODE_COMPLETION_KIND_FUNCTION }, { "display", p_display }, { "insert_text", String(p_display) + "()" }, { "font_color", Color(1, 0, 0) }, { "icon", Variant() }, { "default_value", 5 }, { "location", 0 } });
+		if (p_matches.get_type() != Variant::NIL) {
+			op["matches"] = p_matches;
+		}
+		return op;
+	};
+	Dictionary without_icon = option("no_icon", Variant());
+	without_icon.erase("icon");
+
+	// No "result": unavailable at once, silently.
+	answer = sle_dict({ { "options", sle_array({ option("a", Variant()) }) } });
+	List<ScriptLanguage::CodeCompletionOption> options;
+	bool force = false;
+	String hint = "untouched";
+	ErrorCapture ec;
+	EXPECT_EQ(language->complete_code("", "", nullptr, &options, force, hint), ERR_UNAVAILABLE);
+	EXPECT_TRUE(options.is_empty());
+	EXPECT_TRUE(ec.empty());
+
+	answer = sle_dict({ { "result", OK }, { "options", sle_array({ option("even", PackedInt32Array({ 3, 4, 10, 2 })), option("odd", PackedInt32Array({ 3, 4, 10 })), without_icon, option("plain", Variant()) }) } });
+	EXPECT_EQ(language->complete_code("", "", nullptr, &options, force, hint), ERR_UNAVAILABLE);
+	EXPECT_EQ(sle_errors_of(ec), std::vector<std::string>({
+										 "complete_code: Condition \"matches.size() & 1\" is true. Continuing.",
+										 "complete_code: Condition \"!op.has(\"icon\")\" is true. Continuing.",
+										 "complete_code: Condition \"!ret.has(\"force\")\" is true. Returning: ERR_UNAVAILABLE",
+								 }));
+	ASSERT_EQ(options.size(), 2);
+	const ScriptLanguage::CodeCompletionOption &even = options.front()->get();
+	EXPECT_EQ(utf8_of(even.insert_text), "even()");
+	EXPECT_EQ(even.kind, ScriptLanguage::CODE_COMPLETION_KIND_FUNCTION);
+	EXPECT_EQ(even.location, 0);
+	ASSERT_EQ(even.matches.size(), 2);
+	EXPECT_EQ(even.matches[0].first, 3);
+	EXPECT_EQ(even.matches[0].second, 4);
+	EXPECT_EQ(even.matches[1].first, 10);
+	EXPECT_EQ(even.matches[1].second, 2);
+	EXPECT_TRUE(options.back()->get().matches.is_empty());
+	EXPECT_FALSE(force);
+	EXPECT_EQ(utf8_of(hint), "untouched");
+
+	answer = sle_dict({ { "result", ERR_PARSE_ERROR }, { "force", true }, { "call_hint", "f(a)" } });
+	ec.clear();
+	EXPECT_EQ(language->complete_code("", "", nullptr, &options, force, hint), ERR_PARSE_ERROR);
+	EXPECT_TRUE(force);
+	EXPECT_EQ(utf8_of(hint), "f(a)");
+	EXPECT_TRUE(ec.empty());
+}
+
+TEST_F(ScriptLanguageExtensionTest, LookupFillsDefaultsForAbsentKeys) {
+	MethodTableScript *script = attach_script();
+	Dictionary answer;
+	script->methods["_lookup_code"] = [&](const Variant **p_args, int p_count) {
+		EXPECT_EQ(p_count, 4);
+		EXPECT_EQ(utf8_of(p_args[1]->operator String()), "sym");
+		return Variant(answer);
+	};
+	ScriptLanguage::CodeLookupResult result;
+	result.class_name = "stale";
+	result.location = 7;
+
+	answer = sle_dict({ { "result", OK } });
+	{
+		ErrorCapture ec;
+		EXPECT_EQ(language->lookup_code("", "sym", "", nullptr, result), ERR_UNAVAILABLE);
+		EXPECT_EQ(sle_errors_of(ec), std::vector<std::string>({ "lookup_code: Condition \"!ret.has(\"type\")\" is true. Returning: ERR_UNAVAILABLE" }));
+		EXPECT_EQ(utf8_of(result.class_name), "stale");
+	}
+
+	answer = sle_dict({ { "result", OK }, { "type", 2 } });
+	EXPECT_EQ(language->lookup_code("", "sym", "", nullptr, result), OK);
+	EXPECT_EQ(result.type, ScriptLanguage::LOOKUP_RESULT_CLASS_CONSTANT);
+	EXPECT_EQ(utf8_of(result.class_name), "");
+	EXPECT_FALSE(result.is_deprecated);
+	EXPECT_TRUE(result.script.is_null());
+	EXPECT_EQ(result.location, -1);
+
+	answer = sle_dict({ { "result", ERR_CANT_RESOLVE }, { "type", 4 }, { "class_name", "Node" }, { "is_bitfield", true }, { "value", 12 }, { "location", 30 } });
+	EXPECT_EQ(language->lookup_code("", "sym", "", nullptr, result), ERR_CANT_RESOLVE);
+	EXPECT_EQ(utf8_of(result.class_name), "Node");
+	EXPECT_TRUE(result.is_bitfield);
+	EXPECT_EQ(utf8_of(result.value), "12");
+	EXPECT_EQ(result.location, 30);
+}
+
+TEST_F(ScriptLanguageExtensionTest, ListsDropMalformedEntriesAndKeepTheRest) {
+	MethodTableScript *script = attach_script();
+	const auto template_entry = [](const char *p_name) {
+		return sle_dict({ { "inherit", "Node" }, { "name", p_name }, { "description", "d" }, { "content", "c" }, { "id", 4 }, { "origin", 1 } });
+	};
+	Dictionary no_origin = template_entry("second");
+	no_origin.erase("origin");
+	script->methods["_get_built_in_templates"] = [&](const Variant **, int) { return Variant(sle_array({ template_entry("first"), no_origin, template_entry("third") })); };
+	script->methods["_debug_get_current_stack_info"] = [](const Variant **, int) {
+		return Variant(sle_array({ sle_dict({ { "file", "res://a" }, { "func", "f" }, { "line", 3 } }), sle_dict({ { "file", "res://b" }, { "line", 4 } }) }));
+	};
+	script->methods["_get_public_constants"] = [](const Variant **, int) {
+		Dictionary constants;
+		constants[0] = sle_dict({ { "name", "PI" }, { "value", 3.5 } });
+		constants[1] = sle_dict({ { "name", "NO_VALUE" } });
+		constants[2] = sle_dict({ { "name", "TAU" }, { "value", 7 } });
+		return Variant(constants);
+	};
+
+	ErrorCapture ec;
+	const Vector<ScriptLanguage::BuiltInTemplate> templates = language->get_built_in_templates("Node");
+	ASSERT_EQ(templates.size(), 2);
+	EXPECT_EQ(utf8_of(templates[0].name), "first");
+	EXPECT_EQ(utf8_of(templates[1].name), "third");
+	EXPECT_EQ(templates[1].id, 4);
+	const Vector<ScriptLanguage::StackInfo> stack = language->debug_get_current_stack_info();
+	ASSERT_EQ(stack.size(), 1);
+	EXPECT_EQ(utf8_of(stack[0].func), "f");
+	EXPECT_EQ(stack[0].line, 3);
+	List<Pair<String, Variant>> constants;
+	language->get_public_constants(&constants);
+	ASSERT_EQ(constants.size(), 2);
+	EXPECT_EQ(utf8_of(constants.front()->get().first), "PI");
+	EXPECT_EQ(utf8_of(constants.back()->get().first), "TAU");
+	EXPECT_EQ(sle_errors_of(ec), std::vector<std::string>({
+										 "get_built_in_templates: Condition \"!d.has(\"origin\")\" is true. Continuing.",
+										 "debug_get_current_stack_info: Condition \"!d.has(\"func\")\" is true. Continuing.",
+										 "get_public_constants: Condition \"!d.has(\"value\")\" is true. Continuing.",
+								 }));
+}
+
+TEST_F(ScriptLanguageExtensionTest, ScriptResultsOfTheWrongClassBecomeNull) {
+	MethodTableScript *script = attach_script();
+	Ref<RefCounted> not_a_script;
+	not_a_script.instantiate();
+	script->methods["_create_script"] = [&](const Variant **, int) { return Variant(static_cast<Object *>(not_a_script.ptr())); };
+	script->methods["_make_template"] = [&](const Variant **, int) { return Variant(static_cast<Object *>(not_a_script.ptr())); };
+	script->methods["_get_global_class_name"] = [](const Variant **, int) {
+		return Variant(sle_dict({ { "name", "Player" }, { "base_type", "Node2D" }, { "is_tool", true } }));
+	};
+	EXPECT_EQ(language->create_script(), nullptr);
+	EXPECT_TRUE(language->make_template("", "A", "Node").is_null());
+	String base = "unset";
+	String icon = "unset";
+	bool is_abstract = true;
+	bool is_tool = false;
+	EXPECT_EQ(utf8_of(language->get_global_class_name("res://p", &base, &icon, &is_abstract, &is_tool)), "Player");
+	EXPECT_EQ(utf8_of(base), "Node2D");
+	EXPECT_EQ(utf8_of(icon), "unset");
+	EXPECT_TRUE(is_abstract);
+	EXPECT_TRUE(is_tool);
+}
