@@ -650,3 +650,119 @@ TEST_F(ScriptLanguageExtensionTest, ScriptResultsOfTheWrongClassBecomeNull) {
 	EXPECT_TRUE(is_abstract);
 	EXPECT_TRUE(is_tool);
 }
+
+namespace {
+
+// A ScriptExtension with a script instance double attached to it.
+class ScriptExtensionTest : public ::testing::Test {
+protected:
+	Ref<ScriptExtension> script;
+	MethodTableScript *instance = nullptr;
+
+	void SetUp() override {
+		sle_register_classes();
+		script.instantiate();
+		instance = memnew(MethodTableScript);
+		script->set_script_instance(instance);
+	}
+};
+
+} // namespace
+
+TEST_F(ScriptExtensionTest, OperationsForwardArgumentsAndConvertResults) {
+	instance->methods["_get_member_line"] = [](const Variant **p_args, int) { return Variant(utf8_of(p_args[0]->operator StringName()) == "speed" ? 12 : -1); };
+	instance->methods["_reload"] = [](const Variant **p_args, int) { return Variant(p_args[0]->operator bool() ? ERR_BUSY : OK); };
+	Object *owner = memnew(Object);
+	int64_t seen_owner = 0;
+	instance->methods["_instance_has"] = [&](const Variant **p_args, int) {
+		seen_owner = int64_t(p_args[0]->operator Object *() == owner);
+		return Variant(true);
+	};
+	MethodTableScript made;
+	instance->methods["_instance_create"] = [&](const Variant **, int) { return Variant(int64_t(uintptr_t(static_cast<ScriptInstance *>(&made)))); };
+	instance->methods["_get_constants"] = [](const Variant **, int) { return Variant(sle_dict({ { "A", 1 }, { "B", "two" } })); };
+	instance->methods["_get_members"] = [](const Variant **, int) { return Variant(sle_array({ StringName("x"), StringName("y") })); };
+	instance->methods["_get_script_property_list"] = [](const Variant **, int) {
+		return Variant(sle_array({ sle_dict({ { "name", "speed" }, { "type", Variant::FLOAT } }) }));
+	};
+
+	EXPECT_EQ(script->get_member_line("speed"), 12);
+	EXPECT_EQ(script->get_member_line("other"), -1);
+	EXPECT_EQ(script->reload(true), ERR_BUSY);
+	EXPECT_EQ(script->reload(false), OK);
+	EXPECT_TRUE(script->instance_has(owner));
+	EXPECT_EQ(seen_owner, 1);
+	EXPECT_EQ(script->instance_create(owner), &made);
+	HashMap<StringName, Variant> constants;
+	constants.insert("kept", 0);
+	script->get_constants(&constants);
+	EXPECT_EQ(constants.size(), 3u);
+	EXPECT_EQ(utf8_of(constants["B"].operator String()), "two");
+	HashSet<StringName> members;
+	script->get_members(&members);
+	EXPECT_TRUE(members.has("x") && members.has("y"));
+	List<PropertyInfo> properties;
+	script->get_script_property_list(&properties);
+	ASSERT_EQ(properties.size(), 1);
+	EXPECT_EQ(properties.front()->get().type, Variant::FLOAT);
+	EXPECT_EQ(utf8_of(properties.front()->get().name), "speed");
+	memdelete(owner);
+}
+
+TEST_F(ScriptExtensionTest, DefaultValuesNeedBothVirtuals) {
+	struct Case {
+		const char *name;
+		Variant has; // Nil: "_has_property_default_value" not implemented.
+		bool get_implemented;
+		bool expected;
+		Variant expected_value;
+	};
+	const Case cases[] = {
+		{ "has and get", true, true, true, 42 },
+		{ "has says no", false, true, false, "untouched" },
+		{ "no has", Variant(), true, false, "untouched" },
+		{ "has without get", true, false, true, Variant() },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		instance->methods.clear();
+		if (c.has.get_type() != Variant::NIL) {
+			instance->methods["_has_property_default_value"] = [&](const Variant **, int) { return c.has; };
+		}
+		if (c.get_implemented) {
+			instance->methods["_get_property_default_value"] = [](const Variant **, int) { return Variant(42); };
+		}
+		Variant value = "untouched";
+		ErrorCapture ec; // The missing required virtual may be reported.
+		EXPECT_EQ(script->get_property_default_value("p", value), c.expected);
+		EXPECT_EQ(value, c.expected_value);
+	}
+}
+
+TEST_F(ScriptExtensionTest, ArgumentCountFallsBackToTheMethodDescription) {
+	instance->methods["_get_method_info"] = [](const Variant **, int) {
+		return Variant(sle_dict({ { "name", "jump" }, { "args", sle_array({ sle_dict({ { "name", "height" } }), sle_dict({ { "name", "speed" } }) }) } }));
+	};
+	struct Case {
+		const char *name;
+		Variant answer; // Nil: "_get_script_method_argument_count" not implemented.
+		int expected;
+	};
+	const Case cases[] = {
+		{ "int answer", 5, 5 },
+		{ "non-int answer", "five", 2 },
+		{ "not implemented", Variant(), 2 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		instance->methods.erase("_get_script_method_argument_count");
+		if (c.answer.get_type() != Variant::NIL) {
+			instance->methods["_get_script_method_argument_count"] = [&](const Variant **, int) { return c.answer; };
+		}
+		bool valid = false;
+		ErrorCapture ec;
+		EXPECT_EQ(script->get_script_method_argument_count("jump", &valid), c.expected);
+		EXPECT_TRUE(valid);
+		EXPECT_TRUE(ec.empty()); // The virtual is optional.
+	}
+}
