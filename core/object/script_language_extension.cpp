@@ -10,6 +10,13 @@
 // Each operation forwards to its overridable virtual: the result starts at the operation's
 // default, and stays there when neither a script nor the extension answers.
 
+// Each Dictionary of an answer turned into a method description and appended, in order.
+static void script_language_extension_append_methods(const TypedArray<Dictionary> &p_answer, List<MethodInfo> *r_list) {
+	for (int i = 0; i < p_answer.size(); i++) {
+		r_list->push_back(MethodInfo::from_dict(p_answer[i]));
+	}
+}
+
 // ScriptExtension
 
 bool ScriptExtension::editor_can_reload_from_file() {
@@ -154,9 +161,7 @@ bool ScriptExtension::has_script_signal(const StringName &p_signal) const {
 void ScriptExtension::get_script_signal_list(List<MethodInfo> *r_signals) const {
 	TypedArray<Dictionary> ret;
 	_nmvirtual__get_script_signal_list_call(ret);
-	for (int i = 0; i < ret.size(); i++) {
-		r_signals->push_back(MethodInfo::from_dict(ret[i]));
-	}
+	script_language_extension_append_methods(ret, r_signals);
 }
 
 bool ScriptExtension::get_property_default_value(const StringName &p_property, Variant &r_value) const {
@@ -177,9 +182,7 @@ void ScriptExtension::update_exports() {
 void ScriptExtension::get_script_method_list(List<MethodInfo> *r_list) const {
 	TypedArray<Dictionary> ret;
 	_nmvirtual__get_script_method_list_call(ret);
-	for (int i = 0; i < ret.size(); i++) {
-		r_list->push_back(MethodInfo::from_dict(ret[i]));
-	}
+	script_language_extension_append_methods(ret, r_list);
 }
 
 void ScriptExtension::get_script_property_list(List<PropertyInfo> *r_list) const {
@@ -698,9 +701,7 @@ void ScriptLanguageExtension::get_recognized_extensions(List<String> *r_extensio
 void ScriptLanguageExtension::get_public_functions(List<MethodInfo> *r_functions) const {
 	TypedArray<Dictionary> ret;
 	_nmvirtual__get_public_functions_call(ret);
-	for (int i = 0; i < ret.size(); i++) {
-		r_functions->push_back(MethodInfo::from_dict(ret[i]));
-	}
+	script_language_extension_append_methods(ret, r_functions);
 }
 
 void ScriptLanguageExtension::get_public_constants(List<Pair<String, Variant>> *r_constants) const {
@@ -718,9 +719,7 @@ void ScriptLanguageExtension::get_public_constants(List<Pair<String, Variant>> *
 void ScriptLanguageExtension::get_public_annotations(List<MethodInfo> *r_annotations) const {
 	TypedArray<Dictionary> ret;
 	_nmvirtual__get_public_annotations_call(ret);
-	for (int i = 0; i < ret.size(); i++) {
-		r_annotations->push_back(MethodInfo::from_dict(ret[i]));
-	}
+	script_language_extension_append_methods(ret, r_annotations);
 }
 
 void ScriptLanguageExtension::profiling_start() {

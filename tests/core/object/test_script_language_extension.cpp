@@ -2,6 +2,7 @@
 
 #include "core/extension/nmextension.h"
 #include "core/object/class_db.h"
+#include "core/templates/hashfuncs.h"
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"
 #include "tests/core/object/script_instance_stub.h"
@@ -199,26 +200,12 @@ namespace {
 
 // The compatibility hash worked out step by step from a virtual's shape: MurmurHash3 (x86,
 // 32-bit) blocks from the seed 0x7F07C65 over the words given, then the final mix.
-uint32_t sle_rotl(uint32_t p_value, int p_shift) {
-	return (p_value << p_shift) | (p_value >> (32 - p_shift));
-}
-
 uint32_t sle_hash_words(const std::vector<uint32_t> &p_words) {
 	uint32_t h = 0x7F07C65;
-	for (uint32_t k : p_words) {
-		k *= 0xcc9e2d51;
-		k = sle_rotl(k, 15);
-		k *= 0x1b873593;
-		h ^= k;
-		h = sle_rotl(h, 13);
-		h = h * 5 + 0xe6546b64;
+	for (uint32_t word : p_words) {
+		h = murmur3_step32(word, h);
 	}
-	h ^= h >> 16;
-	h *= 0x85ebca6b;
-	h ^= h >> 13;
-	h *= 0xc2b2ae35;
-	h ^= h >> 16;
-	return h;
+	return murmur3_finalize32(h);
 }
 
 } // namespace
@@ -765,4 +752,42 @@ TEST_F(ScriptExtensionTest, ArgumentCountFallsBackToTheMethodDescription) {
 		EXPECT_TRUE(valid);
 		EXPECT_TRUE(ec.empty()); // The virtual is optional.
 	}
+}
+
+TEST_F(ScriptLanguageExtensionTest, DebuggerAndPublicListsAppendInOrder) {
+	MethodTableScript *script = attach_script();
+	std::vector<int64_t> limits;
+	script->methods["_debug_get_stack_level_locals"] = [&](const Variant **p_args, int p_count) {
+		for (int i = 0; i < p_count; i++) {
+			limits.push_back(p_args[i]->operator int64_t());
+		}
+		return Variant(sle_dict({ { "locals", Vector<String>({ "a", "b" }) }, { "values", sle_array({ 1, 2 }) } }));
+	};
+	script->methods["_debug_get_globals"] = [](const Variant **, int) { return Variant(Dictionary()); };
+	script->methods["_get_public_functions"] = [](const Variant **, int) {
+		return Variant(sle_array({ sle_dict({ { "name", "lerp" } }), Dictionary() }));
+	};
+	script->methods["_get_recognized_extensions"] = [](const Variant **, int) { return Variant(Vector<String>({ "toy", "tyx" })); };
+
+	List<String> names;
+	names.push_back("kept");
+	List<Variant> values;
+	language->debug_get_stack_level_locals(3, &names, &values, 5, 7);
+	EXPECT_EQ(limits, std::vector<int64_t>({ 3, 5, 7 }));
+	ASSERT_EQ(names.size(), 3);
+	EXPECT_EQ(utf8_of(names.back()->get()), "b");
+	EXPECT_EQ(values.size(), 2);
+	// An empty answer fills nothing.
+	language->debug_get_globals(&names, &values);
+	EXPECT_EQ(names.size(), 3);
+
+	List<MethodInfo> functions;
+	language->get_public_functions(&functions);
+	ASSERT_EQ(functions.size(), 2);
+	EXPECT_EQ(utf8_of(functions.front()->get().name), "lerp");
+	EXPECT_EQ(utf8_of(functions.back()->get().name), "");
+	List<String> extensions;
+	language->get_recognized_extensions(&extensions);
+	ASSERT_EQ(extensions.size(), 2);
+	EXPECT_EQ(utf8_of(extensions.back()->get()), "tyx");
 }
