@@ -791,3 +791,72 @@ TEST_F(ScriptLanguageExtensionTest, DebuggerAndPublicListsAppendInOrder) {
 	ASSERT_EQ(extensions.size(), 2);
 	EXPECT_EQ(utf8_of(extensions.back()->get()), "tyx");
 }
+
+namespace {
+
+ScriptLanguage *sle_native_language = nullptr;
+Script *sle_native_seen_script = nullptr;
+
+void sle_ext_get_language(NMExtensionClassInstancePtr, const NMExtensionConstTypePtr *p_args, NMExtensionTypePtr r_ret) {
+	EXPECT_EQ(p_args, nullptr);
+	*static_cast<ScriptLanguage **>(r_ret) = sle_native_language;
+}
+
+void sle_ext_inherits_script(NMExtensionClassInstancePtr, const NMExtensionConstTypePtr *p_args, NMExtensionTypePtr r_ret) {
+	sle_native_seen_script = *static_cast<Script *const *>(p_args[0]);
+	*static_cast<bool *>(r_ret) = true;
+}
+
+void *sle_ext_call_data(void *, NMExtensionConstStringNamePtr p_name, uint32_t p_hash) {
+	const std::string name = utf8_of(*static_cast<const StringName *>(p_name));
+	sle_extension_log.lookups.emplace_back(name, p_hash);
+	if (name == "_get_language") {
+		return reinterpret_cast<void *>(&sle_ext_get_language);
+	}
+	if (name == "_inherits_script") {
+		return reinterpret_cast<void *>(&sle_ext_inherits_script);
+	}
+	return nullptr;
+}
+
+void sle_ext_call_with_data(NMExtensionClassInstancePtr p_instance, NMExtensionConstStringNamePtr p_name, void *p_data, const NMExtensionConstTypePtr *p_args, NMExtensionTypePtr r_ret) {
+	sle_extension_log.calls.push_back(utf8_of(*static_cast<const StringName *>(p_name)));
+	reinterpret_cast<NMExtensionClassCallVirtual>(p_data)(p_instance, p_args, r_ret);
+}
+
+} // namespace
+
+TEST(ScriptExtensionNative, CallDataAnswersPointerAndReferenceShapes) {
+	sle_register_classes();
+	sle_extension_log = SleExtensionLog();
+	ObjectNMExtension record;
+	record.class_name = "ToyScript";
+	record.virtual_call_data_lookup_by_hash = &sle_ext_call_data;
+	record.call_virtual_with_call_data = &sle_ext_call_with_data;
+	Ref<ScriptExtension> script;
+	script.instantiate();
+	script->_set_extension(&record, &record);
+	ScriptLanguageExtension *language = memnew(ScriptLanguageExtension);
+	sle_native_language = language;
+	Ref<ScriptExtension> base;
+	base.instantiate();
+
+	EXPECT_EQ(script->get_language(), language);
+	EXPECT_TRUE(script->inherits_script(base));
+	EXPECT_EQ(sle_native_seen_script, base.ptr());
+	EXPECT_EQ(base->get_reference_count(), 1); // The argument's reference is not kept.
+	{
+		ErrorCapture ec; // "_is_tool" is required and not implemented.
+		EXPECT_FALSE(script->is_tool());
+	}
+	EXPECT_EQ(sle_extension_log.calls, std::vector<std::string>({ "_get_language", "_inherits_script" }));
+	const std::vector<std::pair<std::string, uint32_t>> expected = {
+		{ "_get_language", sle_hash_words({ 1, 0, Variant::OBJECT, StringName("ScriptLanguage").hash(), 0, 1, 0 }) },
+		{ "_inherits_script", sle_hash_words({ 1, 1, Variant::BOOL, Variant::OBJECT, StringName("Script").hash(), 0, 1, 0 }) },
+		{ "_is_tool", sle_hash_words({ 1, 0, Variant::BOOL, 0, 1, 0 }) },
+	};
+	EXPECT_EQ(sle_extension_log.lookups, expected);
+	script->_set_extension(nullptr, nullptr);
+	memdelete(language);
+	sle_native_language = nullptr;
+}
