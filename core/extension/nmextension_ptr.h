@@ -27,10 +27,10 @@ struct NMExtensionPtrName<void> {
 	static constexpr const char *name = "void";
 };
 
-#define NMEXTENSION_PTR_NAME(m_type, m_name)         \
-	template <>                                      \
-	struct NMExtensionPtrName<m_type> {              \
-		static constexpr const char *name = m_name;  \
+#define NMEXTENSION_PTR_NAME(m_type, m_name)        \
+	template <>                                     \
+	struct NMExtensionPtrName<m_type> {             \
+		static constexpr const char *name = m_name; \
 	}
 
 template <typename T>
@@ -39,7 +39,7 @@ struct NMExtensionPtr {
 
 	NMExtensionPtr() = default;
 	NMExtensionPtr(T *p_data) :
-			data(p_data) {}
+		data(p_data) {}
 	operator T *() const { return data; }
 	T *operator->() const { return data; }
 };

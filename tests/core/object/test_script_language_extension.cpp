@@ -45,8 +45,10 @@ constexpr uint32_t SLE_REQUIRED = 136;
 constexpr uint32_t SLE_CONST_OPTIONAL = 12;
 constexpr uint32_t SLE_OPTIONAL = 8;
 
-#define SLE_SCRIPT(m_name, ...) { &ScriptExtension::_nmvirtual_##m_name##_get_method_info, #m_name, __VA_ARGS__ }
-#define SLE_LANG(m_name, ...) { &ScriptLanguageExtension::_nmvirtual_##m_name##_get_method_info, #m_name, __VA_ARGS__ }
+#define SLE_SCRIPT(m_name, ...) \
+	{ &ScriptExtension::_nmvirtual_##m_name##_get_method_info, #m_name, __VA_ARGS__ }
+#define SLE_LANG(m_name, ...) \
+	{ &ScriptLanguageExtension::_nmvirtual_##m_name##_get_method_info, #m_name, __VA_ARGS__ }
 
 const SleVirtualRow sle_virtual_rows[] = {
 	SLE_SCRIPT(_editor_can_reload_from_file, SLE_REQUIRED, SLE_B, {}, "", ""),
@@ -221,9 +223,9 @@ TEST(ScriptLanguageExtension, CompatibilityHashesFollowFromTheShapes) {
 	const Case cases[] = {
 		{ "_get_name", ScriptLanguageExtension::_nmvirtual__get_name_get_method_info(), { 1, 0, Variant::STRING, 0, 1, 0 } },
 		{ "_inherits_script", ScriptExtension::_nmvirtual__inherits_script_get_method_info(),
-				{ 1, 1, Variant::BOOL, Variant::OBJECT, StringName("Script").hash(), 0, 1, 0 } },
+			{ 1, 1, Variant::BOOL, Variant::OBJECT, StringName("Script").hash(), 0, 1, 0 } },
 		{ "_reload", ScriptExtension::_nmvirtual__reload_get_method_info(),
-				{ 1, 1, Variant::INT, StringName("Error").hash(), Variant::BOOL, 0, 0, 0 } },
+			{ 1, 1, Variant::INT, StringName("Error").hash(), Variant::BOOL, 0, 0, 0 } },
 		{ "_placeholder_erased", ScriptExtension::_nmvirtual__placeholder_erased_get_method_info(), { 0, 1, Variant::INT, 0, 0, 0 } },
 		{ "_get_rpc_config", ScriptExtension::_nmvirtual__get_rpc_config_get_method_info(), { 1, 0, Variant::NIL, 0, 1, 0 } },
 	};
@@ -460,11 +462,11 @@ TEST_F(ScriptLanguageExtensionTest, ValidationReadsOnlyWellFormedEntries) {
 	EXPECT_TRUE(errors.is_empty());
 
 	answer = sle_dict({
-			{ "valid", true },
-			{ "functions", Vector<String>({ "f", "g" }) },
-			{ "errors", sle_array({ sle_dict({ { "line", 3 }, { "column", 4 }, { "message", "bad" } }), sle_dict({ { "line", 5 }, { "message", "no column" } }), sle_dict({ { "path", "res://b" }, { "line", 6 }, { "column", 7 }, { "message", "other file" } }) }) },
-			{ "warnings", sle_array({ sle_dict({ { "start_line", 1 }, { "end_line", 2 }, { "code", 9 }, { "string_code", "UNUSED" }, { "message", "w" } }), sle_dict({ { "start_line", 1 }, { "end_line", 2 }, { "code", 9 }, { "message", "no string code" } }) }) },
-			{ "safe_lines", PackedInt32Array({ 4, 8 }) },
+		{ "valid", true },
+		{ "functions", Vector<String>({ "f", "g" }) },
+		{ "errors", sle_array({ sle_dict({ { "line", 3 }, { "column", 4 }, { "message", "bad" } }), sle_dict({ { "line", 5 }, { "message", "no column" } }), sle_dict({ { "path", "res://b" }, { "line", 6 }, { "column", 7 }, { "message", "other file" } }) }) },
+		{ "warnings", sle_array({ sle_dict({ { "start_line", 1 }, { "end_line", 2 }, { "code", 9 }, { "string_code", "UNUSED" }, { "message", "w" } }), sle_dict({ { "start_line", 1 }, { "end_line", 2 }, { "code", 9 }, { "message", "no string code" } }) }) },
+		{ "safe_lines", PackedInt32Array({ 4, 8 }) },
 	});
 	List<String> functions;
 	List<ScriptLanguage::Warning> warnings;
@@ -513,9 +515,9 @@ TEST_F(ScriptLanguageExtensionTest, CompletionKeepsEvenMatchListsAndNeedsForceAn
 	answer = sle_dict({ { "result", OK }, { "options", sle_array({ option("even", PackedInt32Array({ 3, 4, 10, 2 })), option("odd", PackedInt32Array({ 3, 4, 10 })), without_icon, option("plain", Variant()) }) } });
 	EXPECT_EQ(language->complete_code("", "", nullptr, &options, force, hint), ERR_UNAVAILABLE);
 	EXPECT_EQ(sle_errors_of(ec), std::vector<std::string>({
-										 "complete_code: Condition \"matches.size() & 1\" is true. Continuing.",
-										 "complete_code: Condition \"!op.has(\"icon\")\" is true. Continuing.",
-										 "complete_code: Condition \"!ret.has(\"force\")\" is true. Returning: ERR_UNAVAILABLE",
+									 "complete_code: Condition \"matches.size() & 1\" is true. Continuing.",
+									 "complete_code: Condition \"!op.has(\"icon\")\" is true. Continuing.",
+									 "complete_code: Condition \"!ret.has(\"force\")\" is true. Returning: ERR_UNAVAILABLE",
 								 }));
 	ASSERT_EQ(options.size(), 2);
 	const ScriptLanguage::CodeCompletionOption &even = options.front()->get();
@@ -610,9 +612,9 @@ TEST_F(ScriptLanguageExtensionTest, ListsDropMalformedEntriesAndKeepTheRest) {
 	EXPECT_EQ(utf8_of(constants.front()->get().first), "PI");
 	EXPECT_EQ(utf8_of(constants.back()->get().first), "TAU");
 	EXPECT_EQ(sle_errors_of(ec), std::vector<std::string>({
-										 "get_built_in_templates: Condition \"!d.has(\"origin\")\" is true. Continuing.",
-										 "debug_get_current_stack_info: Condition \"!d.has(\"func\")\" is true. Continuing.",
-										 "get_public_constants: Condition \"!d.has(\"value\")\" is true. Continuing.",
+									 "get_built_in_templates: Condition \"!d.has(\"origin\")\" is true. Continuing.",
+									 "debug_get_current_stack_info: Condition \"!d.has(\"func\")\" is true. Continuing.",
+									 "get_public_constants: Condition \"!d.has(\"value\")\" is true. Continuing.",
 								 }));
 }
 
