@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -183,21 +184,40 @@ void BM_LoadSmallThreaded(benchmark::State &state) {
 // Wall time is the figure; the CPU column is the whole process (every worker), which shows
 // what the load-task machinery adds over the serial loads even on a busy machine.
 BENCHMARK(BM_LoadSmallThreaded)
-		->ArgNames({ "loads_at_once", "default_pool" })
-		->Args({ 1, 0 })
-		->Args({ 2, 0 })
-		->Args({ 4, 0 })
-		->Args({ 7, 0 })
-		->Args({ 0, 8 })
-		->Unit(benchmark::kMillisecond)
-		->MeasureProcessCPUTime()
-		->UseRealTime();
+	->ArgNames({ "loads_at_once", "default_pool" })
+	->Args({ 1, 0 })
+	->Args({ 2, 0 })
+	->Args({ 4, 0 })
+	->Args({ 7, 0 })
+	->Args({ 0, 8 })
+	->Unit(benchmark::kMillisecond)
+	->MeasureProcessCPUTime()
+	->UseRealTime();
 
+// Waits, untimed, until a file just written is on the disk, so that the next write does not
+// pay for its write-back (the kernel holds a writer back while much is left to write).
+void resource_bench_settle(const std::string &p_path) {
+	const int fd = open(p_path.c_str(), O_RDONLY);
+	if (fd >= 0) {
+		fdatasync(fd);
+		::close(fd);
+	}
+}
+
+// BM_SaveLarge, BM_SaveLargeFwrite and BM_SaveLargeFwriteReplace each flush their file,
+// untimed, after every write. The save replaces its file through a rename, as
+// BM_SaveLargeFwriteReplace does; BM_SaveLargeFwrite writes over its own file. The format's own
+// cost is the save against BM_SaveLargeFwriteReplace; BM_SaveLargeAgainstFwrite below times
+// all three side by side, which compares better on a busy machine.
 void BM_SaveLarge(benchmark::State &state) {
 	ResourceBenchWorld &world = resource_bench_world();
 	const Ref<BenchResource> res = resource_bench_large();
+	const std::string path = world.large_path.utf8().get_data();
 	for (auto _ : state) {
 		benchmark::DoNotOptimize(ResourceSaver::save(res, world.large_path));
+		state.PauseTiming();
+		resource_bench_settle(path);
+		state.ResumeTiming();
 	}
 	state.SetBytesProcessed(state.iterations() * RESOURCE_BENCH_LARGE_BYTES);
 }
@@ -216,10 +236,35 @@ void BM_SaveLargeFwrite(benchmark::State &state) {
 	const Ref<BenchResource> res = resource_bench_large();
 	for (auto _ : state) {
 		resource_bench_fwrite_large(res, world.raw_path);
+		state.PauseTiming();
+		resource_bench_settle(world.raw_path);
+		state.ResumeTiming();
 	}
 	state.SetBytesProcessed(state.iterations() * RESOURCE_BENCH_LARGE_BYTES);
 }
 BENCHMARK(BM_SaveLargeFwrite)->Unit(benchmark::kMillisecond);
+
+// The same bytes with fwrite to a temporary file renamed over the previous one: the safe
+// replacement the save does, without the format.
+void resource_bench_fwrite_replace_large(const Ref<BenchResource> &p_res, const std::string &p_path) {
+	const std::string temporary_path = p_path + ".tmp";
+	resource_bench_fwrite_large(p_res, temporary_path);
+	std::rename(temporary_path.c_str(), p_path.c_str());
+}
+
+void BM_SaveLargeFwriteReplace(benchmark::State &state) {
+	ResourceBenchWorld &world = resource_bench_world();
+	const Ref<BenchResource> res = resource_bench_large();
+	const std::string path = world.raw_path + ".replaced";
+	for (auto _ : state) {
+		resource_bench_fwrite_replace_large(res, path);
+		state.PauseTiming();
+		resource_bench_settle(path);
+		state.ResumeTiming();
+	}
+	state.SetBytesProcessed(state.iterations() * RESOURCE_BENCH_LARGE_BYTES);
+}
+BENCHMARK(BM_SaveLargeFwriteReplace)->Unit(benchmark::kMillisecond);
 
 // Writing 64 MB depends on how much the kernel still has to write back from before, so two
 // separate benchmarks compare poorly on a busy machine. Here each iteration does three writes
@@ -230,13 +275,20 @@ BENCHMARK(BM_SaveLargeFwrite)->Unit(benchmark::kMillisecond);
 // overhead. Argument 0 writes to the benchmark's folder on disk; 1 to a folder in /dev/shm
 // (memory, no write-back), when the machine has one, which leaves out the disk and the other
 // processes' writing.
+//
+// Two things keep the three sides on equal terms. An untimed first round writes every file
+// once: the first 64 MB written into a fresh folder costs several times a later write (the
+// kernel finds new pages for it), and without that round the save, which starts the rotation,
+// paid it alone. On disk, each write is flushed to the disk untimed before the next one starts,
+// so that no side pays for the write-back of the one before it.
 void BM_SaveLargeAgainstFwrite(benchmark::State &state) {
 	ResourceBenchWorld &world = resource_bench_world();
 	const Ref<BenchResource> res = resource_bench_large();
 	String large_path = world.large_path;
 	std::string raw_path = world.raw_path;
 	std::string memory_folder;
-	if (state.range(0) == 1) {
+	const bool in_memory = state.range(0) == 1;
+	if (in_memory) {
 		std::error_code ec;
 		if (!std::filesystem::is_directory("/dev/shm", ec)) {
 			state.SkipWithError("no /dev/shm");
@@ -248,24 +300,40 @@ void BM_SaveLargeAgainstFwrite(benchmark::State &state) {
 		raw_path = memory_folder + "/large.raw";
 	}
 	const std::string replaced_path = raw_path + ".replaced";
-	const std::string temporary_path = raw_path + ".tmp";
+	const std::string written_paths[3] = { large_path.utf8().get_data(), raw_path, replaced_path };
+	const auto write_side = [&](int p_which) {
+		if (p_which == 0) {
+			benchmark::DoNotOptimize(ResourceSaver::save(res, large_path));
+		} else if (p_which == 1) {
+			resource_bench_fwrite_large(res, raw_path);
+		} else {
+			resource_bench_fwrite_replace_large(res, replaced_path);
+		}
+	};
+	const auto settle_side = [&](int p_which) {
+		if (!in_memory) {
+			resource_bench_settle(written_paths[p_which]);
+		}
+	};
+	for (int which = 0; which < 3; which++) {
+		write_side(which);
+		settle_side(which);
+	}
 	using clock = std::chrono::steady_clock;
 	double seconds[3] = { 0.0, 0.0, 0.0 };
-	int first = 0;
+	// The rotation goes on from one run to the next: a run of one iteration (a slow disk)
+	// would otherwise always time the save first.
+	static int next_first = 0;
+	int first = next_first;
+	next_first = (next_first + 1) % 3;
 	for (auto _ : state) {
 		double save_time = 0.0;
 		for (int step = 0; step < 3; step++) {
 			const int which = (first + step) % 3;
 			const clock::time_point start = clock::now();
-			if (which == 0) {
-				benchmark::DoNotOptimize(ResourceSaver::save(res, large_path));
-			} else if (which == 1) {
-				resource_bench_fwrite_large(res, raw_path);
-			} else {
-				resource_bench_fwrite_large(res, temporary_path);
-				std::rename(temporary_path.c_str(), replaced_path.c_str());
-			}
+			write_side(which);
 			const double took = std::chrono::duration<double>(clock::now() - start).count();
+			settle_side(which);
 			seconds[which] += took;
 			if (which == 0) {
 				save_time = took;
