@@ -37,14 +37,15 @@ const String &fmt_ext_arg_string(const NMExtensionConstTypePtr *p_args, int p_in
 	return *static_cast<const String *>(p_args[p_index]);
 }
 
-// Loader side. It reads ".xr" files; "res://broken.xr" fails with error 7 and
-// "res://plain.xr" loads as something that is not a resource.
-void fmt_ext_loader_extensions(NMExtensionClassInstancePtr, const NMExtensionConstTypePtr *, NMExtensionTypePtr r_ret) {
+// Both sides handle ".xr" files.
+void fmt_ext_extensions(NMExtensionClassInstancePtr, const NMExtensionConstTypePtr *, NMExtensionTypePtr r_ret) {
 	PackedStringArray extensions;
 	extensions.push_back("xr");
 	*static_cast<PackedStringArray *>(r_ret) = extensions;
 }
 
+// Loader side: "res://broken.xr" fails with error 7 and "res://plain.xr" loads as something
+// that is not a resource.
 void fmt_ext_loader_exists(NMExtensionClassInstancePtr, const NMExtensionConstTypePtr *p_args, NMExtensionTypePtr r_ret) {
 	*static_cast<bool *>(r_ret) = fmt_ext_arg_string(p_args, 0).ends_with("present.xr");
 }
@@ -75,36 +76,38 @@ void fmt_ext_loader_load(NMExtensionClassInstancePtr, const NMExtensionConstType
 	}
 }
 
-NMExtensionClassCallVirtual fmt_ext_loader_lookup(void *, NMExtensionConstStringNamePtr p_name, uint32_t p_hash) {
+struct FmtExtEntry {
+	const char *name;
+	NMExtensionClassCallVirtual implementation;
+};
+
+// Records the lookup and answers from the table (null for a name it lacks).
+template <size_t N>
+NMExtensionClassCallVirtual fmt_ext_find(NMExtensionConstStringNamePtr p_name, uint32_t p_hash, const FmtExtEntry (&p_table)[N]) {
 	const std::string name = utf8_of(*static_cast<const StringName *>(p_name));
 	fmt_ext_log.lookups.emplace_back(name, p_hash);
-	if (name == "_get_recognized_extensions") {
-		return &fmt_ext_loader_extensions;
-	}
-	if (name == "_exists") {
-		return &fmt_ext_loader_exists;
-	}
-	if (name == "_get_resource_type") {
-		return &fmt_ext_loader_type;
-	}
-	if (name == "_get_resource_uid") {
-		return &fmt_ext_loader_uid;
-	}
-	if (name == "_load") {
-		return &fmt_ext_loader_load;
+	for (const FmtExtEntry &entry : p_table) {
+		if (name == entry.name) {
+			return entry.implementation;
+		}
 	}
 	return nullptr;
 }
 
-// Saver side: takes every resource, writes ".xr" paths (by recording them) and stores UIDs.
-void fmt_ext_saver_recognize(NMExtensionClassInstancePtr, const NMExtensionConstTypePtr *p_args, NMExtensionTypePtr r_ret) {
-	*static_cast<bool *>(r_ret) = *static_cast<Resource *const *>(p_args[0]) != nullptr;
+NMExtensionClassCallVirtual fmt_ext_loader_lookup(void *, NMExtensionConstStringNamePtr p_name, uint32_t p_hash) {
+	static const FmtExtEntry table[] = {
+		{ "_get_recognized_extensions", &fmt_ext_extensions },
+		{ "_exists", &fmt_ext_loader_exists },
+		{ "_get_resource_type", &fmt_ext_loader_type },
+		{ "_get_resource_uid", &fmt_ext_loader_uid },
+		{ "_load", &fmt_ext_loader_load },
+	};
+	return fmt_ext_find(p_name, p_hash, table);
 }
 
-void fmt_ext_saver_extensions(NMExtensionClassInstancePtr, const NMExtensionConstTypePtr *, NMExtensionTypePtr r_ret) {
-	PackedStringArray extensions;
-	extensions.push_back("xr");
-	*static_cast<PackedStringArray *>(r_ret) = extensions;
+// Saver side: takes every resource, "writes" by recording the call, and stores UIDs.
+void fmt_ext_saver_recognize(NMExtensionClassInstancePtr, const NMExtensionConstTypePtr *p_args, NMExtensionTypePtr r_ret) {
+	*static_cast<bool *>(r_ret) = *static_cast<Resource *const *>(p_args[0]) != nullptr;
 }
 
 void fmt_ext_saver_save(NMExtensionClassInstancePtr, const NMExtensionConstTypePtr *p_args, NMExtensionTypePtr r_ret) {
@@ -121,21 +124,13 @@ void fmt_ext_saver_set_uid(NMExtensionClassInstancePtr, const NMExtensionConstTy
 }
 
 NMExtensionClassCallVirtual fmt_ext_saver_lookup(void *, NMExtensionConstStringNamePtr p_name, uint32_t p_hash) {
-	const std::string name = utf8_of(*static_cast<const StringName *>(p_name));
-	fmt_ext_log.lookups.emplace_back(name, p_hash);
-	if (name == "_recognize") {
-		return &fmt_ext_saver_recognize;
-	}
-	if (name == "_get_recognized_extensions") {
-		return &fmt_ext_saver_extensions;
-	}
-	if (name == "_save") {
-		return &fmt_ext_saver_save;
-	}
-	if (name == "_set_uid") {
-		return &fmt_ext_saver_set_uid;
-	}
-	return nullptr;
+	static const FmtExtEntry table[] = {
+		{ "_recognize", &fmt_ext_saver_recognize },
+		{ "_get_recognized_extensions", &fmt_ext_extensions },
+		{ "_save", &fmt_ext_saver_save },
+		{ "_set_uid", &fmt_ext_saver_set_uid },
+	};
+	return fmt_ext_find(p_name, p_hash, table);
 }
 
 int fmt_ext_lookups_of(const std::string &p_name) {
@@ -317,6 +312,12 @@ TEST_F(ResourceFormatExtensionTest, EachVirtualIsLookedUpOncePerObject) {
 	}
 	EXPECT_EQ(fmt_ext_lookups_of("_exists"), 1);
 	EXPECT_EQ(fmt_ext_lookups_of("_handles_type"), 1);
+	// Asking whether "_get_resource_uid" is implemented shares the lookup with the calls.
+	for (int i = 0; i < 2; i++) {
+		EXPECT_TRUE(ext_loader->has_custom_uid_support());
+		EXPECT_NE(ext_loader->get_resource_uid("res://u.xr"), -1);
+	}
+	EXPECT_EQ(fmt_ext_lookups_of("_get_resource_uid"), 1);
 
 	// Another object of the class looks up again, for itself.
 	Ref<ResourceFormatLoader> other;
