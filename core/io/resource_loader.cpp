@@ -33,7 +33,7 @@
 Ref<Resource> ResourceFormatLoader::load(const String &p_path, const String &p_original_path, Error *r_error, bool p_use_sub_threads, float *r_progress, CacheMode p_cache_mode) {
 	(void)r_progress;
 	Variant ret;
-	if (resource_call_script_override(this, "_load", &ret, p_path, p_original_path, p_use_sub_threads, int32_t(p_cache_mode))) {
+	if (_nmvirtual__load_call(p_path, p_original_path, p_use_sub_threads, int32_t(p_cache_mode), ret)) {
 		if (ret.get_type() == Variant::INT) {
 			if (r_error) {
 				*r_error = Error(int64_t(ret));
@@ -49,17 +49,16 @@ Ref<Resource> ResourceFormatLoader::load(const String &p_path, const String &p_o
 }
 
 bool ResourceFormatLoader::exists(const String &p_path) const {
-	Variant ret;
-	if (resource_call_script_override(this, "_exists", &ret, p_path)) {
+	bool ret = false;
+	if (_nmvirtual__exists_call(p_path, ret)) {
 		return ret;
 	}
 	return FileAccess::exists(p_path);
 }
 
 void ResourceFormatLoader::get_recognized_extensions(List<String> *p_extensions) const {
-	Variant ret;
-	if (resource_call_script_override(this, "_get_recognized_extensions", &ret)) {
-		const PackedStringArray extensions = ret;
+	PackedStringArray extensions;
+	if (_nmvirtual__get_recognized_extensions_call(extensions)) {
 		for (const String &E : extensions) {
 			p_extensions->push_back(E);
 		}
@@ -73,8 +72,8 @@ void ResourceFormatLoader::get_recognized_extensions_for_type(const String &p_ty
 }
 
 bool ResourceFormatLoader::recognize_path(const String &p_path, const String &p_for_type) const {
-	Variant ret;
-	if (resource_call_script_override(this, "_recognize_path", &ret, p_path, StringName(p_for_type))) {
+	bool ret = false;
+	if (_nmvirtual__recognize_path_call(p_path, StringName(p_for_type), ret)) {
 		return ret;
 	}
 	List<String> extensions;
@@ -93,17 +92,16 @@ bool ResourceFormatLoader::recognize_path(const String &p_path, const String &p_
 }
 
 bool ResourceFormatLoader::handles_type(const String &p_type) const {
-	Variant ret;
-	if (resource_call_script_override(this, "_handles_type", &ret, StringName(p_type))) {
+	bool ret = false;
+	if (_nmvirtual__handles_type_call(StringName(p_type), ret)) {
 		return ret;
 	}
 	return false;
 }
 
 void ResourceFormatLoader::get_classes_used(const String &p_path, HashSet<StringName> *r_classes) {
-	Variant ret;
-	if (resource_call_script_override(this, "_get_classes_used", &ret, p_path)) {
-		const PackedStringArray classes = ret;
+	PackedStringArray classes;
+	if (_nmvirtual__get_classes_used_call(p_path, classes)) {
 		for (const String &E : classes) {
 			r_classes->insert(E);
 		}
@@ -116,16 +114,16 @@ void ResourceFormatLoader::get_classes_used(const String &p_path, HashSet<String
 }
 
 String ResourceFormatLoader::get_resource_type(const String &p_path) const {
-	Variant ret;
-	if (resource_call_script_override(this, "_get_resource_type", &ret, p_path)) {
+	String ret;
+	if (_nmvirtual__get_resource_type_call(p_path, ret)) {
 		return ret;
 	}
 	return String();
 }
 
 String ResourceFormatLoader::get_resource_script_class(const String &p_path) const {
-	Variant ret;
-	if (resource_call_script_override(this, "_get_resource_script_class", &ret, p_path)) {
+	String ret;
+	if (_nmvirtual__get_resource_script_class_call(p_path, ret)) {
 		return ret;
 	}
 	return String();
@@ -133,11 +131,9 @@ String ResourceFormatLoader::get_resource_script_class(const String &p_path) con
 
 int64_t ResourceFormatLoader::get_resource_uid(const String &p_path) const {
 	if (has_custom_uid_support()) {
-		Variant ret;
-		if (resource_call_script_override(this, "_get_resource_uid", &ret, p_path)) {
-			return ret;
-		}
-		return ResourceUID::INVALID_ID;
+		int64_t uid = ResourceUID::INVALID_ID;
+		_nmvirtual__get_resource_uid_call(p_path, uid);
+		return uid;
 	}
 	const Ref<FileAccess> f = FileAccess::open(p_path + ".uid", FileAccess::READ);
 	if (f.is_null()) {
@@ -147,14 +143,12 @@ int64_t ResourceFormatLoader::get_resource_uid(const String &p_path) const {
 }
 
 bool ResourceFormatLoader::has_custom_uid_support() const {
-	const ScriptInstance *instance = get_script_instance();
-	return instance != nullptr && instance->has_method("_get_resource_uid");
+	return _nmvirtual__get_resource_uid_is_implemented();
 }
 
 void ResourceFormatLoader::get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types) {
-	Variant ret;
-	if (resource_call_script_override(this, "_get_dependencies", &ret, p_path, p_add_types)) {
-		const PackedStringArray dependencies = ret;
+	PackedStringArray dependencies;
+	if (_nmvirtual__get_dependencies_call(p_path, p_add_types, dependencies)) {
 		for (const String &E : dependencies) {
 			p_dependencies->push_back(E);
 		}
@@ -166,9 +160,9 @@ Error ResourceFormatLoader::rename_dependencies(const String &p_path, const Hash
 	for (const auto &E : p_map) {
 		renames[E.key] = E.value;
 	}
-	Variant ret;
-	if (resource_call_script_override(this, "_rename_dependencies", &ret, p_path, renames)) {
-		return Error(int64_t(ret));
+	int64_t ret = OK;
+	if (_nmvirtual__rename_dependencies_call(p_path, renames, ret)) {
+		return Error(ret);
 	}
 	return OK;
 }

@@ -9,7 +9,8 @@
 // and applies the cache mode to the result (ResourceCache).
 //
 // ResourceFormatLoader is the interface of one file format's loader; a script attached to a
-// loader object overrides its queries by name ("_load", "_recognize_path", ...).
+// loader object, or the native extension class it was made from, overrides its queries by
+// name ("_load", "_recognize_path", ...), the script first.
 //
 // Locks: the task table's lock is released around every wait and while a task loads; the
 // resource cache's lock may be taken while it is held, never the other way round. The loader
@@ -18,6 +19,8 @@
 #include "core/io/resource.h"
 #include "core/templates/list.h"
 #include "core/object/enum_cast.h"
+#include "core/object/nmvirtual.h"
+#include "core/variant/dictionary.h"
 #include "core/templates/hash_set.h"
 #include "core/templates/local_vector.h"
 #include "core/templates/rb_set.h"
@@ -25,6 +28,18 @@
 
 class ResourceFormatLoader : public RefCounted {
 	NMCLASS(ResourceFormatLoader, RefCounted);
+	// The overrides a script or an extension class supplies; the queries below ask them first.
+	NMVIRTUAL(PackedStringArray(), _get_recognized_extensions, NMVIRTUAL_CONST);
+	NMVIRTUAL(bool(const String &, const StringName &), _recognize_path, NMVIRTUAL_CONST);
+	NMVIRTUAL(bool(const StringName &), _handles_type, NMVIRTUAL_CONST);
+	NMVIRTUAL(String(const String &), _get_resource_type, NMVIRTUAL_CONST);
+	NMVIRTUAL(String(const String &), _get_resource_script_class, NMVIRTUAL_CONST);
+	NMVIRTUAL(int64_t(const String &), _get_resource_uid, NMVIRTUAL_CONST);
+	NMVIRTUAL(PackedStringArray(const String &, bool), _get_dependencies, NMVIRTUAL_CONST);
+	NMVIRTUAL(int64_t(const String &, const Dictionary &), _rename_dependencies, NMVIRTUAL_CONST);
+	NMVIRTUAL(bool(const String &), _exists, NMVIRTUAL_CONST);
+	NMVIRTUAL(PackedStringArray(const String &), _get_classes_used, NMVIRTUAL_CONST);
+	NMVIRTUAL(Variant(const String &, const String &, bool, int32_t), _load, NMVIRTUAL_CONST);
 
 public:
 	enum CacheMode : int32_t {
@@ -48,6 +63,7 @@ public:
 	virtual String get_resource_script_class(const String &p_path) const;
 	/// The UID of the file; by default read from the ".uid" file beside it.
 	virtual int64_t get_resource_uid(const String &p_path) const;
+	/// Whether a script or the extension class implements "_get_resource_uid".
 	virtual bool has_custom_uid_support() const;
 	virtual void get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types = false);
 	virtual Error rename_dependencies(const String &p_path, const HashMap<String, String> &p_map);

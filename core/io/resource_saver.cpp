@@ -18,33 +18,26 @@ int ResourceSaver::saver_count = 0;
 // ---- ResourceFormatSaver ----
 
 Error ResourceFormatSaver::save(const Ref<Resource> &p_resource, const String &p_path, uint32_t p_flags) {
-	Variant ret;
-	if (resource_call_script_override(this, "_save", &ret, Variant(p_resource.ptr()), p_path, int64_t(p_flags))) {
-		return Error(int64_t(ret));
-	}
-	return ERR_METHOD_NOT_FOUND;
+	Error ret = ERR_METHOD_NOT_FOUND;
+	_nmvirtual__save_call(p_resource, p_path, p_flags, ret);
+	return ret;
 }
 
 Error ResourceFormatSaver::set_uid(const String &p_path, int64_t p_uid) {
-	Variant ret;
-	if (resource_call_script_override(this, "_set_uid", &ret, p_path, p_uid)) {
-		return Error(int64_t(ret));
-	}
-	return ERR_FILE_UNRECOGNIZED;
+	Error ret = ERR_FILE_UNRECOGNIZED;
+	_nmvirtual__set_uid_call(p_path, p_uid, ret);
+	return ret;
 }
 
 bool ResourceFormatSaver::recognize(const Ref<Resource> &p_resource) const {
-	Variant ret;
-	if (resource_call_script_override(this, "_recognize", &ret, Variant(p_resource.ptr()))) {
-		return ret;
-	}
-	return false;
+	bool ret = false;
+	_nmvirtual__recognize_call(p_resource, ret);
+	return ret;
 }
 
 void ResourceFormatSaver::get_recognized_extensions(const Ref<Resource> &p_resource, List<String> *p_extensions) const {
-	Variant ret;
-	if (resource_call_script_override(this, "_get_recognized_extensions", &ret, Variant(p_resource.ptr()))) {
-		const PackedStringArray extensions = ret;
+	PackedStringArray extensions;
+	if (_nmvirtual__get_recognized_extensions_call(p_resource, extensions)) {
 		for (const String &E : extensions) {
 			p_extensions->push_back(E);
 		}
@@ -52,8 +45,8 @@ void ResourceFormatSaver::get_recognized_extensions(const Ref<Resource> &p_resou
 }
 
 bool ResourceFormatSaver::recognize_path(const Ref<Resource> &p_resource, const String &p_path) const {
-	Variant ret;
-	if (resource_call_script_override(this, "_recognize_path", &ret, Variant(p_resource.ptr()), p_path)) {
+	bool ret = false;
+	if (_nmvirtual__recognize_path_call(p_resource, p_path, ret)) {
 		return ret;
 	}
 	const String extension = p_path.get_extension();

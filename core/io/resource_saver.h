@@ -2,9 +2,9 @@
 
 // ResourceSaver: the front that saves a resource to a file through the registered format
 // savers, the first that accepts both the resource and the path. ResourceFormatSaver is the
-// interface of one format's saver; a script attached to a saver object overrides its five
-// methods by name ("_save", "_set_uid", "_recognize", "_get_recognized_extensions",
-// "_recognize_path"). The registry is changed only while no save runs.
+// interface of one format's saver; a script attached to a saver object, or the native
+// extension class it was made from, overrides its five methods by name ("_save", "_set_uid",
+// "_recognize", "_get_recognized_extensions", "_recognize_path"), the script first. The registry is changed only while no save runs.
 //
 // ResourceSaveFile is how savers write: the bytes go to a temporary file beside the target,
 // which replaces the target only when the whole write succeeded, so a failed save never leaves
@@ -12,10 +12,17 @@
 
 #include "core/io/file_access.h"
 #include "core/io/resource.h"
+#include "core/object/nmvirtual.h"
 #include "core/templates/list.h"
 
 class ResourceFormatSaver : public RefCounted {
 	NMCLASS(ResourceFormatSaver, RefCounted);
+	// The overrides a script or an extension class supplies; the methods below ask them first.
+	NMVIRTUAL(Error(const Ref<Resource> &, const String &, uint32_t), _save, 0);
+	NMVIRTUAL(Error(const String &, int64_t), _set_uid, 0);
+	NMVIRTUAL(bool(const Ref<Resource> &), _recognize, NMVIRTUAL_CONST);
+	NMVIRTUAL(PackedStringArray(const Ref<Resource> &), _get_recognized_extensions, NMVIRTUAL_CONST);
+	NMVIRTUAL(bool(const Ref<Resource> &, const String &), _recognize_path, NMVIRTUAL_CONST);
 
 public:
 	virtual Error save(const Ref<Resource> &p_resource, const String &p_path, uint32_t p_flags = 0);

@@ -62,6 +62,14 @@ void *NMVirtualCore::find_extension(const Object *p_object, const NMVirtualStati
 	return r_cache == NMVIRTUAL_NOT_IMPLEMENTED ? nullptr : r_cache;
 }
 
+bool NMVirtualCore::is_implemented(const Object *p_object, const NMVirtualStatics &p_statics, void *&r_cache, MethodInfo (*p_describe)(const char *, uint32_t), uint32_t p_flags, const StringName &p_declaring_class) {
+	const ScriptInstance *instance = p_object->get_script_instance();
+	if (instance != nullptr && instance->has_method(p_statics.name)) {
+		return true;
+	}
+	return find_extension(p_object, p_statics, r_cache, p_describe, p_flags, p_declaring_class) != nullptr;
+}
+
 void NMVirtualCore::call_extension(const Object *p_object, const NMVirtualStatics &p_statics, void *p_implementation, const void **p_args, void *r_ret) {
 	const ObjectNMExtension *extension = p_object->_get_extension();
 	void *instance = p_object->_get_extension_instance();

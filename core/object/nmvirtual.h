@@ -20,7 +20,8 @@
 // `_nmvirtual_<name>_call(arguments..., result)` asks the script instance first, then the
 // extension class, whose implementation is looked up once per object (by the name and the hash
 // of the virtual's description) and kept in the object; it answers whether an implementation
-// ran, and leaves the result as the caller set it when none did. A required virtual that
+// ran, and leaves the result as the caller set it when none did. `_nmvirtual_<name>_is_implemented()`
+// answers, without calling, whether a call would reach an implementation. A required virtual that
 // nobody implements is reported once per process. Include this header only in the headers of
 // classes that declare virtuals. Nothing is locked: two threads making the first call on one
 // object may both look the implementation up and store the same answer.
@@ -58,6 +59,9 @@ struct NMVirtualCore {
 	/// The extension's implementation, looked up on the first call that gets here and kept in
 	/// `r_cache` (null: not looked up; all bits set: not implemented); null when there is none.
 	static void *find_extension(const Object *p_object, const NMVirtualStatics &p_statics, void *&r_cache, MethodInfo (*p_describe)(const char *, uint32_t), uint32_t p_flags, const StringName &p_declaring_class);
+	/// Whether a call would reach an implementation: the script instance has the method, or the
+	/// extension implements it (looked up and kept as `find_extension` does).
+	static bool is_implemented(const Object *p_object, const NMVirtualStatics &p_statics, void *&r_cache, MethodInfo (*p_describe)(const char *, uint32_t), uint32_t p_flags, const StringName &p_declaring_class);
 	/// Calls what `find_extension` answered.
 	static void call_extension(const Object *p_object, const NMVirtualStatics &p_statics, void *p_implementation, const void **p_args, void *r_ret);
 	/// The once-only report of a required virtual that nobody implements.
@@ -217,6 +221,11 @@ public:                                                                         
 	}                                                                                                            \
 	static MethodInfo _nmvirtual_##m_name##_get_method_info() {                                                  \
 		return NMVirtualCaller<m_signature>::describe(#m_name, (m_flags));                                       \
+	}                                                                                                            \
+	/** Whether the script or the extension implements it (the lookup is kept, as for a call). */               \
+	bool _nmvirtual_##m_name##_is_implemented() const {                                                          \
+		return NMVirtualCore::is_implemented(this, _nmvirtual_##m_name##_statics(), _nmvirtual_##m_name,         \
+			&NMVirtualCaller<m_signature>::describe, (m_flags), get_class_static());                             \
 	}                                                                                                            \
 	template <typename... A>                                                                                     \
 	bool _nmvirtual_##m_name##_call(A &&...p_args) const {                                                       \
