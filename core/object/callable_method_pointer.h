@@ -53,11 +53,17 @@ public:
 	/// with nothing called and nothing reported, when it is gone. For callers that skip
 	/// callables whose object was freed (signal emission, the deferred-call queue).
 	virtual bool call_if_alive(const Variant **p_arguments, int p_argcount, Variant &r_return_value, Callable::CallError &r_call_error) const = 0;
+	/// Calls the function without looking its object up: for callers that found the object
+	/// (by `get_target_id`) and know it is still there.
+	virtual void call_found(const Variant **p_arguments, int p_argcount, Variant &r_return_value, Callable::CallError &r_call_error) const = 0;
 	/// Whether the callable calls a member function of an object (false for a static function).
 	bool has_object() const { return object_bound; }
+	/// The id of the object whose member function is called (null for a static function).
+	ObjectID get_target_id() const { return ObjectID(target_id); }
 
 protected:
 	bool object_bound = true;
+	uint64_t target_id = 0;
 };
 
 /// The parameters and class of a member or static function type.
@@ -111,6 +117,10 @@ public:
 		return true;
 	}
 
+	void call_found(const Variant **p_arguments, int p_argcount, Variant &r_return_value, Callable::CallError &r_call_error) const override {
+		_invoke(p_arguments, p_argcount, r_return_value, r_call_error);
+	}
+
 	int get_argument_count(bool &r_is_valid) const override {
 		r_is_valid = true;
 		return MethodPointerShape<M>::ARGUMENT_COUNT;
@@ -121,6 +131,7 @@ public:
 		data.instance = p_instance;
 		data.object_id = uint64_t(p_instance->get_instance_id());
 		data.method = p_method;
+		target_id = data.object_id;
 		_setup(reinterpret_cast<uint32_t *>(&data), sizeof(Data));
 	}
 
@@ -152,10 +163,14 @@ public:
 	}
 
 	bool call_if_alive(const Variant **p_arguments, int p_argcount, Variant &r_return_value, Callable::CallError &r_call_error) const override {
+		call_found(p_arguments, p_argcount, r_return_value, r_call_error);
+		return true;
+	}
+
+	void call_found(const Variant **p_arguments, int p_argcount, Variant &r_return_value, Callable::CallError &r_call_error) const override {
 		if (callable_method_pointer_check_count(p_argcount, MethodPointerShape<M>::ARGUMENT_COUNT, r_call_error)) {
 			convert_and_invoke(data.method, p_arguments, r_return_value, r_call_error);
 		}
-		return true;
 	}
 
 	int get_argument_count(bool &r_is_valid) const override {

@@ -26,6 +26,8 @@
 #include "core/variant/typed_array.h"
 #include "core/variant/variant.h"
 
+#include <algorithm>
+
 // ---- Connection keys ----
 // A connection is keyed by the callable's base comparator: a callable with bound or unbound
 // arguments is the same connection as the callable it wraps.
@@ -700,6 +702,19 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 		freed_before = emitters_freed_while_emitting.get();
 	}
 
+	// The objects of the method-pointer handlers are looked up a batch at a time, under one
+	// hold of the object table's lock, just before the batch runs. A found object is called
+	// without a look-up of its own while no object has left the table since (a handler may
+	// free the target of a later one); otherwise each handler looks its object up again. A
+	// single handler just looks its object up.
+	constexpr uint32_t LOOKUP_BATCH = 16;
+	const bool batched = handler_count > 1;
+	uint64_t batch_ids[LOOKUP_BATCH]; // Left unset: filled for each batch.
+	Object *batch_objects[LOOKUP_BATCH];
+	uint64_t batch_released = 0;
+	uint32_t batch_start = 0;
+	uint32_t batch_end = 0;
+
 	Error result = OK;
 	for (uint32_t i = 0; i < handler_count; i++) {
 		const Callable &callable = handlers[i].callable;
@@ -710,12 +725,35 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 			continue;
 		}
 
-		// A method pointer is checked and called with one look-up of its object. A handler
-		// whose target is gone is skipped without a report.
+		if (batched && i >= batch_end) {
+			batch_start = i;
+			batch_end = MIN(i + LOOKUP_BATCH, handler_count);
+			bool any = false;
+			for (uint32_t k = i; k < batch_end; k++) {
+				const CallableCustomMethodPointerBase *method_pointer = handlers[k].method_pointer;
+				batch_ids[k - i] = method_pointer != nullptr && !(handlers[k].flags & CONNECT_DEFERRED) ? uint64_t(method_pointer->get_target_id()) : 0;
+				any = any || batch_ids[k - i] != 0;
+			}
+			if (any) {
+				batch_released = ObjectDB::get_instances(batch_ids, batch_end - i, batch_objects);
+			} else {
+				std::fill_n(batch_objects, batch_end - i, nullptr);
+			}
+		}
+		const uint32_t in_batch = i - batch_start;
+
+		// A method pointer is checked and called with one look-up of its object at most. A
+		// handler whose target is gone is skipped without a report.
 		Callable::CallError error;
 		Variant ignored;
 		if (handlers[i].method_pointer != nullptr) {
-			if (!handlers[i].method_pointer->call_if_alive(p_args, p_argcount, ignored, error)) {
+			const CallableCustomMethodPointerBase *method_pointer = handlers[i].method_pointer;
+			if (batched && method_pointer->has_object() && ObjectDB::get_release_count() == batch_released) {
+				if (batch_objects[in_batch] == nullptr) {
+					continue;
+				}
+				method_pointer->call_found(p_args, p_argcount, ignored, error);
+			} else if (!method_pointer->call_if_alive(p_args, p_argcount, ignored, error)) {
 				continue;
 			}
 		} else if (callable.is_valid()) {
@@ -1027,6 +1065,24 @@ Object *ObjectDB::get_instance(ObjectID p_instance_id) {
 	return object;
 }
 
+uint64_t ObjectDB::get_instances(const uint64_t *p_ids, uint32_t p_count, Object **r_objects) {
+	const uint32_t slot_max = ObjectDB::slot_max.load(std::memory_order_relaxed);
+	for (uint32_t i = 0; i < p_count; i++) {
+		if (unlikely(uint32_t(p_ids[i] & SLOT_MASK) >= slot_max)) {
+			get_instance(ObjectID(p_ids[i])); // Reports the id past the table, as a single look-up does.
+		}
+	}
+	spin_lock.lock();
+	for (uint32_t i = 0; i < p_count; i++) {
+		const uint64_t id = p_ids[i];
+		const ObjectDBEntry *entry = id != 0 ? _find_entry_locked(id) : nullptr;
+		r_objects[i] = entry ? entry->object : nullptr;
+	}
+	const uint64_t released = release_count.load(std::memory_order_relaxed);
+	spin_lock.unlock();
+	return released;
+}
+
 Object *ObjectDB::get_instance_with_reference(ObjectID p_instance_id, bool &r_freeing) {
 	r_freeing = false;
 	const uint64_t id = p_instance_id;
@@ -1084,6 +1140,7 @@ void ObjectDB::release_slot(ObjectID p_instance_id) {
 	object_slots[slot].validator = 0;
 	object_slots[slot].ref_counted_flag = 0;
 	object_slots[slot].object = nullptr;
+	release_count.store(release_count.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 	spin_lock.unlock();
 }
 
@@ -1152,6 +1209,7 @@ void ObjectDB::cleanup() {
 	object_slots = nullptr;
 	slot_count.store(0, std::memory_order_relaxed);
 	slot_max.store(0, std::memory_order_relaxed);
+	release_count.store(release_count.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 	spin_lock.unlock();
 
 	if (leaked == 0) {

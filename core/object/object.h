@@ -638,6 +638,13 @@ public:
 	// between. Null when the id is null or stale, or (with `r_freeing` set) when the counted
 	// object is already at zero.
 	static Object *get_instance_with_reference(ObjectID p_instance_id, bool &r_freeing);
+	// Looks up `p_count` ids (their bits) under one hold of the lock, each as get_instance
+	// does, a null id giving null. Returns the release count seen there: while
+	// get_release_count() still answers it, no object has left the table since, so every
+	// object found is still there.
+	static uint64_t get_instances(const uint64_t *p_ids, uint32_t p_count, Object **r_objects);
+	// How many objects have left the table so far (a slot given back, or the table freed).
+	static uint64_t get_release_count() { return release_count.load(std::memory_order_acquire); }
 	// Gives the object's slot back; nothing when the id's slot is not the object's (the table
 	// was cleaned up since).
 	static void release_slot(ObjectID p_instance_id);
@@ -678,4 +685,6 @@ private:
 	static inline std::atomic<uint32_t> slot_max = 0;
 	static inline ObjectDBEntry *object_slots = nullptr;
 	static inline uint64_t validator_counter = 0;
+	// Written under the lock, each time an entry leaves the table; read without it.
+	static inline std::atomic<uint64_t> release_count = 0;
 };

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -378,6 +379,65 @@ TEST(ObjectSignals, ChangesDuringEmissionWithFewAndManyHandlers) {
 		memdelete(late);
 		memdelete(emitter);
 		EXPECT_TRUE(ec.empty()); // Every emission has ended: freeing the emitter is no fault.
+	}
+}
+
+TEST(ObjectSignals, TargetsFreedByEarlierHandlersAmongManyAreSkipped) {
+	// Emission looks the handlers' objects up some at a time: a target freed by an earlier
+	// handler, in the same group of handlers or a later one, must be skipped silently, also
+	// when a new object has taken its place in the object table meanwhile.
+	struct Case {
+		const char *name;
+		int actor;
+		std::vector<int> freed;
+	};
+	const Case cases[] = {
+		{ "first frees targets further on", 0, { 2, 17, 33 } },
+		{ "a middle one frees one before and one after it", 20, { 5, 25 } },
+		{ "the last of a group frees the first of the next", 15, { 16 } },
+		{ "the next to last frees the last", 38, { 39 } },
+	};
+	constexpr int HANDLERS = 40;
+	for (const Case &c : cases) {
+		for (const bool by_pointer : { true, false }) {
+			for (const bool unlocked : { false, true }) {
+				SCOPED_TRACE(std::string(c.name) + (by_pointer ? ", method pointers" : ", by name") + (unlocked ? ", no signal lock" : ""));
+				Journal journal;
+				Emitter *emitter = make_emitter(unlocked);
+				std::vector<std::string> tags;
+				std::vector<Receiver *> receivers = connect_tagged_receivers(emitter, &journal, HANDLERS, by_pointer, &tags);
+				Receiver *newcomer = nullptr;
+				receivers[c.actor]->action = [&]() {
+					for (const int victim : c.freed) {
+						memdelete(receivers[victim]);
+						receivers[victim] = nullptr;
+					}
+					// Likely to reuse a slot just given back; it is connected to nothing.
+					newcomer = memnew(Receiver(&journal, "newcomer"));
+				};
+				Journal expected;
+				for (int i = 0; i < HANDLERS; i++) {
+					const bool freed_before_its_turn = i > c.actor && std::find(c.freed.begin(), c.freed.end(), i) != c.freed.end();
+					if (!freed_before_its_turn) {
+						expected.push_back(tags[i]);
+					}
+				}
+
+				ErrorCapture ec;
+				EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+				EXPECT_TRUE(ec.empty());
+				EXPECT_EQ(journal, expected);
+				EXPECT_EQ(connection_count(emitter, "pressed"), HANDLERS - int(c.freed.size()));
+
+				for (Receiver *receiver : receivers) {
+					if (receiver != nullptr) {
+						memdelete(receiver);
+					}
+				}
+				memdelete(newcomer);
+				memdelete(emitter);
+			}
+		}
 	}
 }
 
