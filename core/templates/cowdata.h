@@ -48,6 +48,8 @@ private:
 	static_assert(sizeof(std::atomic<USize>) == sizeof(USize) && std::atomic<USize>::is_always_lock_free);
 
 	T *_ptr = nullptr;
+	// The element count an empty handle reads in the append fast path.
+	static constexpr USize _EMPTY_SIZE = 0;
 
 	_FORCE_INLINE_ static std::atomic<USize> *_get_refcount_ptr(T *p_ptr) {
 		return reinterpret_cast<std::atomic<USize> *>(reinterpret_cast<uint8_t *>(p_ptr) - DATA_OFFSET + REF_COUNT_OFFSET);
@@ -121,6 +123,13 @@ private:
 	void _ref(const CowData &p_from);
 	void _take(CowData &&p_from);
 
+	// The handle's block after an out-of-line append, and its outcome (returned in registers).
+	struct _Appended {
+		T *block;
+		Error error;
+	};
+	__attribute__((noinline)) static _Appended _append_to_block(T *p_block, T p_elem);
+
 public:
 	// Byte capacity of a block for p_elements (>= 1): the smallest power of two holding
 	// p_elements * sizeof(T); false when it cannot be represented (above 2^63 bytes).
@@ -156,23 +165,36 @@ public:
 	}
 	/// `_grow_in_place(1)`, the step of every push, answering the new (raw) last element, or
 	/// null. For elements whose size is a power of two a block has room for one more exactly
-	/// when its byte size is not a power of two.
+	/// when its element count is not a power of two; an empty handle reads as count 0 (full)
+	/// without a branch of its own, so a loop of appends tests the handle only in its slow path.
 	_FORCE_INLINE_ T *_append_in_place() {
 		T *ptr = _ptr;
-		if (ptr == nullptr) {
-			return nullptr;
-		}
-		const USize prev_size = *_get_size_ptr(ptr);
 		if constexpr ((sizeof(T) & (sizeof(T) - 1)) == 0) {
-			const USize bytes = prev_size * sizeof(T);
-			if ((bytes & (bytes - 1)) == 0 || !_owns(ptr)) {
+			const USize prev_size = *(ptr ? _get_size_ptr(ptr) : &_EMPTY_SIZE);
+			if ((prev_size & (prev_size - 1)) == 0 || !_owns(ptr)) {
 				return nullptr;
 			}
 			*_get_size_ptr(ptr) = prev_size + 1;
-		} else if (!_grow_in_place(1)) {
-			return nullptr;
+			return ptr + prev_size;
+		} else {
+			if (ptr == nullptr) {
+				return nullptr;
+			}
+			const USize prev_size = *_get_size_ptr(ptr);
+			if (!_grow_in_place(1)) {
+				return nullptr;
+			}
+			return ptr + prev_size;
 		}
-		return ptr + prev_size;
+	}
+	/// The append that needs the full resize (empty handle, shared or full block): the handle
+	/// grows by one element, which takes p_elem. Out of line and working on the block pointer
+	/// rather than on the handle, so that the caller's handle does not escape: a loop of
+	/// appends keeps the block pointer in a register instead of reloading it after each one.
+	_FORCE_INLINE_ Error _append_resizing(T p_elem) {
+		const _Appended appended = _append_to_block(_ptr, std::move(p_elem));
+		_ptr = appended.block;
+		return appended.error;
 	}
 	/// Gives p_count raw elements their default value, as `resize` does.
 	_FORCE_INLINE_ static void _initialize(T *p_first, USize p_count) {
@@ -363,6 +385,21 @@ Error CowData<T>::_fork_allocate(USize p_size) {
 
 	*_get_size() = p_size;
 	return OK;
+}
+
+template <typename T>
+typename CowData<T>::_Appended CowData<T>::_append_to_block(T *p_block, T p_elem) {
+	CowData handle;
+	handle._ptr = p_block;
+	const USize index = USize(handle.size());
+	const Error err = handle.template resize<!std::is_trivially_constructible_v<T>>(Size(index + 1));
+	if (err == OK) {
+		// The block is now the handle's own and the slot in range (as `resize` left it).
+		handle._ptr[index] = std::move(p_elem);
+	}
+	const _Appended appended = { handle._ptr, err };
+	handle._ptr = nullptr; // The caller's handle keeps the block.
+	return appended;
 }
 
 template <typename T>

@@ -48,8 +48,6 @@ public:
 private:
 	CowData<T> _cowdata;
 
-	__attribute__((noinline)) Error _push_back_resizing(T p_elem);
-
 	// The start of `find` and `rfind`: counted from the end when negative; -1 when it falls
 	// outside the vector.
 	static _FORCE_INLINE_ Size _search_start(Size p_from, Size p_len) {
@@ -108,8 +106,7 @@ public:
 	_FORCE_INLINE_ bool push_back(T p_elem) {
 		T *slot = _cowdata._append_in_place();
 		if (unlikely(slot == nullptr)) {
-			// Out of line, so that the caller's loop keeps the fast path's values in registers.
-			const Error err = _push_back_resizing(std::move(p_elem));
+			const Error err = _cowdata._append_resizing(std::move(p_elem));
 			FAIL_IF_V(err, true);
 			return false;
 		}
@@ -294,21 +291,6 @@ bool Vector<T>::operator==(const Vector<T> &p_other) const {
 template <typename T>
 bool Vector<T>::operator!=(const Vector<T> &p_other) const {
 	return !(*this == p_other);
-}
-
-// The append that needs the full resize (empty, shared or full block); push_back reports its
-// failure.
-template <typename T>
-Error Vector<T>::_push_back_resizing(T p_elem) {
-	const Size index = size();
-	const Error err = resize(index + 1);
-	if (err != OK) {
-		return err;
-	}
-	// The block is now this vector's own and the last slot in range: no unsharing or bounds
-	// check is needed (what `set` would do).
-	const_cast<T *>(_cowdata.ptr())[index] = p_elem;
-	return OK;
 }
 
 template <typename T>

@@ -360,6 +360,31 @@ TEST(Vector, PushBackThatCannotGrowReportsAndKeepsContents) {
 	EXPECT_EQ(v[0], 7);
 }
 
+TEST(Vector, PushBackWhoseForkRunsOutOfMemoryEmptiesOnlyThisVector) {
+	// The copy shares a full 64 MiB block; its append must fork into a 128 MiB one.
+	Vector<uint8_t> original;
+	ASSERT_EQ(original.resize(int64_t(64) << 20), OK);
+	original.write[1] = 5;
+	Vector<uint8_t> copy = original;
+	ErrorCapture ec;
+	{
+		AddressSpaceCap cap;
+		if (!cap.is_active()) {
+			GTEST_SKIP() << "the address space cannot be capped here";
+		}
+		EXPECT_TRUE(copy.push_back(1));
+	}
+	ASSERT_GE(ec.count(), 1u);
+	EXPECT_EQ(ec.last().function, "push_back");
+	EXPECT_TRUE(copy.is_empty());
+	EXPECT_EQ(copy.ptr(), nullptr);
+	EXPECT_EQ(original.size(), int64_t(64) << 20);
+	EXPECT_EQ(original[1], 5);
+	// The original, alone again, still grows.
+	ASSERT_FALSE(original.push_back(9));
+	EXPECT_EQ(original[int64_t(64) << 20], 9);
+}
+
 #if !defined(NEMRA_SANITIZE_ADDRESS)
 
 TEST(VectorDeathTest, WriteThatCannotForkStopsProcess) {
