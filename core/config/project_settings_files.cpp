@@ -280,7 +280,11 @@ Error ProjectSettings::_save_settings_text(const String &p_file, const SectionMa
 		}
 		first = false;
 		if (!section.key().is_empty()) {
-			file->store_string("[" + section.key() + "]\n\n");
+			// A backslash at the end of a name would escape the closing bracket and swallow the
+			// rest of the file into the header: a space after it ends the escape, and the reader
+			// strips it again.
+			const char *gap = section.key().ends_with("\\") ? " " : "";
+			file->store_string("[" + section.key() + gap + "]\n\n");
 		}
 		for (const String &key : section.value()) {
 			const String name = section.key().is_empty() ? key : section.key() + "/" + key;

@@ -268,3 +268,16 @@ TEST_F(ProjectFilesTest, SceneGroupsCache) {
 	EXPECT_EQ(groups->size(), 2u);
 	EXPECT_TRUE(groups->has("boss"));
 }
+
+// A section name ending in a backslash would escape the closing bracket of its header: the
+// written file must still read back with every key in its own section.
+TEST_F(ProjectFilesTest, SectionEndingInABackslashReadsBack) {
+	settings->set_setting("odd\\/key", 5);
+	settings->set_setting("zafter/value", 7);
+	ASSERT_EQ(settings->save_custom(dir.str("out.nemra")), OK);
+	settings->set_setting("odd\\/key", 0);
+	settings->set_setting("zafter/value", 0);
+	ASSERT_EQ(settings->_load_settings_text(dir.str("out.nemra")), OK);
+	EXPECT_EQ(int(settings->get_setting("odd\\/key")), 5);
+	EXPECT_EQ(int(settings->get_setting("zafter/value")), 7);
+}
