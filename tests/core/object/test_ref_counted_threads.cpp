@@ -58,6 +58,9 @@ TEST(Ref, CopiesAndWeakLookupsRacingTheLastRelease) {
 		weak.instantiate();
 		weak->set_ref(strong);
 		std::atomic<bool> go = false;
+		// The release waits for one finished lookup, so every round races the release against
+		// lookups in flight instead of sometimes releasing before any lookup has begun.
+		std::atomic<int> lookups_done = 0;
 		std::vector<std::thread> threads;
 		for (int t = 0; t < LOOKERS; t++) {
 			threads.emplace_back([&] {
@@ -70,11 +73,12 @@ TEST(Ref, CopiesAndWeakLookupsRacingTheLastRelease) {
 						Ref<RaceCounted> again = copy;
 						found++;
 					}
+					lookups_done++;
 				}
 			});
 		}
 		threads.emplace_back([&] {
-			while (!go.load()) {
+			while (lookups_done.load() == 0) {
 			}
 			strong.unref();
 		});
