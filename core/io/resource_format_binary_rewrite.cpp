@@ -108,6 +108,30 @@ String binary_rewrite_version_message(const String &p_path, uint32_t p_format, u
 	return vformat("File '%s' can't be loaded, as it uses a format version (%d) or engine version (%d.%d) which are not supported by your engine version (%s).", p_path, int64_t(p_format), int64_t(p_major), int64_t(p_minor), "4.5");
 }
 
+// Reads the magic of the opened file and opens the temporary copy "<path>.<p_suffix>" in the same
+// form: a compressed file gets a decompressing reader in r_file and a compressing writer, a plain
+// one the magic written again. ERR_FILE_UNRECOGNIZED (not reported here) for any other magic.
+Error binary_rewrite_open_pair(Ref<FileAccess> &r_file, const String &p_path, const char *p_suffix, Ref<FileAccess> &r_writer) {
+	const String temp_path = p_path + "." + p_suffix;
+	uint8_t magic[4] = {};
+	r_file->get_buffer(magic, 4);
+	if (memcmp(magic, "RSCC", 4) == 0) {
+		Error err = OK;
+		r_file = binary_rewrite_open_compressed_reader(r_file, err);
+		FAIL_IF_V_MSG(err != OK, err, vformat("Cannot open file '%s'.", p_path));
+		r_writer = binary_rewrite_open_compressed_writer(temp_path, err);
+		FAIL_IF_V_MSG(err, ERR_FILE_CORRUPT, vformat("Cannot create file '%s.%s'.", p_path, p_suffix));
+		return OK;
+	}
+	if (memcmp(magic, "RSRC", 4) == 0) {
+		r_writer = FileAccess::open(temp_path, FileAccess::WRITE);
+		FAIL_IF_V_MSG(r_writer.is_null(), ERR_CANT_CREATE, vformat("Cannot create file '%s.%s'.", p_path, p_suffix));
+		r_writer->store_buffer(magic, 4);
+		return OK;
+	}
+	return ERR_FILE_UNRECOGNIZED;
+}
+
 } // namespace
 
 Error ResourceFormatSaverBinaryInstance::set_uid(const String &p_path, int64_t p_uid) {
@@ -117,21 +141,10 @@ Error ResourceFormatSaverBinaryInstance::set_uid(const String &p_path, int64_t p
 	const String temp_path = p_path + ".uidren";
 
 	BinaryRewrite rw;
-	uint8_t magic[4] = {};
-	f->get_buffer(magic, 4);
 	Ref<FileAccess> fw;
-	if (memcmp(magic, "RSCC", 4) == 0) {
-		Error err = OK;
-		f = binary_rewrite_open_compressed_reader(f, err);
-		FAIL_IF_V_MSG(err != OK, err, vformat("Cannot open file '%s'.", p_path));
-		fw = binary_rewrite_open_compressed_writer(temp_path, err);
-		FAIL_IF_V_MSG(err, ERR_FILE_CORRUPT, vformat("Cannot create file '%s.uidren'.", p_path));
-	} else if (memcmp(magic, "RSRC", 4) == 0) {
-		fw = FileAccess::open(temp_path, FileAccess::WRITE);
-		FAIL_IF_V_MSG(fw.is_null(), ERR_CANT_CREATE, vformat("Cannot create file '%s.uidren'.", p_path));
-		fw->store_buffer(magic, 4);
-	} else {
-		return ERR_FILE_UNRECOGNIZED;
+	const Error open_err = binary_rewrite_open_pair(f, p_path, "uidren", fw);
+	if (open_err != OK) {
+		return open_err;
 	}
 	rw.f = f;
 	rw.fw = fw;
@@ -198,21 +211,11 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 	const String temp_path = p_path + ".depren";
 
 	BinaryRewrite rw;
-	uint8_t magic[4] = {};
-	f->get_buffer(magic, 4);
 	Ref<FileAccess> fw;
-	if (memcmp(magic, "RSCC", 4) == 0) {
-		Error err = OK;
-		f = binary_rewrite_open_compressed_reader(f, err);
-		FAIL_IF_V_MSG(err != OK, err, vformat("Cannot open file '%s'.", p_path));
-		fw = binary_rewrite_open_compressed_writer(temp_path, err);
-		FAIL_IF_V_MSG(err, ERR_FILE_CORRUPT, vformat("Cannot create file '%s.depren'.", p_path));
-	} else if (memcmp(magic, "RSRC", 4) == 0) {
-		fw = FileAccess::open(temp_path, FileAccess::WRITE);
-		FAIL_IF_V_MSG(fw.is_null(), ERR_CANT_CREATE, vformat("Cannot create file '%s.depren'.", p_path));
-		fw->store_buffer(magic, 4);
-	} else {
-		FAIL_ALWAYS_V_MSG(ERR_FILE_UNRECOGNIZED, vformat("Unrecognized binary resource file '%s'.", p_path));
+	const Error open_err = binary_rewrite_open_pair(f, p_path, "depren", fw);
+	FAIL_IF_V_MSG(open_err == ERR_FILE_UNRECOGNIZED, open_err, vformat("Unrecognized binary resource file '%s'.", p_path));
+	if (open_err != OK) {
+		return open_err;
 	}
 	rw.f = f;
 	rw.fw = fw;
