@@ -6,6 +6,7 @@
 #include "core/variant/variant.h"
 #include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_file.h"
+#include "fuzz/fuzz_variant_types.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (p_size < 1 || p_size > (1 << 16)) {
 		return 0;
 	}
+	// The comparison below goes through the operator tables for nulls, booleans and objects.
+	fuzz_register_variant_types();
 	const String in_path = fuzz_file_from_input("var", p_data + 1, p_size - 1);
 	if (in_path.is_empty()) {
 		return 0;
