@@ -24,6 +24,20 @@ struct ProjectBinaryEntry {
 	Vector<uint8_t> value;
 };
 
+// Whether a section name reads back the same from a "[name]" header: the header ends at the
+// first closing bracket, its edges are stripped, and an empty one names no section.
+bool project_section_name_writable(const String &p_name) {
+	if (p_name.is_empty() || p_name[0] <= 32 || p_name[p_name.length() - 1] <= 32) {
+		return false;
+	}
+	for (const char32_t c : p_name) {
+		if (c == ']' || c < 32) {
+			return false;
+		}
+	}
+	return true;
+}
+
 } // namespace
 
 // ---- Reading ----
@@ -222,7 +236,9 @@ Error ProjectSettings::save_custom(const String &p_path, const HashMap<String, V
 	SectionMap sections;
 	for (const PropertySortEntry &entry : sorted) {
 		const int slash = entry.name.find("/");
-		if (slash == -1) {
+		// A name whose section part a header cannot carry is written whole, quoted, before
+		// the first header.
+		if (slash == -1 || !project_section_name_writable(entry.name.substr(0, slash))) {
 			sections[String()].push_back(entry.name);
 		} else {
 			sections[entry.name.substr(0, slash)].push_back(entry.name.substr(slash + 1));

@@ -281,3 +281,34 @@ TEST_F(ProjectFilesTest, SectionEndingInABackslashReadsBack) {
 	EXPECT_EQ(int(settings->get_setting("odd\\/key")), 5);
 	EXPECT_EQ(int(settings->get_setting("zafter/value")), 7);
 }
+
+// Section parts a "[name]" header cannot carry (a closing bracket, a line break or other control
+// character, spaces at an edge, nothing before the slash) are written as whole quoted names: every
+// setting reads back under its own name, and the plain sections keep their headers.
+TEST_F(ProjectFilesTest, SectionNamesAHeaderCannotCarryReadBack) {
+	const char32_t control[] = { 'c', 't', 'l', 1, '/', 'k', 0 };
+	const String names[] = {
+		"a]b/key",
+		"line\nbreak/key",
+		" lead/key",
+		"trail /key",
+		"/rootless",
+		String(control),
+		"[input]\n\nui_x={\"dead/key",
+		"plain/key",
+	};
+	int value = 1;
+	for (const String &name : names) {
+		settings->set_setting(name, value++);
+	}
+	ASSERT_EQ(settings->save_custom(dir.str("odd.nemra")), OK);
+	for (const String &name : names) {
+		settings->set_setting(name, 0);
+	}
+	ASSERT_EQ(settings->_load_settings_text(dir.str("odd.nemra")), OK);
+	value = 1;
+	for (const String &name : names) {
+		EXPECT_EQ(int(settings->get_setting(name)), value++) << name.utf8().get_data();
+	}
+	EXPECT_NE(read_file(dir / "odd.nemra").find("[plain]\n\nkey=8\n"), std::string::npos);
+}
