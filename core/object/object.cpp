@@ -222,6 +222,28 @@ struct Object::SignalData {
 	// Lists retired while emissions were running them, each with the share its entry held:
 	// kept so that freeing the object during those emissions is noticed. Under the lock.
 	HandlerList *retired = nullptr;
+	// The entry the last emission found, by its name's interned data (which the entry's key
+	// keeps alive): an object that emits one signal again and again skips the map look-up.
+	// Entries do not move while they exist; every removal of an entry forgets it.
+	const void *last_emitted_name = nullptr;
+	Entry *last_emitted_entry = nullptr;
+
+	Entry *find_for_emission(const StringName &p_name) {
+		if (p_name.data_unique_pointer() == last_emitted_name && last_emitted_name != nullptr) {
+			return last_emitted_entry;
+		}
+		Entry *entry = signal_map.getptr(p_name);
+		if (entry != nullptr) {
+			last_emitted_name = p_name.data_unique_pointer();
+			last_emitted_entry = entry;
+		}
+		return entry;
+	}
+	void erase_entry(const StringName &p_name) {
+		last_emitted_name = nullptr;
+		last_emitted_entry = nullptr;
+		signal_map.erase(p_name);
+	}
 
 	// The entry's list stops being current (its connections changed or the entry goes): freed
 	// at once unless an emission runs it.
@@ -752,7 +774,7 @@ bool Object::_disconnect(const StringName &p_signal, const Callable &p_callable,
 	entry->slot_map.erase(key);
 	signal_data->retire(*entry);
 	if (entry->slot_map.is_empty() && has_signal_chain(p_signal)) {
-		signal_data->signal_map.erase(p_signal);
+		signal_data->erase_entry(p_signal);
 	}
 	return true;
 }
@@ -792,7 +814,7 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 	uint64_t targets_found_at = SignalData::HandlerList::NOT_FOUND;
 	{
 		SignalLockGuard guard(this);
-		SignalData::Entry *entry = signal_data->signal_map.getptr(p_name);
+		SignalData::Entry *entry = signal_data->find_for_emission(p_name);
 		if (entry == nullptr) {
 			return ERR_UNAVAILABLE;
 		}
@@ -940,7 +962,7 @@ void Object::_clear_connections() {
 				target->signal_data->incoming_connections.erase(slot.value.incoming_element);
 			}
 		}
-		signal_map.erase(name);
+		signal_data->erase_entry(name);
 	}
 
 	// Each forced disconnect on the source removes the connection from this list; one that
@@ -1012,7 +1034,7 @@ void Object::_remove_user_signal(const StringName &p_name) {
 		}
 	}
 	signal_data->retire(*entry);
-	signal_data->signal_map.erase(p_name);
+	signal_data->erase_entry(p_name);
 }
 
 bool Object::has_signal(const StringName &p_name) const {

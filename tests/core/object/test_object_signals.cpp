@@ -680,6 +680,54 @@ TEST(ObjectSignals, MethodPointerTargetsOutOfTheObjectTableAreSkipped) {
 	}
 }
 
+TEST(ObjectSignals, EmissionAfterItsSignalWentAndCameBack) {
+	// An emitter remembers where it found the signal it emitted last: the signal's entry going
+	// (a user signal removed, the last connection of a declared signal dropped, by a call or
+	// by a one-shot emission) must not leave an emission to find the old entry, nor a new
+	// entry under the same name go unnoticed.
+	enum Removal {
+		REMOVE_USER_SIGNAL,
+		DISCONNECT_LAST,
+		ONE_SHOT,
+	};
+	const char *names[] = { "user signal removed", "last connection dropped", "one-shot" };
+	for (const Removal removal : { REMOVE_USER_SIGNAL, DISCONNECT_LAST, ONE_SHOT }) {
+		for (const bool unlocked : { false, true }) {
+			SCOPED_TRACE(std::string(names[removal]) + (unlocked ? ", no signal lock" : ""));
+			Journal journal;
+			Emitter *emitter = make_emitter(unlocked);
+			Receiver *first = memnew(Receiver(&journal, "first"));
+			Receiver *second = memnew(Receiver(&journal, "second"));
+			const StringName name = removal == REMOVE_USER_SIGNAL ? "added" : "pressed";
+			if (removal == REMOVE_USER_SIGNAL) {
+				emitter->_add_user_signal(name, Array());
+			}
+			ASSERT_EQ(emitter->connect(name, callable_mp(first, &Receiver::note), removal == ONE_SHOT ? Object::CONNECT_ONE_SHOT : 0), OK);
+			EXPECT_EQ(emitter->emit_signal(name), OK);
+			EXPECT_EQ(journal, (Journal{ "first" }));
+
+			if (removal == REMOVE_USER_SIGNAL) {
+				emitter->_remove_user_signal(name);
+			} else if (removal == DISCONNECT_LAST) {
+				emitter->disconnect(name, callable_mp(first, &Receiver::note));
+			}
+			EXPECT_EQ(emitter->emit_signal(name), ERR_UNAVAILABLE);
+			EXPECT_EQ(journal, (Journal{ "first" }));
+
+			if (removal == REMOVE_USER_SIGNAL) {
+				emitter->_add_user_signal(name, Array());
+			}
+			ASSERT_EQ(emitter->connect(name, callable_mp(second, &Receiver::note)), OK);
+			EXPECT_EQ(emitter->emit_signal(name), OK);
+			EXPECT_EQ(journal, (Journal{ "first", "second" }));
+
+			memdelete(emitter);
+			memdelete(first);
+			memdelete(second);
+		}
+	}
+}
+
 TEST(ObjectSignals, ScriptFacingEmission) {
 	Journal journal;
 	Emitter *emitter = memnew(Emitter);
