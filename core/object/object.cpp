@@ -84,12 +84,18 @@ struct Object::SignalData {
 		}
 	};
 	// The handlers of one signal in connection order, read-only once made, shared by the
-	// emissions that run them. The signal's entry holds one share while the list is current,
-	// each running emission one more; the last share given back frees it. A change of the
-	// connections retires the list (see `retire`), so a change by a handler never touches a
-	// list that is being run.
+	// emissions that run them. The object holds the list while it is the signal's current one
+	// and while it is retired but still run; a change of the connections retires it (see
+	// `retire`), so a change by a handler never touches a list that is being run. Once the
+	// object gives the list up it is freed, by the last emission still running it if any.
 	struct HandlerList {
-		std::atomic<uint32_t> shares{ 1 };
+		// Emissions started on the list: counted under the signal lock (or by the only thread
+		// of an object without one).
+		uint64_t started = 0;
+		// Emissions ended, with GIVEN_UP set once the object gave the list up: each change is
+		// one atomic operation, so exactly one of the last emission and the object sees that
+		// the other is done.
+		std::atomic<uint64_t> ended{ 0 };
 		uint32_t count = 0;
 		// The object table's release count at which the objects of all direct method-pointer
 		// handlers were last found there (NOT_FOUND when one was missing or none looked up):
@@ -99,6 +105,7 @@ struct Object::SignalData {
 		// The next list in the object's chain of retired lists still being run.
 		HandlerList *next_retired = nullptr;
 
+		static constexpr uint64_t GIVEN_UP = uint64_t(1) << 63;
 		static constexpr uint64_t NOT_FOUND = UINT64_MAX;
 
 		Handler *get() { return reinterpret_cast<Handler *>(this + 1); }
@@ -115,34 +122,46 @@ struct Object::SignalData {
 			return list;
 		}
 
-		// A share for an emission. An object without a signal lock is used from one thread at
-		// a time: its lists' counts need no atomic read-modify-write.
-		void take(bool p_single_threaded) {
+		// An emission starts running the list (under the signal lock).
+		void start() { started++; }
+		// An emission is done with the list; the last one frees a list the object gave up. An
+		// object without a signal lock is used from one thread at a time: its lists' counts
+		// need no atomic read-modify-write.
+		void end(bool p_single_threaded) {
+			uint64_t before;
 			if (p_single_threaded) {
-				shares.store(shares.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+				before = ended.load(std::memory_order_relaxed);
+				ended.store(before + 1, std::memory_order_relaxed);
 			} else {
-				shares.fetch_add(1, std::memory_order_relaxed);
+				before = ended.fetch_add(1, std::memory_order_acq_rel);
+			}
+			// `started` is read only once the object gave the list up: no emission starts after.
+			if ((before & GIVEN_UP) && (before & ~GIVEN_UP) + 1 == started) {
+				destroy();
 			}
 		}
-		// Gives a share back; frees the list with the last one.
-		void release(bool p_single_threaded) {
-			uint32_t left;
+		// The object gives the list up: freed now unless emissions still run it.
+		void give_up(bool p_single_threaded) {
+			uint64_t before;
 			if (p_single_threaded) {
-				left = shares.load(std::memory_order_relaxed) - 1;
-				shares.store(left, std::memory_order_relaxed);
+				before = ended.load(std::memory_order_relaxed);
+				ended.store(before | GIVEN_UP, std::memory_order_relaxed);
 			} else {
-				left = shares.fetch_sub(1, std::memory_order_acq_rel) - 1;
+				before = ended.fetch_or(GIVEN_UP, std::memory_order_acq_rel);
 			}
-			if (left == 0) {
-				for (uint32_t i = 0; i < count; i++) {
-					get()[i].~Handler();
-				}
-				this->~HandlerList();
-				Memory::free_static(this);
+			if ((before & ~GIVEN_UP) == started) {
+				destroy();
 			}
 		}
-		// Whether an emission holds a share besides the holder's.
-		bool is_running() const { return shares.load(std::memory_order_acquire) > 1; }
+		// Whether an emission runs the list (asked under the signal lock).
+		bool is_running() const { return (ended.load(std::memory_order_acquire) & ~GIVEN_UP) != started; }
+		void destroy() {
+			for (uint32_t i = 0; i < count; i++) {
+				get()[i].~Handler();
+			}
+			this->~HandlerList();
+			Memory::free_static(this);
+		}
 
 		// Looks up the objects of the direct method-pointer handlers (under the signal lock) a
 		// batch at a time, each batch under one hold of the object table's lock.
@@ -186,7 +205,7 @@ struct Object::SignalData {
 			targets_found_at = looked_up ? found_at : ObjectDB::get_release_count();
 		}
 	};
-	// The entry's share of its current list; a copy of an entry starts without one (the list is
+	// The entry's hold on its current list; a copy of an entry starts without one (the list is
 	// made again when needed).
 	struct HandlerListHolder {
 		HandlerList *list = nullptr;
@@ -195,14 +214,14 @@ struct Object::SignalData {
 		HandlerListHolder(const HandlerListHolder &) {}
 		HandlerListHolder &operator=(const HandlerListHolder &p_other) {
 			if (this != &p_other && list) {
-				list->release(false);
+				list->give_up(false);
 				list = nullptr;
 			}
 			return *this;
 		}
 		~HandlerListHolder() {
 			if (list) {
-				list->release(false);
+				list->give_up(false);
 			}
 		}
 	};
@@ -219,8 +238,8 @@ struct Object::SignalData {
 	Mutex *lock = nullptr;
 	HashMap<StringName, Entry> signal_map;
 	List<Connection> incoming_connections;
-	// Lists retired while emissions were running them, each with the share its entry held:
-	// kept so that freeing the object during those emissions is noticed. Under the lock.
+	// Lists retired while emissions were running them, still held by the object: kept so that
+	// freeing the object during those emissions is noticed. Under the lock.
 	HandlerList *retired = nullptr;
 	// The entry the last emission found, by its name's interned data (which the entry's key
 	// keeps alive): an object that emits one signal again and again skips the map look-up.
@@ -258,7 +277,7 @@ struct Object::SignalData {
 			list->next_retired = retired;
 			retired = list;
 		} else {
-			list->release(lock == nullptr);
+			list->give_up(lock == nullptr);
 		}
 	}
 	// Frees the retired lists that no emission runs any more.
@@ -269,7 +288,7 @@ struct Object::SignalData {
 				link = &list->next_retired;
 			} else {
 				*link = list->next_retired;
-				list->release(lock == nullptr);
+				list->give_up(lock == nullptr);
 			}
 		}
 	}
@@ -290,7 +309,7 @@ struct Object::SignalData {
 	~SignalData() {
 		while (HandlerList *list = retired) {
 			retired = list->next_retired;
-			list->release(false);
+			list->give_up(false);
 		}
 		if (lock) {
 			memdelete(lock);
@@ -807,7 +826,7 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 	}
 
 	// The handlers run unlocked (they may connect, disconnect and emit) from the signal's
-	// shared list, which the emission holds a share of: no change touches it meanwhile, and
+	// shared list, which stays while the emission runs it: no change touches it meanwhile, and
 	// nothing of the emitter is touched after the handlers ran, so they may free it too.
 	const bool single_threaded = signal_data->lock == nullptr;
 	SignalData::HandlerList *list = nullptr;
@@ -829,7 +848,7 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 			list = SignalData::HandlerList::make(entry->slot_map);
 			entry->handlers.list = list;
 		}
-		list->take(single_threaded);
+		list->start();
 		// The direct method-pointer handlers are called without a look-up of their objects
 		// while no object has left the object table since all of them were found there (a
 		// handler may free the target of a later one: then each looks its object up).
@@ -888,7 +907,7 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 		}
 	}
 
-	list->release(single_threaded);
+	list->end(single_threaded);
 	if (held && counted->unreference()) {
 		memdelete(counted);
 	}

@@ -591,13 +591,16 @@ TEST(ObjectSignals, EmitterFreedAfterItsConnectionsChangedIsReported) {
 	// The handler list an emission runs stops being the signal's current one when the
 	// connections change (by a one-shot connection before the handlers, or by a handler):
 	// freeing the emitter afterwards, while that emission still runs, is still reported once.
+	// Without a change, a nested emission of the same signal runs the same list: the emitter
+	// freed after it ended, while the outer one runs, is reported once too.
 	enum Change {
 		ONE_SHOT,
 		DISCONNECT_ITSELF,
 		CONNECT_ANOTHER,
+		NESTED_SAME_SIGNAL,
 	};
-	const char *names[] = { "one-shot", "disconnects itself", "connects another" };
-	for (const Change change : { ONE_SHOT, DISCONNECT_ITSELF, CONNECT_ANOTHER }) {
+	const char *names[] = { "one-shot", "disconnects itself", "connects another", "nested emission of the same signal" };
+	for (const Change change : { ONE_SHOT, DISCONNECT_ITSELF, CONNECT_ANOTHER, NESTED_SAME_SIGNAL }) {
 		for (const bool unlocked : { false, true }) {
 			SCOPED_TRACE(std::string(names[change]) + (unlocked ? ", no signal lock" : ""));
 			Journal journal;
@@ -608,11 +611,18 @@ TEST(ObjectSignals, EmitterFreedAfterItsConnectionsChangedIsReported) {
 			Receiver *late = memnew(Receiver(&journal, "late"));
 			ASSERT_EQ(emitter->connect("pressed", callable_mp(killer, &Receiver::note), change == ONE_SHOT ? Object::CONNECT_ONE_SHOT : 0), OK);
 			ASSERT_EQ(emitter->connect("pressed", callable_mp(after, &Receiver::note)), OK);
+			bool nested = false;
 			killer->action = [&]() {
 				if (change == DISCONNECT_ITSELF) {
 					emitter->disconnect("pressed", callable_mp(killer, &Receiver::note));
 				} else if (change == CONNECT_ANOTHER) {
 					emitter->connect("pressed", callable_mp(late, &Receiver::note));
+				} else if (change == NESTED_SAME_SIGNAL) {
+					if (nested) {
+						return;
+					}
+					nested = true;
+					EXPECT_EQ(emitter->emit_signal("pressed"), OK);
 				}
 				memdelete(emitter);
 			};
@@ -621,7 +631,7 @@ TEST(ObjectSignals, EmitterFreedAfterItsConnectionsChangedIsReported) {
 			EXPECT_EQ(emitter->emit_signal("pressed"), OK);
 			ASSERT_EQ(ec.count(), 1u);
 			EXPECT_EQ(report_text(ec.last()), freed_while_emitting_text(text));
-			EXPECT_EQ(journal, (Journal{ "killer", "after" }));
+			EXPECT_EQ(journal, change == NESTED_SAME_SIGNAL ? (Journal{ "killer", "killer", "after", "after" }) : (Journal{ "killer", "after" }));
 			for (Receiver *receiver : { killer, after, late }) {
 				EXPECT_EQ(incoming_count(receiver), 0);
 				memdelete(receiver);
