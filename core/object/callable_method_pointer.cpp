@@ -53,11 +53,7 @@ StringName CallableCustomMethodPointerBase::get_method() const {
 	return StringName();
 }
 
-bool callable_method_pointer_check_count(int p_argcount, int p_expected, Callable::CallError &r_call_error) {
-	if (p_argcount == p_expected) {
-		return true;
-	}
+void callable_method_pointer_count_error(int p_argcount, int p_expected, Callable::CallError &r_call_error) {
 	r_call_error.error = p_argcount < p_expected ? Callable::CallError::CALL_TOO_FEW_ARGUMENTS : Callable::CallError::CALL_TOO_MANY_ARGUMENTS;
 	r_call_error.expected = p_expected;
-	return false;
 }

@@ -81,9 +81,18 @@ struct MethodPointerShape<R (*)(P...)> {
 	static constexpr int ARGUMENT_COUNT = sizeof...(P);
 };
 
+/// Sets the error of a call whose argument count differs from the function's.
+void callable_method_pointer_count_error(int p_argcount, int p_expected, Callable::CallError &r_call_error);
+
 /// Refuses a call whose argument count differs from the function's (the conversions read
 /// exactly that many arguments).
-bool callable_method_pointer_check_count(int p_argcount, int p_expected, Callable::CallError &r_call_error);
+_FORCE_INLINE_ bool callable_method_pointer_check_count(int p_argcount, int p_expected, Callable::CallError &r_call_error) {
+	if (likely(p_argcount == p_expected)) {
+		return true;
+	}
+	callable_method_pointer_count_error(p_argcount, p_expected, r_call_error);
+	return false;
+}
 
 /// A member function `M` (const or not) of the object `T`.
 template <typename T, typename M>
@@ -136,7 +145,7 @@ public:
 	}
 
 private:
-	void _invoke(const Variant **p_arguments, int p_argcount, Variant &r_return_value, Callable::CallError &r_call_error) const {
+	_FORCE_INLINE_ void _invoke(const Variant **p_arguments, int p_argcount, Variant &r_return_value, Callable::CallError &r_call_error) const {
 		if (!callable_method_pointer_check_count(p_argcount, MethodPointerShape<M>::ARGUMENT_COUNT, r_call_error)) {
 			return;
 		}

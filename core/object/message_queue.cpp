@@ -188,7 +188,7 @@ Error CallQueue::push_set(Object *p_object, const StringName &p_property, const 
 	return push_set(p_object->get_instance_id(), p_property, p_value);
 }
 
-void CallQueue::_call_function(QueuedMessage *p_message) {
+void CallQueue::_call_function(QueuedMessage *p_message, FoundTarget &r_found) {
 	const Variant *argptrs[MAX_MESSAGE_ARGUMENTS];
 	Variant *args = p_message->get_args();
 	for (int i = 0; i < p_message->count; i++) {
@@ -196,11 +196,24 @@ void CallQueue::_call_function(QueuedMessage *p_message) {
 	}
 	Callable::CallError ce;
 	Variant ret;
-	// A method pointer is checked and called with one look-up of its object; any other callable
-	// runs when its target resolves or it needs none.
+	// A method pointer is checked and called with one look-up of its object at most: none when
+	// the previous call found the same object and no object has left the table since. Any
+	// other callable runs when its target resolves or it needs none.
 	if (const CallableCustomMethodPointerBase *method_pointer = CallableCustomMethodPointerBase::get_from(p_message->callable)) {
-		if (!method_pointer->call_if_alive(argptrs, p_message->count, ret, ce)) {
-			return;
+		const uint64_t id = uint64_t(method_pointer->get_target_id());
+		if (!method_pointer->has_object()) {
+			method_pointer->call_if_alive(argptrs, p_message->count, ret, ce);
+		} else if (id == r_found.id && id != 0 && ObjectDB::get_release_count() == r_found.released) {
+			method_pointer->call_found(argptrs, p_message->count, ret, ce);
+		} else {
+			Object *target = nullptr;
+			const uint64_t released = ObjectDB::get_instances(&id, 1, &target);
+			if (target == nullptr) {
+				return;
+			}
+			r_found.id = id;
+			r_found.released = released;
+			method_pointer->call_found(argptrs, p_message->count, ret, ce);
 		}
 	} else if (p_message->callable.get_object() != nullptr || (p_message->kind & MESSAGE_FLAG_TARGETLESS_OK)) {
 		p_message->callable.callp(argptrs, p_message->count, ret, ce);
@@ -212,10 +225,10 @@ void CallQueue::_call_function(QueuedMessage *p_message) {
 	}
 }
 
-void CallQueue::_run_message(QueuedMessage *p_message) {
+void CallQueue::_run_message(QueuedMessage *p_message, FoundTarget &r_found) {
 	const uint32_t kind = p_message->kind & MESSAGE_KIND_MASK;
 	if (kind == MESSAGE_CALL) {
-		_call_function(p_message);
+		_call_function(p_message, r_found);
 		return;
 	}
 	// A message whose target is gone is dropped.
@@ -262,6 +275,7 @@ Error CallQueue::flush() {
 	// write past the bound that was read; a page never moves once taken.
 	uint32_t page_index = 0;
 	uint32_t offset = 0;
+	FoundTarget found;
 	while (true) {
 		const Page *page = page_list[page_index];
 		const uint32_t end = page_fill[page_index];
@@ -273,7 +287,7 @@ Error CallQueue::flush() {
 			QueuedMessage *message = reinterpret_cast<QueuedMessage *>(const_cast<uint8_t *>(&page->data[offset]));
 			flush_offset = offset;
 			offset += _message_advance(message);
-			_run_message(message);
+			_run_message(message, found);
 			_destroy_message(message);
 		}
 

@@ -119,9 +119,15 @@ private:
 	// needed), its inline Variants still to be made; null when the page limit is reached. The
 	// caller holds the lock.
 	QueuedMessage *_reserve_message(uint32_t p_room, const Callable &p_callable, uint16_t p_kind, int16_t p_count);
-	void _call_function(QueuedMessage *p_message);
+	// The object a flush last found for a method-pointer call: its id, and the object table's
+	// release count when it was found there (while that has not moved, it is still there).
+	struct FoundTarget {
+		uint64_t id = 0;
+		uint64_t released = 0;
+	};
+	void _call_function(QueuedMessage *p_message, FoundTarget &r_found);
 	// Runs one message by its kind; a message whose target is gone is dropped.
-	void _run_message(QueuedMessage *p_message);
+	void _run_message(QueuedMessage *p_message, FoundTarget &r_found);
 	void _destroy_message(QueuedMessage *p_message);
 };
 

@@ -26,8 +26,6 @@
 #include "core/variant/typed_array.h"
 #include "core/variant/variant.h"
 
-#include <algorithm>
-
 // ---- Connection keys ----
 // A connection is keyed by the callable's base comparator: a callable with bound or unbound
 // arguments is the same connection as the callable it wraps.
@@ -77,54 +75,242 @@ struct Object::SignalData {
 		// The method-pointer callable inside `callable`, when it is one.
 		const CallableCustomMethodPointerBase *method_pointer = nullptr;
 		uint32_t flags = 0;
+		// Called now (not deferred) through a method pointer to a member of an object.
+		bool calls_member = false;
 
-		void set(const Connection &p_connection) {
-			callable = p_connection.callable;
-			method_pointer = CallableCustomMethodPointerBase::get_from(callable);
-			flags = p_connection.flags;
-		}
-		Handler() = default;
 		explicit Handler(const Connection &p_connection) :
-			callable(p_connection.callable), method_pointer(CallableCustomMethodPointerBase::get_from(callable)), flags(p_connection.flags) {}
-	};
-	// Copies of a few handlers in the emitting function's frame, made only for the handlers
-	// there are.
-	template <uint32_t N>
-	struct HandlerCopies {
-		alignas(Handler) uint8_t storage[sizeof(Handler) * N];
-		uint32_t count = 0;
-
-		Handler *get() { return reinterpret_cast<Handler *>(storage); }
-		void add(const Connection &p_connection) {
-			memnew_placement(&get()[count], Handler(p_connection));
-			count++;
+				callable(p_connection.callable), method_pointer(CallableCustomMethodPointerBase::get_from(callable)), flags(p_connection.flags) {
+			calls_member = method_pointer != nullptr && method_pointer->has_object() && !(flags & CONNECT_DEFERRED);
 		}
-		HandlerCopies() = default;
-		~HandlerCopies() {
+	};
+	// The handlers of one signal in connection order, read-only once made, shared by the
+	// emissions that run them. The object holds the list while it is the signal's current one
+	// and while it is retired but still run; a change of the connections retires it (see
+	// `retire`), so a change by a handler never touches a list that is being run. Once the
+	// object gives the list up it is freed, by the last emission still running it if any.
+	struct HandlerList {
+		// Emissions started on the list: counted under the signal lock (or by the only thread
+		// of an object without one).
+		uint64_t started = 0;
+		// Emissions ended, with GIVEN_UP set once the object gave the list up: each change is
+		// one atomic operation, so exactly one of the last emission and the object sees that
+		// the other is done.
+		std::atomic<uint64_t> ended{ 0 };
+		uint32_t count = 0;
+		// The object table's release count at which the objects of all direct method-pointer
+		// handlers were last found there (NOT_FOUND when one was missing or none looked up):
+		// while the count has not moved, each of them is still there. Read and written under
+		// the signal lock.
+		uint64_t targets_found_at = NOT_FOUND;
+		// The next list in the object's chain of retired lists still being run.
+		HandlerList *next_retired = nullptr;
+
+		static constexpr uint64_t GIVEN_UP = uint64_t(1) << 63;
+		static constexpr uint64_t NOT_FOUND = UINT64_MAX;
+
+		Handler *get() { return reinterpret_cast<Handler *>(this + 1); }
+
+		static HandlerList *make(const HashMap<Callable, Slot, ConnectionKeyHasher, ConnectionKeyComparator> &p_slots) {
+			static_assert(sizeof(HandlerList) % alignof(Handler) == 0);
+			void *memory = Memory::alloc_static(sizeof(HandlerList) + sizeof(Handler) * p_slots.size());
+			HandlerList *list = memnew_placement(memory, HandlerList);
+			Handler *handlers = list->get();
+			for (const auto &slot : p_slots) {
+				memnew_placement(&handlers[list->count], Handler(slot.value.connection));
+				list->count++;
+			}
+			return list;
+		}
+
+		// An emission starts running the list (under the signal lock).
+		void start() { started++; }
+		// An emission is done with the list; the last one frees a list the object gave up. An
+		// object without a signal lock is used from one thread at a time: its lists' counts
+		// need no atomic read-modify-write.
+		void end(bool p_single_threaded) {
+			uint64_t before;
+			if (p_single_threaded) {
+				before = ended.load(std::memory_order_relaxed);
+				ended.store(before + 1, std::memory_order_relaxed);
+			} else {
+				before = ended.fetch_add(1, std::memory_order_acq_rel);
+			}
+			// `started` is read only once the object gave the list up: no emission starts after.
+			if ((before & GIVEN_UP) && (before & ~GIVEN_UP) + 1 == started) {
+				destroy();
+			}
+		}
+		// The object gives the list up: freed now unless emissions still run it.
+		void give_up(bool p_single_threaded) {
+			uint64_t before;
+			if (p_single_threaded) {
+				before = ended.load(std::memory_order_relaxed);
+				ended.store(before | GIVEN_UP, std::memory_order_relaxed);
+			} else {
+				before = ended.fetch_or(GIVEN_UP, std::memory_order_acq_rel);
+			}
+			if ((before & ~GIVEN_UP) == started) {
+				destroy();
+			}
+		}
+		// Whether an emission runs the list (asked under the signal lock).
+		bool is_running() const { return (ended.load(std::memory_order_acquire) & ~GIVEN_UP) != started; }
+		void destroy() {
 			for (uint32_t i = 0; i < count; i++) {
 				get()[i].~Handler();
 			}
+			this->~HandlerList();
+			Memory::free_static(this);
 		}
-		HandlerCopies(const HandlerCopies &) = delete;
-		HandlerCopies &operator=(const HandlerCopies &) = delete;
+
+		// Looks up the objects of the direct method-pointer handlers (under the signal lock) a
+		// batch at a time, each batch under one hold of the object table's lock.
+		void find_targets() {
+			constexpr uint32_t BATCH = 16;
+			uint64_t ids[BATCH];
+			Object *objects[BATCH];
+			// With no such handler the list counts as checked now.
+			uint64_t found_at = NOT_FOUND;
+			bool looked_up = false;
+			uint32_t batched = 0;
+			const Handler *handlers = get();
+			for (uint32_t i = 0; i <= count; i++) {
+				if (i < count) {
+					if (!handlers[i].calls_member) {
+						continue;
+					}
+					ids[batched++] = uint64_t(handlers[i].method_pointer->get_target_id());
+					if (batched < BATCH) {
+						continue;
+					}
+				}
+				if (batched == 0) {
+					continue;
+				}
+				const uint64_t released = ObjectDB::get_instances(ids, batched, objects);
+				if (looked_up && released != found_at) {
+					targets_found_at = NOT_FOUND; // Objects left the table between two batches.
+					return;
+				}
+				found_at = released;
+				looked_up = true;
+				for (uint32_t k = 0; k < batched; k++) {
+					if (objects[k] == nullptr) {
+						targets_found_at = NOT_FOUND;
+						return;
+					}
+				}
+				batched = 0;
+			}
+			targets_found_at = looked_up ? found_at : ObjectDB::get_release_count();
+		}
+	};
+	// The entry's hold on its current list; a copy of an entry starts without one (the list is
+	// made again when needed).
+	struct HandlerListHolder {
+		HandlerList *list = nullptr;
+
+		HandlerListHolder() = default;
+		HandlerListHolder(const HandlerListHolder &) {}
+		HandlerListHolder &operator=(const HandlerListHolder &p_other) {
+			if (this != &p_other && list) {
+				list->give_up(false);
+				list = nullptr;
+			}
+			return *this;
+		}
+		~HandlerListHolder() {
+			if (list) {
+				list->give_up(false);
+			}
+		}
 	};
 	struct Entry {
 		// Named for a user signal; empty for an entry that only holds connections.
 		MethodInfo user_signal;
 		HashMap<Callable, Slot, ConnectionKeyHasher, ConnectionKeyComparator> slot_map;
 		bool removable = false;
-		// The handlers in connection order, shared by the emissions that run them: made by
-		// the first emission of many handlers after a change, dropped by every change of
-		// `slot_map`. An emission holds its own share, so a change never touches a list that
-		// is being run.
-		Vector<Handler> handlers;
+		// The handlers in connection order: made by the first emission after a change,
+		// retired by every change of `slot_map`.
+		HandlerListHolder handlers;
 	};
 
 	Mutex *lock = nullptr;
 	HashMap<StringName, Entry> signal_map;
 	List<Connection> incoming_connections;
+	// Lists retired while emissions were running them, still held by the object: kept so that
+	// freeing the object during those emissions is noticed. Under the lock.
+	HandlerList *retired = nullptr;
+	// The entry the last emission found, by its name's interned data (which the entry's key
+	// keeps alive): an object that emits one signal again and again skips the map look-up.
+	// Entries do not move while they exist; every removal of an entry forgets it.
+	const void *last_emitted_name = nullptr;
+	Entry *last_emitted_entry = nullptr;
+
+	Entry *find_for_emission(const StringName &p_name) {
+		if (p_name.data_unique_pointer() == last_emitted_name && last_emitted_name != nullptr) {
+			return last_emitted_entry;
+		}
+		Entry *entry = signal_map.getptr(p_name);
+		if (entry != nullptr) {
+			last_emitted_name = p_name.data_unique_pointer();
+			last_emitted_entry = entry;
+		}
+		return entry;
+	}
+	void erase_entry(const StringName &p_name) {
+		last_emitted_name = nullptr;
+		last_emitted_entry = nullptr;
+		signal_map.erase(p_name);
+	}
+
+	// The entry's list stops being current (its connections changed or the entry goes): freed
+	// at once unless an emission runs it.
+	void retire(Entry &p_entry) {
+		HandlerList *list = p_entry.handlers.list;
+		if (list == nullptr) {
+			return;
+		}
+		p_entry.handlers.list = nullptr;
+		drop_finished_retired();
+		if (list->is_running()) {
+			list->next_retired = retired;
+			retired = list;
+		} else {
+			list->give_up(lock == nullptr);
+		}
+	}
+	// Frees the retired lists that no emission runs any more.
+	void drop_finished_retired() {
+		HandlerList **link = &retired;
+		while (HandlerList *list = *link) {
+			if (list->is_running()) {
+				link = &list->next_retired;
+			} else {
+				*link = list->next_retired;
+				list->give_up(lock == nullptr);
+			}
+		}
+	}
+	// Whether an emission of this object runs right now, on any thread.
+	bool is_emitting() {
+		drop_finished_retired();
+		if (retired != nullptr) {
+			return true;
+		}
+		for (const auto &entry : signal_map) {
+			if (entry.value.handlers.list && entry.value.handlers.list->is_running()) {
+				return true;
+			}
+		}
+		return false;
+	}
 
 	~SignalData() {
+		while (HandlerList *list = retired) {
+			retired = list->next_retired;
+			list->give_up(false);
+		}
 		if (lock) {
 			memdelete(lock);
 		}
@@ -571,7 +757,7 @@ Error Object::connect(const StringName &p_signal, const Callable &p_callable, ui
 	}
 	slot.reference_count = (p_flags & CONNECT_REFERENCE_COUNTED) ? 1 : 0;
 	entry->slot_map.insert(key, slot);
-	entry->handlers.clear();
+	signal_data->retire(*entry);
 	return OK;
 }
 
@@ -605,9 +791,9 @@ bool Object::_disconnect(const StringName &p_signal, const Callable &p_callable,
 		}
 	}
 	entry->slot_map.erase(key);
-	entry->handlers.clear();
+	signal_data->retire(*entry);
 	if (entry->slot_map.is_empty() && has_signal_chain(p_signal)) {
-		signal_data->signal_map.erase(p_signal);
+		signal_data->erase_entry(p_signal);
 	}
 	return true;
 }
@@ -639,83 +825,56 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 		return ERR_CANT_ACQUIRE_RESOURCE;
 	}
 
-	// The handlers are called from copies taken under the lock, so that they run unlocked and
-	// may connect, disconnect and emit. Up to this many are copied onto the stack; more are
-	// run from the entry's shared handler list, which the emission holds a share of.
-	constexpr uint32_t INLINE_HANDLERS = 5;
-	SignalData::HandlerCopies<INLINE_HANDLERS> inline_handlers;
-	Vector<SignalData::Handler> shared_handlers;
-	const SignalData::Handler *handlers = inline_handlers.get();
-	uint32_t handler_count = 0;
-	bool calls_directly = false;
+	// The handlers run unlocked (they may connect, disconnect and emit) from the signal's
+	// shared list, which stays while the emission runs it: no change touches it meanwhile, and
+	// nothing of the emitter is touched after the handlers ran, so they may free it too.
+	const bool single_threaded = signal_data->lock == nullptr;
+	SignalData::HandlerList *list = nullptr;
+	uint64_t targets_found_at = SignalData::HandlerList::NOT_FOUND;
 	{
 		SignalLockGuard guard(this);
-		SignalData::Entry *entry = signal_data->signal_map.getptr(p_name);
+		SignalData::Entry *entry = signal_data->find_for_emission(p_name);
 		if (entry == nullptr) {
 			return ERR_UNAVAILABLE;
 		}
-		handler_count = entry->slot_map.size();
-		if (handler_count > INLINE_HANDLERS) {
-			if (entry->handlers.is_empty()) {
-				entry->handlers.resize(handler_count);
-				SignalData::Handler *list = entry->handlers.ptrw();
-				for (const auto &slot : entry->slot_map) {
-					list->set(slot.value.connection);
-					list++;
-				}
-			}
-			shared_handlers = entry->handlers;
-			handlers = shared_handlers.ptr();
-		} else {
-			for (const auto &slot : entry->slot_map) {
-				inline_handlers.add(slot.value.connection);
-			}
+		if (entry->slot_map.is_empty()) {
+			return OK;
 		}
+		if (signal_data->retired != nullptr) {
+			signal_data->drop_finished_retired();
+		}
+		list = entry->handlers.list;
+		if (list == nullptr) {
+			list = SignalData::HandlerList::make(entry->slot_map);
+			entry->handlers.list = list;
+		}
+		list->start();
+		// The direct method-pointer handlers are called without a look-up of their objects
+		// while no object has left the object table since all of them were found there (a
+		// handler may free the target of a later one: then each looks its object up).
+		if (list->targets_found_at != ObjectDB::get_release_count()) {
+			list->find_targets();
+		}
+		targets_found_at = list->targets_found_at;
 		// One-shot connections go before any handler runs (the entry may go with them).
-		for (uint32_t i = 0; i < handler_count; i++) {
+		const SignalData::Handler *handlers = list->get();
+		for (uint32_t i = 0; i < list->count; i++) {
 			if (handlers[i].flags & CONNECT_ONE_SHOT) {
 				_disconnect(p_name, handlers[i].callable, false);
 			}
-			calls_directly = calls_directly || !(handlers[i].flags & CONNECT_DEFERRED);
 		}
 	}
 
-	// A counted emitter cannot be freed by its handlers while the emission holds it. Any other
-	// emitter may be: nothing of it is touched while handlers run, and whether it is still
-	// there is asked at the end. It counts as emitting from before the first handler until
-	// after the last (in between only handlers run), so an emitter freed meanwhile, on any
-	// thread, has counted itself among the emitters freed while emitting: when that count has
-	// not moved, this emitter is still there without looking it up.
+	// A counted emitter is kept until the end, so that its handlers' releases cannot free it.
 	RefCounted *counted = is_ref_counted() ? static_cast<RefCounted *>(this) : nullptr;
 	const bool held = counted != nullptr && counted->reference();
-	const ObjectID self_id = instance_id;
-	// An object without a signal lock (a node) is used from one thread at a time: its count
-	// needs no atomic read-modify-write.
-	const bool single_threaded = signal_data->lock == nullptr;
-	uint32_t freed_before = 0;
-	if (calls_directly) {
-		if (single_threaded) {
-			emitting_handlers.set(emitting_handlers.get() + 1);
-		} else {
-			emitting_handlers.increment();
-		}
-		freed_before = emitters_freed_while_emitting.get();
-	}
-
-	// The objects of the method-pointer handlers are looked up a batch at a time, under one
-	// hold of the object table's lock, just before the batch runs. A found object is called
-	// without a look-up of its own while no object has left the table since (a handler may
-	// free the target of a later one); otherwise each handler looks its object up again. A
-	// single handler just looks its object up.
-	constexpr uint32_t LOOKUP_BATCH = 16;
-	const bool batched = handler_count > 1;
-	uint64_t batch_ids[LOOKUP_BATCH]; // Left unset: filled for each batch.
-	Object *batch_objects[LOOKUP_BATCH];
-	uint64_t batch_released = 0;
-	uint32_t batch_start = 0;
-	uint32_t batch_end = 0;
 
 	Error result = OK;
+	const SignalData::Handler *handlers = list->get();
+	const uint32_t handler_count = list->count;
+	// What the handlers return is not used; a value one of them returned is dropped right
+	// after its call.
+	Variant ignored;
 	for (uint32_t i = 0; i < handler_count; i++) {
 		const Callable &callable = handlers[i].callable;
 		if (handlers[i].flags & CONNECT_DEFERRED) {
@@ -725,33 +884,11 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 			continue;
 		}
 
-		if (batched && i >= batch_end) {
-			batch_start = i;
-			batch_end = MIN(i + LOOKUP_BATCH, handler_count);
-			bool any = false;
-			for (uint32_t k = i; k < batch_end; k++) {
-				const CallableCustomMethodPointerBase *method_pointer = handlers[k].method_pointer;
-				batch_ids[k - i] = method_pointer != nullptr && !(handlers[k].flags & CONNECT_DEFERRED) ? uint64_t(method_pointer->get_target_id()) : 0;
-				any = any || batch_ids[k - i] != 0;
-			}
-			if (any) {
-				batch_released = ObjectDB::get_instances(batch_ids, batch_end - i, batch_objects);
-			} else {
-				std::fill_n(batch_objects, batch_end - i, nullptr);
-			}
-		}
-		const uint32_t in_batch = i - batch_start;
-
 		// A method pointer is checked and called with one look-up of its object at most. A
 		// handler whose target is gone is skipped without a report.
 		Callable::CallError error;
-		Variant ignored;
-		if (handlers[i].method_pointer != nullptr) {
-			const CallableCustomMethodPointerBase *method_pointer = handlers[i].method_pointer;
-			if (batched && method_pointer->has_object() && ObjectDB::get_release_count() == batch_released) {
-				if (batch_objects[in_batch] == nullptr) {
-					continue;
-				}
+		if (const CallableCustomMethodPointerBase *method_pointer = handlers[i].method_pointer) {
+			if (handlers[i].calls_member && ObjectDB::get_release_count() == targets_found_at) {
 				method_pointer->call_found(p_args, p_argcount, ignored, error);
 			} else if (!method_pointer->call_if_alive(p_args, p_argcount, ignored, error)) {
 				continue;
@@ -761,19 +898,16 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 		} else {
 			continue;
 		}
+		if (ignored.get_type() != Variant::NIL) {
+			ignored = Variant();
+		}
 		if (error.error != Callable::CallError::CALL_OK && !_is_silent_call_failure(callable, error)) {
 			PRINT_ERROR("Error calling from signal '" + String(p_name) + "' to callable: " + Variant::get_callable_error_text(callable, p_args, p_argcount, error) + ".");
 			result = ERR_METHOD_NOT_FOUND;
 		}
 	}
 
-	if (calls_directly && (held || emitters_freed_while_emitting.get() == freed_before || ObjectDB::get_instance(self_id) == this)) {
-		if (single_threaded) {
-			emitting_handlers.set(emitting_handlers.get() - 1);
-		} else {
-			emitting_handlers.decrement();
-		}
-	}
+	list->end(single_threaded);
 	if (held && counted->unreference()) {
 		memdelete(counted);
 	}
@@ -826,8 +960,12 @@ void Object::get_signals_connected_to_this(List<Connection> *p_connections) cons
 }
 
 void Object::_clear_connections() {
-	if (emitting_handlers.get() > 0) {
-		emitters_freed_while_emitting.increment();
+	bool emitting;
+	{
+		SignalLockGuard guard(this);
+		emitting = signal_data->is_emitting();
+	}
+	if (emitting) {
 		PRINT_ERROR("Object '" + to_string() + "' was freed or unreferenced while a signal is being emitted from it. Try connecting to the signal using 'CONNECT_DEFERRED' flag, or use queue_free() to free the object (if this object is a Node) to avoid this error and potential crashes.");
 	}
 
@@ -843,7 +981,7 @@ void Object::_clear_connections() {
 				target->signal_data->incoming_connections.erase(slot.value.incoming_element);
 			}
 		}
-		signal_map.erase(name);
+		signal_data->erase_entry(name);
 	}
 
 	// Each forced disconnect on the source removes the connection from this list; one that
@@ -914,7 +1052,8 @@ void Object::_remove_user_signal(const StringName &p_name) {
 			target->signal_data->incoming_connections.erase(slot.value.incoming_element);
 		}
 	}
-	signal_data->signal_map.erase(p_name);
+	signal_data->retire(*entry);
+	signal_data->erase_entry(p_name);
 }
 
 bool Object::has_signal(const StringName &p_name) const {

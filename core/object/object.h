@@ -591,11 +591,6 @@ private:
 	int32_t predelete_state = 0;
 	ObjectID instance_id;
 	bool translate_messages = true;
-	// How many handlers emissions of this object are calling directly right now, on any
-	// thread: freeing the object while it is not 0 is reported.
-	SafeNumeric<uint32_t> emitting_handlers;
-	// How many objects were freed while handlers of theirs were being called, ever.
-	static inline SafeNumeric<uint32_t> emitters_freed_while_emitting;
 	ScriptInstance *script_instance = nullptr;
 	// The attached script; null while there is none.
 	Variant *script = nullptr;

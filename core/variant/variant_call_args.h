@@ -67,7 +67,8 @@ struct VariantArg<bool> {
 	static constexpr Variant::Type TYPE = Variant::BOOL;
 	using Converted = bool;
 
-	static bool convert(const Variant &p_value) { return p_value.operator bool(); }
+	// A Variant that holds a bool is read in place; any other goes through the conversion.
+	static _FORCE_INLINE_ bool convert(const Variant &p_value) { return likely(p_value.get_type() == Variant::BOOL) ? read(&p_value) : p_value.operator bool(); }
 	static _FORCE_INLINE_ bool read(const Variant *p_value) { return *VariantPayload::get<bool>(p_value); }
 	// Any nonzero byte is true.
 	static _FORCE_INLINE_ bool read_ptr(const void *p_value) { return *static_cast<const uint8_t *>(p_value) != 0; }
@@ -84,7 +85,7 @@ struct VariantIntegerArg {
 	static constexpr Variant::Type TYPE = Variant::INT;
 	using Converted = T;
 
-	static T convert(const Variant &p_value) { return T(p_value.operator TConvert()); }
+	static _FORCE_INLINE_ T convert(const Variant &p_value) { return likely(p_value.get_type() == Variant::INT) ? read(&p_value) : T(p_value.operator TConvert()); }
 	// The low bits of the 64-bit value (no overflow: the narrowing goes through unsigned).
 	static _FORCE_INLINE_ T read(const Variant *p_value) { return T(std::make_unsigned_t<T>(uint64_t(*VariantPayload::get<int64_t>(p_value)))); }
 	static _FORCE_INLINE_ T read_ptr(const void *p_value) { return T(std::make_unsigned_t<T>(uint64_t(*static_cast<const int64_t *>(p_value)))); }
@@ -125,7 +126,7 @@ struct VariantFloatArg {
 	static constexpr Variant::Type TYPE = Variant::FLOAT;
 	using Converted = T;
 
-	static T convert(const Variant &p_value) { return p_value.operator T(); }
+	static _FORCE_INLINE_ T convert(const Variant &p_value) { return likely(p_value.get_type() == Variant::FLOAT) ? read(&p_value) : p_value.operator T(); }
 	static _FORCE_INLINE_ T read(const Variant *p_value) { return T(*VariantPayload::get<double>(p_value)); }
 	static _FORCE_INLINE_ T read_ptr(const void *p_value) { return T(*static_cast<const double *>(p_value)); }
 

@@ -217,3 +217,52 @@ TEST(CallQueueKinds, MethodPointerCallsRunOnlyWhileTheirObjectLives) {
 	EXPECT_EQ(static_pointer_calls, 5);
 	memdelete(target);
 }
+
+TEST(CallQueueKinds, MethodPointerCallsToOneObjectAfterAnEarlierCallFreedAnObject) {
+	// A flush looks a method pointer's object up once for a run of calls to it and trusts it
+	// while no object has left the object table: a call in between that frees another object
+	// makes the next call look it up again (and run), one that frees the target itself drops
+	// its later calls, also when a new object has taken the freed one's place in the table.
+	QueueTarget::register_for_tests();
+	for (const bool frees_target : { false, true }) {
+		SCOPED_TRACE(frees_target ? "the target is freed" : "another object is freed");
+		CallQueue queue;
+		QueueTarget *target = memnew(QueueTarget);
+		QueueTarget *other = memnew(QueueTarget);
+		QueueTarget *newcomer = nullptr;
+		std::vector<std::string> before_free;
+		const Variant one = 1, two = 2, three = 3, four = 4;
+		const Variant *args[][1] = { { &one }, { &two }, { &three }, { &four } };
+		const Callable mark = callable_mp(target, &QueueTarget::mark);
+		ASSERT_EQ(queue.push_callablep(mark, args[0], 1), OK);
+		ASSERT_EQ(queue.push_callablep(mark, args[1], 1), OK);
+		const Callable free_one = callable_test::function_callable([&](const Variant **, int) {
+			if (frees_target) {
+				before_free = target->journal;
+				memdelete(target);
+				target = nullptr;
+				newcomer = memnew(QueueTarget); // Likely to take the slot just given back.
+			} else {
+				memdelete(other);
+				other = nullptr;
+			}
+		});
+		ASSERT_EQ(queue.push_callablep(free_one, nullptr, 0), OK);
+		ASSERT_EQ(queue.push_callablep(mark, args[2], 1), OK);
+		ASSERT_EQ(queue.push_callablep(mark, args[3], 1), OK);
+
+		ErrorCapture ec;
+		EXPECT_EQ(queue.flush(), OK);
+		EXPECT_TRUE(ec.empty());
+		if (frees_target) {
+			EXPECT_EQ(before_free, (std::vector<std::string>{ "mark 1", "mark 2" }));
+			ASSERT_NE(newcomer, nullptr);
+			EXPECT_TRUE(newcomer->journal.empty());
+			memdelete(newcomer);
+			memdelete(other);
+		} else {
+			EXPECT_EQ(target->journal, (std::vector<std::string>{ "mark 1", "mark 2", "mark 3", "mark 4" }));
+			memdelete(target);
+		}
+	}
+}

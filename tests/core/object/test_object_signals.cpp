@@ -288,7 +288,7 @@ TEST(ObjectSignals, HandlersChangingTheConnectionsDuringEmission) {
 	ASSERT_EQ(emitter->connect("pressed", Callable(second, "handle")), OK);
 	ASSERT_EQ(emitter->connect("pressed", Callable(third, "handle")), OK);
 
-	// The first handler disconnects the second (still called, from the copy), frees the third
+	// The first handler disconnects the second (still called by this emission), frees the third
 	// (skipped silently) and connects a new one (not called by this emission).
 	first->action = [&]() {
 		emitter->disconnect("pressed", Callable(second, "handle"));
@@ -313,9 +313,9 @@ TEST(ObjectSignals, HandlersChangingTheConnectionsDuringEmission) {
 }
 
 TEST(ObjectSignals, ChangesDuringEmissionWithFewAndManyHandlers) {
-	// Few handlers are copied for each emission, many are run from a list the emissions share:
-	// both must behave alike when a handler changes the connections, for handlers called by
-	// name and through method pointers.
+	// Emissions run the handlers from a list they share, whatever their number: a handler that
+	// changes the connections must not change the running list, for handlers called by name and
+	// through method pointers.
 	struct Case {
 		int handlers;
 		bool by_pointer;
@@ -442,8 +442,8 @@ TEST(ObjectSignals, TargetsFreedByEarlierHandlersAmongManyAreSkipped) {
 }
 
 TEST(ObjectSignals, EmitterFreedByAHandlerAmongFewOrMany) {
-	// The emitter goes in the first handler: the rest still run, from the emission's own copy
-	// or share of the handlers, and nothing of the emitter is touched afterwards.
+	// The emitter goes in the first handler: the rest still run, from the emission's share of
+	// the handlers, and nothing of the emitter is touched afterwards.
 	struct Case {
 		int handlers;
 		bool by_pointer;
@@ -551,7 +551,7 @@ TEST(ObjectSignals, EmitterFreedByItsOwnHandler) {
 	EXPECT_EQ(emitter->emit_signal("pressed"), OK);
 	ASSERT_EQ(ec.count(), 1u);
 	EXPECT_EQ(report_text(ec.last()), freed_while_emitting_text(text));
-	// The second handler is still called, from the copy taken before the emitter went.
+	// The second handler is still called, from the emission's share of the handlers.
 	EXPECT_EQ(journal, (Journal{ "killer", "after" }));
 	EXPECT_EQ(incoming_count(killer), 0);
 	EXPECT_EQ(incoming_count(after), 0);
@@ -584,6 +584,157 @@ TEST(ObjectSignals, EmitterFreedAfterANestedEmissionIsReported) {
 		EXPECT_EQ(report_text(ec.last()), freed_while_emitting_text(text));
 		memdelete(outer);
 		memdelete(inner);
+	}
+}
+
+TEST(ObjectSignals, EmitterFreedAfterItsConnectionsChangedIsReported) {
+	// The handler list an emission runs stops being the signal's current one when the
+	// connections change (by a one-shot connection before the handlers, or by a handler):
+	// freeing the emitter afterwards, while that emission still runs, is still reported once.
+	// Without a change, a nested emission of the same signal runs the same list: the emitter
+	// freed after it ended, while the outer one runs, is reported once too.
+	enum Change {
+		ONE_SHOT,
+		DISCONNECT_ITSELF,
+		CONNECT_ANOTHER,
+		NESTED_SAME_SIGNAL,
+	};
+	const char *names[] = { "one-shot", "disconnects itself", "connects another", "nested emission of the same signal" };
+	for (const Change change : { ONE_SHOT, DISCONNECT_ITSELF, CONNECT_ANOTHER, NESTED_SAME_SIGNAL }) {
+		for (const bool unlocked : { false, true }) {
+			SCOPED_TRACE(std::string(names[change]) + (unlocked ? ", no signal lock" : ""));
+			Journal journal;
+			Emitter *emitter = make_emitter(unlocked);
+			const std::string text = emitter->to_string().utf8().get_data();
+			Receiver *killer = memnew(Receiver(&journal, "killer"));
+			Receiver *after = memnew(Receiver(&journal, "after"));
+			Receiver *late = memnew(Receiver(&journal, "late"));
+			ASSERT_EQ(emitter->connect("pressed", callable_mp(killer, &Receiver::note), change == ONE_SHOT ? Object::CONNECT_ONE_SHOT : 0), OK);
+			ASSERT_EQ(emitter->connect("pressed", callable_mp(after, &Receiver::note)), OK);
+			bool nested = false;
+			killer->action = [&]() {
+				if (change == DISCONNECT_ITSELF) {
+					emitter->disconnect("pressed", callable_mp(killer, &Receiver::note));
+				} else if (change == CONNECT_ANOTHER) {
+					emitter->connect("pressed", callable_mp(late, &Receiver::note));
+				} else if (change == NESTED_SAME_SIGNAL) {
+					if (nested) {
+						return;
+					}
+					nested = true;
+					EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+				}
+				memdelete(emitter);
+			};
+
+			ErrorCapture ec;
+			EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+			ASSERT_EQ(ec.count(), 1u);
+			EXPECT_EQ(report_text(ec.last()), freed_while_emitting_text(text));
+			EXPECT_EQ(journal, change == NESTED_SAME_SIGNAL ? (Journal{ "killer", "killer", "after", "after" }) : (Journal{ "killer", "after" }));
+			for (Receiver *receiver : { killer, after, late }) {
+				EXPECT_EQ(incoming_count(receiver), 0);
+				memdelete(receiver);
+			}
+		}
+	}
+}
+
+TEST(ObjectSignals, MethodPointerTargetsOutOfTheObjectTableAreSkipped) {
+	// A target that leaves the object table while still connected is skipped silently by every
+	// emission from then on, whether it left before the first emission, between two emissions
+	// (after one found every target) or during one, by an earlier handler; the others run.
+	enum When {
+		BEFORE_ANY,
+		BETWEEN,
+		DURING,
+	};
+	const char *names[] = { "before any emission", "between emissions", "during an emission" };
+	for (const When when : { BEFORE_ANY, BETWEEN, DURING }) {
+		for (const int handlers : { 2, 3, 20 }) {
+			for (const bool unlocked : { false, true }) {
+				SCOPED_TRACE(std::string(names[when]) + ", " + std::to_string(handlers) + " handlers" + (unlocked ? ", no signal lock" : ""));
+				Journal journal;
+				Emitter *emitter = make_emitter(unlocked);
+				std::vector<std::string> tags;
+				std::vector<Receiver *> receivers = connect_tagged_receivers(emitter, &journal, handlers, true, &tags);
+				Receiver *leaving = receivers[1];
+				Journal all = tags;
+				Journal without = tags;
+				without.erase(without.begin() + 1);
+
+				if (when == BEFORE_ANY) {
+					leaving->detach_from_objectdb();
+				} else if (when == BETWEEN) {
+					EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+					EXPECT_EQ(journal, all);
+					journal.clear();
+					leaving->detach_from_objectdb();
+				} else {
+					receivers[0]->action = [&]() { leaving->detach_from_objectdb(); };
+				}
+				ErrorCapture ec;
+				for (int round = 0; round < 2; round++) {
+					EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+					EXPECT_EQ(journal, without);
+					journal.clear();
+				}
+				EXPECT_TRUE(ec.empty());
+
+				memdelete(emitter);
+				for (Receiver *receiver : receivers) {
+					memdelete(receiver);
+				}
+			}
+		}
+	}
+}
+
+TEST(ObjectSignals, EmissionAfterItsSignalWentAndCameBack) {
+	// An emitter remembers where it found the signal it emitted last: the signal's entry going
+	// (a user signal removed, the last connection of a declared signal dropped, by a call or
+	// by a one-shot emission) must not leave an emission to find the old entry, nor a new
+	// entry under the same name go unnoticed.
+	enum Removal {
+		REMOVE_USER_SIGNAL,
+		DISCONNECT_LAST,
+		ONE_SHOT,
+	};
+	const char *names[] = { "user signal removed", "last connection dropped", "one-shot" };
+	for (const Removal removal : { REMOVE_USER_SIGNAL, DISCONNECT_LAST, ONE_SHOT }) {
+		for (const bool unlocked : { false, true }) {
+			SCOPED_TRACE(std::string(names[removal]) + (unlocked ? ", no signal lock" : ""));
+			Journal journal;
+			Emitter *emitter = make_emitter(unlocked);
+			Receiver *first = memnew(Receiver(&journal, "first"));
+			Receiver *second = memnew(Receiver(&journal, "second"));
+			const StringName name = removal == REMOVE_USER_SIGNAL ? "added" : "pressed";
+			if (removal == REMOVE_USER_SIGNAL) {
+				emitter->_add_user_signal(name, Array());
+			}
+			ASSERT_EQ(emitter->connect(name, callable_mp(first, &Receiver::note), removal == ONE_SHOT ? Object::CONNECT_ONE_SHOT : 0), OK);
+			EXPECT_EQ(emitter->emit_signal(name), OK);
+			EXPECT_EQ(journal, (Journal{ "first" }));
+
+			if (removal == REMOVE_USER_SIGNAL) {
+				emitter->_remove_user_signal(name);
+			} else if (removal == DISCONNECT_LAST) {
+				emitter->disconnect(name, callable_mp(first, &Receiver::note));
+			}
+			EXPECT_EQ(emitter->emit_signal(name), ERR_UNAVAILABLE);
+			EXPECT_EQ(journal, (Journal{ "first" }));
+
+			if (removal == REMOVE_USER_SIGNAL) {
+				emitter->_add_user_signal(name, Array());
+			}
+			ASSERT_EQ(emitter->connect(name, callable_mp(second, &Receiver::note)), OK);
+			EXPECT_EQ(emitter->emit_signal(name), OK);
+			EXPECT_EQ(journal, (Journal{ "first", "second" }));
+
+			memdelete(emitter);
+			memdelete(first);
+			memdelete(second);
+		}
 	}
 }
 
