@@ -589,6 +589,7 @@ void Dictionary::assign(const Dictionary &p_dictionary) {
 	const TakeOver key_rule = take_over_rule(typed_key, typed_key_source);
 	const TakeOver value_rule = take_over_rule(typed_value, typed_value_source);
 	if (key_rule == TakeOver::SHARE && value_rule == TakeOver::SHARE) {
+		const DictionaryEntryPool::SizeHint size_hint(source._p->variant_map.size());
 		_p->variant_map = source._p->variant_map;
 		return;
 	}
@@ -625,6 +626,7 @@ void Dictionary::assign(const Dictionary &p_dictionary) {
 	}
 
 	VariantMap variant_map(size);
+	const DictionaryEntryPool::SizeHint size_hint(size);
 	for (i = 0; i < size; i++) {
 		variant_map.insert(key_list[i], value_list[i]);
 	}
@@ -765,6 +767,7 @@ Dictionary Dictionary::recursive_duplicate(bool p_deep, ResourceDeepDuplicateMod
 	}
 
 	if (!p_deep) {
+		const DictionaryEntryPool::SizeHint size_hint(_p->variant_map.size());
 		for (const VariantMap::Element &entry : _p->variant_map) {
 			copy._access(entry.key) = entry.value;
 		}

@@ -15,6 +15,7 @@
 
 #include "core/templates/hash_map.h"
 #include "core/templates/local_vector.h"
+#include "core/variant/dictionary_entry_pool.h"
 #include "core/variant/variant.h"
 
 enum ResourceDeepDuplicateMode : int32_t;
@@ -39,7 +40,7 @@ class Dictionary {
 	bool _entries_equal(const Dictionary &p_dictionary, int p_recursion_count) const;
 
 public:
-	typedef HashMap<Variant, Variant, VariantHasher, StringLikeVariantComparator> VariantMap;
+	typedef HashMap<Variant, Variant, VariantHasher, StringLikeVariantComparator, DictionaryEntryPool> VariantMap;
 	typedef VariantMap::ConstIterator ConstIterator;
 
 	/// Walk the entries (key and value, read-only) in insertion order.
