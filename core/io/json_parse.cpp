@@ -339,8 +339,9 @@ struct JSON::ParseState {
 	// A string read now is an object's key, and comes from `keys`.
 	bool reading_key = false;
 	JSONKeyCache keys;
-	// The elements of the arrays being read, innermost last. An array takes its own off the top
-	// when it closes, so every Array is made once at its final size.
+	// The elements of the arrays and the keys and values of the objects being read, innermost
+	// last. A container takes its own off the top when it closes, so every Array is made once
+	// at its final size and every Dictionary knows its size before its first entry.
 	LocalVector<Variant> elements;
 };
 
@@ -507,9 +508,10 @@ Error JSON::_parse_array(ParseState &r_state, Array &r_array, int p_depth) {
 }
 
 Error JSON::_parse_object(ParseState &r_state, Dictionary &r_object, int p_depth) {
+	// Keys and values alternate on the element stack from here.
+	const uint32_t first = r_state.elements.size();
 	bool at_key = true;
 	bool need_comma = false;
-	Variant key;
 	Token token;
 	while (r_state.index < r_state.len) {
 		r_state.reading_key = at_key;
@@ -520,6 +522,7 @@ Error JSON::_parse_object(ParseState &r_state, Dictionary &r_object, int p_depth
 		}
 		if (at_key) {
 			if (token.type == TOKEN_OBJECT_END) {
+				_take_members(r_state, first, r_object);
 				return OK;
 			}
 			if (need_comma) {
@@ -534,7 +537,7 @@ Error JSON::_parse_object(ParseState &r_state, Dictionary &r_object, int p_depth
 				*r_state.err_str = "Expected key";
 				return ERR_PARSE_ERROR;
 			}
-			key = std::move(token.value);
+			r_state.elements.push_back(std::move(token.value));
 			err = _get_token(r_state, token);
 			if (err != OK) {
 				return err;
@@ -546,18 +549,31 @@ Error JSON::_parse_object(ParseState &r_state, Dictionary &r_object, int p_depth
 			at_key = false;
 			continue;
 		}
+		// Read into a local: a nested container may move the element stack.
 		Variant value;
 		err = _parse_value(r_state, value, token, p_depth);
 		if (err != OK) {
 			return err;
 		}
-		// A repeated key keeps its place and takes the later value.
-		r_object[key] = std::move(value);
+		r_state.elements.push_back(std::move(value));
 		need_comma = true;
 		at_key = true;
 	}
 	*r_state.err_str = "Expected '}'";
 	return ERR_PARSE_ERROR;
+}
+
+void JSON::_take_members(ParseState &r_state, uint32_t p_first, Dictionary &r_object) {
+	const uint32_t end = r_state.elements.size();
+	if (end == p_first) {
+		return;
+	}
+	// Added in document order: a repeated key keeps its first place and takes the later value.
+	const DictionaryEntryPool::SizeHint size_hint((end - p_first) / 2);
+	for (uint32_t i = p_first; i < end; i += 2) {
+		r_object[r_state.elements[i]] = std::move(r_state.elements[i + 1]);
+	}
+	r_state.elements.resize(p_first);
 }
 
 Error JSON::_parse_string(const String &p_json, Variant &r_ret, String &r_err_str, int &r_err_line) {
