@@ -7,30 +7,50 @@ constexpr uint32_t ENTRY_POOL_FIRST_BLOCK = 2;
 // Past this, blocks stop doubling: a huge map grows by blocks of about 1 MB.
 constexpr uint32_t ENTRY_POOL_LARGEST_BLOCK = 1 << 14;
 
-// Entries announced by the innermost SizeHint on this thread; 0 for none.
+// Entries announced by the innermost SizeHint on this thread (0 for none), and the room it
+// lends for a first block until a pool takes it.
 thread_local uint32_t entry_pool_size_hint = 0;
+thread_local void *entry_pool_lent_room = nullptr;
 
 } // namespace
 
 DictionaryEntryPool::SizeHint::SizeHint(uint32_t p_entries) :
-		previous(entry_pool_size_hint) {
+		previous_entries(entry_pool_size_hint), previous_room(entry_pool_lent_room) {
 	entry_pool_size_hint = p_entries;
+	entry_pool_lent_room = nullptr;
+}
+
+DictionaryEntryPool::SizeHint::SizeHint(uint32_t p_entries, void *p_room) :
+		previous_entries(entry_pool_size_hint), previous_room(entry_pool_lent_room) {
+	entry_pool_size_hint = p_entries;
+	entry_pool_lent_room = p_entries > 0 ? p_room : nullptr;
 }
 
 DictionaryEntryPool::SizeHint::~SizeHint() {
-	entry_pool_size_hint = previous;
+	entry_pool_size_hint = previous_entries;
+	entry_pool_lent_room = previous_room;
 }
 
 void *DictionaryEntryPool::_place_in_new_block() {
-	uint32_t capacity = held == 0 ? ENTRY_POOL_FIRST_BLOCK : MIN(held, ENTRY_POOL_LARGEST_BLOCK);
-	if (entry_pool_size_hint > capacity) {
+	void *memory = nullptr;
+	uint32_t capacity = 0;
+	const bool lent = held == 0 && entry_pool_lent_room != nullptr;
+	if (lent) {
+		// Taken once: no other pool may build in it.
+		memory = entry_pool_lent_room;
+		entry_pool_lent_room = nullptr;
 		capacity = entry_pool_size_hint;
+	} else {
+		capacity = held == 0 ? ENTRY_POOL_FIRST_BLOCK : MIN(held, ENTRY_POOL_LARGEST_BLOCK);
+		if (entry_pool_size_hint > capacity) {
+			capacity = entry_pool_size_hint;
+		}
+		memory = Memory::alloc_static(room_bytes(capacity));
+		if (memory == nullptr) {
+			return nullptr;
+		}
 	}
-	void *memory = Memory::alloc_static(sizeof(Block) + sizeof(Entry) * size_t(capacity));
-	if (memory == nullptr) {
-		return nullptr;
-	}
-	Block *block = new (memory) Block{ blocks, capacity, 1 };
+	Block *block = new (memory) Block{ blocks, capacity, 1, lent };
 	blocks = block;
 	held += capacity;
 	_poison(block->entries() + 1, sizeof(Entry) * size_t(capacity - 1));
@@ -42,7 +62,9 @@ void DictionaryEntryPool::_release_blocks() {
 	while (block != nullptr) {
 		Block *next = block->next;
 		_unpoison(block->entries(), sizeof(Entry) * size_t(block->capacity));
-		Memory::free_static(block);
+		if (!block->lent) {
+			Memory::free_static(block);
+		}
 		block = next;
 	}
 	_forget();

@@ -7,6 +7,10 @@
 // leaves its place for the next one added; when the last entry goes the blocks go too. Entries
 // never move while they exist, as the map requires. Used by one map, no lock: its thread
 // contract is the Dictionary's.
+//
+// A SizeHint may also hand over room the caller owns for the first block (a Dictionary body
+// made with room for its entries): the pool then uses it without ever freeing it, so that room
+// must outlive the map, which therefore is never moved out of its owner.
 
 #include "core/os/memory.h"
 #include "core/templates/hash_map.h"
@@ -30,13 +34,20 @@ public:
 	class SizeHint {
 	public:
 		explicit SizeHint(uint32_t p_entries);
+		/// Also: the first block of the next empty pool that makes one goes into p_room, at
+		/// least `room_bytes(p_entries)` bytes aligned for an entry, which the caller owns.
+		SizeHint(uint32_t p_entries, void *p_room);
 		~SizeHint();
 		SizeHint(const SizeHint &) = delete;
 		SizeHint &operator=(const SizeHint &) = delete;
 
 	private:
-		uint32_t previous;
+		uint32_t previous_entries;
+		void *previous_room;
 	};
+
+	/// The bytes of room a first block of that many entries takes.
+	static constexpr size_t room_bytes(uint32_t p_entries) { return sizeof(Block) + sizeof(Entry) * size_t(p_entries); }
 
 	template <typename... Args>
 	_FORCE_INLINE_ Entry *alloc(Args &&...p_args) {
@@ -69,19 +80,12 @@ public:
 	}
 
 	DictionaryEntryPool() = default;
-	DictionaryEntryPool(DictionaryEntryPool &&p_other) :
-			blocks(p_other.blocks), free_places(p_other.free_places), live(p_other.live), held(p_other.held) {
-		p_other._forget();
-	}
+	DictionaryEntryPool(DictionaryEntryPool &&p_other) { _take(p_other); }
 	// The map frees every entry of this pool before it takes another's.
 	DictionaryEntryPool &operator=(DictionaryEntryPool &&p_other) {
 		if (this != &p_other) {
 			_release_blocks();
-			blocks = p_other.blocks;
-			free_places = p_other.free_places;
-			live = p_other.live;
-			held = p_other.held;
-			p_other._forget();
+			_take(p_other);
 		}
 		return *this;
 	}
@@ -93,7 +97,9 @@ private:
 	struct alignas(Entry) Block {
 		Block *next;
 		uint32_t capacity;
-		uint32_t used;
+		uint32_t used : 31;
+		// In room a SizeHint lent: never freed here.
+		uint32_t lent : 1;
 		Entry *entries() { return reinterpret_cast<Entry *>(this + 1); }
 	};
 	struct FreePlace {
@@ -111,6 +117,13 @@ private:
 	// A new block, with its first place taken; null when the heap refuses (reported).
 	void *_place_in_new_block();
 	void _release_blocks();
+	void _take(DictionaryEntryPool &p_other) {
+		blocks = p_other.blocks;
+		free_places = p_other.free_places;
+		live = p_other.live;
+		held = p_other.held;
+		p_other._forget();
+	}
 	void _forget() {
 		blocks = nullptr;
 		free_places = nullptr;

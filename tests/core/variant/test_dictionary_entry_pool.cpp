@@ -158,3 +158,62 @@ TEST(DictionaryEntryPool, MapsMadeByAssignAndDuplicateStayUsable) {
 	}
 	EXPECT_EQ(source.size(), 30);
 }
+
+// A Dictionary made from pairs: document order, a repeated key in its first place with its
+// last value, the values taken and the keys left in the array.
+TEST(DictionaryEntryPool, TakePairsKeepsFirstPlacesAndLastValues) {
+	struct Case {
+		const char *name;
+		std::vector<std::pair<int64_t, int64_t>> pairs;
+		std::vector<std::pair<int64_t, int64_t>> expected;
+	};
+	const Case cases[] = {
+		{ "none", {}, {} },
+		{ "one", { { 7, 70 } }, { { 7, 70 } } },
+		{ "distinct", { { 3, 30 }, { 1, 10 }, { 2, 20 } }, { { 3, 30 }, { 1, 10 }, { 2, 20 } } },
+		{ "repeated", { { 1, 10 }, { 2, 20 }, { 1, 11 }, { 3, 30 }, { 2, 21 }, { 1, 12 } }, { { 1, 12 }, { 2, 21 }, { 3, 30 } } },
+		{ "all the same", { { 5, 1 }, { 5, 2 }, { 5, 3 } }, { { 5, 3 } } },
+	};
+	for (const Case &c : cases) {
+		std::vector<Variant> flat;
+		for (const auto &pair : c.pairs) {
+			flat.emplace_back(pair.first);
+			flat.emplace_back(pair.second);
+		}
+		const Dictionary d = Dictionary::take_pairs(flat.data(), uint32_t(c.pairs.size()));
+		EXPECT_EQ(pool_entries_of(d), c.expected) << c.name;
+		for (size_t i = 0; i < c.pairs.size(); i++) {
+			EXPECT_EQ(int64_t(flat[2 * i]), c.pairs[i].first) << c.name;
+			EXPECT_EQ(flat[2 * i + 1].get_type(), Variant::NIL) << c.name;
+		}
+		EXPECT_FALSE(d.is_typed()) << c.name;
+		EXPECT_FALSE(d.is_read_only()) << c.name;
+	}
+}
+
+// The entries made with the body share its block; everything a Dictionary does still works on
+// it, past that room, after it was emptied, and once every handle is gone (AddressSanitizer
+// checks that the room is neither freed apart nor used after the body).
+TEST(DictionaryEntryPool, DictionaryFromPairsGrowsShrinksAndIsShared) {
+	std::vector<Variant> flat;
+	for (int64_t i = 0; i < 6; i++) {
+		flat.emplace_back(i);
+		flat.emplace_back(String("v") + itos(i));
+	}
+	Dictionary d = Dictionary::take_pairs(flat.data(), 6);
+	const Dictionary shared = d;
+	ASSERT_TRUE(d.erase(int64_t(2)));
+	for (int64_t i = 10; i < 50; i++) {
+		d[i] = String("v") + itos(i);
+	}
+	EXPECT_EQ(shared.size(), 45);
+	EXPECT_EQ(String(shared[int64_t(5)]), String("v5"));
+	EXPECT_EQ(String(shared[int64_t(49)]), String("v49"));
+	const Dictionary copy = d.duplicate();
+	d.sort();
+	d.clear();
+	d[int64_t(1)] = 1;
+	EXPECT_EQ(pool_entries_of(shared), (std::vector<std::pair<int64_t, int64_t>>{ { 1, 1 } }));
+	EXPECT_EQ(copy.size(), 45);
+	EXPECT_EQ(int64_t(copy.get_key_list()[0]), 0);
+}
