@@ -436,10 +436,10 @@ Error JSON::_parse_value(ParseState &r_state, Variant &r_value, Token &r_token, 
 		return ERR_OUT_OF_MEMORY;
 	}
 	switch (r_token.type) {
-		// An Array is built in the value itself: a handle copied in would count a reference
-		// up and down again.
 		case TOKEN_OBJECT_BEGIN:
 			return _parse_object(r_state, r_value, p_depth + 1);
+		// An Array is built in the value itself: a handle copied in would count a reference
+		// up and down again.
 		case TOKEN_ARRAY_BEGIN:
 			VariantPayload::retype<Array>(&r_value);
 			return _parse_array(r_state, *VariantPayload::get<Array>(&r_value), p_depth + 1);

@@ -27,11 +27,6 @@ public:
 	/// already DEPTH_LIMIT bodies deep, before its outermost release returns.
 	static void free_body(void *p_body, FreeBody p_free);
 
-	/// Drops one reference to a body; true when it was the last. A body is reached only
-	/// through its handles (nothing looks one up without holding a reference), so while the
-	/// caller's reference is the only one no other thread can take another: the count then
-	/// goes to 0 with a plain store instead of an atomic read-modify-write. The acquire load
-	/// orders the body's release after what other handles did before they went.
 	/// Starts loading what releasing the value reads first (the count of its string or
 	/// container body), so that a body releasing its elements waits for their memory side by
 	/// side instead of one after another. Other values are left alone.
@@ -65,6 +60,11 @@ public:
 	/// memory busy, few enough to stay in the cache until their turn.
 	static constexpr uint32_t PREFETCH_AHEAD = 16;
 
+	/// Drops one reference to a body; true when it was the last. A body is reached only
+	/// through its handles (nothing looks one up without holding a reference), so while the
+	/// caller's reference is the only one no other thread can take another: the count then
+	/// goes to 0 with a plain store instead of an atomic read-modify-write. The acquire load
+	/// orders the body's release after what other handles did before they went.
 	static _FORCE_INLINE_ bool unref(SafeRefCount &r_count) {
 		if (r_count.get() == 1) {
 			r_count.init(0);

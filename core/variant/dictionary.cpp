@@ -101,7 +101,7 @@ Dictionary Dictionary::take_pairs(Variant *p_pairs, uint32_t p_pair_count) {
 	DictionaryPrivate *body = memnew_placement(memory, DictionaryPrivate);
 	body->refcount.init();
 	Dictionary dictionary(body);
-	const DictionaryEntryPool::SizeHint size_hint(p_pair_count, memory + body_bytes);
+	const DictionaryEntryPool::SizeHint size_hint(p_pair_count, memory + body_bytes, body, sizeof(DictionaryPrivate));
 	for (uint32_t i = 0; i < p_pair_count; i++) {
 		body->variant_map[p_pairs[2 * i]] = std::move(p_pairs[2 * i + 1]);
 	}

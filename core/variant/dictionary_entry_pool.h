@@ -34,9 +34,11 @@ public:
 	class SizeHint {
 	public:
 		explicit SizeHint(uint32_t p_entries);
-		/// Also: the first block of the next empty pool that makes one goes into p_room, at
-		/// least `room_bytes(p_entries)` bytes aligned for an entry, which the caller owns.
-		SizeHint(uint32_t p_entries, void *p_room);
+		/// Also: the first block of the pool inside p_owner (the object of p_owner_bytes bytes
+		/// holding the map) goes into p_room, at least `room_bytes(p_entries)` bytes aligned
+		/// for an entry, which that owner keeps for as long as it exists. Any other pool making
+		/// a block meanwhile (code run by the map's insertion) leaves the room alone.
+		SizeHint(uint32_t p_entries, void *p_room, const void *p_owner, size_t p_owner_bytes);
 		~SizeHint();
 		SizeHint(const SizeHint &) = delete;
 		SizeHint &operator=(const SizeHint &) = delete;
@@ -44,6 +46,8 @@ public:
 	private:
 		uint32_t previous_entries;
 		void *previous_room;
+		const void *previous_owner;
+		size_t previous_owner_bytes;
 	};
 
 	/// The bytes of room a first block of that many entries takes.

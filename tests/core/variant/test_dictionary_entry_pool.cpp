@@ -217,3 +217,32 @@ TEST(DictionaryEntryPool, DictionaryFromPairsGrowsShrinksAndIsShared) {
 	EXPECT_EQ(copy.size(), 45);
 	EXPECT_EQ(int64_t(copy.get_key_list()[0]), 0);
 }
+
+// Room lent for a first block goes to the pool of the object it was lent with and to no other:
+// a Dictionary made from pairs holds its entries right after its body, while a Dictionary
+// filled as the room waits makes its own block.
+TEST(DictionaryEntryPool, LentRoomGoesOnlyToItsOwner) {
+	std::vector<Variant> flat;
+	for (int64_t i = 0; i < 4; i++) {
+		flat.emplace_back(i);
+		flat.emplace_back(i);
+	}
+	const Dictionary made = Dictionary::take_pairs(flat.data(), 4);
+	const uintptr_t body = uintptr_t(made.id());
+	for (int64_t i = 0; i < 4; i++) {
+		const uintptr_t entry = reinterpret_cast<uintptr_t>(made.getptr(i));
+		EXPECT_GT(entry, body) << i;
+		EXPECT_LT(entry, body + 1024) << i;
+	}
+
+	constexpr uint32_t ROOM_ENTRIES = 8;
+	alignas(DictionaryEntryPool::Entry) uint8_t room[DictionaryEntryPool::room_bytes(ROOM_ENTRIES)];
+	const int64_t owner = 0;
+	const DictionaryEntryPool::SizeHint hint(ROOM_ENTRIES, room, &owner, sizeof(owner));
+	Dictionary other;
+	for (int64_t i = 0; i < 4; i++) {
+		other[i] = i;
+		const uintptr_t entry = reinterpret_cast<uintptr_t>(other.getptr(i));
+		EXPECT_FALSE(entry >= uintptr_t(room) && entry < uintptr_t(room) + sizeof(room)) << i;
+	}
+}
