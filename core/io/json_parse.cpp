@@ -3,6 +3,7 @@
 #include "core/string/char_utils.h"
 #include "core/templates/local_vector.h"
 #include "core/variant/dictionary.h"
+#include "core/variant/variant_payload.h"
 
 #include <cstring>
 #include <utility>
@@ -55,6 +56,13 @@ String _json_string_of(const char32_t *p_chars, uint32_t p_count) {
 	memcpy(dst, p_chars, sizeof(char32_t) * p_count);
 	dst[p_count] = 0;
 	return result;
+}
+
+// Makes the Variant hold the text without copying the String: a copy would count a reference
+// up and at once down again, two atomic writes per string of the document.
+void _json_store_text(Variant &r_value, String &&p_text) {
+	VariantPayload::retype<String>(&r_value);
+	*VariantPayload::get<String>(&r_value) = std::move(p_text);
 }
 
 } // namespace
@@ -163,7 +171,7 @@ Error _json_read_string(const char32_t *p_str, int &r_index, int &r_line, Varian
 		i++;
 	}
 	if (p_str[i] == '"') {
-		r_value = p_keys ? p_keys->get(p_str + start, uint32_t(i - start)) : _json_string_of(p_str + start, uint32_t(i - start));
+		_json_store_text(r_value, p_keys ? p_keys->get(p_str + start, uint32_t(i - start)) : _json_string_of(p_str + start, uint32_t(i - start)));
 		r_index = i + 1;
 		return OK;
 	}
@@ -254,7 +262,7 @@ Error _json_read_string(const char32_t *p_str, int &r_index, int &r_line, Varian
 		collected.push_back(out);
 		i++;
 	}
-	r_value = _json_string_of(collected.ptr(), collected.size());
+	_json_store_text(r_value, _json_string_of(collected.ptr(), collected.size()));
 	r_index = i + 1;
 	return OK;
 }
@@ -339,8 +347,9 @@ struct JSON::ParseState {
 	// A string read now is an object's key, and comes from `keys`.
 	bool reading_key = false;
 	JSONKeyCache keys;
-	// The elements of the arrays being read, innermost last. An array takes its own off the top
-	// when it closes, so every Array is made once at its final size.
+	// The elements of the arrays and the keys and values of the objects being read, innermost
+	// last. A container takes its own off the top when it closes, so every Array is made once
+	// at its final size and every Dictionary knows its size before its first entry.
 	LocalVector<Variant> elements;
 };
 
@@ -427,24 +436,13 @@ Error JSON::_parse_value(ParseState &r_state, Variant &r_value, Token &r_token, 
 		return ERR_OUT_OF_MEMORY;
 	}
 	switch (r_token.type) {
-		case TOKEN_OBJECT_BEGIN: {
-			Dictionary object;
-			const Error err = _parse_object(r_state, object, p_depth + 1);
-			if (err != OK) {
-				return err;
-			}
-			r_value = object;
-			return OK;
-		}
-		case TOKEN_ARRAY_BEGIN: {
-			Array array;
-			const Error err = _parse_array(r_state, array, p_depth + 1);
-			if (err != OK) {
-				return err;
-			}
-			r_value = array;
-			return OK;
-		}
+		case TOKEN_OBJECT_BEGIN:
+			return _parse_object(r_state, r_value, p_depth + 1);
+		// An Array is built in the value itself: a handle copied in would count a reference
+		// up and down again.
+		case TOKEN_ARRAY_BEGIN:
+			VariantPayload::retype<Array>(&r_value);
+			return _parse_array(r_state, *VariantPayload::get<Array>(&r_value), p_depth + 1);
 		case TOKEN_IDENTIFIER:
 			// A keyword came as its value; any other word as its text.
 			if (r_token.value.get_type() == Variant::STRING) {
@@ -506,10 +504,11 @@ Error JSON::_parse_array(ParseState &r_state, Array &r_array, int p_depth) {
 	return ERR_PARSE_ERROR;
 }
 
-Error JSON::_parse_object(ParseState &r_state, Dictionary &r_object, int p_depth) {
+Error JSON::_parse_object(ParseState &r_state, Variant &r_object, int p_depth) {
+	// Keys and values alternate on the element stack from here.
+	const uint32_t first = r_state.elements.size();
 	bool at_key = true;
 	bool need_comma = false;
-	Variant key;
 	Token token;
 	while (r_state.index < r_state.len) {
 		r_state.reading_key = at_key;
@@ -520,6 +519,7 @@ Error JSON::_parse_object(ParseState &r_state, Dictionary &r_object, int p_depth
 		}
 		if (at_key) {
 			if (token.type == TOKEN_OBJECT_END) {
+				_take_members(r_state, first, r_object);
 				return OK;
 			}
 			if (need_comma) {
@@ -534,7 +534,7 @@ Error JSON::_parse_object(ParseState &r_state, Dictionary &r_object, int p_depth
 				*r_state.err_str = "Expected key";
 				return ERR_PARSE_ERROR;
 			}
-			key = std::move(token.value);
+			r_state.elements.push_back(std::move(token.value));
 			err = _get_token(r_state, token);
 			if (err != OK) {
 				return err;
@@ -546,18 +546,25 @@ Error JSON::_parse_object(ParseState &r_state, Dictionary &r_object, int p_depth
 			at_key = false;
 			continue;
 		}
+		// Read into a local: a nested container may move the element stack.
 		Variant value;
 		err = _parse_value(r_state, value, token, p_depth);
 		if (err != OK) {
 			return err;
 		}
-		// A repeated key keeps its place and takes the later value.
-		r_object[key] = std::move(value);
+		r_state.elements.push_back(std::move(value));
 		need_comma = true;
 		at_key = true;
 	}
 	*r_state.err_str = "Expected '}'";
 	return ERR_PARSE_ERROR;
+}
+
+void JSON::_take_members(ParseState &r_state, uint32_t p_first, Variant &r_object) {
+	const uint32_t end = r_state.elements.size();
+	// Added in document order: a repeated key keeps its first place and takes the later value.
+	r_object = Dictionary::take_pairs(end > p_first ? &r_state.elements[p_first] : nullptr, (end - p_first) / 2);
+	r_state.elements.resize(p_first);
 }
 
 Error JSON::_parse_string(const String &p_json, Variant &r_ret, String &r_err_str, int &r_err_line) {
@@ -567,10 +574,15 @@ Error JSON::_parse_string(const String &p_json, Variant &r_ret, String &r_err_st
 	state.err_str = &r_err_str;
 	r_err_line = 0;
 
+	// Read into a local: a value that fails part way leaves r_ret as it was.
+	Variant value;
 	Token token;
 	Error err = _get_token(state, token);
 	if (err == OK) {
-		err = _parse_value(state, r_ret, token, 0);
+		err = _parse_value(state, value, token, 0);
+	}
+	if (err == OK) {
+		r_ret = std::move(value);
 	}
 	if (err == OK && state.index < state.len) {
 		err = _get_token(state, token);

@@ -252,7 +252,14 @@ void CowData<T>::_unref() {
 	if (!_ptr) {
 		return;
 	}
-	if (((_get_refcount()->fetch_sub(1, std::memory_order_acq_rel) - 1) & COUNT_MASK) > 0) {
+	std::atomic<USize> *word = _get_refcount();
+	// A block is reached only through its handles, so while this handle's reference is the
+	// only one no other thread can take another: the last release needs no atomic
+	// read-modify-write. The acquire load orders the destruction after what former sharers
+	// did; the count still goes to 0 for a copy attempted from within the destruction.
+	if ((word->load(std::memory_order_acquire) & COUNT_MASK) == 1) {
+		word->store(0, std::memory_order_relaxed);
+	} else if (((word->fetch_sub(1, std::memory_order_acq_rel) - 1) & COUNT_MASK) > 0) {
 		_ptr = nullptr;
 		return;
 	}

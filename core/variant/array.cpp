@@ -57,6 +57,11 @@ void Array::_ref(const Array &p_from) const {
 // Frees a body whose last handle went (through ContainerRelease, which bounds the nesting).
 static void _free_array_body(void *p_body) {
 	ArrayPrivate *body = static_cast<ArrayPrivate *>(p_body);
+	const Variant *elements = body->array.ptr();
+	const uint32_t ahead = uint32_t(MIN(body->array.size(), int64_t(ContainerRelease::PREFETCH_AHEAD)));
+	for (uint32_t i = 0; i < ahead; i++) {
+		ContainerRelease::prefetch(elements[i]);
+	}
 	if (body->read_only) {
 		memdelete(body->read_only);
 	}
@@ -69,7 +74,7 @@ void Array::_unref() const {
 	}
 	ArrayPrivate *body = _p;
 	_p = nullptr;
-	if (body->refcount.unref()) {
+	if (ContainerRelease::unref(body->refcount)) {
 		ContainerRelease::free_body(body, &_free_array_body);
 	}
 }

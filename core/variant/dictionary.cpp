@@ -57,6 +57,14 @@ bool Dictionary::_ref(const Dictionary &p_from) const {
 // Frees a body whose last handle went (through ContainerRelease, which bounds the nesting).
 static void _free_dictionary_body(void *p_body) {
 	DictionaryPrivate *body = static_cast<DictionaryPrivate *>(p_body);
+	uint32_t ahead = 0;
+	for (const Dictionary::VariantMap::Element &entry : body->variant_map) {
+		ContainerRelease::prefetch(entry.key);
+		ContainerRelease::prefetch(entry.value);
+		if (++ahead == ContainerRelease::PREFETCH_AHEAD / 2) {
+			break;
+		}
+	}
 	if (body->read_only) {
 		memdelete(body->read_only);
 	}
@@ -70,7 +78,7 @@ void Dictionary::_unref() const {
 	FAIL_IF_NULL(_p);
 	DictionaryPrivate *body = _p;
 	_p = nullptr;
-	if (body->refcount.unref()) {
+	if (ContainerRelease::unref(body->refcount)) {
 		ContainerRelease::free_body(body, &_free_dictionary_body);
 	}
 }
@@ -78,6 +86,26 @@ void Dictionary::_unref() const {
 Dictionary::Dictionary() {
 	_p = memnew(DictionaryPrivate);
 	_p->refcount.init();
+}
+
+Dictionary Dictionary::take_pairs(Variant *p_pairs, uint32_t p_pair_count) {
+	if (p_pair_count == 0) {
+		return Dictionary();
+	}
+	// One block: the body, then the room of its first entries (freed with the body, which
+	// memdelete frees as one block).
+	constexpr size_t room_alignment = alignof(DictionaryEntryPool::Entry);
+	constexpr size_t body_bytes = (sizeof(DictionaryPrivate) + room_alignment - 1) / room_alignment * room_alignment;
+	uint8_t *memory = static_cast<uint8_t *>(Memory::alloc_static(body_bytes + DictionaryEntryPool::room_bytes(p_pair_count)));
+	FAIL_IF_NULL_V(memory, Dictionary());
+	DictionaryPrivate *body = memnew_placement(memory, DictionaryPrivate);
+	body->refcount.init();
+	Dictionary dictionary(body);
+	const DictionaryEntryPool::SizeHint size_hint(p_pair_count, memory + body_bytes, body, sizeof(DictionaryPrivate));
+	for (uint32_t i = 0; i < p_pair_count; i++) {
+		body->variant_map[p_pairs[2 * i]] = std::move(p_pairs[2 * i + 1]);
+	}
+	return dictionary;
 }
 
 Dictionary::Dictionary(const Dictionary &p_from) {
@@ -589,6 +617,7 @@ void Dictionary::assign(const Dictionary &p_dictionary) {
 	const TakeOver key_rule = take_over_rule(typed_key, typed_key_source);
 	const TakeOver value_rule = take_over_rule(typed_value, typed_value_source);
 	if (key_rule == TakeOver::SHARE && value_rule == TakeOver::SHARE) {
+		const DictionaryEntryPool::SizeHint size_hint(source._p->variant_map.size());
 		_p->variant_map = source._p->variant_map;
 		return;
 	}
@@ -625,6 +654,7 @@ void Dictionary::assign(const Dictionary &p_dictionary) {
 	}
 
 	VariantMap variant_map(size);
+	const DictionaryEntryPool::SizeHint size_hint(size);
 	for (i = 0; i < size; i++) {
 		variant_map.insert(key_list[i], value_list[i]);
 	}
@@ -765,6 +795,7 @@ Dictionary Dictionary::recursive_duplicate(bool p_deep, ResourceDeepDuplicateMod
 	}
 
 	if (!p_deep) {
+		const DictionaryEntryPool::SizeHint size_hint(_p->variant_map.size());
 		for (const VariantMap::Element &entry : _p->variant_map) {
 			copy._access(entry.key) = entry.value;
 		}

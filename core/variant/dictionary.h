@@ -15,6 +15,7 @@
 
 #include "core/templates/hash_map.h"
 #include "core/templates/local_vector.h"
+#include "core/variant/dictionary_entry_pool.h"
 #include "core/variant/variant.h"
 
 enum ResourceDeepDuplicateMode : int32_t;
@@ -23,6 +24,10 @@ struct DictionaryPrivate;
 
 class Dictionary {
 	mutable DictionaryPrivate *_p = nullptr;
+
+	// A handle taking over a new body's first count.
+	explicit Dictionary(DictionaryPrivate *p_body) :
+			_p(p_body) {}
 
 	// Shares the body of another Dictionary, releasing the current one; false (nothing
 	// changed) when the other body is being released.
@@ -39,7 +44,7 @@ class Dictionary {
 	bool _entries_equal(const Dictionary &p_dictionary, int p_recursion_count) const;
 
 public:
-	typedef HashMap<Variant, Variant, VariantHasher, StringLikeVariantComparator> VariantMap;
+	typedef HashMap<Variant, Variant, VariantHasher, StringLikeVariantComparator, DictionaryEntryPool> VariantMap;
 	typedef VariantMap::ConstIterator ConstIterator;
 
 	/// Walk the entries (key and value, read-only) in insertion order.
@@ -92,6 +97,11 @@ public:
 	Variant get_value_at_index(int p_index) const;
 
 	// ---- Bulk operations ------------------------------------------------------
+
+	/// A new untyped Dictionary of the pairs p_pairs[0, 1], [2, 3], ... (key, value) in order,
+	/// taken from the array (values are left nil, keys as they were); a repeated key keeps its
+	/// first place and takes the later value. Its body is made with room for every entry.
+	static Dictionary take_pairs(Variant *p_pairs, uint32_t p_pair_count);
 
 	/// Replaces the entries by the source's, converted to this typing; all or nothing. Also
 	/// on a read-only Dictionary.

@@ -401,6 +401,12 @@ TEST(JSONParse, ContainersAcceptTrailingCommasAndKeepTheLastRepeatedKey) {
 	const JSONParseOutcome object = json_parse("{\"b\": [ {} ], \"a\": 1, \"a\": \"x\",}");
 	ASSERT_EQ(object.error, OK);
 	EXPECT_EQ(json(object.data, "", false), "{\"b\":[{}],\"a\":\"x\"}");
+
+	// Repeated keys at several levels, their values containers: each object keeps the first
+	// place and the last value of a key, whatever was read between.
+	const JSONParseOutcome nested = json_parse("{\"a\":{\"a\":[1,{\"a\":2,\"a\":3}],\"b\":4,\"a\":{}},\"c\":[],\"a\":[{\"d\":5,\"e\":6,\"d\":{\"d\":7}}]}");
+	ASSERT_EQ(nested.error, OK) << nested.message;
+	EXPECT_EQ(json(nested.data, "", false), "{\"a\":[{\"d\":{\"d\":7.0},\"e\":6.0}],\"c\":[]}");
 }
 
 TEST(JSONParse, DepthLimit) {

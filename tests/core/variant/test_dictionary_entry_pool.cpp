@@ -1,0 +1,248 @@
+// Where a Dictionary keeps its entries: a few blocks per map, places of removed entries reused,
+// blocks released with the last entry. Checked through Dictionary itself.
+
+#include "core/variant/dictionary.h"
+
+#include "core/math/random_pcg.h"
+#include "tests/test_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The entries in order, as (key, value) integers.
+std::vector<std::pair<int64_t, int64_t>> pool_entries_of(const Dictionary &p_dictionary) {
+	std::vector<std::pair<int64_t, int64_t>> entries;
+	for (const auto &entry : p_dictionary) {
+		entries.emplace_back(int64_t(entry.key), int64_t(entry.value));
+	}
+	return entries;
+}
+
+} // namespace
+
+// Entries never move: a pointer to a value stays good while the map adds blocks around it and
+// while other entries come and go.
+TEST(DictionaryEntryPool, EntriesStayInPlaceWhileTheMapGrowsAndShrinks) {
+	Dictionary d;
+	std::vector<const Variant *> places;
+	for (int64_t i = 0; i < 40; i++) {
+		d[i] = i * 10;
+		places.push_back(d.getptr(i));
+	}
+	for (int64_t i = 40; i < 3000; i++) {
+		d[i] = i * 10;
+	}
+	for (int64_t i = 40; i < 3000; i += 2) {
+		ASSERT_TRUE(d.erase(i));
+	}
+	for (int64_t i = 5000; i < 6000; i++) {
+		d[i] = i * 10;
+	}
+	for (int64_t i = 0; i < 40; i++) {
+		ASSERT_EQ(d.getptr(i), places[size_t(i)]) << i;
+		EXPECT_EQ(int64_t(*places[size_t(i)]), i * 10);
+	}
+}
+
+// Random additions, replacements, removals and clears against a plain ordered list: same
+// entries in the same order after every step, also after the map was emptied (its blocks
+// released) and filled again.
+TEST(DictionaryEntryPool, FollowsAnOrderedModelThroughAddsErasesAndClears) {
+	RandomPCG rng(2412);
+	Dictionary d;
+	std::vector<std::pair<int64_t, int64_t>> model;
+	for (int step = 0; step < 4000; step++) {
+		const int64_t key = int64_t(rng.rand(64));
+		const uint32_t action = rng.rand(100);
+		auto found = model.begin();
+		while (found != model.end() && found->first != key) {
+			++found;
+		}
+		if (action < 55) {
+			d[key] = int64_t(step);
+			if (found != model.end()) {
+				found->second = step;
+			} else {
+				model.emplace_back(key, step);
+			}
+		} else if (action < 98) {
+			EXPECT_EQ(d.erase(key), found != model.end());
+			if (found != model.end()) {
+				model.erase(found);
+			}
+		} else {
+			d.clear();
+			model.clear();
+		}
+		ASSERT_EQ(pool_entries_of(d), model) << "step " << step;
+	}
+}
+
+// A caller that says how many entries it adds gets them gathered: fewer blocks than growing
+// one entry at a time, with the same result.
+TEST(DictionaryEntryPool, SizeHintGathersTheEntries) {
+	constexpr int64_t COUNT = 64;
+	const auto fill = [](Dictionary &r_dictionary) {
+		for (int64_t i = 0; i < COUNT; i++) {
+			r_dictionary[i] = -i;
+		}
+	};
+	Dictionary grown;
+	uint64_t grown_blocks = 0;
+	{
+		const AllocationCounter counter;
+		fill(grown);
+		grown_blocks = counter.count();
+	}
+	Dictionary hinted;
+	uint64_t hinted_blocks = 0;
+	{
+		const DictionaryEntryPool::SizeHint hint(COUNT);
+		const AllocationCounter counter;
+		fill(hinted);
+		hinted_blocks = counter.count();
+	}
+	EXPECT_LT(hinted_blocks, grown_blocks);
+	EXPECT_EQ(pool_entries_of(hinted), pool_entries_of(grown));
+
+	// An inner hint wins over an outer one while it lives.
+	{
+		const DictionaryEntryPool::SizeHint outer(1000);
+		{
+			const DictionaryEntryPool::SizeHint inner(1);
+			Dictionary small;
+			const AllocationCounter counter;
+			small[1] = 1;
+			small[2] = 2;
+			const uint64_t first_two = counter.count();
+			small[3] = 3;
+			EXPECT_GT(counter.count(), first_two); // Past the hint: a further block.
+		}
+	}
+}
+
+// Copies, assignments across typings and duplicates (which move or copy the map) keep the
+// entries and go on adding and removing.
+TEST(DictionaryEntryPool, MapsMadeByAssignAndDuplicateStayUsable) {
+	Dictionary source;
+	for (int64_t i = 0; i < 30; i++) {
+		source[i] = i;
+	}
+	Dictionary typed;
+	typed.set_typed(Variant::INT, StringName(), Variant(), Variant::FLOAT, StringName(), Variant());
+	typed.assign(source); // Values converted: a new map moved into the body.
+	Dictionary shared;
+	shared.assign(source); // Same typing: the map copied.
+	Dictionary duplicate = source.duplicate();
+	for (Dictionary *d : { &typed, &shared, &duplicate }) {
+		for (int64_t i = 0; i < 30; i += 3) {
+			ASSERT_TRUE(d->erase(i));
+		}
+		for (int64_t i = 100; i < 140; i++) {
+			(*d)[i] = i;
+		}
+		std::vector<std::pair<int64_t, int64_t>> expected;
+		for (int64_t i = 0; i < 30; i++) {
+			if (i % 3 != 0) {
+				expected.emplace_back(i, i);
+			}
+		}
+		for (int64_t i = 100; i < 140; i++) {
+			expected.emplace_back(i, i);
+		}
+		EXPECT_EQ(pool_entries_of(*d), expected);
+	}
+	EXPECT_EQ(source.size(), 30);
+}
+
+// A Dictionary made from pairs: document order, a repeated key in its first place with its
+// last value, the values taken and the keys left in the array.
+TEST(DictionaryEntryPool, TakePairsKeepsFirstPlacesAndLastValues) {
+	struct Case {
+		const char *name;
+		std::vector<std::pair<int64_t, int64_t>> pairs;
+		std::vector<std::pair<int64_t, int64_t>> expected;
+	};
+	const Case cases[] = {
+		{ "none", {}, {} },
+		{ "one", { { 7, 70 } }, { { 7, 70 } } },
+		{ "distinct", { { 3, 30 }, { 1, 10 }, { 2, 20 } }, { { 3, 30 }, { 1, 10 }, { 2, 20 } } },
+		{ "repeated", { { 1, 10 }, { 2, 20 }, { 1, 11 }, { 3, 30 }, { 2, 21 }, { 1, 12 } }, { { 1, 12 }, { 2, 21 }, { 3, 30 } } },
+		{ "all the same", { { 5, 1 }, { 5, 2 }, { 5, 3 } }, { { 5, 3 } } },
+	};
+	for (const Case &c : cases) {
+		std::vector<Variant> flat;
+		for (const auto &pair : c.pairs) {
+			flat.emplace_back(pair.first);
+			flat.emplace_back(pair.second);
+		}
+		const Dictionary d = Dictionary::take_pairs(flat.data(), uint32_t(c.pairs.size()));
+		EXPECT_EQ(pool_entries_of(d), c.expected) << c.name;
+		for (size_t i = 0; i < c.pairs.size(); i++) {
+			EXPECT_EQ(int64_t(flat[2 * i]), c.pairs[i].first) << c.name;
+			EXPECT_EQ(flat[2 * i + 1].get_type(), Variant::NIL) << c.name;
+		}
+		EXPECT_FALSE(d.is_typed()) << c.name;
+		EXPECT_FALSE(d.is_read_only()) << c.name;
+	}
+}
+
+// The entries made with the body share its block; everything a Dictionary does still works on
+// it, past that room, after it was emptied, and once every handle is gone (AddressSanitizer
+// checks that the room is neither freed apart nor used after the body).
+TEST(DictionaryEntryPool, DictionaryFromPairsGrowsShrinksAndIsShared) {
+	std::vector<Variant> flat;
+	for (int64_t i = 0; i < 6; i++) {
+		flat.emplace_back(i);
+		flat.emplace_back(String("v") + itos(i));
+	}
+	Dictionary d = Dictionary::take_pairs(flat.data(), 6);
+	const Dictionary shared = d;
+	ASSERT_TRUE(d.erase(int64_t(2)));
+	for (int64_t i = 10; i < 50; i++) {
+		d[i] = String("v") + itos(i);
+	}
+	EXPECT_EQ(shared.size(), 45);
+	EXPECT_EQ(String(shared[int64_t(5)]), String("v5"));
+	EXPECT_EQ(String(shared[int64_t(49)]), String("v49"));
+	const Dictionary copy = d.duplicate();
+	d.sort();
+	d.clear();
+	d[int64_t(1)] = 1;
+	EXPECT_EQ(pool_entries_of(shared), (std::vector<std::pair<int64_t, int64_t>>{ { 1, 1 } }));
+	EXPECT_EQ(copy.size(), 45);
+	EXPECT_EQ(int64_t(copy.get_key_list()[0]), 0);
+}
+
+// Room lent for a first block goes to the pool of the object it was lent with and to no other:
+// a Dictionary made from pairs holds its entries right after its body, while a Dictionary
+// filled as the room waits makes its own block.
+TEST(DictionaryEntryPool, LentRoomGoesOnlyToItsOwner) {
+	std::vector<Variant> flat;
+	for (int64_t i = 0; i < 4; i++) {
+		flat.emplace_back(i);
+		flat.emplace_back(i);
+	}
+	const Dictionary made = Dictionary::take_pairs(flat.data(), 4);
+	const uintptr_t body = uintptr_t(made.id());
+	for (int64_t i = 0; i < 4; i++) {
+		const uintptr_t entry = reinterpret_cast<uintptr_t>(made.getptr(i));
+		EXPECT_GT(entry, body) << i;
+		EXPECT_LT(entry, body + 1024) << i;
+	}
+
+	constexpr uint32_t ROOM_ENTRIES = 8;
+	alignas(DictionaryEntryPool::Entry) uint8_t room[DictionaryEntryPool::room_bytes(ROOM_ENTRIES)];
+	const int64_t owner = 0;
+	const DictionaryEntryPool::SizeHint hint(ROOM_ENTRIES, room, &owner, sizeof(owner));
+	Dictionary other;
+	for (int64_t i = 0; i < 4; i++) {
+		other[i] = i;
+		const uintptr_t entry = reinterpret_cast<uintptr_t>(other.getptr(i));
+		EXPECT_FALSE(entry >= uintptr_t(room) && entry < uintptr_t(room) + sizeof(room)) << i;
+	}
+}
