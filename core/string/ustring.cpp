@@ -251,7 +251,7 @@ void String::_append_utf32_checked(const char32_t *p_chars, uint64_t p_count) {
 			mend(p_self, p_dst, p_n);
 		}
 	};
-	static constexpr auto append_resizing = [](String *p_self, const char32_t *p_src, uint64_t p_n) __attribute__((noinline)) {
+	static constexpr auto append_resizing = [](const char32_t *p_src, uint64_t p_n, String *p_self) __attribute__((noinline)) {
 		const int prev_length = p_self->length();
 		if (p_self->_grow_by_resize(p_n) == OK) {
 			store(p_self, p_self->_ptrw_after_resize() + prev_length, p_src, p_n);
@@ -263,7 +263,7 @@ void String::_append_utf32_checked(const char32_t *p_chars, uint64_t p_count) {
 	}
 	const int prev_length = length();
 	if (unlikely(p_count > uint64_t(MAX_LENGTH) - uint64_t(prev_length) || !_cowdata._grow_in_place(p_count))) {
-		append_resizing(this, p_chars, p_count);
+		append_resizing(p_chars, p_count, this);
 		return;
 	}
 	store(this, _ptrw_after_resize() + prev_length, p_chars, p_count);
