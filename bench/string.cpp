@@ -84,12 +84,15 @@ void BM_ToUtf8_String(benchmark::State &state) {
 	}
 }
 
-// Appending many short pieces one at a time.
+// Appending many short pieces one at a time. The piece count is read once on both sides, as
+// in the Vector append benchmark: re-read in the loop it is reloaded after every store the
+// compiler cannot tell apart from it, which times the benchmark's own bookkeeping.
 void BM_Concat_String(benchmark::State &state) {
 	const String piece("piece ");
+	const int64_t count = state.range(0);
 	for (auto _ : state) {
 		String s;
-		for (int64_t i = 0; i < state.range(0); i++) {
+		for (int64_t i = 0; i < count; i++) {
 			s += piece;
 		}
 		benchmark::DoNotOptimize(s.ptr());
@@ -98,9 +101,10 @@ void BM_Concat_String(benchmark::State &state) {
 
 void BM_Concat_StdU32(benchmark::State &state) {
 	const std::u32string piece(U"piece ");
+	const int64_t count = state.range(0);
 	for (auto _ : state) {
 		std::u32string s;
-		for (int64_t i = 0; i < state.range(0); i++) {
+		for (int64_t i = 0; i < count; i++) {
 			s += piece;
 		}
 		benchmark::DoNotOptimize(s.data());

@@ -224,34 +224,49 @@ void String::append_utf32(const Span<char32_t> &p_cstr) {
 }
 
 void String::_append_utf32_checked(const char32_t *p_chars, uint64_t p_count) {
+	// Mends, in order, the values an appender does not store, reporting each. Out of line like
+	// the appends that resize, so that the common append (an unshared buffer with room, clean
+	// characters) runs without a stack frame.
+	static constexpr auto mend = [](const String *p_self, char32_t *p_dst, uint64_t p_n) __attribute__((noinline, cold)) {
+		for (uint64_t i = 0; i < p_n; i++) {
+			const char32_t c = p_dst[i];
+			if (_is_storable(c)) {
+				continue;
+			}
+			if (c == 0) {
+				p_self->print_unicode_error("Unexpected NUL character", true);
+			} else if (c >= 0xd800 && c <= 0xdfff) {
+				p_self->print_unicode_error(vformat("Unpaired surrogate (%x)", uint32_t(c)), true);
+			} else {
+				p_self->print_unicode_error(vformat("Invalid unicode codepoint (%x)", uint32_t(c)), true);
+			}
+			p_dst[i] = _replacement_char;
+		}
+	};
+	// Copies the characters to p_dst, ends the text after them and mends what needs it.
+	static constexpr auto store = [](const String *p_self, char32_t *p_dst, const char32_t *p_src, uint64_t p_n) __attribute__((always_inline)) {
+		const bool clean = _copy_storable(p_dst, p_src, p_n);
+		p_dst[p_n] = 0;
+		if (unlikely(!clean)) {
+			mend(p_self, p_dst, p_n);
+		}
+	};
+	static constexpr auto append_resizing = [](const char32_t *p_src, uint64_t p_n, String *p_self) __attribute__((noinline)) {
+		const int prev_length = p_self->length();
+		if (p_self->_grow_by_resize(p_n) == OK) {
+			store(p_self, p_self->_ptrw_after_resize() + prev_length, p_src, p_n);
+		}
+	};
+
 	if (p_count == 0) {
 		return;
 	}
 	const int prev_length = length();
-	if (_grow_by(p_count) != OK) {
+	if (unlikely(p_count > uint64_t(MAX_LENGTH) - uint64_t(prev_length) || !_cowdata._grow_in_place(p_count))) {
+		append_resizing(p_chars, p_count, this);
 		return;
 	}
-	char32_t *dst = _ptrw_after_resize() + prev_length;
-	const bool clean = _copy_storable(dst, p_chars, p_count);
-	dst[p_count] = 0;
-	if (likely(clean)) {
-		return;
-	}
-	// Mend the rare bad values in order.
-	for (uint64_t i = 0; i < p_count; i++) {
-		const char32_t c = dst[i];
-		if (_is_storable(c)) {
-			continue;
-		}
-		if (c == 0) {
-			print_unicode_error("Unexpected NUL character", true);
-		} else if (c >= 0xd800 && c <= 0xdfff) {
-			print_unicode_error(vformat("Unpaired surrogate (%x)", uint32_t(c)), true);
-		} else {
-			print_unicode_error(vformat("Invalid unicode codepoint (%x)", uint32_t(c)), true);
-		}
-		dst[i] = _replacement_char;
-	}
+	store(this, _ptrw_after_resize() + prev_length, p_chars, p_count);
 }
 
 void String::print_unicode_error(const String &p_message, bool p_critical) const {

@@ -48,8 +48,6 @@ private:
 	static_assert(sizeof(std::atomic<USize>) == sizeof(USize) && std::atomic<USize>::is_always_lock_free);
 
 	T *_ptr = nullptr;
-	// The element count an empty handle reads in the append fast path.
-	static constexpr USize _EMPTY_SIZE = 0;
 
 	_FORCE_INLINE_ static std::atomic<USize> *_get_refcount_ptr(T *p_ptr) {
 		return reinterpret_cast<std::atomic<USize> *>(reinterpret_cast<uint8_t *>(p_ptr) - DATA_OFFSET + REF_COUNT_OFFSET);
@@ -165,16 +163,24 @@ public:
 	}
 	/// `_grow_in_place(1)`, the step of every push, answering the new (raw) last element, or
 	/// null. For elements whose size is a power of two a block has room for one more exactly
-	/// when its element count is not a power of two; an empty handle reads as count 0 (full)
-	/// without a branch of its own, so a loop of appends tests the handle only in its slow path.
+	/// when its element count is not a power of two.
 	_FORCE_INLINE_ T *_append_in_place() {
 		T *ptr = _ptr;
 		if constexpr ((sizeof(T) & (sizeof(T) - 1)) == 0) {
-			const USize prev_size = *(ptr ? _get_size_ptr(ptr) : &_EMPTY_SIZE);
+			if (ptr == nullptr) {
+				return nullptr;
+			}
+			USize *size_word = _get_size_ptr(ptr);
+			// A relaxed atomic read, whose value the compiler does not reuse for the new count: the
+			// count is then raised by one read-modify-write of the word (`add $1, mem` on x86-64)
+			// instead of a store of this value plus one. Loops of appends measured faster so (GCC,
+			// x86-64). The increment itself needs no atomicity: past the ownership test no other
+			// handle reaches the word.
+			const USize prev_size = std::atomic_ref<USize>(*size_word).load(std::memory_order_relaxed);
 			if ((prev_size & (prev_size - 1)) == 0 || !_owns(ptr)) {
 				return nullptr;
 			}
-			*_get_size_ptr(ptr) = prev_size + 1;
+			++*size_word;
 			return ptr + prev_size;
 		} else {
 			if (ptr == nullptr) {

@@ -141,6 +141,46 @@ TEST(String, AppendUtf32ChecksEachValue) {
 	}
 }
 
+// A run of values lands either in the room an unshared buffer has left or in a resized buffer;
+// runs of four and more are copied in overlapping groups of four. A bad value is mended and
+// reported in order wherever it falls.
+TEST(String, AppendUtf32MendsBadValuesInEveryPlacement) {
+	struct Case {
+		const char *prefix; // "ab" and "abcdefgh" leave room for the run, "" does not.
+		std::u32string run;
+		std::u32string appended;
+		std::vector<const char *> reports;
+	};
+	const std::u32string clean_run = U"uvwxyz";
+	const std::u32string bad_run = { 0xd800, U'v', U'w', 0, U'y', 0x110000 };
+	const std::u32string mended_run = U"\ufffdvw\ufffdy\ufffd";
+	const std::vector<const char *> bad_reports = { "Unpaired surrogate (d800)", "Unexpected NUL character", "Invalid unicode codepoint (110000)" };
+	const Case cases[] = {
+		{ "ab", { 0xdfff }, U"\ufffd", { "Unpaired surrogate (dfff)" } },
+		{ "", { 0xdfff }, U"\ufffd", { "Unpaired surrogate (dfff)" } },
+		{ "abcdefgh", clean_run, clean_run, {} },
+		{ "abcdefgh", bad_run, mended_run, bad_reports },
+		{ "", bad_run, mended_run, bad_reports },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(testing::Message() << "prefix \"" << c.prefix << "\", run of " << c.run.size());
+		String s(c.prefix);
+		const char32_t *before = s.ptr();
+		PrintCapture pc;
+		s.append_utf32(Span<char32_t>(c.run.data(), c.run.size()));
+		EXPECT_EQ(chars_of(s), chars_of(String(c.prefix)) + c.appended);
+		EXPECT_EQ(s.ptr()[s.length()], U'\0');
+		if (before != nullptr) {
+			EXPECT_EQ(s.ptr(), before); // Appended in place.
+		}
+		std::vector<std::string> expected;
+		for (const char *report : c.reports) {
+			expected.push_back(unicode_critical(report));
+		}
+		EXPECT_EQ(pc.errors(), expected);
+	}
+}
+
 TEST(String, AppendingCharacterZeroAppendsReplacement) {
 	PrintCapture pc;
 	String s("a");
