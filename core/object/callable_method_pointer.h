@@ -61,9 +61,21 @@ public:
 	/// The id of the object whose member function is called (null for a static function).
 	ObjectID get_target_id() const { return ObjectID(target_id); }
 
+	/// Calls the member function of a callable `p_self` with exactly its number of arguments,
+	/// its object found: no check, no error to fill in, the result dropped. For callers that
+	/// keep a resolved handler per connection and call many of them in a row (signal
+	/// emission); they check the count and the object first and use `call_found` otherwise.
+	using DirectCall = void (*)(const CallableCustomMethodPointerBase *p_self, const Variant **p_arguments);
+	/// The unchecked call of a member-function callable; null for a static function.
+	DirectCall get_direct_call() const { return direct_call; }
+	/// The number of arguments the function takes.
+	int get_fixed_argument_count() const { return fixed_argument_count; }
+
 protected:
 	bool object_bound = true;
+	int fixed_argument_count = 0;
 	uint64_t target_id = 0;
+	DirectCall direct_call = nullptr;
 };
 
 /// The parameters and class of a member or static function type.
@@ -141,10 +153,17 @@ public:
 		data.object_id = uint64_t(p_instance->get_instance_id());
 		data.method = p_method;
 		target_id = data.object_id;
+		fixed_argument_count = MethodPointerShape<M>::ARGUMENT_COUNT;
+		direct_call = &_call_direct;
 		_setup(reinterpret_cast<uint32_t *>(&data), sizeof(Data));
 	}
 
 private:
+	static void _call_direct(const CallableCustomMethodPointerBase *p_self, const Variant **p_arguments) {
+		const Data &target = static_cast<const CallableCustomMethodPointer *>(p_self)->data;
+		convert_and_invoke_dropping_result(*target.instance, target.method, p_arguments);
+	}
+
 	_FORCE_INLINE_ void _invoke(const Variant **p_arguments, int p_argcount, Variant &r_return_value, Callable::CallError &r_call_error) const {
 		if (!callable_method_pointer_check_count(p_argcount, MethodPointerShape<M>::ARGUMENT_COUNT, r_call_error)) {
 			return;
@@ -189,6 +208,7 @@ public:
 
 	explicit CallableCustomStaticMethodPointer(M p_method) {
 		object_bound = false;
+		fixed_argument_count = MethodPointerShape<M>::ARGUMENT_COUNT;
 		memset(&data, 0, sizeof(Data));
 		data.method = p_method;
 		_setup(reinterpret_cast<uint32_t *>(&data), sizeof(Data));

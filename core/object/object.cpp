@@ -26,6 +26,8 @@
 #include "core/variant/typed_array.h"
 #include "core/variant/variant.h"
 
+#include <climits>
+
 // ---- Connection keys ----
 // A connection is keyed by the callable's base comparator: a callable with bound or unbound
 // arguments is the same connection as the callable it wraps.
@@ -74,6 +76,11 @@ struct Object::SignalData {
 		Callable callable;
 		// The method-pointer callable inside `callable`, when it is one.
 		const CallableCustomMethodPointerBase *method_pointer = nullptr;
+		// For a handler that `calls_member`: its unchecked call and the number of arguments it
+		// takes, so that an emission with that many arguments and the object known to be
+		// there calls it with nothing else in between.
+		CallableCustomMethodPointerBase::DirectCall direct_call = nullptr;
+		int argument_count = -1;
 		uint32_t flags = 0;
 		// Called now (not deferred) through a method pointer to a member of an object.
 		bool calls_member = false;
@@ -81,6 +88,10 @@ struct Object::SignalData {
 		explicit Handler(const Connection &p_connection) :
 				callable(p_connection.callable), method_pointer(CallableCustomMethodPointerBase::get_from(callable)), flags(p_connection.flags) {
 			calls_member = method_pointer != nullptr && method_pointer->has_object() && !(flags & CONNECT_DEFERRED);
+			if (calls_member) {
+				direct_call = method_pointer->get_direct_call();
+				argument_count = method_pointer->get_fixed_argument_count();
+			}
 		}
 	};
 	// The handlers of one signal in connection order, read-only once made, shared by the
@@ -875,7 +886,16 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 	// What the handlers return is not used; a value one of them returned is dropped right
 	// after its call.
 	Variant ignored;
+	// A negative count matches no handler's (the checked path reports it).
+	const int direct_argcount = p_argcount >= 0 ? p_argcount : INT_MIN;
 	for (uint32_t i = 0; i < handler_count; i++) {
+		// The common case: a member function taking the emitted arguments, its object found
+		// and none freed since (a handler may free the target of a later one). Nothing can
+		// fail there: no error to set up or check, no result to drop.
+		if (handlers[i].argument_count == direct_argcount && ObjectDB::get_release_count() == targets_found_at) {
+			handlers[i].direct_call(handlers[i].method_pointer, p_args);
+			continue;
+		}
 		const Callable &callable = handlers[i].callable;
 		if (handlers[i].flags & CONNECT_DEFERRED) {
 			if (callable.is_valid()) {

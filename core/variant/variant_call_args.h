@@ -10,7 +10,8 @@
 //   - `gather_with_defaults`: picks the Variant of each fixed argument, from the caller or from
 //     the defaults, and refuses a call that leaves an argument without either;
 //   - `convert_and_invoke`: converts the picked Variants first to last, calls the operation
-//     and stores its result; one instance per signature, the operation passed at run time.
+//     and stores its result; one instance per signature, the operation passed at run time
+//     (`convert_and_invoke_dropping_result`: the same for a member, its result dropped).
 //
 // Integers: a Variant int is 64 bits. A 32-bit parameter (int, char32_t) receives the low 32
 // bits; a signed result is sign-extended, an unsigned 32-bit one zero-extended. A float
@@ -283,20 +284,27 @@ bool gather_exact_with_defaults(const Variant **p_args, int p_argcount, const Ve
 template <typename... P>
 struct VariantParameterList {};
 
-// Steps 2 to 4 of the shared conversion: the gathered Variants converted in a braced list (its
-// elements are evaluated first to last) into locals that live until the call returns, the call,
-// and the result moved into `r_ret`.
-template <typename R, typename F, typename... P, size_t... I>
-_FORCE_INLINE_ void _convert_and_store(VariantParameterList<P...>, const F &p_invoke, const Variant **p_args, Variant &r_ret, Callable::CallError &r_error, std::index_sequence<I...>) {
-	r_error.error = Callable::CallError::CALL_OK;
+// Steps 2 and 3 of the shared conversion: the gathered Variants converted in a braced list (its
+// elements are evaluated first to last) into locals that live until the call returns, and the
+// call.
+template <typename F, typename... P, size_t... I>
+_FORCE_INLINE_ void _convert_and_call(VariantParameterList<P...>, const F &p_invoke, const Variant **p_args, std::index_sequence<I...>) {
 	std::tuple<typename VariantArgOf<P>::Converted...> converted{ VariantArgOf<P>::convert(*p_args[I])... };
-	if constexpr (std::is_void_v<R>) {
-		p_invoke(std::get<I>(converted)...);
-	} else {
-		r_ret = VariantArgOf<R>::to_variant(p_invoke(std::get<I>(converted)...));
-	}
+	p_invoke(std::get<I>(converted)...);
 	(void)p_args;
-	(void)r_ret;
+}
+
+// Steps 2 to 4: the conversion and the call, and the result moved into `r_ret`.
+template <typename R, typename F, typename... P, size_t... I>
+_FORCE_INLINE_ void _convert_and_store(VariantParameterList<P...> p_parameters, const F &p_invoke, const Variant **p_args, Variant &r_ret, Callable::CallError &r_error, std::index_sequence<I...> p_indexes) {
+	r_error.error = Callable::CallError::CALL_OK;
+	if constexpr (std::is_void_v<R>) {
+		_convert_and_call(p_parameters, p_invoke, p_args, p_indexes);
+		(void)r_ret;
+	} else {
+		const auto store = [&](auto &...p_converted) { r_ret = VariantArgOf<R>::to_variant(p_invoke(p_converted...)); };
+		_convert_and_call(p_parameters, store, p_args, p_indexes);
+	}
 }
 
 // Where the validated call forms find their arguments and put their result: inside Variants
@@ -342,4 +350,19 @@ template <typename R, typename... P>
 void convert_and_invoke(R (*p_op)(P...), const Variant **p_args, Variant &r_ret, Callable::CallError &r_error) {
 	const auto invoke = [&](auto &...p_converted) -> R { return p_op(p_converted...); };
 	_convert_and_store<R>(VariantParameterList<P...>(), invoke, p_args, r_ret, r_error, std::index_sequence_for<P...>());
+}
+
+/// As `convert_and_invoke` for a member, with the result (if any) dropped as soon as the call
+/// returns and no error to fill in: for callers that checked the argument count and use no
+/// result.
+template <typename T, typename R, typename... P>
+_FORCE_INLINE_ void convert_and_invoke_dropping_result(const T &p_self, R (T::*p_op)(P...) const, const Variant **p_args) {
+	const auto invoke = [&](auto &...p_converted) { (void)(p_self.*p_op)(p_converted...); };
+	_convert_and_call(VariantParameterList<P...>(), invoke, p_args, std::index_sequence_for<P...>());
+}
+
+template <typename T, typename R, typename... P>
+_FORCE_INLINE_ void convert_and_invoke_dropping_result(T &p_self, R (T::*p_op)(P...), const Variant **p_args) {
+	const auto invoke = [&](auto &...p_converted) { (void)(p_self.*p_op)(p_converted...); };
+	_convert_and_call(VariantParameterList<P...>(), invoke, p_args, std::index_sequence_for<P...>());
 }

@@ -11,6 +11,7 @@
 #include "core/object/property_info.h"
 #include "core/object/ref_counted.h"
 #include "core/string/string_name.h"
+#include "core/string/ustring.h"
 #include "core/templates/list.h"
 #include "core/variant/variant.h"
 
@@ -77,6 +78,13 @@ public:
 	void note() {
 		Callable::CallError error;
 		handle(nullptr, 0, error);
+	}
+	// Method-pointer handlers taking one argument: one that changes the receiver, and a const
+	// one with a result (which an emission drops).
+	void note_value(int64_t p_value) { journal->push_back(tag + " " + std::to_string(p_value)); }
+	String describe_value(int64_t p_value) const {
+		journal->push_back(tag + " described " + std::to_string(p_value));
+		return String("unused");
 	}
 
 protected:

@@ -491,6 +491,64 @@ TEST(ObjectSignals, FailedHandlerCallsAreReportedAndTheRestStillRun) {
 	memdelete(emitter);
 }
 
+// Method-pointer handlers are called only with the number of arguments their function takes:
+// any other count is reported for each such handler, and the others still run in order. A
+// by-name handler between them takes any count.
+TEST(ObjectSignals, MethodPointerHandlersAndTheEmittedArgumentCount) {
+	struct Case {
+		const char *name;
+		std::vector<int64_t> arguments;
+		bool negative_count;
+		Journal calls;
+		std::vector<std::string> reports;
+	};
+	const std::string none_wanted = "Error calling from signal 'changed' to callable: 'Receiver::': Method expected 0 argument(s), but called with ";
+	const std::string one_wanted = "Error calling from signal 'changed' to callable: 'Receiver::': Method expected 1 argument(s), but called with ";
+	const std::string negative = "Error calling from signal 'changed' to callable: Callable unbinds 0 arguments, but called with -1.";
+	const Case cases[] = {
+		{ "one argument", { 5 }, false, { "b 5", "c 5", "d described 5" }, { none_wanted + "1." } },
+		{ "none", {}, false, { "a", "c" }, { one_wanted + "0.", one_wanted + "0." } },
+		{ "two arguments", { 5, 6 }, false, { "c 5 6" }, { none_wanted + "2.", one_wanted + "2.", one_wanted + "2." } },
+		{ "a negative count", {}, true, { "c" }, { negative, negative, negative } },
+	};
+	for (const bool unlocked : { false, true }) {
+		for (const Case &c : cases) {
+			SCOPED_TRACE(std::string(c.name) + (unlocked ? ", unlocked" : ", locked"));
+			Journal journal;
+			Emitter *emitter = make_emitter(unlocked);
+			Receiver *a = memnew(Receiver(&journal, "a"));
+			Receiver *b = memnew(Receiver(&journal, "b"));
+			Receiver *by_name = memnew(Receiver(&journal, "c"));
+			Receiver *d = memnew(Receiver(&journal, "d"));
+			ASSERT_EQ(emitter->connect("changed", callable_mp(a, &Receiver::note)), OK);
+			ASSERT_EQ(emitter->connect("changed", callable_mp(b, &Receiver::note_value)), OK);
+			ASSERT_EQ(emitter->connect("changed", Callable(by_name, "handle")), OK);
+			ASSERT_EQ(emitter->connect("changed", callable_mp(d, &Receiver::describe_value)), OK);
+
+			std::vector<Variant> values(c.arguments.begin(), c.arguments.end());
+			std::vector<const Variant *> pointers;
+			for (const Variant &value : values) {
+				pointers.push_back(&value);
+			}
+			ErrorCapture ec;
+			const Error result = emitter->emit_signalp("changed", pointers.data(), c.negative_count ? -1 : int(pointers.size()));
+			EXPECT_EQ(result, c.reports.empty() ? OK : ERR_METHOD_NOT_FOUND);
+			EXPECT_EQ(journal, c.calls);
+			std::vector<std::string> reports;
+			for (const ErrorCapture::Report &report : ec.reports()) {
+				reports.push_back(report_text(report));
+			}
+			EXPECT_EQ(reports, c.reports);
+
+			memdelete(a);
+			memdelete(b);
+			memdelete(by_name);
+			memdelete(d);
+			memdelete(emitter);
+		}
+	}
+}
+
 TEST(ObjectSignals, ManyHandlersAreAllCalled) {
 	Journal journal;
 	Emitter *emitter = memnew(Emitter);
