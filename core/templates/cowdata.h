@@ -102,7 +102,18 @@ private:
 		}
 		return _fork_allocate(USize(size()));
 	}
-	void _unref();
+	// Drops this handle's reference. The handle is cleared first (an element destructor that
+	// reaches back here sees an empty buffer) and the block is released by pointer, so the
+	// handle's own address never leaves the caller: loops over a local Vector keep its pointer
+	// in a register.
+	_FORCE_INLINE_ void _unref() {
+		T *ptr = _ptr;
+		if (ptr != nullptr) {
+			_ptr = nullptr;
+			_release_block(ptr);
+		}
+	}
+	static void _release_block(T *p_ptr);
 	// Counts a new handle of a block and marks it shared; false when the block is being
 	// destroyed (count 0) or the count is at its limit.
 	static bool _add_reference(T *p_ptr) {
@@ -254,11 +265,8 @@ public:
 };
 
 template <typename T>
-void CowData<T>::_unref() {
-	if (!_ptr) {
-		return;
-	}
-	std::atomic<USize> *word = _get_refcount();
+void CowData<T>::_release_block(T *p_ptr) {
+	std::atomic<USize> *word = _get_refcount_ptr(p_ptr);
 	// A block is reached only through its handles, so while this handle's reference is the
 	// only one no other thread can take another: the last release needs no atomic
 	// read-modify-write. The acquire load orders the destruction after what former sharers
@@ -266,16 +274,11 @@ void CowData<T>::_unref() {
 	if ((word->load(std::memory_order_acquire) & COUNT_MASK) == 1) {
 		word->store(0, std::memory_order_relaxed);
 	} else if (((word->fetch_sub(1, std::memory_order_acq_rel) - 1) & COUNT_MASK) > 0) {
-		_ptr = nullptr;
 		return;
 	}
-	// Last reference. Clear the handle first so an element destructor that reaches back here
-	// sees an empty buffer.
-	T *prev_ptr = _ptr;
-	const USize current_size = *_get_size_ptr(prev_ptr);
-	_ptr = nullptr;
-	_destroy_range(prev_ptr, 0, current_size);
-	Memory::free_static(reinterpret_cast<uint8_t *>(prev_ptr) - DATA_OFFSET, false);
+	// Last reference.
+	_destroy_range(p_ptr, 0, *_get_size_ptr(p_ptr));
+	Memory::free_static(reinterpret_cast<uint8_t *>(p_ptr) - DATA_OFFSET, false);
 }
 
 template <typename T>
