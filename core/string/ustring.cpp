@@ -262,7 +262,7 @@ void String::_append_utf32_checked(const char32_t *p_chars, uint64_t p_count) {
 		return;
 	}
 	const int prev_length = length();
-	if (unlikely(p_count > uint64_t(MAX_LENGTH) - uint64_t(prev_length) || !_cowdata._grow_in_place(p_count))) {
+	if (unlikely(!_grow_in_place(p_count))) {
 		append_resizing(p_chars, p_count, this);
 		return;
 	}

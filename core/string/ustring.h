@@ -153,8 +153,13 @@ class String {
 	void _append_utf32_checked(const char32_t *p_chars, uint64_t p_count);
 	// Resizes to length + `p_count` + 1 elements, refusing lengths beyond MAX_LENGTH. Inline
 	// while an unshared buffer has room (appending to a string being built).
+	// Lengthens by p_count characters without a resize when the buffer is this string's own
+	// and has room; false (nothing changed) otherwise.
+	_FORCE_INLINE_ bool _grow_in_place(uint64_t p_count) {
+		return likely(p_count <= uint64_t(MAX_LENGTH) - uint64_t(length())) && _cowdata._grow_in_place(p_count);
+	}
 	_FORCE_INLINE_ Error _grow_by(uint64_t p_count) {
-		if (likely(p_count <= uint64_t(MAX_LENGTH) - uint64_t(length())) && _cowdata._grow_in_place(p_count)) {
+		if (_grow_in_place(p_count)) {
 			return OK;
 		}
 		return _grow_by_resize(p_count);
