@@ -3,6 +3,8 @@
 
 #include "core/string/ustring.h"
 
+#include "core/string/ustring_private.h"
+
 #include "core/object/object.h"
 #include "core/object/property_info.h"
 #include "core/string/translation_server.h"
@@ -29,6 +31,105 @@ struct FormatTexts {
 const FormatTexts &format_texts() {
 	static const FormatTexts texts;
 	return texts;
+}
+
+// The text being formatted: written into a local buffer (most results are short; a longer one
+// moves to the heap, doubling) and made into a String once at the end, so that formatting makes
+// one allocation however many pieces it writes. Pieces are stored as String's appenders store
+// them: a piece holding values a String does not store goes through `append_utf32`, which mends
+// and reports them.
+class FormatOutput {
+public:
+	FormatOutput() {}
+	FormatOutput(const FormatOutput &) = delete;
+	FormatOutput &operator=(const FormatOutput &) = delete;
+	~FormatOutput() {
+		if (chars != local) {
+			Memory::free_static(chars);
+		}
+	}
+
+	void append(const char32_t *p_chars, int64_t p_count) {
+		if (p_count <= 0 || !_reserve(p_count)) {
+			return;
+		}
+		if (unlikely(!_copy_storable(chars + used, p_chars, uint64_t(p_count)))) {
+			String mended;
+			mended.append_utf32(Span<char32_t>(p_chars, uint64_t(p_count)));
+			// Mending keeps the length: one replacement per value.
+			memcpy(chars + used, mended.ptr(), size_t(p_count) * sizeof(char32_t));
+		}
+		used += p_count;
+	}
+	void append(const String &p_text) { append(p_text.ptr(), p_text.length()); }
+	void append(char32_t p_char) { append(&p_char, 1); }
+
+	String take() {
+		String result;
+		if (used > 0 && result.resize_uninitialized(used + 1) == OK) {
+			char32_t *dst = result.ptrw();
+			memcpy(dst, chars, size_t(used) * sizeof(char32_t));
+			dst[used] = 0;
+		}
+		return result;
+	}
+
+private:
+	static constexpr int64_t LOCAL_CHARS = 256;
+
+	// Room for p_count more characters; false (with a report) when a String could not hold them.
+	bool _reserve(int64_t p_count) {
+		if (likely(room - used >= p_count)) {
+			return true;
+		}
+		FAIL_IF_V_MSG(p_count > int64_t(String::MAX_LENGTH) - used, false, "Formatted text too long for a String.");
+		int64_t new_room = room * 2;
+		while (new_room - used < p_count) {
+			new_room *= 2;
+		}
+		char32_t *grown = static_cast<char32_t *>(Memory::alloc_static(size_t(new_room) * sizeof(char32_t)));
+		FAIL_IF_NULL_V(grown, false);
+		memcpy(grown, chars, size_t(used) * sizeof(char32_t));
+		if (chars != local) {
+			Memory::free_static(chars);
+		}
+		chars = grown;
+		room = new_room;
+		return true;
+	}
+
+	char32_t local[LOCAL_CHARS];
+	char32_t *chars = local;
+	int64_t used = 0;
+	int64_t room = LOCAL_CHARS;
+};
+
+// The digits of a magnitude in base 8, 10 or 16 (letters capitalised if asked), written
+// backwards so that they end just before p_end; returns where they start.
+char32_t *magnitude_digits(uint64_t p_magnitude, int p_base, bool p_capitalize, char32_t *p_end) {
+	const char32_t letter_a = p_capitalize ? U'A' : U'a';
+	switch (p_base) {
+		case 10:
+			do {
+				*--p_end = char32_t(U'0' + p_magnitude % 10);
+				p_magnitude /= 10;
+			} while (p_magnitude != 0);
+			break;
+		case 16:
+			do {
+				const uint32_t digit = uint32_t(p_magnitude & 15);
+				*--p_end = digit < 10 ? char32_t(U'0' + digit) : char32_t(letter_a + (digit - 10));
+				p_magnitude >>= 4;
+			} while (p_magnitude != 0);
+			break;
+		default:
+			do {
+				*--p_end = char32_t(U'0' + (p_magnitude & 7));
+				p_magnitude >>= 3;
+			} while (p_magnitude != 0);
+			break;
+	}
+	return p_end;
 }
 
 // Settings of the conversion being read; reset by each "%".
@@ -97,16 +198,18 @@ String pad_number(const String &p_digits, bool p_negative, const ConversionSetti
 
 // Appends a number's text padded and signed as `pad_number` makes it; text already as wide
 // as the width goes in directly.
-void append_number(String &r_text, const String &p_digits, bool p_negative, const ConversionSettings &p_settings, bool p_zero_pad_allowed) {
+void append_number(FormatOutput &r_text, const char32_t *p_digits, int p_digit_count, bool p_negative, const ConversionSettings &p_settings, bool p_zero_pad_allowed) {
 	const bool has_sign = p_negative || p_settings.show_sign;
-	if (int64_t(p_settings.min_chars) <= int64_t(p_digits.length()) + (has_sign ? 1 : 0)) {
+	if (int64_t(p_settings.min_chars) <= int64_t(p_digit_count) + (has_sign ? 1 : 0)) {
 		if (has_sign) {
-			r_text += p_negative ? U'-' : U'+';
+			r_text.append(p_negative ? U'-' : U'+');
 		}
-		r_text += p_digits;
+		r_text.append(p_digits, p_digit_count);
 		return;
 	}
-	r_text += pad_number(p_digits, p_negative, p_settings, p_zero_pad_allowed);
+	String digits;
+	digits.append_utf32(Span<char32_t>(p_digits, uint64_t(p_digit_count)));
+	r_text.append(pad_number(digits, p_negative, p_settings, p_zero_pad_allowed));
 }
 
 // The decimal text of a magnitude with exactly `p_decimals` decimals (finite values only get
@@ -127,7 +230,7 @@ String format_values(const String &p_format, const Values &p_values, int p_value
 		*r_error = true;
 	}
 
-	String formatted;
+	FormatOutput formatted;
 	const char32_t *self = p_format.get_data();
 	const int len = p_format.length();
 	const int value_count = p_value_count;
@@ -147,7 +250,7 @@ String format_values(const String &p_format, const Values &p_values, int p_value
 				while (run_end < len && self[run_end] != '%') {
 					run_end++;
 				}
-				formatted.append_utf32(Span<char32_t>(self + pos, uint64_t(run_end - pos)));
+				formatted.append(self + pos, run_end - pos);
 				pos = run_end - 1;
 			}
 			continue;
@@ -155,7 +258,7 @@ String format_values(const String &p_format, const Values &p_values, int p_value
 
 		switch (c) {
 			case '%': {
-				formatted += c;
+				formatted.append(c);
 				in_format = false;
 			} break;
 
@@ -185,7 +288,9 @@ String format_values(const String &p_format, const Values &p_values, int p_value
 					negative = number < 0;
 					magnitude = negative ? 0 - uint64_t(number) : uint64_t(number);
 				}
-				append_number(formatted, String::num_uint64(magnitude, base, capitalize), negative, settings, true);
+				char32_t digits[64];
+				const char32_t *first = magnitude_digits(magnitude, base, capitalize, digits + 64);
+				append_number(formatted, first, int(digits + 64 - first), negative, settings, true);
 				value_index++;
 				in_format = false;
 			} break;
@@ -200,7 +305,7 @@ String format_values(const String &p_format, const Values &p_values, int p_value
 				}
 				const double number = value;
 				const String digits = fixed_decimals(std::fabs(number), settings.min_decimals);
-				append_number(formatted, digits, std::signbit(number), settings, std::isfinite(number));
+				append_number(formatted, digits.ptr(), digits.length(), std::signbit(number), settings, std::isfinite(number));
 				value_index++;
 				in_format = false;
 			} break;
@@ -226,7 +331,8 @@ String format_values(const String &p_format, const Values &p_values, int p_value
 					}
 					text += pad_number(fixed_decimals(std::fabs(component), settings.min_decimals), component < 0, component_settings, std::isfinite(component));
 				}
-				formatted += text + ")";
+				formatted.append(text);
+				formatted.append(U')');
 				value_index++;
 				in_format = false;
 			} break;
@@ -237,9 +343,9 @@ String format_values(const String &p_format, const Values &p_values, int p_value
 				}
 				const String text = p_values[value_index];
 				if (text.length() >= settings.min_chars) {
-					formatted += text; // Nothing to pad.
+					formatted.append(text); // Nothing to pad.
 				} else {
-					formatted += settings.left_justified ? text.rpad(settings.min_chars, texts.space) : text.lpad(settings.min_chars, texts.space);
+					formatted.append(settings.left_justified ? text.rpad(settings.min_chars, texts.space) : text.lpad(settings.min_chars, texts.space));
 				}
 				value_index++;
 				in_format = false;
@@ -268,7 +374,7 @@ String format_values(const String &p_format, const Values &p_values, int p_value
 				} else {
 					return "%c requires number or single-character string";
 				}
-				formatted += settings.left_justified ? text.rpad(settings.min_chars, texts.space) : text.lpad(settings.min_chars, texts.space);
+				formatted.append(settings.left_justified ? text.rpad(settings.min_chars, texts.space) : text.lpad(settings.min_chars, texts.space));
 				value_index++;
 				in_format = false;
 			} break;
@@ -350,7 +456,7 @@ String format_values(const String &p_format, const Values &p_values, int p_value
 	if (r_error) {
 		*r_error = false;
 	}
-	return formatted;
+	return formatted.take();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/templates/list.h"
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
+#include "tests/core/string/string_test_helpers.h"
 #include "tests/core/variant/variant_test_helpers.h"
 #include "tests/test_constants.h"
 #include "tests/test_utils.h"
@@ -227,6 +228,31 @@ TEST(StringSprintf, LongDigitRunsDoNotOverflow) {
 	EXPECT_EQ(negative.text, "7|");
 	EXPECT_EQ(sprintf_of("%+*d|", std::numeric_limits<int32_t>::min(), 7).text, "+7|");
 	EXPECT_EQ(sprintf_of("%*d|", -4, -7).text, "-7|");
+}
+
+// Results of any length: pieces that cross from a short text into a long one (several
+// hundred characters) keep their order, and a pattern holding a value a String does not store
+// gets it mended with the report an append gives, in place, however long the result is.
+TEST(StringSprintf, LongResultsAndMendedPatternCharacters) {
+	for (const int width : { 200, 255, 256, 257, 600, 5000 }) {
+		const std::string expected = std::string("<") + std::string(size_t(width - 2), ' ') + "ab|" + std::string(size_t(width), 'z') + "|" + std::to_string(width) + "|ff>";
+		const Formatted got = sprintf_of("<%*s|%s|%d|%x>", width, "ab", std::string(size_t(width), 'z').c_str(), width, 255);
+		EXPECT_FALSE(got.error) << width;
+		EXPECT_EQ(got.text, expected) << width;
+	}
+
+	for (const int run : { 3, 300 }) {
+		String pattern = String(std::string(size_t(run), 'a').c_str()) + "?%d";
+		pattern.ptrw()[run] = char32_t(0xd801); // An unpaired surrogate, written past the checks.
+		Array values;
+		values.push_back(7);
+		PrintCapture pc;
+		bool error = true;
+		const String text = pattern.sprintf(values, &error);
+		EXPECT_FALSE(error);
+		EXPECT_EQ(utf8_of(text), std::string(size_t(run), 'a') + "\xef\xbf\xbd" "7") << run;
+		EXPECT_EQ(pc.errors(), std::vector<std::string>{ unicode_critical("Unpaired surrogate (d801)") }) << run;
+	}
 }
 
 /*************************************************************************/
