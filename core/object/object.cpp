@@ -108,6 +108,8 @@ struct Object::SignalData {
 		// the other is done.
 		std::atomic<uint64_t> ended{ 0 };
 		uint32_t count = 0;
+		// Whether a handler is connected one-shot (an emission disconnects those first).
+		bool has_one_shot = false;
 		// The object table's release count at which the objects of all direct method-pointer
 		// handlers were last found there (NOT_FOUND when one was missing or none looked up):
 		// while the count has not moved, each of them is still there. Read and written under
@@ -128,6 +130,7 @@ struct Object::SignalData {
 			Handler *handlers = list->get();
 			for (const auto &slot : p_slots) {
 				memnew_placement(&handlers[list->count], Handler(slot.value.connection));
+				list->has_one_shot |= (handlers[list->count].flags & CONNECT_ONE_SHOT) != 0;
 				list->count++;
 			}
 			return list;
@@ -868,10 +871,12 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 		}
 		targets_found_at = list->targets_found_at;
 		// One-shot connections go before any handler runs (the entry may go with them).
-		const SignalData::Handler *handlers = list->get();
-		for (uint32_t i = 0; i < list->count; i++) {
-			if (handlers[i].flags & CONNECT_ONE_SHOT) {
-				_disconnect(p_name, handlers[i].callable, false);
+		if (list->has_one_shot) {
+			const SignalData::Handler *handlers = list->get();
+			for (uint32_t i = 0; i < list->count; i++) {
+				if (handlers[i].flags & CONNECT_ONE_SHOT) {
+					_disconnect(p_name, handlers[i].callable, false);
+				}
 			}
 		}
 	}
