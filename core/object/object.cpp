@@ -139,11 +139,12 @@ struct Object::SignalData {
 		// An emission starts running the list (under the signal lock).
 		void start() { started++; }
 		// An emission is done with the list; the last one frees a list the object gave up. An
-		// object without a signal lock is used from one thread at a time: its lists' counts
-		// need no atomic read-modify-write.
+		// object without a signal lock is used from one thread at a time, and a process that
+		// runs one thread has nobody else to race with: then the counts need no atomic
+		// read-modify-write.
 		void end(bool p_single_threaded) {
 			uint64_t before;
-			if (p_single_threaded) {
+			if (p_single_threaded || process_is_single_threaded()) {
 				before = ended.load(std::memory_order_relaxed);
 				ended.store(before + 1, std::memory_order_relaxed);
 			} else {
@@ -157,7 +158,7 @@ struct Object::SignalData {
 		// The object gives the list up: freed now unless emissions still run it.
 		void give_up(bool p_single_threaded) {
 			uint64_t before;
-			if (p_single_threaded) {
+			if (p_single_threaded || process_is_single_threaded()) {
 				before = ended.load(std::memory_order_relaxed);
 				ended.store(before | GIVEN_UP, std::memory_order_relaxed);
 			} else {
@@ -249,7 +250,7 @@ struct Object::SignalData {
 		HandlerListHolder handlers;
 	};
 
-	Mutex *lock = nullptr;
+	LightRecursiveMutex *lock = nullptr;
 	HashMap<StringName, Entry> signal_map;
 	List<Connection> incoming_connections;
 	// Lists retired while emissions were running them, still held by the object: kept so that
@@ -333,7 +334,7 @@ struct Object::SignalData {
 
 // Holds the object's signal lock, when it has one, for the scope.
 struct Object::SignalLockGuard {
-	Mutex *mutex;
+	LightRecursiveMutex *mutex;
 
 	explicit SignalLockGuard(const Object *p_object) :
 		mutex(p_object->signal_data->lock) {
@@ -422,7 +423,7 @@ void Object::_initialize() {
 
 void Object::_postinitialize() {
 	if (_uses_signal_mutex() && signal_data->lock == nullptr) {
-		signal_data->lock = memnew(Mutex);
+		signal_data->lock = memnew(LightRecursiveMutex);
 	}
 	notification(NOTIFICATION_POSTINITIALIZE);
 }
