@@ -11,6 +11,13 @@
 //                      against a std::mutex + std::vector<std::function<void()>> queue written
 //                      out here.
 // The peers are optional: a library that was not found at configure time is left out.
+//
+// Run as it is, the process has one thread, and the C library's locks (those of std::mutex,
+// Boost.Signals2 and the engine's plain mutexes), the engine's signal lock and its end of an
+// emission then skip their atomic instructions. An engine always runs more threads: with
+// NEMRA_BENCH_THREADED_PROCESS=1 in the environment a second thread is started (and joined)
+// before the benchmarks, so every side pays its atomics as it would there; each benchmark's
+// label says "threaded process" then.
 
 #include "bench/object_bench_setup.h"
 #include "core/object/callable_method_pointer.h"
@@ -23,9 +30,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "core/os/mutex.h"
+
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #ifdef NEMRA_BENCH_HAS_SIGCPP
@@ -79,6 +89,20 @@ protected:
 
 const bool signal_tables_ready = object_bench_start([] { register_and_warm<SignalSink>(); });
 
+const bool threaded_process = [] {
+	const char *wanted = std::getenv("NEMRA_BENCH_THREADED_PROCESS");
+	if (wanted != nullptr && wanted[0] == '1') {
+		std::thread([] {}).join();
+	}
+	return !process_is_single_threaded();
+}();
+
+void label_process(benchmark::State &state) {
+	if (threaded_process) {
+		state.SetLabel("threaded process");
+	}
+}
+
 const std::vector<int64_t> &signal_values() {
 	static const std::vector<int64_t> values = [] {
 		std::vector<int64_t> v;
@@ -122,6 +146,7 @@ struct Receivers {
 
 template <typename Emitter>
 void emit_engine(benchmark::State &state) {
+	label_process(state);
 	const int count = int(state.range(0));
 	Receivers receivers;
 	SignalSink *emitter = memnew(Emitter);
@@ -149,6 +174,7 @@ void BM_Emit_EngineNoSignalLock(benchmark::State &state) {
 }
 
 void BM_ConnectDisconnect_Engine(benchmark::State &state) {
+	label_process(state);
 	Receivers receivers;
 	SignalSink *emitter = memnew(SignalSink);
 	const StringName fired("fired");
@@ -168,6 +194,7 @@ void BM_ConnectDisconnect_Engine(benchmark::State &state) {
 
 #ifdef NEMRA_BENCH_HAS_SIGCPP
 void BM_Emit_Sigcpp(benchmark::State &state) {
+	label_process(state);
 	const int count = int(state.range(0));
 	Receivers receivers;
 	sigc::signal<void(int64_t)> fired;
@@ -184,6 +211,7 @@ void BM_Emit_Sigcpp(benchmark::State &state) {
 }
 
 void BM_ConnectDisconnect_Sigcpp(benchmark::State &state) {
+	label_process(state);
 	Receivers receivers;
 	sigc::signal<void(int64_t)> fired;
 	for (int i = 0; i < 10; i++) {
@@ -200,6 +228,7 @@ void BM_ConnectDisconnect_Sigcpp(benchmark::State &state) {
 
 #ifdef NEMRA_BENCH_HAS_BOOST_SIGNALS2
 void BM_Emit_BoostSignals2(benchmark::State &state) {
+	label_process(state);
 	const int count = int(state.range(0));
 	Receivers receivers;
 	boost::signals2::signal<void(int64_t)> fired;
@@ -217,6 +246,7 @@ void BM_Emit_BoostSignals2(benchmark::State &state) {
 }
 
 void BM_ConnectDisconnect_BoostSignals2(benchmark::State &state) {
+	label_process(state);
 	Receivers receivers;
 	boost::signals2::signal<void(int64_t)> fired;
 	for (int i = 0; i < 10; i++) {
@@ -234,6 +264,7 @@ void BM_ConnectDisconnect_BoostSignals2(benchmark::State &state) {
 #endif
 
 void BM_Queue_Engine(benchmark::State &state) {
+	label_process(state);
 	CallQueue queue;
 	SignalSink *sink = memnew(SignalSink);
 	const Callable add = callable_mp(sink, &SignalSink::add);
@@ -276,6 +307,7 @@ struct FunctionQueue {
 };
 
 void BM_Queue_MutexVectorFunction(benchmark::State &state) {
+	label_process(state);
 	FunctionQueue queue;
 	SignalSink *sink = memnew(SignalSink);
 	const std::vector<int64_t> &values = signal_values();

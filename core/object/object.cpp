@@ -108,6 +108,8 @@ struct Object::SignalData {
 		// the other is done.
 		std::atomic<uint64_t> ended{ 0 };
 		uint32_t count = 0;
+		// Whether a handler is connected one-shot (an emission disconnects those first).
+		bool has_one_shot = false;
 		// The object table's release count at which the objects of all direct method-pointer
 		// handlers were last found there (NOT_FOUND when one was missing or none looked up):
 		// while the count has not moved, each of them is still there. Read and written under
@@ -128,6 +130,7 @@ struct Object::SignalData {
 			Handler *handlers = list->get();
 			for (const auto &slot : p_slots) {
 				memnew_placement(&handlers[list->count], Handler(slot.value.connection));
+				list->has_one_shot |= (handlers[list->count].flags & CONNECT_ONE_SHOT) != 0;
 				list->count++;
 			}
 			return list;
@@ -136,11 +139,12 @@ struct Object::SignalData {
 		// An emission starts running the list (under the signal lock).
 		void start() { started++; }
 		// An emission is done with the list; the last one frees a list the object gave up. An
-		// object without a signal lock is used from one thread at a time: its lists' counts
-		// need no atomic read-modify-write.
+		// object without a signal lock is used from one thread at a time, and a process that
+		// runs one thread has nobody else to race with: then the counts need no atomic
+		// read-modify-write.
 		void end(bool p_single_threaded) {
 			uint64_t before;
-			if (p_single_threaded) {
+			if (p_single_threaded || process_is_single_threaded()) {
 				before = ended.load(std::memory_order_relaxed);
 				ended.store(before + 1, std::memory_order_relaxed);
 			} else {
@@ -154,7 +158,7 @@ struct Object::SignalData {
 		// The object gives the list up: freed now unless emissions still run it.
 		void give_up(bool p_single_threaded) {
 			uint64_t before;
-			if (p_single_threaded) {
+			if (p_single_threaded || process_is_single_threaded()) {
 				before = ended.load(std::memory_order_relaxed);
 				ended.store(before | GIVEN_UP, std::memory_order_relaxed);
 			} else {
@@ -246,7 +250,7 @@ struct Object::SignalData {
 		HandlerListHolder handlers;
 	};
 
-	Mutex *lock = nullptr;
+	LightRecursiveMutex *lock = nullptr;
 	HashMap<StringName, Entry> signal_map;
 	List<Connection> incoming_connections;
 	// Lists retired while emissions were running them, still held by the object: kept so that
@@ -330,7 +334,7 @@ struct Object::SignalData {
 
 // Holds the object's signal lock, when it has one, for the scope.
 struct Object::SignalLockGuard {
-	Mutex *mutex;
+	LightRecursiveMutex *mutex;
 
 	explicit SignalLockGuard(const Object *p_object) :
 		mutex(p_object->signal_data->lock) {
@@ -419,7 +423,7 @@ void Object::_initialize() {
 
 void Object::_postinitialize() {
 	if (_uses_signal_mutex() && signal_data->lock == nullptr) {
-		signal_data->lock = memnew(Mutex);
+		signal_data->lock = memnew(LightRecursiveMutex);
 	}
 	notification(NOTIFICATION_POSTINITIALIZE);
 }
@@ -868,10 +872,12 @@ Error Object::emit_signalp(const StringName &p_name, const Variant **p_args, int
 		}
 		targets_found_at = list->targets_found_at;
 		// One-shot connections go before any handler runs (the entry may go with them).
-		const SignalData::Handler *handlers = list->get();
-		for (uint32_t i = 0; i < list->count; i++) {
-			if (handlers[i].flags & CONNECT_ONE_SHOT) {
-				_disconnect(p_name, handlers[i].callable, false);
+		if (list->has_one_shot) {
+			const SignalData::Handler *handlers = list->get();
+			for (uint32_t i = 0; i < list->count; i++) {
+				if (handlers[i].flags & CONNECT_ONE_SHOT) {
+					_disconnect(p_name, handlers[i].callable, false);
+				}
 			}
 		}
 	}

@@ -124,6 +124,59 @@ TEST(ObjectSignals, BlockedSignalsCallNothingAndKeepOneShots) {
 	memdelete(emitter);
 }
 
+TEST(ObjectSignals, OneShotJoiningASignalAlreadyEmittedRunsOnce) {
+	// A signal's handlers are gathered by its first emission and kept for the next ones until
+	// the connections change: a one-shot connection made later, between emissions or by a
+	// handler during one, is still called by one emission only.
+	enum class When {
+		BEFORE_FIRST_EMISSION,
+		BETWEEN_EMISSIONS,
+		BY_A_HANDLER,
+	};
+	struct Case {
+		When when;
+		Journal expected;
+	};
+	const Case cases[] = {
+		{ When::BEFORE_FIRST_EMISSION, { "steady", "once", "steady", "steady" } },
+		{ When::BETWEEN_EMISSIONS, { "steady", "steady", "once", "steady" } },
+		{ When::BY_A_HANDLER, { "steady", "steady", "once", "steady" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(int(c.when));
+		Journal journal;
+		Emitter *emitter = memnew(Emitter);
+		Receiver *steady = memnew(Receiver(&journal, "steady"));
+		Receiver *once = memnew(Receiver(&journal, "once"));
+		const Callable once_handler = callable_mp(once, &Receiver::note);
+		ASSERT_EQ(emitter->connect("pressed", callable_mp(steady, &Receiver::note)), OK);
+		if (c.when == When::BEFORE_FIRST_EMISSION) {
+			ASSERT_EQ(emitter->connect("pressed", once_handler, Object::CONNECT_ONE_SHOT), OK);
+		}
+		if (c.when == When::BY_A_HANDLER) {
+			steady->action = [&, connected = false]() mutable {
+				if (!connected) {
+					connected = true;
+					EXPECT_EQ(emitter->connect("pressed", once_handler, Object::CONNECT_ONE_SHOT), OK);
+				}
+			};
+		}
+		EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+		if (c.when == When::BETWEEN_EMISSIONS) {
+			ASSERT_EQ(emitter->connect("pressed", once_handler, Object::CONNECT_ONE_SHOT), OK);
+		}
+		EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+		EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+
+		EXPECT_EQ(journal, c.expected);
+		EXPECT_FALSE(emitter->is_connected("pressed", once_handler));
+		EXPECT_EQ(incoming_count(once), 0);
+		memdelete(once);
+		memdelete(steady);
+		memdelete(emitter);
+	}
+}
+
 TEST(ObjectSignals, OneShotConnectionsGoBeforeTheirHandlerRuns) {
 	Journal journal;
 	Emitter *emitter = memnew(Emitter);

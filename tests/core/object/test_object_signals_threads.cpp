@@ -197,3 +197,63 @@ TEST(ObjectSignals, BlockingWhileOtherThreadsEmit) {
 	memdelete(emitter);
 	memdelete(receiver);
 }
+
+TEST(ObjectSignals, EmissionOutlivesAThreadItsHandlerStarts) {
+	// The first handler starts a thread and waits for it: the thread changes the running
+	// signal's connections and emits it, or frees the emitter. The emission began before that
+	// thread existed (the process may have run one thread only until then) and ends after it:
+	// the remaining handlers still run, the dropped handler list is freed exactly once, and a
+	// freed emitter is reported.
+	enum class Other {
+		RECONNECTS_AND_EMITS,
+		FREES_THE_EMITTER,
+	};
+	for (const Other other : { Other::RECONNECTS_AND_EMITS, Other::FREES_THE_EMITTER }) {
+		SCOPED_TRACE(int(other));
+		Journal journal;
+		Emitter *emitter = memnew(Emitter);
+		const std::string text = emitter->to_string().utf8().get_data();
+		Receiver *first = memnew(Receiver(&journal, "first"));
+		Receiver *later = memnew(Receiver(&journal, "later"));
+		Receiver *added = memnew(Receiver(&journal, "added"));
+		const Callable added_handler = callable_mp(added, &Receiver::note);
+		ASSERT_EQ(emitter->connect("pressed", callable_mp(first, &Receiver::note)), OK);
+		ASSERT_EQ(emitter->connect("pressed", callable_mp(later, &Receiver::note)), OK);
+		bool started = false;
+		first->action = [&]() {
+			if (started) {
+				return;
+			}
+			started = true;
+			std::thread([&]() {
+				if (other == Other::FREES_THE_EMITTER) {
+					memdelete(emitter);
+					return;
+				}
+				EXPECT_EQ(emitter->connect("pressed", added_handler), OK);
+				EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+				EXPECT_TRUE(emitter->_disconnect("pressed", added_handler));
+			}).join();
+		};
+
+		ErrorCapture ec;
+		EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+		if (other == Other::FREES_THE_EMITTER) {
+			EXPECT_EQ(journal, (Journal{ "first", "later" }));
+			ASSERT_EQ(ec.count(), 1u);
+			EXPECT_EQ(ec.last().error, freed_while_emitting_text(text));
+		} else {
+			// The thread's emission runs the new list; the outer one goes on with its own.
+			EXPECT_EQ(journal, (Journal{ "first", "first", "later", "added", "later" }));
+			EXPECT_TRUE(ec.empty());
+			journal.clear();
+			EXPECT_EQ(emitter->emit_signal("pressed"), OK);
+			EXPECT_EQ(journal, (Journal{ "first", "later" }));
+			memdelete(emitter);
+		}
+		EXPECT_EQ(incoming_count(added), 0);
+		memdelete(first);
+		memdelete(later);
+		memdelete(added);
+	}
+}
