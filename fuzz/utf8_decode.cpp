@@ -1,13 +1,16 @@
 // Fuzzes the UTF-8 decoder: any bytes, counted and 0-terminated, with and without dropping
 // carriage returns. The decoded text holds only scalar values, so its UTF-8 form must decode
-// again without a report to the same string.
+// again without a report to the same string. The decoder that reads many bytes at a time must
+// agree with the checking one-sequence-at-a-time decoder on every input.
 
 #include "core/string/ustring.h"
+#include "core/string/ustring_utf8.h"
 #include "fuzz/fuzz_engine.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
@@ -17,8 +20,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	const bool skip_cr = p_size > 0 && (p_data[0] & 1);
 
 	String counted;
-	counted.append_utf8(reinterpret_cast<const char *>(p_data), int(p_size), skip_cr);
+	const Error counted_result = counted.append_utf8(reinterpret_cast<const char *>(p_data), int(p_size), skip_cr);
 	if (counted.length() > int(p_size)) {
+		abort();
+	}
+
+	// The checking decoder alone, after the byte-order mark the caller skips.
+	const size_t bom = p_size >= 3 && p_data[0] == 0xef && p_data[1] == 0xbb && p_data[2] == 0xbf ? 3 : 0;
+	std::vector<char32_t> checked(p_size);
+	Error checked_result = OK;
+	const char32_t *checked_end = utf8_decode_checked(String(), p_data + bom, p_size - bom, skip_cr, checked.data(), checked_result);
+	if (checked_result != counted_result || std::u32string(checked.data(), size_t(checked_end - checked.data())) != std::u32string(counted.get_data(), size_t(counted.length()))) {
 		abort();
 	}
 

@@ -512,12 +512,12 @@ CharString String::ascii(bool p_allow_extended) const {
 	return cs;
 }
 
-CharString String::utf8(Vector<uint8_t> *r_ch_length_map) const {
-	const int len = length();
+CharString utf8_encode_checked(const String &p_text, Vector<uint8_t> *r_ch_length_map) {
+	const int len = p_text.length();
 	if (len == 0) {
 		return CharString();
 	}
-	const char32_t *src = get_data();
+	const char32_t *src = p_text.get_data();
 
 	uint8_t *length_map = nullptr;
 	if (r_ch_length_map) {
@@ -540,13 +540,13 @@ CharString String::utf8(Vector<uint8_t> *r_ch_length_map) const {
 		} else if (c < 0x200000) {
 			bytes = 4;
 		} else if (c < 0x4000000) {
-			print_unicode_error(vformat("Invalid unicode codepoint (%x)", c));
+			p_text.print_unicode_error(vformat("Invalid unicode codepoint (%x)", c));
 			bytes = 5;
 		} else if (c < 0x80000000) {
-			print_unicode_error(vformat("Invalid unicode codepoint (%x)", c));
+			p_text.print_unicode_error(vformat("Invalid unicode codepoint (%x)", c));
 			bytes = 6;
 		} else {
-			print_unicode_error(vformat("Invalid unicode codepoint (%x), cannot represent as UTF-8", c), true);
+			p_text.print_unicode_error(vformat("Invalid unicode codepoint (%x), cannot represent as UTF-8", c), true);
 			bytes = 3;
 		}
 		if (length_map) {
@@ -591,10 +591,158 @@ CharString String::utf8(Vector<uint8_t> *r_ch_length_map) const {
 			*dst++ = uint8_t(0x80 | ((c >> 6) & 0x3f));
 			*dst++ = uint8_t(0x80 | (c & 0x3f));
 		} else {
-			print_unicode_error(vformat("Non scalar value (%x)", c), true);
+			p_text.print_unicode_error(vformat("Non scalar value (%x)", c), true);
 			*dst++ = 0xef;
 			*dst++ = 0xbf;
 			*dst++ = 0xbd;
+		}
+	}
+	*dst = 0;
+	return utf8s;
+}
+
+// The many-characters-at-a-time steps of the encoder, as for the decoder: SSE2 where every
+// processor has it, plain loops elsewhere.
+#if defined(__SSE2__)
+
+// The byte count of the UTF-8 form of p_src[0, p_len), or false if a value needs a report
+// (one above U+1FFFFF, which has no four-byte form).
+static bool _utf8_encoded_size(const char32_t *p_src, int p_len, uint64_t *r_total) {
+	const __m128i one_byte = _mm_set1_epi32(0x7f);
+	const __m128i two_bytes = _mm_set1_epi32(0x7ff);
+	const __m128i three_bytes = _mm_set1_epi32(0xffff);
+	__m128i seen = _mm_setzero_si128();
+	// Per lane, the bytes beyond the first; at most 3 * 2^29 for a string's length.
+	__m128i extra = _mm_setzero_si128();
+	int i = 0;
+	for (; p_len - i >= 4; i += 4) {
+		const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p_src + i));
+		seen = _mm_or_si128(seen, chars);
+		// Signed compares: a value at or above 2^31 is caught by `seen`.
+		extra = _mm_sub_epi32(extra, _mm_cmpgt_epi32(chars, one_byte));
+		extra = _mm_sub_epi32(extra, _mm_cmpgt_epi32(chars, two_bytes));
+		extra = _mm_sub_epi32(extra, _mm_cmpgt_epi32(chars, three_bytes));
+	}
+	alignas(16) uint32_t seen_lanes[4];
+	alignas(16) uint32_t extra_lanes[4];
+	_mm_store_si128(reinterpret_cast<__m128i *>(seen_lanes), seen);
+	_mm_store_si128(reinterpret_cast<__m128i *>(extra_lanes), extra);
+	uint32_t all = seen_lanes[0] | seen_lanes[1] | seen_lanes[2] | seen_lanes[3];
+	uint64_t total = uint64_t(p_len) + extra_lanes[0] + extra_lanes[1] + extra_lanes[2] + extra_lanes[3];
+	for (; i < p_len; i++) {
+		const uint32_t c = uint32_t(p_src[i]);
+		all |= c;
+		total += uint64_t(c > 0x7f) + uint64_t(c > 0x7ff) + uint64_t(c > 0xffff);
+	}
+	*r_total = total;
+	return all < 0x200000;
+}
+
+// Narrows p_count (16 or 4) characters to bytes if all are ASCII.
+template <int p_count>
+static _FORCE_INLINE_ bool _utf8_narrow_ascii(const char32_t *p_src, uint8_t *p_dst) {
+	const __m128i *src = reinterpret_cast<const __m128i *>(p_src);
+	const __m128i one_byte = _mm_set1_epi32(0x7f);
+	if constexpr (p_count == 16) {
+		const __m128i a = _mm_loadu_si128(src);
+		const __m128i b = _mm_loadu_si128(src + 1);
+		const __m128i c = _mm_loadu_si128(src + 2);
+		const __m128i d = _mm_loadu_si128(src + 3);
+		const __m128i all = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+		if (_mm_movemask_epi8(_mm_cmpgt_epi32(all, one_byte)) != 0) {
+			return false;
+		}
+		// Values below 0x80 pass both saturating packs unchanged.
+		_mm_storeu_si128(reinterpret_cast<__m128i *>(p_dst), _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
+	} else {
+		static_assert(p_count == 4);
+		const __m128i a = _mm_loadu_si128(src);
+		if (_mm_movemask_epi8(_mm_cmpgt_epi32(a, one_byte)) != 0) {
+			return false;
+		}
+		const __m128i packed = _mm_packs_epi32(a, a);
+		const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(packed, packed)));
+		memcpy(p_dst, &bytes, 4);
+	}
+	return true;
+}
+
+#else
+
+static bool _utf8_encoded_size(const char32_t *p_src, int p_len, uint64_t *r_total) {
+	uint32_t all = 0;
+	uint64_t total = uint64_t(p_len);
+	for (int i = 0; i < p_len; i++) {
+		const uint32_t c = uint32_t(p_src[i]);
+		all |= c;
+		total += uint64_t(c > 0x7f) + uint64_t(c > 0x7ff) + uint64_t(c > 0xffff);
+	}
+	*r_total = total;
+	return all < 0x200000;
+}
+
+template <int p_count>
+static _FORCE_INLINE_ bool _utf8_narrow_ascii(const char32_t *p_src, uint8_t *p_dst) {
+	uint32_t all = 0;
+	for (int i = 0; i < p_count; i++) {
+		all |= uint32_t(p_src[i]);
+	}
+	if (all >= 0x80) {
+		return false;
+	}
+	for (int i = 0; i < p_count; i++) {
+		p_dst[i] = uint8_t(p_src[i]);
+	}
+	return true;
+}
+
+#endif
+
+CharString String::utf8(Vector<uint8_t> *r_ch_length_map) const {
+	const int len = length();
+	uint64_t total;
+	// With a length map, or values that need a report, the checking encoder does the work.
+	if (len == 0 || r_ch_length_map || !_utf8_encoded_size(get_data(), len, &total)) {
+		return utf8_encode_checked(*this, r_ch_length_map);
+	}
+	CharString utf8s;
+	if (utf8s.resize_uninitialized(total > uint64_t(INT32_MAX) - 1 ? -1 : int64_t(total) + 1) != OK) {
+		return CharString();
+	}
+	// Every value is below U+200000. ASCII goes 16 or 4 characters at a time; each narrowed
+	// character is one byte the size was counted for.
+	const char32_t *src = get_data();
+	uint8_t *dst = reinterpret_cast<uint8_t *>(utf8s.ptrw());
+	int i = 0;
+	while (i < len) {
+		if (len - i >= 16 && _utf8_narrow_ascii<16>(src + i, dst)) {
+			i += 16;
+			dst += 16;
+			continue;
+		}
+		if (len - i >= 4 && _utf8_narrow_ascii<4>(src + i, dst)) {
+			i += 4;
+			dst += 4;
+			continue;
+		}
+		const int group_end = MIN(i + 4, len);
+		for (; i < group_end; i++) {
+			const uint32_t c = uint32_t(src[i]);
+			if (c < 0x80) {
+				*dst++ = uint8_t(c);
+			} else if (c < 0x800) {
+				*dst++ = uint8_t(0xc0 | (c >> 6));
+				*dst++ = uint8_t(0x80 | (c & 0x3f));
+			} else if (c < 0x10000) {
+				*dst++ = uint8_t(0xe0 | (c >> 12));
+				*dst++ = uint8_t(0x80 | ((c >> 6) & 0x3f));
+				*dst++ = uint8_t(0x80 | (c & 0x3f));
+			} else {
+				*dst++ = uint8_t(0xf0 | (c >> 18));
+				*dst++ = uint8_t(0x80 | ((c >> 12) & 0x3f));
+				*dst++ = uint8_t(0x80 | ((c >> 6) & 0x3f));
+				*dst++ = uint8_t(0x80 | (c & 0x3f));
+			}
 		}
 	}
 	*dst = 0;

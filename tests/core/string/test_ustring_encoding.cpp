@@ -367,6 +367,48 @@ TEST(StringEncoding, Utf8EncodingCases) {
 	}
 }
 
+// The encoder narrows ASCII 16 or 4 characters at a time and leaves strings that hold a value
+// needing a report to the checking encoder. Each character below, placed at every offset
+// around the 16- and 32-character block edges, alone, twice, or next to a second kind, must
+// give the same bytes and reports as the checking encoder.
+TEST(StringEncoding, Utf8BlockEncoderMatchesTheCheckingEncoderAtEveryPlacement) {
+	const char32_t chars[] = {
+		0x7f, 0x80, 0xe9, 0x7ff, 0x800, 0x20ac, 0xd800, 0xdfff, 0xfeff, 0xffff, 0x10000, 0x1f600, 0x10ffff,
+		0x110000, 0x1fffff, // Beyond Unicode but with a four-byte form: no report.
+		0x200000, 0x7fffffff, 0x80000000, 0xffffffff, // Reported.
+	};
+	for (const char32_t c : chars) {
+		for (const char32_t second : { char32_t(0), char32_t(0xe9), char32_t(0x80000000) }) {
+			for (size_t before = 0; before <= 40; before++) {
+				for (size_t after : { size_t(0), size_t(1), size_t(3), size_t(15), size_t(40) }) {
+					std::u32string text(before, U'a');
+					text += U'?';
+					text += std::u32string(after, U'b');
+					if (second != 0) {
+						text += U'?';
+						text += U"cdefghijklmnopq";
+					}
+					String s(text.c_str());
+					s.set(int(before), c); // Stored raw, without the appender's checks.
+					if (second != 0) {
+						s.set(int(before + 1 + after), second);
+					}
+					SCOPED_TRACE(testing::Message() << "char " << uint32_t(c) << " second " << uint32_t(second) << " before " << before << " after " << after);
+					PrintCapture checked_pc;
+					const CharString checked = utf8_encode_checked(s, nullptr);
+					const std::vector<std::string> checked_reports = checked_pc.errors();
+					PrintCapture pc;
+					const CharString fast = s.utf8();
+					EXPECT_EQ(char_string_bytes(fast), char_string_bytes(checked));
+					EXPECT_EQ(fast.size(), checked.size());
+					EXPECT_EQ(fast.get_data()[fast.length()], 0);
+					EXPECT_EQ(pc.errors(), checked_reports);
+				}
+			}
+		}
+	}
+}
+
 TEST(StringEncoding, Utf8LengthMapHasOneEntryPerCharacter) {
 	Vector<uint8_t> map;
 	const CharString utf8 = String(U"a\u00e9\u20ac\U0001F600").utf8(&map);
