@@ -638,33 +638,20 @@ static bool _utf8_encoded_size(const char32_t *p_src, int p_len, uint64_t *r_tot
 	return all < 0x200000;
 }
 
-// Narrows p_count (16 or 4) characters to bytes if all are ASCII.
-template <int p_count>
-static _FORCE_INLINE_ bool _utf8_narrow_ascii(const char32_t *p_src, uint8_t *p_dst) {
+// Stores the 16 characters of a block narrowed to bytes (those above 0x7f become bytes of no
+// meaning) and answers one bit per character above 0x7f.
+static _FORCE_INLINE_ uint32_t _utf8_narrow_block(const char32_t *p_src, uint8_t *p_dst) {
 	const __m128i *src = reinterpret_cast<const __m128i *>(p_src);
 	const __m128i one_byte = _mm_set1_epi32(0x7f);
-	if constexpr (p_count == 16) {
-		const __m128i a = _mm_loadu_si128(src);
-		const __m128i b = _mm_loadu_si128(src + 1);
-		const __m128i c = _mm_loadu_si128(src + 2);
-		const __m128i d = _mm_loadu_si128(src + 3);
-		const __m128i all = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
-		if (_mm_movemask_epi8(_mm_cmpgt_epi32(all, one_byte)) != 0) {
-			return false;
-		}
-		// Values below 0x80 pass both saturating packs unchanged.
-		_mm_storeu_si128(reinterpret_cast<__m128i *>(p_dst), _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
-	} else {
-		static_assert(p_count == 4);
-		const __m128i a = _mm_loadu_si128(src);
-		if (_mm_movemask_epi8(_mm_cmpgt_epi32(a, one_byte)) != 0) {
-			return false;
-		}
-		const __m128i packed = _mm_packs_epi32(a, a);
-		const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(packed, packed)));
-		memcpy(p_dst, &bytes, 4);
-	}
-	return true;
+	const __m128i a = _mm_loadu_si128(src);
+	const __m128i b = _mm_loadu_si128(src + 1);
+	const __m128i c = _mm_loadu_si128(src + 2);
+	const __m128i d = _mm_loadu_si128(src + 3);
+	// Values below 0x80 pass both saturating packs unchanged.
+	_mm_storeu_si128(reinterpret_cast<__m128i *>(p_dst), _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
+	const __m128i wide_ab = _mm_packs_epi32(_mm_cmpgt_epi32(a, one_byte), _mm_cmpgt_epi32(b, one_byte));
+	const __m128i wide_cd = _mm_packs_epi32(_mm_cmpgt_epi32(c, one_byte), _mm_cmpgt_epi32(d, one_byte));
+	return uint32_t(_mm_movemask_epi8(_mm_packs_epi16(wide_ab, wide_cd)));
 }
 
 #else
@@ -681,19 +668,13 @@ static bool _utf8_encoded_size(const char32_t *p_src, int p_len, uint64_t *r_tot
 	return all < 0x200000;
 }
 
-template <int p_count>
-static _FORCE_INLINE_ bool _utf8_narrow_ascii(const char32_t *p_src, uint8_t *p_dst) {
-	uint32_t all = 0;
-	for (int i = 0; i < p_count; i++) {
-		all |= uint32_t(p_src[i]);
-	}
-	if (all >= 0x80) {
-		return false;
-	}
-	for (int i = 0; i < p_count; i++) {
+static _FORCE_INLINE_ uint32_t _utf8_narrow_block(const char32_t *p_src, uint8_t *p_dst) {
+	uint32_t wide = 0;
+	for (int i = 0; i < 16; i++) {
 		p_dst[i] = uint8_t(p_src[i]);
+		wide |= uint32_t(p_src[i] > 0x7f) << i;
 	}
-	return true;
+	return wide;
 }
 
 #endif
@@ -709,41 +690,45 @@ CharString String::utf8(Vector<uint8_t> *r_ch_length_map) const {
 	if (utf8s.resize_uninitialized(total > uint64_t(INT32_MAX) - 1 ? -1 : int64_t(total) + 1) != OK) {
 		return CharString();
 	}
-	// Every value is below U+200000. ASCII goes 16 or 4 characters at a time; each narrowed
-	// character is one byte the size was counted for.
+	// Every value is below U+200000. ASCII goes a block of 16 characters at a time: the block
+	// is stored whole, which leaves room, as each of at least 16 characters left takes at least
+	// a byte, and what follows its first wider character is written again after it.
 	const char32_t *src = get_data();
 	uint8_t *dst = reinterpret_cast<uint8_t *>(utf8s.ptrw());
 	int i = 0;
 	while (i < len) {
-		if (len - i >= 16 && _utf8_narrow_ascii<16>(src + i, dst)) {
-			i += 16;
-			dst += 16;
-			continue;
-		}
-		if (len - i >= 4 && _utf8_narrow_ascii<4>(src + i, dst)) {
-			i += 4;
-			dst += 4;
-			continue;
-		}
-		const int group_end = MIN(i + 4, len);
-		for (; i < group_end; i++) {
-			const uint32_t c = uint32_t(src[i]);
-			if (c < 0x80) {
-				*dst++ = uint8_t(c);
-			} else if (c < 0x800) {
-				*dst++ = uint8_t(0xc0 | (c >> 6));
-				*dst++ = uint8_t(0x80 | (c & 0x3f));
-			} else if (c < 0x10000) {
-				*dst++ = uint8_t(0xe0 | (c >> 12));
-				*dst++ = uint8_t(0x80 | ((c >> 6) & 0x3f));
-				*dst++ = uint8_t(0x80 | (c & 0x3f));
-			} else {
-				*dst++ = uint8_t(0xf0 | (c >> 18));
-				*dst++ = uint8_t(0x80 | ((c >> 12) & 0x3f));
-				*dst++ = uint8_t(0x80 | ((c >> 6) & 0x3f));
-				*dst++ = uint8_t(0x80 | (c & 0x3f));
+		if (uint32_t(src[i]) < 0x80) {
+			if (len - i < 16) {
+				*dst++ = uint8_t(src[i++]);
+				continue;
 			}
+			const uint32_t wide = _utf8_narrow_block(src + i, dst);
+			const int plain = wide == 0 ? 16 : __builtin_ctz(wide);
+			i += plain;
+			dst += plain;
+			continue;
 		}
+		// A run of wider characters.
+		do {
+			const uint32_t c = uint32_t(src[i]);
+			if (c < 0x800) {
+				dst[0] = uint8_t(0xc0 | (c >> 6));
+				dst[1] = uint8_t(0x80 | (c & 0x3f));
+				dst += 2;
+			} else if (c < 0x10000) {
+				dst[0] = uint8_t(0xe0 | (c >> 12));
+				dst[1] = uint8_t(0x80 | ((c >> 6) & 0x3f));
+				dst[2] = uint8_t(0x80 | (c & 0x3f));
+				dst += 3;
+			} else {
+				dst[0] = uint8_t(0xf0 | (c >> 18));
+				dst[1] = uint8_t(0x80 | ((c >> 12) & 0x3f));
+				dst[2] = uint8_t(0x80 | ((c >> 6) & 0x3f));
+				dst[3] = uint8_t(0x80 | (c & 0x3f));
+				dst += 4;
+			}
+			i++;
+		} while (i < len && uint32_t(src[i]) >= 0x80);
 	}
 	*dst = 0;
 	return utf8s;
