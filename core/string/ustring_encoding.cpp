@@ -54,81 +54,82 @@ static _FORCE_INLINE_ bool _is_continuation(uint8_t p_byte) {
 	return p_byte >= 0x80 && p_byte <= 0xbf;
 }
 
-char32_t *utf8_decode_checked(const String &p_reporter, const uint8_t *p_src, uint64_t p_count, bool p_skip_cr, char32_t *p_dst, Error &r_result) {
+// One step of the checking decoder at p_pos (not a 0 byte): a character, or a bad sequence
+// reported and replaced. Answers the position after it.
+static uint64_t _utf8_checked_step(const String &p_reporter, const uint8_t *p_src, uint64_t p_pos, uint64_t p_count, bool p_skip_cr, char32_t *&r_dst, Error &r_result) {
 	const uint8_t *src = p_src;
-	char32_t *dst = p_dst;
-	uint64_t pos = 0;
-	while (pos < p_count) {
-		const uint8_t c = src[pos];
-		if (c < 0x80) {
-			if (c == 0) {
-				break;
-			}
-			if (c != 0x0d || !p_skip_cr) {
-				*dst++ = c;
-			}
-			pos++;
-			continue;
+	const uint64_t pos = p_pos;
+	char32_t *&dst = r_dst;
+	const uint8_t c = src[pos];
+	if (c < 0x80) {
+		if (c != 0x0d || !p_skip_cr) {
+			*dst++ = c;
 		}
-		const uint8_t c2 = pos + 1 < p_count ? src[pos + 1] : 0;
-		const uint8_t c3 = pos + 2 < p_count ? src[pos + 2] : 0;
-		const uint8_t c4 = pos + 3 < p_count ? src[pos + 3] : 0;
+		return pos + 1;
+	}
+	const uint8_t c2 = pos + 1 < p_count ? src[pos + 1] : 0;
+	const uint8_t c3 = pos + 2 < p_count ? src[pos + 2] : 0;
+	const uint8_t c4 = pos + 3 < p_count ? src[pos + 3] : 0;
 
-		// Every failure below writes U+FFFD and consumes `consumed` bytes.
-		uint64_t consumed = 1;
-		if (c >= 0xc0 && c <= 0xdf) {
-			if (pos + 1 >= p_count) {
-				p_reporter.print_unicode_error(vformat("Missing %x UTF-8 continuation byte", c), true);
-			} else if (!_is_continuation(c2)) {
-				p_reporter.print_unicode_error(vformat("Byte %x is not a correct continuation byte after %x", c2, c));
-			} else if (c == 0xc0 || c == 0xc1) {
-				p_reporter.print_unicode_error(vformat("Overlong encoding (%x %x)", c, c2));
+	// Every failure below writes U+FFFD and consumes `consumed` bytes.
+	uint64_t consumed = 1;
+	if (c >= 0xc0 && c <= 0xdf) {
+		if (pos + 1 >= p_count) {
+			p_reporter.print_unicode_error(vformat("Missing %x UTF-8 continuation byte", c), true);
+		} else if (!_is_continuation(c2)) {
+			p_reporter.print_unicode_error(vformat("Byte %x is not a correct continuation byte after %x", c2, c));
+		} else if (c == 0xc0 || c == 0xc1) {
+			p_reporter.print_unicode_error(vformat("Overlong encoding (%x %x)", c, c2));
+		} else {
+			*dst++ = (char32_t(c & 0x1f) << 6) | char32_t(c2 & 0x3f);
+			return pos + 2;
+		}
+	} else if (c >= 0xe0 && c <= 0xf7) {
+		// Three- and four-byte forms: the second byte's range excludes overlong forms, the
+		// surrogates (after 0xed) and values above U+10FFFF (after 0xf4).
+		const bool four_bytes = c >= 0xf0;
+		const uint8_t lo = c == 0xe0 ? 0xa0 : (c == 0xf0 ? 0x90 : 0x80);
+		const uint8_t hi = c == 0xed ? 0x9f : (c == 0xf4 ? 0x8f : 0xbf);
+		if (c2 == 0) {
+			p_reporter.print_unicode_error(vformat("Missing %x UTF-8 continuation byte", c), true);
+		} else if (c2 < lo || c2 > hi) {
+			p_reporter.print_unicode_error(vformat("Byte %x is not a correct continuation byte after %x", c2, c));
+		} else if (c3 == 0) {
+			p_reporter.print_unicode_error(vformat("Missing %x %x UTF-8 continuation byte", c, c2), true);
+		} else if (!_is_continuation(c3)) {
+			p_reporter.print_unicode_error(vformat("Byte %x is not a correct continuation byte after %x %x", c3, c, c2));
+			consumed = 2;
+		} else if (!four_bytes) {
+			*dst++ = (char32_t(c & 0x0f) << 12) | (char32_t(c2 & 0x3f) << 6) | char32_t(c3 & 0x3f);
+			return pos + 3;
+		} else if (!_is_continuation(c4)) {
+			if (c4 == 0) {
+				p_reporter.print_unicode_error(vformat("Missing %x %x %x UTF-8 continuation byte", c, c2, c3), true);
 			} else {
-				*dst++ = (char32_t(c & 0x1f) << 6) | char32_t(c2 & 0x3f);
-				pos += 2;
-				continue;
-			}
-		} else if (c >= 0xe0 && c <= 0xf7) {
-			// Three- and four-byte forms: the second byte's range excludes overlong forms, the
-			// surrogates (after 0xed) and values above U+10FFFF (after 0xf4).
-			const bool four_bytes = c >= 0xf0;
-			const uint8_t lo = c == 0xe0 ? 0xa0 : (c == 0xf0 ? 0x90 : 0x80);
-			const uint8_t hi = c == 0xed ? 0x9f : (c == 0xf4 ? 0x8f : 0xbf);
-			if (c2 == 0) {
-				p_reporter.print_unicode_error(vformat("Missing %x UTF-8 continuation byte", c), true);
-			} else if (c2 < lo || c2 > hi) {
-				p_reporter.print_unicode_error(vformat("Byte %x is not a correct continuation byte after %x", c2, c));
-			} else if (c3 == 0) {
-				p_reporter.print_unicode_error(vformat("Missing %x %x UTF-8 continuation byte", c, c2), true);
-			} else if (!_is_continuation(c3)) {
-				p_reporter.print_unicode_error(vformat("Byte %x is not a correct continuation byte after %x %x", c3, c, c2));
-				consumed = 2;
-			} else if (!four_bytes) {
-				*dst++ = (char32_t(c & 0x0f) << 12) | (char32_t(c2 & 0x3f) << 6) | char32_t(c3 & 0x3f);
-				pos += 3;
-				continue;
-			} else if (!_is_continuation(c4)) {
-				if (c4 == 0) {
-					p_reporter.print_unicode_error(vformat("Missing %x %x %x UTF-8 continuation byte", c, c2, c3), true);
-				} else {
-					p_reporter.print_unicode_error(vformat("Byte %x is not a correct continuation byte after %x %x %x", c4, c, c2, c3));
-					consumed = 3;
-				}
-			} else {
-				const uint32_t value = (uint32_t(c & 0x07) << 18) | (uint32_t(c2 & 0x3f) << 12) | (uint32_t(c3 & 0x3f) << 6) | uint32_t(c4 & 0x3f);
-				if (value <= 0x10ffff) {
-					*dst++ = char32_t(value);
-					pos += 4;
-					continue;
-				}
-				p_reporter.print_unicode_error(vformat("Invalid unicode codepoint (%d)", value), true);
+				p_reporter.print_unicode_error(vformat("Byte %x is not a correct continuation byte after %x %x %x", c4, c, c2, c3));
+				consumed = 3;
 			}
 		} else {
-			p_reporter.print_unicode_error(vformat("Invalid UTF-8 leading byte (%x)", c), true);
+			const uint32_t value = (uint32_t(c & 0x07) << 18) | (uint32_t(c2 & 0x3f) << 12) | (uint32_t(c3 & 0x3f) << 6) | uint32_t(c4 & 0x3f);
+			if (value <= 0x10ffff) {
+				*dst++ = char32_t(value);
+				return pos + 4;
+			}
+			p_reporter.print_unicode_error(vformat("Invalid unicode codepoint (%d)", value), true);
 		}
-		*dst++ = _replacement_char;
-		r_result = ERR_INVALID_DATA;
-		pos += consumed;
+	} else {
+		p_reporter.print_unicode_error(vformat("Invalid UTF-8 leading byte (%x)", c), true);
+	}
+	*dst++ = _replacement_char;
+	r_result = ERR_INVALID_DATA;
+	return pos + consumed;
+}
+
+char32_t *utf8_decode_checked(const String &p_reporter, const uint8_t *p_src, uint64_t p_count, bool p_skip_cr, char32_t *p_dst, Error &r_result) {
+	char32_t *dst = p_dst;
+	uint64_t pos = 0;
+	while (pos < p_count && p_src[pos] != 0) {
+		pos = _utf8_checked_step(p_reporter, p_src, pos, p_count, p_skip_cr, dst, r_result);
 	}
 	return dst;
 }
@@ -332,33 +333,44 @@ Error String::append_utf8(const char *p_utf8, int p_len, bool p_skip_cr) {
 		return _grow_by(count);
 	}
 	// Well-formed input has one character per byte that is not a continuation byte: the
-	// result is made at that size, and made larger only if bad input needs more.
+	// result is made at that size. The room left always covers the non-continuation bytes
+	// left (each character written or carriage return dropped uses one, and a bad sequence
+	// starting at one uses it), so the fast decoder may write a whole block; only a stray
+	// continuation byte, which becomes a character of its own, needs one more place.
 	const uint64_t leads = _utf8_count_leads(src, count);
 	Error grow_err = _grow_by(leads);
 	if (grow_err != OK) {
 		return grow_err;
 	}
 	char32_t *dst_start = _ptrw_after_resize() + prev_length;
-	const Utf8FastEnd fast = _utf8_decode_well_formed(src, count, p_skip_cr, dst_start, leads);
+	Utf8FastEnd fast = _utf8_decode_well_formed(src, count, p_skip_cr, dst_start, leads);
 	char32_t *dst = fast.dst;
+	uint64_t pos = fast.pos;
 	Error result = OK;
-	if (!fast.finished) {
-		// Bad input: the checking decoder goes on from the first byte the fast one did not
-		// take, with room for one character per byte left.
-		const int64_t written = dst - dst_start;
-		grow_err = _cowdata.template resize<false>(int64_t(prev_length) + written + int64_t(count - fast.pos) + 1);
-		if (grow_err != OK) {
-			// Out of memory: the string is left as it was.
-			if (prev_length == 0) {
-				clear();
-			} else {
-				_cowdata.template resize<false>(int64_t(prev_length) + 1);
-				_ptrw_after_resize()[prev_length] = 0;
+	while (!fast.finished) {
+		// Bad input: the checking decoder reads the sequence the fast one did not take, and
+		// the fast one goes on after it.
+		if (_is_continuation(src[pos])) {
+			const int64_t written = dst - dst_start;
+			grow_err = _cowdata.template resize<false>(_cowdata.size() + 1);
+			if (grow_err != OK) {
+				// Out of memory: the string is left as it was.
+				if (prev_length == 0) {
+					clear();
+				} else {
+					_cowdata.template resize<false>(int64_t(prev_length) + 1);
+					_ptrw_after_resize()[prev_length] = 0;
+				}
+				return grow_err;
 			}
-			return grow_err;
+			dst_start = _ptrw_after_resize() + prev_length;
+			dst = dst_start + written;
 		}
-		dst_start = _ptrw_after_resize() + prev_length;
-		dst = utf8_decode_checked(*this, src + fast.pos, count - fast.pos, p_skip_cr, dst_start + written, result);
+		pos = _utf8_checked_step(*this, src, pos, count, p_skip_cr, dst, result);
+		const char32_t *room_end = _ptrw_after_resize() + (_cowdata.size() - 1); // Before the terminator's place.
+		fast = _utf8_decode_well_formed(src + pos, count - pos, p_skip_cr, dst, uint64_t(room_end - dst));
+		dst = fast.dst;
+		pos += fast.pos;
 	}
 
 	const int64_t new_length = int64_t(prev_length) + (dst - dst_start);

@@ -2,8 +2,8 @@
 
 // The UTF-8 decoder and encoder that take one sequence or character at a time and report
 // every bad one. String's decoder (`append_utf8`) reads many bytes at a time while the input
-// is well formed and hands the rest over to the checking decoder at the first byte it does
-// not take; String's encoder (`utf8`) leaves to the checking encoder the strings that hold a
+// is well formed, leaves each sequence it does not take to the checking decoder's step, and
+// goes on after it; String's encoder (`utf8`) leaves to the checking encoder the strings that hold a
 // value needing a report and the calls that ask for a length map. The tests run the checking
 // forms on their own to compare. Internal to core/string and its tests.
 
