@@ -54,6 +54,15 @@ static _FORCE_INLINE_ bool _is_continuation(uint8_t p_byte) {
 	return p_byte >= 0x80 && p_byte <= 0xbf;
 }
 
+// Whether p_byte may follow a three- or four-byte lead (0xe0-0xf7): its range excludes
+// overlong forms (after 0xe0 and 0xf0), the surrogates (after 0xed) and values above
+// U+10FFFF (after 0xf4).
+static _FORCE_INLINE_ bool _utf8_second_byte_fits(uint8_t p_lead, uint8_t p_byte) {
+	const uint8_t lo = p_lead == 0xe0 ? 0xa0 : (p_lead == 0xf0 ? 0x90 : 0x80);
+	const uint8_t hi = p_lead == 0xed ? 0x9f : (p_lead == 0xf4 ? 0x8f : 0xbf);
+	return p_byte >= lo && p_byte <= hi;
+}
+
 // One step of the checking decoder at p_pos (not a 0 byte): a character, or a bad sequence
 // reported and replaced. Answers the position after it.
 static uint64_t _utf8_checked_step(const String &p_reporter, const uint8_t *p_src, uint64_t p_pos, uint64_t p_count, bool p_skip_cr, char32_t *&r_dst, Error &r_result) {
@@ -85,14 +94,11 @@ static uint64_t _utf8_checked_step(const String &p_reporter, const uint8_t *p_sr
 			return pos + 2;
 		}
 	} else if (c >= 0xe0 && c <= 0xf7) {
-		// Three- and four-byte forms: the second byte's range excludes overlong forms, the
-		// surrogates (after 0xed) and values above U+10FFFF (after 0xf4).
+		// Three- and four-byte forms.
 		const bool four_bytes = c >= 0xf0;
-		const uint8_t lo = c == 0xe0 ? 0xa0 : (c == 0xf0 ? 0x90 : 0x80);
-		const uint8_t hi = c == 0xed ? 0x9f : (c == 0xf4 ? 0x8f : 0xbf);
 		if (c2 == 0) {
 			p_reporter.print_unicode_error(vformat("Missing %x UTF-8 continuation byte", c), true);
-		} else if (c2 < lo || c2 > hi) {
+		} else if (!_utf8_second_byte_fits(c, c2)) {
 			p_reporter.print_unicode_error(vformat("Byte %x is not a correct continuation byte after %x", c2, c));
 		} else if (c3 == 0) {
 			p_reporter.print_unicode_error(vformat("Missing %x %x UTF-8 continuation byte", c, c2), true);
@@ -274,32 +280,20 @@ static Utf8FastEnd _utf8_decode_well_formed(const uint8_t *p_src, uint64_t p_cou
 			}
 			*dst++ = (char32_t(c & 0x1f) << 6) | char32_t(p_src[pos + 1] & 0x3f);
 			pos += 2;
-		} else if (c >= 0xe0 && c <= 0xef) {
-			if (left < 3) {
+		} else if (c >= 0xe0 && c <= 0xf4) {
+			const bool four_bytes = c >= 0xf0;
+			if (left < (four_bytes ? 4u : 3u) || !_utf8_second_byte_fits(c, p_src[pos + 1]) || !_is_continuation(p_src[pos + 2]) || (four_bytes && !_is_continuation(p_src[pos + 3]))) {
 				break;
 			}
-			// The second byte's range excludes overlong forms and (after 0xed) surrogates.
-			const uint8_t c2 = p_src[pos + 1];
-			const uint8_t lo = c == 0xe0 ? 0xa0 : 0x80;
-			const uint8_t hi = c == 0xed ? 0x9f : 0xbf;
-			if (c2 < lo || c2 > hi || !_is_continuation(p_src[pos + 2])) {
-				break;
+			const char32_t c2 = p_src[pos + 1] & 0x3f;
+			const char32_t c3 = p_src[pos + 2] & 0x3f;
+			if (four_bytes) {
+				*dst++ = (char32_t(c & 0x07) << 18) | (c2 << 12) | (c3 << 6) | char32_t(p_src[pos + 3] & 0x3f);
+				pos += 4;
+			} else {
+				*dst++ = (char32_t(c & 0x0f) << 12) | (c2 << 6) | c3;
+				pos += 3;
 			}
-			*dst++ = (char32_t(c & 0x0f) << 12) | (char32_t(c2 & 0x3f) << 6) | char32_t(p_src[pos + 2] & 0x3f);
-			pos += 3;
-		} else if (c >= 0xf0 && c <= 0xf4) {
-			if (left < 4) {
-				break;
-			}
-			// Overlong forms (after 0xf0) and values above U+10FFFF (after 0xf4) excluded.
-			const uint8_t c2 = p_src[pos + 1];
-			const uint8_t lo = c == 0xf0 ? 0x90 : 0x80;
-			const uint8_t hi = c == 0xf4 ? 0x8f : 0xbf;
-			if (c2 < lo || c2 > hi || !_is_continuation(p_src[pos + 2]) || !_is_continuation(p_src[pos + 3])) {
-				break;
-			}
-			*dst++ = (char32_t(c & 0x07) << 18) | (char32_t(c2 & 0x3f) << 12) | (char32_t(p_src[pos + 2] & 0x3f) << 6) | char32_t(p_src[pos + 3] & 0x3f);
-			pos += 4;
 		} else {
 			break;
 		}
