@@ -2,11 +2,13 @@
 // hashing, side by side. The std side decodes UTF-8 with a minimal loop (no validation
 // reports), which is the cheapest a standard-library user would write.
 
+#include "core/math/random_pcg.h"
 #include "core/string/ustring.h"
 #include "core/templates/vector.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -343,3 +345,166 @@ BENCHMARK(BM_Replace_String)->Arg(64)->Arg(4096)->Arg(262144);
 BENCHMARK(BM_Replace_StdU32)->Arg(64)->Arg(4096)->Arg(262144);
 BENCHMARK(BM_Split_String)->Arg(64)->Arg(4096)->Arg(262144);
 BENCHMARK(BM_Split_StdU32)->Arg(64)->Arg(4096)->Arg(262144);
+
+// Decoding and encoding a few MB of UTF-8 against a plain hand loop that does the same work:
+// it checks every sequence as the engine does (overlong forms, surrogates, values beyond
+// U+10FFFF, truncated sequences each become U+FFFD), decodes into a char32_t buffer it
+// allocates at the same upper bound (one character per byte plus a terminator) and frees it,
+// and encodes with a sizing pass and a writing pass into a byte buffer it allocates. Neither
+// text holds a bad sequence. "MostlyAscii" is words of ASCII letters with about one accented
+// letter in 40 characters, like most text files and JSON; "Mixed" is about half ASCII, the
+// rest two-, three- and four-byte characters.
+namespace {
+
+constexpr size_t CODEC_TEXT_BYTES = 4 * 1024 * 1024;
+
+std::string make_codec_text(bool p_mostly_ascii) {
+	static const char *ascii_words[] = { "the", "engine", "reads", "text", "files", "and", "JSON", "data,", "line", "by", "line.\n", "{\"key\": 12.5}" };
+	static const char *others[] = { "\xc3\xa9", "\xc3\xbc", "\xd0\x96", "\xe2\x82\xac", "\xe3\x81\x82", "\xe4\xb8\xad", "\xf0\x9f\x98\x80", "\xf0\x9d\x84\x9e" };
+	RandomPCG rng(20261218);
+	std::string out;
+	out.reserve(CODEC_TEXT_BYTES + 16);
+	while (out.size() < CODEC_TEXT_BYTES) {
+		if (p_mostly_ascii) {
+			out += ascii_words[rng.rand(12)];
+			out += rng.rand(8) == 0 ? others[rng.rand(2)] : " ";
+		} else {
+			out += rng.rand(2) == 0 ? ascii_words[rng.rand(12)] : others[rng.rand(8)];
+		}
+	}
+	return out;
+}
+
+const std::string &codec_text(bool p_mostly_ascii) {
+	static const std::string mostly_ascii = make_codec_text(true);
+	static const std::string mixed = make_codec_text(false);
+	return p_mostly_ascii ? mostly_ascii : mixed;
+}
+
+// A checking decoder written the plain way: one byte at a time.
+char32_t *decode_utf8_plain(const uint8_t *p_src, size_t p_len, size_t *r_count) {
+	char32_t *const out = static_cast<char32_t *>(malloc((p_len + 1) * sizeof(char32_t)));
+	char32_t *dst = out;
+	size_t i = 0;
+	while (i < p_len) {
+		const uint32_t c = p_src[i];
+		if (c < 0x80) {
+			*dst++ = char32_t(c);
+			i++;
+			continue;
+		}
+		uint32_t need;
+		uint32_t value;
+		uint32_t min;
+		if (c >= 0xc2 && c <= 0xdf) {
+			need = 1, value = c & 0x1f, min = 0x80;
+		} else if (c >= 0xe0 && c <= 0xef) {
+			need = 2, value = c & 0x0f, min = 0x800;
+		} else if (c >= 0xf0 && c <= 0xf4) {
+			need = 3, value = c & 0x07, min = 0x10000;
+		} else {
+			*dst++ = 0xfffd;
+			i++;
+			continue;
+		}
+		uint32_t k = 1;
+		for (; k <= need && i + k < p_len && (p_src[i + k] & 0xc0) == 0x80; k++) {
+			value = (value << 6) | (p_src[i + k] & 0x3f);
+		}
+		if (k <= need || value < min || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) {
+			*dst++ = 0xfffd;
+			i++;
+			continue;
+		}
+		*dst++ = char32_t(value);
+		i += need + 1;
+	}
+	*dst = 0;
+	*r_count = size_t(dst - out);
+	return out;
+}
+
+// The plain encoder: a sizing pass, then a writing pass.
+char *encode_utf8_plain(const char32_t *p_src, size_t p_len, size_t *r_bytes) {
+	size_t total = 0;
+	for (size_t i = 0; i < p_len; i++) {
+		const uint32_t c = p_src[i];
+		total += c < 0x80 ? 1 : (c < 0x800 ? 2 : (c < 0x10000 ? 3 : 4));
+	}
+	char *const out = static_cast<char *>(malloc(total + 1));
+	uint8_t *dst = reinterpret_cast<uint8_t *>(out);
+	for (size_t i = 0; i < p_len; i++) {
+		const uint32_t c = p_src[i];
+		if (c < 0x80) {
+			*dst++ = uint8_t(c);
+		} else if (c < 0x800) {
+			*dst++ = uint8_t(0xc0 | (c >> 6));
+			*dst++ = uint8_t(0x80 | (c & 0x3f));
+		} else if (c < 0x10000) {
+			*dst++ = uint8_t(0xe0 | (c >> 12));
+			*dst++ = uint8_t(0x80 | ((c >> 6) & 0x3f));
+			*dst++ = uint8_t(0x80 | (c & 0x3f));
+		} else {
+			*dst++ = uint8_t(0xf0 | (c >> 18));
+			*dst++ = uint8_t(0x80 | ((c >> 12) & 0x3f));
+			*dst++ = uint8_t(0x80 | ((c >> 6) & 0x3f));
+			*dst++ = uint8_t(0x80 | (c & 0x3f));
+		}
+	}
+	*dst = 0;
+	*r_bytes = total;
+	return out;
+}
+
+void BM_DecodeUtf8_String(benchmark::State &state, bool p_mostly_ascii) {
+	const std::string &text = codec_text(p_mostly_ascii);
+	for (auto _ : state) {
+		String s = String::utf8(text.data(), int(text.size()));
+		benchmark::DoNotOptimize(s.ptr());
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void BM_DecodeUtf8_PlainLoop(benchmark::State &state, bool p_mostly_ascii) {
+	const std::string &text = codec_text(p_mostly_ascii);
+	for (auto _ : state) {
+		size_t count;
+		char32_t *chars = decode_utf8_plain(reinterpret_cast<const uint8_t *>(text.data()), text.size(), &count);
+		benchmark::DoNotOptimize(chars);
+		free(chars);
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void BM_EncodeUtf8_String(benchmark::State &state, bool p_mostly_ascii) {
+	const std::string &text = codec_text(p_mostly_ascii);
+	const String s = String::utf8(text.data(), int(text.size()));
+	for (auto _ : state) {
+		CharString cs = s.utf8();
+		benchmark::DoNotOptimize(cs.ptr());
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void BM_EncodeUtf8_PlainLoop(benchmark::State &state, bool p_mostly_ascii) {
+	const std::string &text = codec_text(p_mostly_ascii);
+	const String s = String::utf8(text.data(), int(text.size()));
+	for (auto _ : state) {
+		size_t bytes;
+		char *out = encode_utf8_plain(s.get_data(), size_t(s.length()), &bytes);
+		benchmark::DoNotOptimize(out);
+		free(out);
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_DecodeUtf8_String, MostlyAscii, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DecodeUtf8_PlainLoop, MostlyAscii, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DecodeUtf8_String, Mixed, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DecodeUtf8_PlainLoop, Mixed, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EncodeUtf8_String, MostlyAscii, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EncodeUtf8_PlainLoop, MostlyAscii, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EncodeUtf8_String, Mixed, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EncodeUtf8_PlainLoop, Mixed, false)->Unit(benchmark::kMicrosecond);

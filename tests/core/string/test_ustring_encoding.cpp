@@ -1,6 +1,7 @@
 #include "core/string/ustring.h"
 
 #include "core/os/os.h"
+#include "core/string/ustring_utf8.h"
 #include "core/templates/vector.h"
 #include "tests/core/string/string_test_helpers.h"
 #include "tests/test_utils.h"
@@ -166,6 +167,73 @@ TEST(StringEncoding, Utf8RoundTripOfRandomScalars) {
 	}
 }
 
+// The decoder reads ASCII many bytes at a time and hands over to the checking one-sequence-at-a-
+// time decoder at the first byte it does not take. Each sequence below, placed at every
+// offset around the 16- and 32-byte block edges, after and before runs of ASCII, alone or
+// twice, at the very end of a counted run or followed by more text, must give the same
+// characters, result and reports as the checking decoder alone.
+TEST(StringEncoding, Utf8BlockDecoderMatchesTheCheckingDecoderAtEveryPlacement) {
+	const std::string sequences[] = {
+		"\xc3\xa9", "\xe2\x82\xac", "\xef\xbb\xbf", "\xf0\x9f\x98\x80", "\xf4\x8f\xbf\xbf", "\xc2\x80",
+		"\xed\x9f\xbf", "\xee\x80\x80", // Either side of the surrogates.
+		"\xc0\x80", "\xc1\xbf", "\xe0\x80\x80", "\xe0\x9f\xbf", "\xf0\x8f\xbf\xbf", // Overlong.
+		"\xed\xa0\x80", "\xed\xbf\xbf", // Surrogates.
+		"\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\xf7\xbf\xbf\xbf", "\xf8\x88\x80\x80\x80", // Beyond U+10FFFF.
+		"\xc3", "\xe2\x82", "\xf0\x9f\x98", "\xe2", "\xf0", // Truncated.
+		"\xc3" "A", "\xe2\x82" "A", "\xf0\x9f\x98" "A", "\xf0" "AB", // A bad continuation.
+		"\x80", "\xbf", "\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80", // Stray.
+		"\xfe", "\xff",
+		std::string("\0", 1), std::string("\xc3\0", 2), std::string("\xe2\x82\0", 3), // Embedded NUL.
+		"\r", "\r\n", "\xc3\xa9\r\xe2\x82\xac",
+	};
+	struct Placement {
+		size_t before;
+		size_t after;
+		bool twice; // The sequence again 17 bytes later.
+	};
+	std::vector<Placement> placements;
+	for (size_t before = 0; before <= 40; before++) {
+		for (size_t after : { size_t(0), size_t(1), size_t(15), size_t(40) }) {
+			placements.push_back({ before, after, false });
+		}
+		placements.push_back({ before, 20, true });
+	}
+	for (const std::string &sequence : sequences) {
+		for (const Placement &placement : placements) {
+			std::string bytes(placement.before, 'a');
+			bytes += sequence;
+			if (placement.twice) {
+				bytes += std::string(17, 'b') + sequence;
+			}
+			bytes += std::string(placement.after, 'c');
+			// Dropping carriage returns into an empty string; keeping them after some text.
+			for (const bool skip_cr : { false, true }) {
+				const char *prefix = skip_cr ? "" : "xy";
+				SCOPED_TRACE(testing::Message() << "bytes " << testing::PrintToString(bytes) << " skip_cr " << skip_cr << " prefix \"" << prefix << "\"");
+				std::vector<char32_t> checked(bytes.size());
+				Error checked_result = OK;
+				PrintCapture checked_pc;
+				// A byte-order mark at the start is skipped before either decoder runs.
+				const size_t bom = bytes.compare(0, 3, "\xef\xbb\xbf") == 0 ? 3 : 0;
+				const char32_t *checked_end = utf8_decode_checked(String(), reinterpret_cast<const uint8_t *>(bytes.data()) + bom, bytes.size() - bom, skip_cr, checked.data(), checked_result);
+				const std::vector<std::string> checked_reports = checked_pc.errors();
+				std::u32string expected = chars_of(String(prefix));
+				expected.append(checked.data(), size_t(checked_end - checked.data()));
+
+				PrintCapture pc;
+				String s(prefix);
+				EXPECT_EQ(s.append_utf8(bytes.data(), int(bytes.size()), skip_cr), checked_result);
+				EXPECT_EQ(chars_of(s), expected);
+				EXPECT_EQ(pc.errors(), checked_reports);
+				EXPECT_EQ(s.ptr() == nullptr, expected.empty());
+				if (!s.is_empty()) {
+					EXPECT_EQ(s.ptr()[s.length()], 0u);
+				}
+			}
+		}
+	}
+}
+
 /*************************************************************************/
 /*  UTF-16 decoding                                                      */
 /*************************************************************************/
@@ -296,6 +364,48 @@ TEST(StringEncoding, Utf8EncodingCases) {
 		EXPECT_EQ(utf8.size(), int64_t(c.bytes.size()) + 1);
 		EXPECT_EQ(to_std_vector(map), std::vector<uint8_t>{ uint8_t(c.bytes.size()) });
 		EXPECT_EQ(pc.errors(), report_texts(c.reports));
+	}
+}
+
+// The encoder narrows ASCII 16 or 4 characters at a time and leaves strings that hold a value
+// needing a report to the checking encoder. Each character below, placed at every offset
+// around the 16- and 32-character block edges, alone, twice, or next to a second kind, must
+// give the same bytes and reports as the checking encoder.
+TEST(StringEncoding, Utf8BlockEncoderMatchesTheCheckingEncoderAtEveryPlacement) {
+	const char32_t chars[] = {
+		0x7f, 0x80, 0xe9, 0x7ff, 0x800, 0x20ac, 0xd800, 0xdfff, 0xfeff, 0xffff, 0x10000, 0x1f600, 0x10ffff,
+		0x110000, 0x1fffff, // Beyond Unicode but with a four-byte form: no report.
+		0x200000, 0x7fffffff, 0x80000000, 0xffffffff, // Reported.
+	};
+	for (const char32_t c : chars) {
+		for (const char32_t second : { char32_t(0), char32_t(0xe9), char32_t(0x80000000) }) {
+			for (size_t before = 0; before <= 40; before++) {
+				for (size_t after : { size_t(0), size_t(1), size_t(3), size_t(15), size_t(40) }) {
+					std::u32string text(before, U'a');
+					text += U'?';
+					text += std::u32string(after, U'b');
+					if (second != 0) {
+						text += U'?';
+						text += U"cdefghijklmnopq";
+					}
+					String s(text.c_str());
+					s.set(int(before), c); // Stored raw, without the appender's checks.
+					if (second != 0) {
+						s.set(int(before + 1 + after), second);
+					}
+					SCOPED_TRACE(testing::Message() << "char " << uint32_t(c) << " second " << uint32_t(second) << " before " << before << " after " << after);
+					PrintCapture checked_pc;
+					const CharString checked = utf8_encode_checked(s, nullptr);
+					const std::vector<std::string> checked_reports = checked_pc.errors();
+					PrintCapture pc;
+					const CharString fast = s.utf8();
+					EXPECT_EQ(char_string_bytes(fast), char_string_bytes(checked));
+					EXPECT_EQ(fast.size(), checked.size());
+					EXPECT_EQ(fast.get_data()[fast.length()], 0);
+					EXPECT_EQ(pc.errors(), checked_reports);
+				}
+			}
+		}
 	}
 }
 
