@@ -429,6 +429,54 @@ TEST(HashMap, ClearDestroysInSlotOrderAndKeepsCapacity) {
 	}
 }
 
+// Up to ONE_BLOCK_MAX_CAPACITY slots the hashes and element pointers share one heap block,
+// above it they take two: a map costs one block per element plus one or two, and growing across
+// the limit (then shrinking the entries back) keeps every entry, its address and the order.
+TEST(HashMap, SlotArraysShareABlockUpToTheLimit) {
+	using Map = HashMap<uint32_t, uint32_t>;
+	static_assert(Map::capacity_for(0) == 23 && Map::capacity_for(17) == 23 && Map::capacity_for(18) == 47);
+	ASSERT_EQ(Map::capacity_for(Map::ONE_BLOCK_MAX_CAPACITY * 3 / 4), Map::ONE_BLOCK_MAX_CAPACITY);
+	struct Case {
+		uint32_t reserved;
+		uint64_t slot_blocks;
+	};
+	const Case cases[] = {
+		{ 23, 1 },
+		{ Map::ONE_BLOCK_MAX_CAPACITY, 1 },
+		{ Map::ONE_BLOCK_MAX_CAPACITY + 1, 2 },
+		{ 100000, 2 },
+	};
+	for (const Case &c : cases) {
+		Map map(c.reserved);
+		AllocationCounter counter;
+		map.insert(1, 1);
+		EXPECT_EQ(counter.count(), 1 + c.slot_blocks) << c.reserved;
+	}
+
+	Map map;
+	std::vector<uint32_t *> places;
+	const uint32_t count = Map::ONE_BLOCK_MAX_CAPACITY; // Grows past the limit on the way.
+	for (uint32_t i = 0; i < count; i++) {
+		map.insert(i * 3, i);
+		places.push_back(map.getptr(i * 3));
+	}
+	EXPECT_GT(map.get_capacity(), Map::ONE_BLOCK_MAX_CAPACITY);
+	for (uint32_t i = 0; i < count; i += 2) {
+		ASSERT_TRUE(map.erase(i * 3));
+	}
+	ASSERT_TRUE(map._invariants_hold());
+	uint32_t expected = 1;
+	for (const auto &E : map) {
+		ASSERT_EQ(E.key, expected * 3);
+		ASSERT_EQ(&E.value, places[expected]);
+		expected += 2;
+	}
+	Map copy = map;
+	map = Map();
+	EXPECT_EQ(copy.size(), count / 2);
+	EXPECT_TRUE(copy._invariants_hold());
+}
+
 TEST(HashMap, DestructionReleasesEveryEntry) {
 	LiveCounter::live = 0;
 	{
