@@ -212,6 +212,12 @@ public:
 		return _get_or_add(p_key, _hash(p_key));
 	}
 
+	/// As operator[], for a caller that already has the key's hash: p_key_hash must be what
+	/// Hasher::hash gives for p_key, or the key lands where no lookup finds it.
+	TValue &get_or_add_hashed(const TKey &p_key, uint32_t p_key_hash) {
+		return _get_or_add(p_key, unlikely(p_key_hash == EMPTY_HASH) ? EMPTY_HASH + 1 : p_key_hash);
+	}
+
 	// Overwrites the value of a present key (which keeps its place); a new key goes last, or
 	// first with p_front_insert. The end iterator when the table is full.
 	Iterator insert(const TKey &p_key, const TValue &p_value, bool p_front_insert = false) {

@@ -88,7 +88,7 @@ Dictionary::Dictionary() {
 	_p->refcount.init();
 }
 
-Dictionary Dictionary::take_pairs(Variant *p_pairs, uint32_t p_pair_count) {
+Dictionary Dictionary::take_pairs(Variant *p_pairs, uint32_t p_pair_count, const uint32_t *p_key_hashes) {
 	if (p_pair_count == 0) {
 		return Dictionary();
 	}
@@ -108,8 +108,14 @@ Dictionary Dictionary::take_pairs(Variant *p_pairs, uint32_t p_pair_count) {
 	Dictionary dictionary(body);
 	body->variant_map.reserve(capacity);
 	const DictionaryEntryPool::SizeHint size_hint(p_pair_count, memory + body_bytes, slot_bytes > 0 ? memory + body_bytes + entry_bytes : nullptr, slot_bytes, body, sizeof(DictionaryPrivate));
-	for (uint32_t i = 0; i < p_pair_count; i++) {
-		body->variant_map[p_pairs[2 * i]] = std::move(p_pairs[2 * i + 1]);
+	if (p_key_hashes != nullptr) {
+		for (uint32_t i = 0; i < p_pair_count; i++) {
+			body->variant_map.get_or_add_hashed(p_pairs[2 * i], p_key_hashes[i]) = std::move(p_pairs[2 * i + 1]);
+		}
+	} else {
+		for (uint32_t i = 0; i < p_pair_count; i++) {
+			body->variant_map[p_pairs[2 * i]] = std::move(p_pairs[2 * i + 1]);
+		}
 	}
 	return dictionary;
 }
