@@ -640,13 +640,24 @@ private:
 		return element;
 	}
 
+	// Frees every element and the slot arrays. The elements go in insertion order (mostly the
+	// order of their memory) and the slots are not touched before their arrays are freed: the
+	// map is going, nothing looks it up any more.
 	void _destroy() {
-		clear();
+		Element *element = head_element;
+		while (element != nullptr) {
+			Element *next = element->next;
+			element_alloc.free(element);
+			element = next;
+		}
 		if (elements != nullptr) {
 			_free_arrays(capacity_primes[capacity_index], hashes, elements);
 		}
 		elements = nullptr;
 		hashes = nullptr;
+		head_element = nullptr;
+		tail_element = nullptr;
+		num_elements = 0;
 	}
 
 	// Leaves this map empty and unallocated without freeing anything (after a move).

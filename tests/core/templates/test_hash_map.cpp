@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <random>
 #include <unordered_map>
@@ -426,6 +427,55 @@ TEST(HashMap, ClearDestroysInSlotOrderAndKeepsCapacity) {
 		EXPECT_EQ(map.get_capacity(), 23u);
 		EXPECT_TRUE(map.is_empty());
 		EXPECT_TRUE(map.begin() == map.end());
+	}
+}
+
+// A map going away destroys its entries in insertion order, whatever reordered it: front
+// inserts, removals and re-adds, growth, sorting, a move.
+TEST(HashMap, DestructionGoesInInsertionOrder) {
+	struct Case {
+		const char *history;
+		std::function<void(HashMap<int, DestructionRecorder> &, std::vector<int> *)> build;
+	};
+	const Case cases[] = {
+		{ "plain", [](HashMap<int, DestructionRecorder> &r_map, std::vector<int> *p_log) {
+			 for (int k : { 5, 1, 9, 3 }) {
+				 r_map.insert(k, DestructionRecorder(k, p_log));
+			 }
+		 } },
+		{ "front inserts and re-adds", [](HashMap<int, DestructionRecorder> &r_map, std::vector<int> *p_log) {
+			 for (int k = 0; k < 6; k++) {
+				 r_map.insert(k, DestructionRecorder(k, p_log), k % 2 == 1);
+			 }
+			 r_map.erase(2);
+			 r_map.erase(3);
+			 r_map.insert(2, DestructionRecorder(2, p_log), true);
+			 r_map.insert(40, DestructionRecorder(40, p_log));
+		 } },
+		{ "grown and sorted", [](HashMap<int, DestructionRecorder> &r_map, std::vector<int> *p_log) {
+			 for (int k = 0; k < 100; k++) {
+				 r_map.insert((k * 37) % 101, DestructionRecorder((k * 37) % 101, p_log));
+			 }
+			 r_map.sort_custom<std::greater<int>>();
+		 } },
+		{ "moved", [](HashMap<int, DestructionRecorder> &r_map, std::vector<int> *p_log) {
+			 HashMap<int, DestructionRecorder> other;
+			 for (int k : { 8, 2, 6 }) {
+				 other.insert(k, DestructionRecorder(k, p_log));
+			 }
+			 r_map = std::move(other);
+		 } },
+	};
+	for (const Case &c : cases) {
+		std::vector<int> destroyed;
+		std::vector<int> expected;
+		{
+			HashMap<int, DestructionRecorder> map;
+			c.build(map, &destroyed);
+			expected = keys_in_order(map);
+			destroyed.clear(); // Temporaries and removed entries.
+		}
+		EXPECT_EQ(destroyed, expected) << c.history;
 	}
 }
 
