@@ -40,6 +40,8 @@ struct HashMapElement {
 	HashMapElement() = default;
 	HashMapElement(const TKey &p_key, const TValue &p_value) :
 		key(p_key), value(p_value) {}
+	HashMapElement(TKey &&p_key, const TValue &p_value) :
+		key(std::move(p_key)), value(p_value) {}
 };
 
 template <typename TKey, typename TValue,
@@ -213,9 +215,13 @@ public:
 	}
 
 	/// As operator[], for a caller that already has the key's hash: p_key_hash must be what
-	/// Hasher::hash gives for p_key, or the key lands where no lookup finds it.
+	/// Hasher::hash gives for p_key, or the key lands where no lookup finds it. A key given as
+	/// an rvalue is moved into a new entry (and left as it was when the key is present).
 	TValue &get_or_add_hashed(const TKey &p_key, uint32_t p_key_hash) {
 		return _get_or_add(p_key, unlikely(p_key_hash == EMPTY_HASH) ? EMPTY_HASH + 1 : p_key_hash);
+	}
+	TValue &get_or_add_hashed(TKey &&p_key, uint32_t p_key_hash) {
+		return _get_or_add(std::move(p_key), unlikely(p_key_hash == EMPTY_HASH) ? EMPTY_HASH + 1 : p_key_hash);
 	}
 
 	// Overwrites the value of a present key (which keeps its place); a new key goes last, or
@@ -578,12 +584,13 @@ private:
 	}
 
 	// The value of the key, added with a default value at the end of the order when missing.
-	TValue &_get_or_add(const TKey &p_key, uint32_t p_hash) {
+	template <typename K>
+	TValue &_get_or_add(K &&p_key, uint32_t p_hash) {
 		uint32_t pos = 0;
 		if (num_elements != 0 && _lookup_pos_unchecked(p_key, p_hash, pos)) {
 			return elements[pos]->value;
 		}
-		Element *element = _insert_new(p_key, TValue(), p_hash, false);
+		Element *element = _insert_new(std::forward<K>(p_key), TValue(), p_hash, false);
 		// Only at the capacity limit (already reported): hand out a scratch value.
 		if (unlikely(element == nullptr)) {
 			static TValue overflow_value;
@@ -606,7 +613,8 @@ private:
 
 	// Adds a key known to be absent: allocates the arrays on first use, grows when the new entry
 	// would exceed the occupancy limit, links the element and places it.
-	Element *_insert_new(const TKey &p_key, const TValue &p_value, uint32_t p_hash, bool p_front_insert) {
+	template <typename K>
+	Element *_insert_new(K &&p_key, const TValue &p_value, uint32_t p_hash, bool p_front_insert) {
 		if (unlikely(elements == nullptr)) {
 			if (!_allocate_arrays(capacity_primes[capacity_index], hashes, elements)) {
 				return nullptr;
@@ -620,7 +628,7 @@ private:
 			}
 		}
 
-		Element *element = element_alloc.alloc(p_key, p_value);
+		Element *element = element_alloc.alloc(std::forward<K>(p_key), p_value);
 		if (unlikely(element == nullptr)) {
 			return nullptr;
 		}

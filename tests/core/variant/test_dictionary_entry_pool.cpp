@@ -219,6 +219,32 @@ TEST(DictionaryEntryPool, DictionaryFromPairsGrowsShrinksAndIsShared) {
 	EXPECT_EQ(int64_t(copy.get_key_list()[0]), 0);
 }
 
+// Pairs given with their keys' hashes: same entries, order and values as without, lookups
+// find every key, and the keys are taken (a repeated key is left in place).
+TEST(DictionaryEntryPool, TakePairsWithKeyHashesTakesTheKeys) {
+	std::vector<Variant> flat = { String("a"), 1, String("b"), 2, String("a"), 3, String(), 4, int64_t(7), 5, StringName("b"), 6 };
+	std::vector<uint32_t> hashes;
+	for (size_t i = 0; i < flat.size(); i += 2) {
+		hashes.push_back(flat[i].hash());
+	}
+	Dictionary d = Dictionary::take_pairs(flat.data(), uint32_t(hashes.size()), hashes.data());
+	ASSERT_EQ(d.size(), 4);
+	const Array keys = d.keys();
+	EXPECT_EQ(keys, Array({ String("a"), String("b"), String(), int64_t(7) }));
+	EXPECT_EQ(d.values(), Array({ 3, 6, 4, 5 }));
+	for (const Variant &key : { Variant(String("a")), Variant(StringName("a")), Variant(String("b")), Variant(String()), Variant(int64_t(7)) }) {
+		EXPECT_TRUE(d.has(key)) << String(key).utf8().get_data();
+	}
+	const Variant::Type left[] = { Variant::NIL, Variant::NIL, Variant::STRING, Variant::NIL, Variant::NIL, Variant::STRING_NAME };
+	for (size_t i = 0; i < hashes.size(); i++) {
+		EXPECT_EQ(flat[2 * i].get_type(), left[i]) << "key " << i;
+		EXPECT_EQ(flat[2 * i + 1].get_type(), Variant::NIL) << "value " << i;
+	}
+	d[String("c")] = 7;
+	EXPECT_TRUE(d.erase(String("a")));
+	EXPECT_EQ(d.keys(), Array({ String("b"), String(), int64_t(7), String("c") }));
+}
+
 // Room lent for a first block goes to the pool of the object it was lent with and to no other:
 // a Dictionary made from pairs holds its entries right after its body, while a Dictionary
 // filled as the room waits makes its own block.
