@@ -648,15 +648,27 @@ private:
 		return element;
 	}
 
-	// Frees every element and the slot arrays. The elements go in insertion order (mostly the
-	// order of their memory) and the slots are not touched before their arrays are freed: the
-	// map is going, nothing looks it up any more.
+	// Frees every element and the slot arrays, without clearing the slots first: the map is
+	// going, nothing looks it up any more. The elements go in slot order, or in insertion order
+	// when the allocator asks for it (DESTROY_IN_INSERTION_ORDER: one that made them in that
+	// order side by side). The order matters to the C heap: elements freed in the order they
+	// were allocated leave its free lists in that order for the next allocations.
 	void _destroy() {
-		Element *element = head_element;
-		while (element != nullptr) {
-			Element *next = element->next;
-			element_alloc.free(element);
-			element = next;
+		if constexpr (requires { Allocator::DESTROY_IN_INSERTION_ORDER; }) {
+			static_assert(Allocator::DESTROY_IN_INSERTION_ORDER);
+			Element *element = head_element;
+			while (element != nullptr) {
+				Element *next = element->next;
+				element_alloc.free(element);
+				element = next;
+			}
+		} else if (elements != nullptr && num_elements != 0) {
+			const uint32_t capacity = capacity_primes[capacity_index];
+			for (uint32_t i = 0; i < capacity; i++) {
+				if (hashes[i] != EMPTY_HASH) {
+					element_alloc.free(elements[i]);
+				}
+			}
 		}
 		if (elements != nullptr) {
 			_free_arrays(capacity_primes[capacity_index], hashes, elements);

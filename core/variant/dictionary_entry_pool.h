@@ -59,6 +59,10 @@ public:
 	/// The bytes of room a first block of that many entries takes.
 	static constexpr size_t room_bytes(uint32_t p_entries) { return sizeof(Block) + sizeof(Entry) * size_t(p_entries); }
 
+	/// Entries are made side by side in the order the map adds them: a map going away frees
+	/// them along its insertion order, which walks their memory forward.
+	static constexpr bool DESTROY_IN_INSERTION_ORDER = true;
+
 	template <typename... Args>
 	_FORCE_INLINE_ Entry *alloc(Args &&...p_args) {
 		void *place = free_places;

@@ -27,6 +27,21 @@ std::vector<K> keys_in_reverse_order(const HashMap<K, V, H, C, A> &p_map) {
 	return keys;
 }
 
+// Keys whose home slots in a 23-slot table all differ, with their homes, lowest home first.
+std::vector<std::pair<uint32_t, int>> keys_with_distinct_homes(size_t p_count) {
+	std::vector<std::pair<uint32_t, int>> homes;
+	std::vector<bool> used(23, false);
+	for (int k = 1; homes.size() < p_count; k++) {
+		const uint32_t home = prime_modulo(HashMapHasherDefault::hash(k), 2);
+		if (!used[home]) {
+			used[home] = true;
+			homes.push_back({ home, k });
+		}
+	}
+	std::sort(homes.begin(), homes.end());
+	return homes;
+}
+
 } // namespace
 
 // ---- Hash primitives and the prime table ----
@@ -401,16 +416,7 @@ TEST(HashMap, MoveTransfersEntries) {
 TEST(HashMap, ClearDestroysInSlotOrderAndKeepsCapacity) {
 	// Keys whose home slots (in 23 slots) are all different, inserted in falling home order:
 	// slot order is then the reverse of insertion order.
-	std::vector<std::pair<uint32_t, int>> homes;
-	std::vector<bool> used(23, false);
-	for (int k = 1; homes.size() < 6; k++) {
-		const uint32_t home = prime_modulo(HashMapHasherDefault::hash(k), 2);
-		if (!used[home]) {
-			used[home] = true;
-			homes.push_back({ home, k });
-		}
-	}
-	std::sort(homes.begin(), homes.end());
+	const std::vector<std::pair<uint32_t, int>> homes = keys_with_distinct_homes(6);
 	std::vector<int> destroyed;
 	{
 		HashMap<int, DestructionRecorder> map;
@@ -430,20 +436,28 @@ TEST(HashMap, ClearDestroysInSlotOrderAndKeepsCapacity) {
 	}
 }
 
-// A map going away destroys its entries in insertion order, whatever reordered it: front
-// inserts, removals and re-adds, growth, sorting, a move.
-TEST(HashMap, DestructionGoesInInsertionOrder) {
+// An element allocator that asks a map going away to destroy its entries in insertion order.
+template <typename T>
+struct InsertionOrderAllocator : DefaultTypedAllocator<T> {
+	static constexpr bool DESTROY_IN_INSERTION_ORDER = true;
+};
+
+// A map whose allocator asks for it destroys its entries in insertion order when it goes,
+// whatever reordered them: front inserts, removals and re-adds, growth, sorting, a move. A map
+// with the default allocator destroys them in slot order, as clear() does.
+TEST(HashMap, DestructionOrderFollowsTheAllocator) {
+	using OrderedMap = HashMap<int, DestructionRecorder, HashMapHasherDefault, HashMapComparatorDefault<int>, InsertionOrderAllocator<HashMapElement<int, DestructionRecorder>>>;
 	struct Case {
 		const char *history;
-		std::function<void(HashMap<int, DestructionRecorder> &, std::vector<int> *)> build;
+		std::function<void(OrderedMap &, std::vector<int> *)> build;
 	};
 	const Case cases[] = {
-		{ "plain", [](HashMap<int, DestructionRecorder> &r_map, std::vector<int> *p_log) {
+		{ "plain", [](OrderedMap &r_map, std::vector<int> *p_log) {
 			 for (int k : { 5, 1, 9, 3 }) {
 				 r_map.insert(k, DestructionRecorder(k, p_log));
 			 }
 		 } },
-		{ "front inserts and re-adds", [](HashMap<int, DestructionRecorder> &r_map, std::vector<int> *p_log) {
+		{ "front inserts and re-adds", [](OrderedMap &r_map, std::vector<int> *p_log) {
 			 for (int k = 0; k < 6; k++) {
 				 r_map.insert(k, DestructionRecorder(k, p_log), k % 2 == 1);
 			 }
@@ -452,14 +466,14 @@ TEST(HashMap, DestructionGoesInInsertionOrder) {
 			 r_map.insert(2, DestructionRecorder(2, p_log), true);
 			 r_map.insert(40, DestructionRecorder(40, p_log));
 		 } },
-		{ "grown and sorted", [](HashMap<int, DestructionRecorder> &r_map, std::vector<int> *p_log) {
+		{ "grown and sorted", [](OrderedMap &r_map, std::vector<int> *p_log) {
 			 for (int k = 0; k < 100; k++) {
 				 r_map.insert((k * 37) % 101, DestructionRecorder((k * 37) % 101, p_log));
 			 }
 			 r_map.sort_custom<std::greater<int>>();
 		 } },
-		{ "moved", [](HashMap<int, DestructionRecorder> &r_map, std::vector<int> *p_log) {
-			 HashMap<int, DestructionRecorder> other;
+		{ "moved", [](OrderedMap &r_map, std::vector<int> *p_log) {
+			 OrderedMap other;
 			 for (int k : { 8, 2, 6 }) {
 				 other.insert(k, DestructionRecorder(k, p_log));
 			 }
@@ -470,13 +484,29 @@ TEST(HashMap, DestructionGoesInInsertionOrder) {
 		std::vector<int> destroyed;
 		std::vector<int> expected;
 		{
-			HashMap<int, DestructionRecorder> map;
+			OrderedMap map;
 			c.build(map, &destroyed);
 			expected = keys_in_order(map);
 			destroyed.clear(); // Temporaries and removed entries.
 		}
 		EXPECT_EQ(destroyed, expected) << c.history;
 	}
+
+	// The default allocator: the order clear() uses, here the reverse of insertion order (keys
+	// with distinct home slots, inserted from the highest home down).
+	const std::vector<std::pair<uint32_t, int>> homes = keys_with_distinct_homes(6);
+	std::vector<int> destroyed;
+	std::vector<int> expected;
+	{
+		HashMap<int, DestructionRecorder> map;
+		for (auto it = homes.rbegin(); it != homes.rend(); ++it) {
+			map.insert(it->second, DestructionRecorder(it->second, &destroyed));
+			expected.push_back(it->second);
+		}
+		destroyed.clear();
+	}
+	std::reverse(expected.begin(), expected.end());
+	EXPECT_EQ(destroyed, expected);
 }
 
 // Up to ONE_BLOCK_MAX_CAPACITY slots the hashes and element pointers share one heap block,
