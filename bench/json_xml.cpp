@@ -10,7 +10,9 @@
 // iteration; a write walks the tree parsed from the same text, members in document order (the
 // engine's key sorting is off). The engine reads and writes String text (32-bit characters);
 // the "FromUTF8" and "ToUTF8" forms add the conversion from and to the UTF-8 bytes the other
-// libraries read and write.
+// libraries read and write. "EngineHeapBlocksOnly" is no parse: it allocates and frees the heap
+// blocks of one engine parse, the part of the engine's time no parser change can remove while
+// every string and container is a heap block of its own.
 
 #include "core/io/json.h"
 #include "core/io/xml_parser.h"
@@ -33,6 +35,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -180,6 +183,57 @@ void BM_JSONParse_Simdjson(benchmark::State &state) {
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_JSONParse_Simdjson)->Unit(benchmark::kMillisecond);
+
+// ---- The heap blocks of the engine's parse alone ----
+
+// The sizes of the heap blocks one engine parse of the document asks the heap layer for
+// (allocations and reallocations, in order), recorded once through the layer's observer.
+std::vector<size_t> *json_parse_recorded_sizes = nullptr;
+
+void json_parse_record_size(size_t p_bytes) {
+	json_parse_recorded_sizes->push_back(p_bytes);
+}
+
+const std::vector<size_t> &json_parse_block_sizes() {
+	static const std::vector<size_t> sizes = []() {
+		const String &text = json_document_string();
+		std::vector<size_t> recorded;
+		recorded.reserve(4 * 1024 * 1024);
+		json_parse_recorded_sizes = &recorded;
+		{
+			Ref<JSON> json;
+			json.instantiate();
+			Memory::set_allocation_observer(&json_parse_record_size);
+			json->parse(text);
+			Memory::set_allocation_observer(nullptr);
+		}
+		json_parse_recorded_sizes = nullptr;
+		return recorded;
+	}();
+	return sizes;
+}
+
+// What BM_JSONParse_Engine spends on the heap alone, a floor for it while every string and
+// container is its own heap block: the blocks one parse asks for, of the same sizes in the
+// same order, allocated through the same heap layer and then freed in that order (the order
+// in which freeing the parsed tree releases them, but for the entries of each object, freed in
+// slot order). Nothing is parsed, built or written.
+void BM_JSONParse_EngineHeapBlocksOnly(benchmark::State &state) {
+	const std::vector<size_t> &sizes = json_parse_block_sizes();
+	std::vector<void *> blocks(sizes.size());
+	for (auto _ : state) {
+		for (size_t i = 0; i < sizes.size(); i++) {
+			blocks[i] = Memory::alloc_static(sizes[i]);
+		}
+		benchmark::ClobberMemory();
+		for (void *block : blocks) {
+			Memory::free_static(block);
+		}
+	}
+	state.counters["blocks"] = double(sizes.size());
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(json_document().size()));
+}
+BENCHMARK(BM_JSONParse_EngineHeapBlocksOnly)->Unit(benchmark::kMillisecond);
 
 // ---- JSON stringify ----
 

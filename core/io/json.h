@@ -106,7 +106,7 @@ private:
 	static Error _parse_array(ParseState &r_state, Array &r_array, int p_depth);
 	static Error _parse_object(ParseState &r_state, Variant &r_object, int p_depth);
 	// Makes the object of the keys and values above p_first, taking them off the element stack.
-	static void _take_members(ParseState &r_state, uint32_t p_first, Variant &r_object);
+	static void _take_members(ParseState &r_state, uint32_t p_first, uint32_t p_first_hash, Variant &r_object);
 	static Error _parse_string(const String &p_json, Variant &r_ret, String &r_err_str, int &r_err_line);
 
 	static Variant _from_native(const Variant &p_variant, bool p_full_objects, int p_depth);

@@ -74,18 +74,15 @@ void _json_store_text(Variant &r_value, String &&p_text) {
 // the header, holds one.
 class JSONKeyCache {
 public:
-	String get(const char32_t *p_chars, uint32_t p_count) {
+	// The key of those characters, whose String hash is p_hash.
+	String get(const char32_t *p_chars, uint32_t p_count, uint32_t p_hash) {
 		if (p_count == 0) {
 			return String();
-		}
-		uint32_t hash = 2166136261u; // FNV-1a.
-		for (uint32_t i = 0; i < p_count; i++) {
-			hash = (hash ^ uint32_t(p_chars[i])) * 16777619u;
 		}
 		if (slots.is_empty()) {
 			slots.resize(MIN_SLOTS);
 		}
-		uint32_t pos = _find(hash, p_chars, p_count);
+		uint32_t pos = _find(p_hash, p_chars, p_count);
 		if (slots[pos].length != 0) {
 			return slots[pos].text;
 		}
@@ -95,9 +92,9 @@ public:
 				return text;
 			}
 			_grow();
-			pos = _find(hash, p_chars, p_count);
+			pos = _find(p_hash, p_chars, p_count);
 		}
-		slots[pos].hash = hash;
+		slots[pos].hash = p_hash;
 		slots[pos].length = p_count;
 		slots[pos].text = text;
 		used++;
@@ -108,6 +105,7 @@ private:
 	static constexpr uint32_t MIN_SLOTS = 64;
 	// Documents repeat a few hundred keys at most; a table of unique keys would only cost.
 	static constexpr uint32_t MAX_SLOTS = 1 << 12;
+	static_assert(MAX_SLOTS <= 1 << 16);
 
 	// The hash and the length are compared before the text is looked at. Keys are never
 	// empty: a length of 0 marks a free slot.
@@ -120,7 +118,8 @@ private:
 	// The slot holding the key, or the free slot where it goes.
 	uint32_t _find(uint32_t p_hash, const char32_t *p_chars, uint32_t p_count) const {
 		const uint32_t mask = slots.size() - 1;
-		uint32_t pos = p_hash & mask;
+		// The String hash mixes its low bits poorly: its high bits pick the first slot.
+		uint32_t pos = ((p_hash * 0x9E3779B1u) >> 16) & mask;
 		while (true) {
 			const Slot &slot = slots[pos];
 			if (slot.length == 0) {
@@ -155,8 +154,9 @@ private:
 namespace {
 
 // The string token whose opening quote was just passed; the index ends past the closing quote.
-// A key (p_keys given) without escapes comes from the cache of keys.
-Error _json_read_string(const char32_t *p_str, int &r_index, int &r_line, Variant &r_value, String &r_err_str, JSONKeyCache *p_keys) {
+// A key (p_keys given) without escapes comes from the cache of keys, and r_key_hash gets the
+// hash of every key.
+Error _json_read_string(const char32_t *p_str, int &r_index, int &r_line, Variant &r_value, String &r_err_str, JSONKeyCache *p_keys, uint32_t &r_key_hash) {
 	// Text without escapes is taken from the source in one piece.
 	const int start = r_index;
 	int i = start;
@@ -171,7 +171,12 @@ Error _json_read_string(const char32_t *p_str, int &r_index, int &r_line, Varian
 		i++;
 	}
 	if (p_str[i] == '"') {
-		_json_store_text(r_value, p_keys ? p_keys->get(p_str + start, uint32_t(i - start)) : _json_string_of(p_str + start, uint32_t(i - start)));
+		if (p_keys) {
+			r_key_hash = String::hash(p_str + start, i - start);
+			_json_store_text(r_value, p_keys->get(p_str + start, uint32_t(i - start), r_key_hash));
+		} else {
+			_json_store_text(r_value, _json_string_of(p_str + start, uint32_t(i - start)));
+		}
 		r_index = i + 1;
 		return OK;
 	}
@@ -262,7 +267,11 @@ Error _json_read_string(const char32_t *p_str, int &r_index, int &r_line, Varian
 		collected.push_back(out);
 		i++;
 	}
-	_json_store_text(r_value, _json_string_of(collected.ptr(), collected.size()));
+	String text = _json_string_of(collected.ptr(), collected.size());
+	if (p_keys) {
+		r_key_hash = text.hash();
+	}
+	_json_store_text(r_value, std::move(text));
 	r_index = i + 1;
 	return OK;
 }
@@ -344,13 +353,18 @@ struct JSON::ParseState {
 	int len = 0;
 	int line = 0;
 	String *err_str = nullptr;
-	// A string read now is an object's key, and comes from `keys`.
+	// A string read now is an object's key, and comes from `keys`; its String hash goes to
+	// `key_hash`.
 	bool reading_key = false;
+	uint32_t key_hash = 0;
 	JSONKeyCache keys;
 	// The elements of the arrays and the keys and values of the objects being read, innermost
 	// last. A container takes its own off the top when it closes, so every Array is made once
 	// at its final size and every Dictionary knows its size before its first entry.
 	LocalVector<Variant> elements;
+	// The hashes of the keys of the objects being read, one per key on `elements`: the
+	// Dictionary reuses them instead of hashing each key again.
+	LocalVector<uint32_t> key_hashes;
 };
 
 Error JSON::_get_token(ParseState &r_state, Token &r_token) {
@@ -393,7 +407,7 @@ Error JSON::_get_token(ParseState &r_state, Token &r_token) {
 		case '"':
 			r_state.index++;
 			r_token.type = TOKEN_STRING;
-			return _json_read_string(str, r_state.index, r_state.line, r_token.value, *r_state.err_str, r_state.reading_key ? &r_state.keys : nullptr);
+			return _json_read_string(str, r_state.index, r_state.line, r_token.value, *r_state.err_str, r_state.reading_key ? &r_state.keys : nullptr, r_state.key_hash);
 		default:
 			break;
 	}
@@ -505,8 +519,9 @@ Error JSON::_parse_array(ParseState &r_state, Array &r_array, int p_depth) {
 }
 
 Error JSON::_parse_object(ParseState &r_state, Variant &r_object, int p_depth) {
-	// Keys and values alternate on the element stack from here.
+	// Keys and values alternate on the element stack from here, and their hashes on theirs.
 	const uint32_t first = r_state.elements.size();
+	const uint32_t first_hash = r_state.key_hashes.size();
 	bool at_key = true;
 	bool need_comma = false;
 	Token token;
@@ -519,7 +534,7 @@ Error JSON::_parse_object(ParseState &r_state, Variant &r_object, int p_depth) {
 		}
 		if (at_key) {
 			if (token.type == TOKEN_OBJECT_END) {
-				_take_members(r_state, first, r_object);
+				_take_members(r_state, first, first_hash, r_object);
 				return OK;
 			}
 			if (need_comma) {
@@ -535,6 +550,7 @@ Error JSON::_parse_object(ParseState &r_state, Variant &r_object, int p_depth) {
 				return ERR_PARSE_ERROR;
 			}
 			r_state.elements.push_back(std::move(token.value));
+			r_state.key_hashes.push_back(r_state.key_hash);
 			err = _get_token(r_state, token);
 			if (err != OK) {
 				return err;
@@ -560,11 +576,13 @@ Error JSON::_parse_object(ParseState &r_state, Variant &r_object, int p_depth) {
 	return ERR_PARSE_ERROR;
 }
 
-void JSON::_take_members(ParseState &r_state, uint32_t p_first, Variant &r_object) {
+void JSON::_take_members(ParseState &r_state, uint32_t p_first, uint32_t p_first_hash, Variant &r_object) {
 	const uint32_t end = r_state.elements.size();
+	const uint32_t count = (end - p_first) / 2;
 	// Added in document order: a repeated key keeps its first place and takes the later value.
-	r_object = Dictionary::take_pairs(end > p_first ? &r_state.elements[p_first] : nullptr, (end - p_first) / 2);
+	r_object = Dictionary::take_pairs(count > 0 ? &r_state.elements[p_first] : nullptr, count, count > 0 ? &r_state.key_hashes[p_first_hash] : nullptr);
 	r_state.elements.resize(p_first);
+	r_state.key_hashes.resize(p_first_hash);
 }
 
 Error JSON::_parse_string(const String &p_json, Variant &r_ret, String &r_err_str, int &r_err_line) {

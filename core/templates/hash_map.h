@@ -40,6 +40,8 @@ struct HashMapElement {
 	HashMapElement() = default;
 	HashMapElement(const TKey &p_key, const TValue &p_value) :
 		key(p_key), value(p_value) {}
+	HashMapElement(TKey &&p_key, const TValue &p_value) :
+		key(std::move(p_key)), value(p_value) {}
 };
 
 template <typename TKey, typename TValue,
@@ -53,6 +55,25 @@ public:
 	static constexpr uint32_t MIN_CAPACITY_INDEX = 2; // 23 slots.
 	static constexpr float MAX_OCCUPANCY = 0.75f;
 	static constexpr uint32_t EMPTY_HASH = 0;
+	// Slot tables up to this many slots keep their hashes and element pointers in one heap
+	// block, one allocation per map; larger ones keep two, each of which stays longer under the
+	// sizes at which the C heap maps a block of its own or merges its free lists.
+	static constexpr uint32_t ONE_BLOCK_MAX_CAPACITY = 3079;
+
+	/// The bytes of the one block holding the slot arrays of p_capacity slots (up to
+	/// ONE_BLOCK_MAX_CAPACITY).
+	static constexpr size_t slot_block_bytes(uint32_t p_capacity) {
+		return _elements_offset(p_capacity) + sizeof(Element *) * size_t(p_capacity);
+	}
+	/// The slot count a map reserved for p_count entries gets: the first capacity holding them
+	/// within the occupancy limit.
+	static constexpr uint32_t capacity_for(uint32_t p_count) {
+		uint32_t index = MIN_CAPACITY_INDEX;
+		while (index + 1 < HASH_TABLE_SIZE_MAX && float(p_count) > float(capacity_primes[index]) * MAX_OCCUPANCY) {
+			index++;
+		}
+		return capacity_primes[index];
+	}
 
 	// ---- Iteration, in insertion order ----
 
@@ -190,19 +211,17 @@ public:
 
 	// Adds the key with a default value at the end of the order when missing.
 	TValue &operator[](const TKey &p_key) {
-		const uint32_t hash = _hash(p_key);
-		uint32_t pos = 0;
-		if (num_elements != 0 && _lookup_pos_unchecked(p_key, hash, pos)) {
-			return elements[pos]->value;
-		}
-		Element *element = _insert_new(p_key, TValue(), hash, false);
-		// Only at the capacity limit (already reported): hand out a scratch value.
-		if (unlikely(element == nullptr)) {
-			static TValue overflow_value;
-			overflow_value = TValue();
-			return overflow_value;
-		}
-		return element->value;
+		return _get_or_add(p_key, _hash(p_key));
+	}
+
+	/// As operator[], for a caller that already has the key's hash: p_key_hash must be what
+	/// Hasher::hash gives for p_key, or the key lands where no lookup finds it. A key given as
+	/// an rvalue is moved into a new entry (and left as it was when the key is present).
+	TValue &get_or_add_hashed(const TKey &p_key, uint32_t p_key_hash) {
+		return _get_or_add(p_key, unlikely(p_key_hash == EMPTY_HASH) ? EMPTY_HASH + 1 : p_key_hash);
+	}
+	TValue &get_or_add_hashed(TKey &&p_key, uint32_t p_key_hash) {
+		return _get_or_add(std::move(p_key), unlikely(p_key_hash == EMPTY_HASH) ? EMPTY_HASH + 1 : p_key_hash);
 	}
 
 	// Overwrites the value of a present key (which keeps its place); a new key goes last, or
@@ -480,20 +499,61 @@ private:
 		}
 	}
 
-	// Allocates zero-filled arrays for p_capacity slots, hashes first; false (nothing kept) when
-	// the heap refuses.
-	static bool _allocate_arrays(uint32_t p_capacity, uint32_t *&r_hashes, Element **&r_elements) {
-		r_hashes = static_cast<uint32_t *>(Memory::alloc_static<true>(sizeof(uint32_t) * p_capacity));
+	// Where the element pointers start in a one-block slot table: after the hashes, aligned for
+	// a pointer.
+	static constexpr size_t _elements_offset(uint32_t p_capacity) {
+		constexpr size_t align = alignof(Element *);
+		return (sizeof(uint32_t) * size_t(p_capacity) + align - 1) & ~(align - 1);
+	}
+
+	// A zero-filled block for slot arrays, from the element allocator when it offers one (it may
+	// hand out room it owns), else from the heap.
+	void *_allocate_slot_block(size_t p_bytes) {
+		if constexpr (requires(Allocator &r_alloc) { r_alloc.allocate_slot_block(p_bytes); }) {
+			return element_alloc.allocate_slot_block(p_bytes);
+		} else {
+			return Memory::alloc_static<true>(p_bytes);
+		}
+	}
+	void _free_slot_block(void *p_block) {
+		if constexpr (requires(Allocator &r_alloc) { r_alloc.free_slot_block(p_block); }) {
+			element_alloc.free_slot_block(p_block);
+		} else {
+			Memory::free_static(p_block);
+		}
+	}
+
+	// Allocates zero-filled arrays for p_capacity slots, hashes first: one block up to
+	// ONE_BLOCK_MAX_CAPACITY, else two. False (nothing kept) when the heap refuses.
+	bool _allocate_arrays(uint32_t p_capacity, uint32_t *&r_hashes, Element **&r_elements) {
+		if (p_capacity <= ONE_BLOCK_MAX_CAPACITY) {
+			uint8_t *block = static_cast<uint8_t *>(_allocate_slot_block(slot_block_bytes(p_capacity)));
+			if (block == nullptr) {
+				return false;
+			}
+			r_hashes = reinterpret_cast<uint32_t *>(block);
+			r_elements = reinterpret_cast<Element **>(block + _elements_offset(p_capacity));
+			return true;
+		}
+		r_hashes = static_cast<uint32_t *>(_allocate_slot_block(sizeof(uint32_t) * p_capacity));
 		if (r_hashes == nullptr) {
 			return false;
 		}
-		r_elements = static_cast<Element **>(Memory::alloc_static<true>(sizeof(Element *) * p_capacity));
+		r_elements = static_cast<Element **>(_allocate_slot_block(sizeof(Element *) * p_capacity));
 		if (r_elements == nullptr) {
-			Memory::free_static(r_hashes);
+			_free_slot_block(r_hashes);
 			r_hashes = nullptr;
 			return false;
 		}
 		return true;
+	}
+
+	// Frees the arrays _allocate_arrays made for p_capacity slots.
+	void _free_arrays(uint32_t p_capacity, uint32_t *p_hashes, Element **p_elements) {
+		if (p_capacity > ONE_BLOCK_MAX_CAPACITY) {
+			_free_slot_block(p_elements);
+		}
+		_free_slot_block(p_hashes);
 	}
 
 	// Moves every slot into new arrays of capacity index p_new_index (at least 2). Keys are not
@@ -519,9 +579,25 @@ private:
 			}
 			_place(old_hashes[i], old_elements[i]);
 		}
-		Memory::free_static(old_elements);
-		Memory::free_static(old_hashes);
+		_free_arrays(old_capacity, old_hashes, old_elements);
 		return true;
+	}
+
+	// The value of the key, added with a default value at the end of the order when missing.
+	template <typename K>
+	TValue &_get_or_add(K &&p_key, uint32_t p_hash) {
+		uint32_t pos = 0;
+		if (num_elements != 0 && _lookup_pos_unchecked(p_key, p_hash, pos)) {
+			return elements[pos]->value;
+		}
+		Element *element = _insert_new(std::forward<K>(p_key), TValue(), p_hash, false);
+		// Only at the capacity limit (already reported): hand out a scratch value.
+		if (unlikely(element == nullptr)) {
+			static TValue overflow_value;
+			overflow_value = TValue();
+			return overflow_value;
+		}
+		return element->value;
 	}
 
 	// Overwrites the value of a present key, else adds the key. The key is hashed once.
@@ -537,7 +613,8 @@ private:
 
 	// Adds a key known to be absent: allocates the arrays on first use, grows when the new entry
 	// would exceed the occupancy limit, links the element and places it.
-	Element *_insert_new(const TKey &p_key, const TValue &p_value, uint32_t p_hash, bool p_front_insert) {
+	template <typename K>
+	Element *_insert_new(K &&p_key, const TValue &p_value, uint32_t p_hash, bool p_front_insert) {
 		if (unlikely(elements == nullptr)) {
 			if (!_allocate_arrays(capacity_primes[capacity_index], hashes, elements)) {
 				return nullptr;
@@ -551,7 +628,7 @@ private:
 			}
 		}
 
-		Element *element = element_alloc.alloc(p_key, p_value);
+		Element *element = element_alloc.alloc(std::forward<K>(p_key), p_value);
 		if (unlikely(element == nullptr)) {
 			return nullptr;
 		}
@@ -571,14 +648,36 @@ private:
 		return element;
 	}
 
+	// Frees every element and the slot arrays, without clearing the slots first: the map is
+	// going, nothing looks it up any more. The elements go in slot order, or in insertion order
+	// when the allocator asks for it (DESTROY_IN_INSERTION_ORDER: one that made them in that
+	// order side by side). The order matters to the C heap: elements freed in the order they
+	// were allocated leave its free lists in that order for the next allocations.
 	void _destroy() {
-		clear();
+		if constexpr (requires { Allocator::DESTROY_IN_INSERTION_ORDER; }) {
+			static_assert(Allocator::DESTROY_IN_INSERTION_ORDER);
+			Element *element = head_element;
+			while (element != nullptr) {
+				Element *next = element->next;
+				element_alloc.free(element);
+				element = next;
+			}
+		} else if (elements != nullptr && num_elements != 0) {
+			const uint32_t capacity = capacity_primes[capacity_index];
+			for (uint32_t i = 0; i < capacity; i++) {
+				if (hashes[i] != EMPTY_HASH) {
+					element_alloc.free(elements[i]);
+				}
+			}
+		}
 		if (elements != nullptr) {
-			Memory::free_static(elements);
-			Memory::free_static(hashes);
+			_free_arrays(capacity_primes[capacity_index], hashes, elements);
 		}
 		elements = nullptr;
 		hashes = nullptr;
+		head_element = nullptr;
+		tail_element = nullptr;
+		num_elements = 0;
 	}
 
 	// Leaves this map empty and unallocated without freeing anything (after a move).

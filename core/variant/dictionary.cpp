@@ -88,22 +88,34 @@ Dictionary::Dictionary() {
 	_p->refcount.init();
 }
 
-Dictionary Dictionary::take_pairs(Variant *p_pairs, uint32_t p_pair_count) {
+Dictionary Dictionary::take_pairs(Variant *p_pairs, uint32_t p_pair_count, const uint32_t *p_key_hashes) {
 	if (p_pair_count == 0) {
 		return Dictionary();
 	}
-	// One block: the body, then the room of its first entries (freed with the body, which
-	// memdelete frees as one block).
+	// One block: the body, then the room of its first entries, then (for a map whose slot
+	// arrays share a block) the room of its slot arrays, sized for all the pairs (freed with
+	// the body, which memdelete frees as one block).
 	constexpr size_t room_alignment = alignof(DictionaryEntryPool::Entry);
+	static_assert(room_alignment % alignof(void *) == 0);
 	constexpr size_t body_bytes = (sizeof(DictionaryPrivate) + room_alignment - 1) / room_alignment * room_alignment;
-	uint8_t *memory = static_cast<uint8_t *>(Memory::alloc_static(body_bytes + DictionaryEntryPool::room_bytes(p_pair_count)));
+	const size_t entry_bytes = (DictionaryEntryPool::room_bytes(p_pair_count) + room_alignment - 1) / room_alignment * room_alignment;
+	const uint32_t capacity = VariantMap::capacity_for(p_pair_count);
+	const size_t slot_bytes = capacity <= VariantMap::ONE_BLOCK_MAX_CAPACITY ? VariantMap::slot_block_bytes(capacity) : 0;
+	uint8_t *memory = static_cast<uint8_t *>(Memory::alloc_static(body_bytes + entry_bytes + slot_bytes));
 	FAIL_IF_NULL_V(memory, Dictionary());
 	DictionaryPrivate *body = memnew_placement(memory, DictionaryPrivate);
 	body->refcount.init();
 	Dictionary dictionary(body);
-	const DictionaryEntryPool::SizeHint size_hint(p_pair_count, memory + body_bytes, body, sizeof(DictionaryPrivate));
-	for (uint32_t i = 0; i < p_pair_count; i++) {
-		body->variant_map[p_pairs[2 * i]] = std::move(p_pairs[2 * i + 1]);
+	body->variant_map.reserve(capacity);
+	const DictionaryEntryPool::SizeHint size_hint(p_pair_count, memory + body_bytes, slot_bytes > 0 ? memory + body_bytes + entry_bytes : nullptr, slot_bytes, body, sizeof(DictionaryPrivate));
+	if (p_key_hashes != nullptr) {
+		for (uint32_t i = 0; i < p_pair_count; i++) {
+			body->variant_map.get_or_add_hashed(std::move(p_pairs[2 * i]), p_key_hashes[i]) = std::move(p_pairs[2 * i + 1]);
+		}
+	} else {
+		for (uint32_t i = 0; i < p_pair_count; i++) {
+			body->variant_map[p_pairs[2 * i]] = std::move(p_pairs[2 * i + 1]);
+		}
 	}
 	return dictionary;
 }

@@ -101,7 +101,10 @@ public:
 	/// A new untyped Dictionary of the pairs p_pairs[0, 1], [2, 3], ... (key, value) in order,
 	/// taken from the array (values are left nil, keys as they were); a repeated key keeps its
 	/// first place and takes the later value. Its body is made with room for every entry.
-	static Dictionary take_pairs(Variant *p_pairs, uint32_t p_pair_count);
+	/// p_key_hashes, when given, holds the hash (Variant::hash) of each key, which spares
+	/// hashing the keys again; the keys are then taken too (left nil), but for a repeated key,
+	/// which is left as it was.
+	static Dictionary take_pairs(Variant *p_pairs, uint32_t p_pair_count, const uint32_t *p_key_hashes = nullptr);
 
 	/// Replaces the entries by the source's, converted to this typing; all or nothing. Also
 	/// on a read-only Dictionary.

@@ -39,6 +39,10 @@ public:
 		/// for an entry, which that owner keeps for as long as it exists. Any other pool making
 		/// a block meanwhile (code run by the map's insertion) leaves the room alone.
 		SizeHint(uint32_t p_entries, void *p_room, const void *p_owner, size_t p_owner_bytes);
+		/// Also: the owner's pool takes p_slot_room (p_slot_bytes bytes, aligned for a pointer,
+		/// kept by the owner like p_room) for the first slot arrays its map asks for, when they
+		/// fit.
+		SizeHint(uint32_t p_entries, void *p_room, void *p_slot_room, size_t p_slot_bytes, const void *p_owner, size_t p_owner_bytes);
 		~SizeHint();
 		SizeHint(const SizeHint &) = delete;
 		SizeHint &operator=(const SizeHint &) = delete;
@@ -46,12 +50,18 @@ public:
 	private:
 		uint32_t previous_entries;
 		void *previous_room;
+		void *previous_slot_room;
+		size_t previous_slot_bytes;
 		const void *previous_owner;
 		size_t previous_owner_bytes;
 	};
 
 	/// The bytes of room a first block of that many entries takes.
 	static constexpr size_t room_bytes(uint32_t p_entries) { return sizeof(Block) + sizeof(Entry) * size_t(p_entries); }
+
+	/// Entries are made side by side in the order the map adds them: a map going away frees
+	/// them along its insertion order, which walks their memory forward.
+	static constexpr bool DESTROY_IN_INSERTION_ORDER = true;
 
 	template <typename... Args>
 	_FORCE_INLINE_ Entry *alloc(Args &&...p_args) {
@@ -81,6 +91,15 @@ public:
 		FreePlace *place = new (static_cast<void *>(p_entry)) FreePlace{ free_places };
 		free_places = place;
 		_poison(place, sizeof(Entry));
+	}
+
+	/// The map's slot arrays: room a SizeHint lent to this pool when they fit in it (zeroed
+	/// here), else a zero-filled heap block. Freeing lent room leaves it to its owner.
+	void *allocate_slot_block(size_t p_bytes);
+	_FORCE_INLINE_ void free_slot_block(void *p_block) {
+		if (p_block != lent_slots) {
+			Memory::free_static(p_block);
+		}
 	}
 
 	DictionaryEntryPool() = default;
@@ -117,16 +136,22 @@ private:
 	// Entries alive, and places in all blocks.
 	uint32_t live = 0;
 	uint32_t held = 0;
+	// Slot room a SizeHint lent to this pool, once taken.
+	void *lent_slots = nullptr;
 
 	// A new block, with its first place taken; null when the heap refuses (reported).
 	void *_place_in_new_block();
+	// True when this pool lies inside the object a SizeHint lends room for.
+	bool _is_room_owner() const;
 	void _release_blocks();
 	void _take(DictionaryEntryPool &p_other) {
 		blocks = p_other.blocks;
 		free_places = p_other.free_places;
 		live = p_other.live;
 		held = p_other.held;
+		lent_slots = p_other.lent_slots;
 		p_other._forget();
+		p_other.lent_slots = nullptr;
 	}
 	void _forget() {
 		blocks = nullptr;

@@ -409,6 +409,60 @@ TEST(JSONParse, ContainersAcceptTrailingCommasAndKeepTheLastRepeatedKey) {
 	EXPECT_EQ(json(nested.data, "", false), "{\"a\":[{\"d\":{\"d\":7.0},\"e\":6.0}],\"c\":[]}");
 }
 
+// Every key of a parsed object is found by lookup, as a String and as a StringName, whatever
+// its text: plain, empty, made from escapes or shared with an earlier object; and the object
+// takes new keys and removals afterwards.
+TEST(JSONParse, ParsedKeysAreFoundByLookup) {
+	struct Case {
+		const char32_t *json_key;
+		const char32_t *text;
+	};
+	const Case cases[] = {
+		{ U"a", U"a" },
+		{ U"", U"" },
+		{ U"name", U"name" },
+		{ U"a\\\"b", U"a\"b" },
+		{ U"\\u00e9t\\u00e9", U"\u00e9t\u00e9" },
+		{ U"\\ud83d\\ude00", U"\U0001F600" },
+		{ U"line\\nbreak\\t", U"line\nbreak\t" },
+		// Looked up by the key read: the text stops at its 0 as a C string.
+		{ U"nul\\u0000inside", nullptr },
+		{ U"\u00e9l\u00e8ve", U"\u00e9l\u00e8ve" },
+		{ U"a long key of many words that no other key repeats", U"a long key of many words that no other key repeats" },
+	};
+	String text = U"[";
+	for (int copy = 0; copy < 2; copy++) {
+		text += copy > 0 ? U",{" : U"{";
+		for (size_t i = 0; i < std::size(cases); i++) {
+			text += (i > 0 ? U",\"" : U"\"") + String(cases[i].json_key) + U"\":" + itos(int64_t(i) + 10 * copy);
+		}
+		text += U"}";
+	}
+	text += U"]";
+	const JSONParseOutcome parsed = json_parse(text);
+	ASSERT_EQ(parsed.error, OK) << parsed.message;
+	const Array objects = parsed.data;
+	ASSERT_EQ(objects.size(), 2);
+	for (int copy = 0; copy < 2; copy++) {
+		Dictionary object = objects[copy];
+		ASSERT_EQ(object.size(), int(std::size(cases)));
+		for (size_t i = 0; i < std::size(cases); i++) {
+			String key = cases[i].text;
+			if (cases[i].text == nullptr) {
+				key = String(object.get_key_list()[int(i)]);
+				ASSERT_EQ(key.length(), 10) << "the escaped 0 stays in the key";
+			}
+			EXPECT_TRUE(object.has(key)) << i;
+			EXPECT_EQ(int64_t(double(object.get(key, Variant()))), int64_t(i) + 10 * copy) << i;
+			EXPECT_TRUE(object.has(StringName(key))) << i;
+		}
+		object[String("added")] = 1;
+		ASSERT_TRUE(object.erase(String(cases[0].text)));
+		EXPECT_TRUE(object.has(String(cases[1].text)));
+		EXPECT_EQ(int(object.get(String("added"), 0)), 1);
+	}
+}
+
 TEST(JSONParse, DepthLimit) {
 	EXPECT_EQ(json_parse(String(nested_arrays(1025, "").c_str())).error, OK);
 	EXPECT_EQ(json_parse(String(nested_arrays(1024, "1").c_str())).error, OK);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <random>
 #include <unordered_map>
@@ -24,6 +25,21 @@ std::vector<K> keys_in_reverse_order(const HashMap<K, V, H, C, A> &p_map) {
 		keys.push_back(it->key);
 	}
 	return keys;
+}
+
+// Keys whose home slots in a 23-slot table all differ, with their homes, lowest home first.
+std::vector<std::pair<uint32_t, int>> keys_with_distinct_homes(size_t p_count) {
+	std::vector<std::pair<uint32_t, int>> homes;
+	std::vector<bool> used(23, false);
+	for (int k = 1; homes.size() < p_count; k++) {
+		const uint32_t home = prime_modulo(HashMapHasherDefault::hash(k), 2);
+		if (!used[home]) {
+			used[home] = true;
+			homes.push_back({ home, k });
+		}
+	}
+	std::sort(homes.begin(), homes.end());
+	return homes;
 }
 
 } // namespace
@@ -400,16 +416,7 @@ TEST(HashMap, MoveTransfersEntries) {
 TEST(HashMap, ClearDestroysInSlotOrderAndKeepsCapacity) {
 	// Keys whose home slots (in 23 slots) are all different, inserted in falling home order:
 	// slot order is then the reverse of insertion order.
-	std::vector<std::pair<uint32_t, int>> homes;
-	std::vector<bool> used(23, false);
-	for (int k = 1; homes.size() < 6; k++) {
-		const uint32_t home = prime_modulo(HashMapHasherDefault::hash(k), 2);
-		if (!used[home]) {
-			used[home] = true;
-			homes.push_back({ home, k });
-		}
-	}
-	std::sort(homes.begin(), homes.end());
+	const std::vector<std::pair<uint32_t, int>> homes = keys_with_distinct_homes(6);
 	std::vector<int> destroyed;
 	{
 		HashMap<int, DestructionRecorder> map;
@@ -427,6 +434,127 @@ TEST(HashMap, ClearDestroysInSlotOrderAndKeepsCapacity) {
 		EXPECT_TRUE(map.is_empty());
 		EXPECT_TRUE(map.begin() == map.end());
 	}
+}
+
+// An element allocator that asks a map going away to destroy its entries in insertion order.
+template <typename T>
+struct InsertionOrderAllocator : DefaultTypedAllocator<T> {
+	static constexpr bool DESTROY_IN_INSERTION_ORDER = true;
+};
+
+// A map whose allocator asks for it destroys its entries in insertion order when it goes,
+// whatever reordered them: front inserts, removals and re-adds, growth, sorting, a move. A map
+// with the default allocator destroys them in slot order, as clear() does.
+TEST(HashMap, DestructionOrderFollowsTheAllocator) {
+	using OrderedMap = HashMap<int, DestructionRecorder, HashMapHasherDefault, HashMapComparatorDefault<int>, InsertionOrderAllocator<HashMapElement<int, DestructionRecorder>>>;
+	struct Case {
+		const char *history;
+		std::function<void(OrderedMap &, std::vector<int> *)> build;
+	};
+	const Case cases[] = {
+		{ "plain", [](OrderedMap &r_map, std::vector<int> *p_log) {
+			 for (int k : { 5, 1, 9, 3 }) {
+				 r_map.insert(k, DestructionRecorder(k, p_log));
+			 }
+		 } },
+		{ "front inserts and re-adds", [](OrderedMap &r_map, std::vector<int> *p_log) {
+			 for (int k = 0; k < 6; k++) {
+				 r_map.insert(k, DestructionRecorder(k, p_log), k % 2 == 1);
+			 }
+			 r_map.erase(2);
+			 r_map.erase(3);
+			 r_map.insert(2, DestructionRecorder(2, p_log), true);
+			 r_map.insert(40, DestructionRecorder(40, p_log));
+		 } },
+		{ "grown and sorted", [](OrderedMap &r_map, std::vector<int> *p_log) {
+			 for (int k = 0; k < 100; k++) {
+				 r_map.insert((k * 37) % 101, DestructionRecorder((k * 37) % 101, p_log));
+			 }
+			 r_map.sort_custom<std::greater<int>>();
+		 } },
+		{ "moved", [](OrderedMap &r_map, std::vector<int> *p_log) {
+			 OrderedMap other;
+			 for (int k : { 8, 2, 6 }) {
+				 other.insert(k, DestructionRecorder(k, p_log));
+			 }
+			 r_map = std::move(other);
+		 } },
+	};
+	for (const Case &c : cases) {
+		std::vector<int> destroyed;
+		std::vector<int> expected;
+		{
+			OrderedMap map;
+			c.build(map, &destroyed);
+			expected = keys_in_order(map);
+			destroyed.clear(); // Temporaries and removed entries.
+		}
+		EXPECT_EQ(destroyed, expected) << c.history;
+	}
+
+	// The default allocator: the order clear() uses, here the reverse of insertion order (keys
+	// with distinct home slots, inserted from the highest home down).
+	const std::vector<std::pair<uint32_t, int>> homes = keys_with_distinct_homes(6);
+	std::vector<int> destroyed;
+	std::vector<int> expected;
+	{
+		HashMap<int, DestructionRecorder> map;
+		for (auto it = homes.rbegin(); it != homes.rend(); ++it) {
+			map.insert(it->second, DestructionRecorder(it->second, &destroyed));
+			expected.push_back(it->second);
+		}
+		destroyed.clear();
+	}
+	std::reverse(expected.begin(), expected.end());
+	EXPECT_EQ(destroyed, expected);
+}
+
+// Up to ONE_BLOCK_MAX_CAPACITY slots the hashes and element pointers share one heap block,
+// above it they take two: a map costs one block per element plus one or two, and growing across
+// the limit (then shrinking the entries back) keeps every entry, its address and the order.
+TEST(HashMap, SlotArraysShareABlockUpToTheLimit) {
+	using Map = HashMap<uint32_t, uint32_t>;
+	static_assert(Map::capacity_for(0) == 23 && Map::capacity_for(17) == 23 && Map::capacity_for(18) == 47);
+	ASSERT_EQ(Map::capacity_for(Map::ONE_BLOCK_MAX_CAPACITY * 3 / 4), Map::ONE_BLOCK_MAX_CAPACITY);
+	struct Case {
+		uint32_t reserved;
+		uint64_t slot_blocks;
+	};
+	const Case cases[] = {
+		{ 23, 1 },
+		{ Map::ONE_BLOCK_MAX_CAPACITY, 1 },
+		{ Map::ONE_BLOCK_MAX_CAPACITY + 1, 2 },
+		{ 100000, 2 },
+	};
+	for (const Case &c : cases) {
+		Map map(c.reserved);
+		AllocationCounter counter;
+		map.insert(1, 1);
+		EXPECT_EQ(counter.count(), 1 + c.slot_blocks) << c.reserved;
+	}
+
+	Map map;
+	std::vector<uint32_t *> places;
+	const uint32_t count = Map::ONE_BLOCK_MAX_CAPACITY; // Grows past the limit on the way.
+	for (uint32_t i = 0; i < count; i++) {
+		map.insert(i * 3, i);
+		places.push_back(map.getptr(i * 3));
+	}
+	EXPECT_GT(map.get_capacity(), Map::ONE_BLOCK_MAX_CAPACITY);
+	for (uint32_t i = 0; i < count; i += 2) {
+		ASSERT_TRUE(map.erase(i * 3));
+	}
+	ASSERT_TRUE(map._invariants_hold());
+	uint32_t expected = 1;
+	for (const auto &E : map) {
+		ASSERT_EQ(E.key, expected * 3);
+		ASSERT_EQ(&E.value, places[expected]);
+		expected += 2;
+	}
+	Map copy = map;
+	map = Map();
+	EXPECT_EQ(copy.size(), count / 2);
+	EXPECT_TRUE(copy._invariants_hold());
 }
 
 TEST(HashMap, DestructionReleasesEveryEntry) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -218,6 +219,32 @@ TEST(DictionaryEntryPool, DictionaryFromPairsGrowsShrinksAndIsShared) {
 	EXPECT_EQ(int64_t(copy.get_key_list()[0]), 0);
 }
 
+// Pairs given with their keys' hashes: same entries, order and values as without, lookups
+// find every key, and the keys are taken (a repeated key is left in place).
+TEST(DictionaryEntryPool, TakePairsWithKeyHashesTakesTheKeys) {
+	std::vector<Variant> flat = { String("a"), 1, String("b"), 2, String("a"), 3, String(), 4, int64_t(7), 5, StringName("b"), 6 };
+	std::vector<uint32_t> hashes;
+	for (size_t i = 0; i < flat.size(); i += 2) {
+		hashes.push_back(flat[i].hash());
+	}
+	Dictionary d = Dictionary::take_pairs(flat.data(), uint32_t(hashes.size()), hashes.data());
+	ASSERT_EQ(d.size(), 4);
+	const Array keys = d.keys();
+	EXPECT_EQ(keys, Array({ String("a"), String("b"), String(), int64_t(7) }));
+	EXPECT_EQ(d.values(), Array({ 3, 6, 4, 5 }));
+	for (const Variant &key : { Variant(String("a")), Variant(StringName("a")), Variant(String("b")), Variant(String()), Variant(int64_t(7)) }) {
+		EXPECT_TRUE(d.has(key)) << String(key).utf8().get_data();
+	}
+	const Variant::Type left[] = { Variant::NIL, Variant::NIL, Variant::STRING, Variant::NIL, Variant::NIL, Variant::STRING_NAME };
+	for (size_t i = 0; i < hashes.size(); i++) {
+		EXPECT_EQ(flat[2 * i].get_type(), left[i]) << "key " << i;
+		EXPECT_EQ(flat[2 * i + 1].get_type(), Variant::NIL) << "value " << i;
+	}
+	d[String("c")] = 7;
+	EXPECT_TRUE(d.erase(String("a")));
+	EXPECT_EQ(d.keys(), Array({ String("b"), String(), int64_t(7), String("c") }));
+}
+
 // Room lent for a first block goes to the pool of the object it was lent with and to no other:
 // a Dictionary made from pairs holds its entries right after its body, while a Dictionary
 // filled as the room waits makes its own block.
@@ -245,4 +272,66 @@ TEST(DictionaryEntryPool, LentRoomGoesOnlyToItsOwner) {
 		const uintptr_t entry = reinterpret_cast<uintptr_t>(other.getptr(i));
 		EXPECT_FALSE(entry >= uintptr_t(room) && entry < uintptr_t(room) + sizeof(room)) << i;
 	}
+}
+
+// Slot room lent with a SizeHint goes to the first slot arrays the owner's pool is asked for
+// that fit, once; arrays that do not fit, any request after that and any other pool get heap
+// blocks. Freeing the room leaves it alone (under AddressSanitizer a free of it would fail).
+TEST(DictionaryEntryPool, LentSlotRoomGoesOnceToItsOwnerAndIsNeverFreed) {
+	struct Owner {
+		DictionaryEntryPool pool;
+	};
+	alignas(void *) uint8_t slot_room[256];
+	struct Case {
+		size_t asked;
+		bool owner_asks;
+		bool lent;
+	};
+	const Case cases[] = {
+		{ 256, true, true },
+		{ 8, true, true },
+		{ 257, true, false },
+		{ 256, false, false },
+	};
+	for (const Case &c : cases) {
+		Owner owner;
+		DictionaryEntryPool stranger;
+		memset(slot_room, 0xAB, sizeof(slot_room));
+		const DictionaryEntryPool::SizeHint hint(1, nullptr, slot_room, sizeof(slot_room), &owner, sizeof(owner));
+		DictionaryEntryPool &asking = c.owner_asks ? owner.pool : stranger;
+		uint8_t *block = static_cast<uint8_t *>(asking.allocate_slot_block(c.asked));
+		ASSERT_NE(block, nullptr);
+		EXPECT_EQ(block == slot_room, c.lent) << c.asked;
+		for (size_t i = 0; i < c.asked; i++) {
+			ASSERT_EQ(block[i], 0) << "byte " << i << " of " << c.asked;
+		}
+		// The owner's next request gets the room only if it is still there.
+		uint8_t *again = static_cast<uint8_t *>(owner.pool.allocate_slot_block(8));
+		EXPECT_EQ(again == slot_room, !c.lent) << c.asked;
+		asking.free_slot_block(block);
+		owner.pool.free_slot_block(again);
+	}
+
+	// A Dictionary made from pairs is one heap block, slot arrays and entries included, until
+	// it outgrows them; growing and emptying it afterwards leaves that block whole.
+	std::vector<Variant> flat;
+	for (int64_t i = 0; i < 6; i++) {
+		flat.emplace_back(i);
+		flat.emplace_back(i * 2);
+	}
+	Dictionary made;
+	{
+		AllocationCounter counter;
+		made = Dictionary::take_pairs(flat.data(), 6);
+		ASSERT_TRUE(made.erase(int64_t(0)));
+		made[int64_t(6)] = 12;
+		EXPECT_EQ(counter.count(), 1u);
+	}
+	for (int64_t i = 7; i < 100; i++) {
+		made[i] = i * 2;
+	}
+	EXPECT_EQ(int64_t(made[int64_t(50)]), 100);
+	made.clear();
+	made[int64_t(1)] = 1;
+	EXPECT_EQ(pool_entries_of(made), (std::vector<std::pair<int64_t, int64_t>>{ { 1, 1 } }));
 }
