@@ -110,7 +110,7 @@ Dictionary Dictionary::take_pairs(Variant *p_pairs, uint32_t p_pair_count, const
 	const DictionaryEntryPool::SizeHint size_hint(p_pair_count, memory + body_bytes, slot_bytes > 0 ? memory + body_bytes + entry_bytes : nullptr, slot_bytes, body, sizeof(DictionaryPrivate));
 	if (p_key_hashes != nullptr) {
 		for (uint32_t i = 0; i < p_pair_count; i++) {
-			body->variant_map.get_or_add_hashed(std::move(p_pairs[2 * i]), p_key_hashes[i]) = std::move(p_pairs[2 * i + 1]);
+			body->variant_map.get_or_add_hashed(std::move(p_pairs[2 * i]), DictionaryKeyHasher::hash_from_variant_hash(p_pairs[2 * i], p_key_hashes[i])) = std::move(p_pairs[2 * i + 1]);
 		}
 	} else {
 		for (uint32_t i = 0; i < p_pair_count; i++) {

@@ -3,7 +3,7 @@
 // Dictionary: the Variant world's associative container, with reference semantics. A handle to
 // a counted body (DictionaryPrivate); copies share the body and see each other's changes.
 // Entries keep the order in which their keys were first inserted. Keys are hashed with
-// `Variant::hash` and compared with StringLikeVariantComparator, so a String key and a
+// DictionaryKeyHasher and compared with StringLikeVariantComparator, so a String key and a
 // StringName key of the same text are one key. Keys and values may each be typed once (a
 // ContainerTypeValidator checks and converts every key or value that comes in), and a body may
 // be made read-only for good. The body's count is atomic; its entries are not synchronised:
@@ -17,6 +17,30 @@
 #include "core/templates/local_vector.h"
 #include "core/variant/dictionary_entry_pool.h"
 #include "core/variant/variant.h"
+#include "core/variant/variant_payload.h"
+
+/// The hasher of a Dictionary's map: `Variant::hash`, except for INT keys, which take a
+/// multiplicative hash (the high half of one 64-bit product) instead of the six dependent
+/// steps of the integer hash. Int keys are the most common ones in scripts, and the map's
+/// hashes never leave it (the Dictionary's own hash and its order do not depend on them). An
+/// INT key only ever equals an INT key, so keys equal under StringLikeVariantComparator still
+/// hash alike.
+struct DictionaryKeyHasher {
+	static _FORCE_INLINE_ uint32_t hash(const Variant &p_key) {
+		if (p_key.get_type() == Variant::INT) {
+			return hash_int(*VariantPayload::get<int64_t>(&p_key));
+		}
+		return p_key.hash();
+	}
+	/// The hash of a key whose `Variant::hash` is already known.
+	static _FORCE_INLINE_ uint32_t hash_from_variant_hash(const Variant &p_key, uint32_t p_variant_hash) {
+		return p_key.get_type() == Variant::INT ? hash_int(*VariantPayload::get<int64_t>(&p_key)) : p_variant_hash;
+	}
+	static _FORCE_INLINE_ uint32_t hash_int(int64_t p_value) {
+		// 2^64 divided by the golden ratio: every bit of the key reaches the high half.
+		return uint32_t((uint64_t(p_value) * 0x9E3779B97F4A7C15ull) >> 32);
+	}
+};
 
 enum ResourceDeepDuplicateMode : int32_t;
 struct ContainerType;
@@ -44,7 +68,7 @@ class Dictionary {
 	bool _entries_equal(const Dictionary &p_dictionary, int p_recursion_count) const;
 
 public:
-	typedef HashMap<Variant, Variant, VariantHasher, StringLikeVariantComparator, DictionaryEntryPool> VariantMap;
+	typedef HashMap<Variant, Variant, DictionaryKeyHasher, StringLikeVariantComparator, DictionaryEntryPool> VariantMap;
 	typedef VariantMap::ConstIterator ConstIterator;
 
 	/// Walk the entries (key and value, read-only) in insertion order.
@@ -102,8 +126,8 @@ public:
 	/// taken from the array (values are left nil, keys as they were); a repeated key keeps its
 	/// first place and takes the later value. Its body is made with room for every entry.
 	/// p_key_hashes, when given, holds the hash (Variant::hash) of each key, which spares
-	/// hashing the keys again; the keys are then taken too (left nil), but for a repeated key,
-	/// which is left as it was.
+	/// hashing the keys again (INT keys, which the map hashes its own way, are hashed anew);
+	/// the keys are then taken too (left nil), but for a repeated key, which is left as it was.
 	static Dictionary take_pairs(Variant *p_pairs, uint32_t p_pair_count, const uint32_t *p_key_hashes = nullptr);
 
 	/// Replaces the entries by the source's, converted to this typing; all or nothing. Also

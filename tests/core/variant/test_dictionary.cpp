@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -111,6 +112,74 @@ TEST(Dictionary, KeysCompareSemantically) {
 		string_keys += entry.key.get_type() == Variant::STRING;
 	}
 	EXPECT_EQ(string_keys, 1);
+}
+
+// Int keys take the map's own hash: edge values and families that differ only in their high
+// bits stay distinct keys, apart from float keys of the same number, through lookups, writes
+// through getptr and erasure.
+TEST(Dictionary, IntKeysStayDistinctAndApartFromFloats) {
+	std::vector<int64_t> keys = { 0, 1, -1, 2, INT64_MIN, INT64_MAX, INT64_MIN + 1, INT64_MAX - 1, int64_t(1) << 31, -(int64_t(1) << 31), int64_t(1) << 32, -(int64_t(1) << 32), INT64_MIN / 2 };
+	for (int64_t k = 2; k < 300; k++) {
+		keys.push_back(k << 32); // Same low half.
+		keys.push_back(int64_t(uint64_t(k) << 48)); // Only the top bits.
+		keys.push_back(-k);
+	}
+	Dictionary d;
+	for (size_t i = 0; i < keys.size(); i++) {
+		d[keys[i]] = int64_t(i);
+	}
+	for (const double number : { 0.0, 1.0, -1.0, 2.0, 4294967296.0 }) {
+		d[number] = String("float");
+	}
+	ASSERT_EQ(size_t(d.size()), keys.size() + 5);
+	for (size_t i = 0; i < keys.size(); i++) {
+		Variant *value = d.getptr(keys[i]);
+		ASSERT_NE(value, nullptr) << keys[i];
+		ASSERT_EQ(int64_t(*value), int64_t(i)) << keys[i];
+		*value = -int64_t(i);
+	}
+	for (const double number : { 0.0, 1.0, -1.0, 2.0, 4294967296.0 }) {
+		EXPECT_EQ(variant_text(d[number]), "float") << number;
+	}
+	EXPECT_EQ(d.getptr(int64_t(3)), nullptr);
+	EXPECT_EQ(d.getptr(3.0), nullptr);
+	for (size_t i = 0; i < keys.size(); i += 2) {
+		ASSERT_TRUE(d.erase(keys[i])) << keys[i];
+	}
+	for (size_t i = 0; i < keys.size(); i++) {
+		EXPECT_EQ(d.has(keys[i]), i % 2 == 1) << keys[i];
+		if (i % 2 == 1) {
+			EXPECT_EQ(int64_t(d[keys[i]]), -int64_t(i)) << keys[i];
+		}
+	}
+	EXPECT_TRUE(d.has(1.0));
+	EXPECT_TRUE(d.has(0.0));
+
+	// The families above spread over the 32-bit hash: a hash that kept only some of the bits
+	// would put a whole family on one value.
+	std::vector<uint32_t> hashes;
+	for (const int64_t key : keys) {
+		hashes.push_back(DictionaryKeyHasher::hash(key));
+	}
+	std::sort(hashes.begin(), hashes.end());
+	EXPECT_EQ(size_t(std::unique(hashes.begin(), hashes.end()) - hashes.begin()), keys.size());
+}
+
+// A read-only or typed Dictionary with int keys finds them the same way.
+TEST(Dictionary, IntKeyLookupsOnReadOnlyAndTypedDictionaries) {
+	Dictionary typed;
+	typed.set_typed(Variant::INT, StringName(), Variant(), Variant::STRING, StringName(), Variant());
+	typed[int64_t(1) << 40] = String("high");
+	typed[-5] = String("minus five");
+	Dictionary read_only = typed.duplicate();
+	read_only.make_read_only();
+	for (Dictionary *d : { &typed, &read_only }) {
+		Variant *value = d->getptr(int64_t(1) << 40);
+		ASSERT_NE(value, nullptr);
+		EXPECT_EQ(variant_text(*value), "high");
+		EXPECT_EQ(variant_text((*d)[-5]), "minus five");
+		EXPECT_EQ(d->getptr(int64_t(0)), nullptr);
+	}
 }
 
 TEST(Dictionary, CopiesShareOneBody) {
