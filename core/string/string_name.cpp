@@ -71,19 +71,29 @@ Table &_table() {
 }
 
 // The text of a record equals the C string read as Latin-1 (bytes as unsigned values), the
-// way the record of a C string was made.
+// way the record of a C string was made. Eight characters at a time without a branch each, so
+// the usual case, a match, runs straight through.
 bool _equals_latin1(const String &p_text, const char *p_cstr, size_t p_len) {
 	if (size_t(p_text.length()) != p_len) {
 		return false;
 	}
 	const char32_t *chars = p_text.get_data();
 	const uint8_t *bytes = reinterpret_cast<const uint8_t *>(p_cstr);
-	for (size_t i = 0; i < p_len; i++) {
-		if (chars[i] != char32_t(bytes[i])) {
+	size_t i = 0;
+	for (; i + 8 <= p_len; i += 8) {
+		uint32_t diff = 0;
+		for (size_t k = 0; k < 8; k++) {
+			diff |= uint32_t(chars[i + k]) ^ uint32_t(bytes[i + k]);
+		}
+		if (diff != 0) {
 			return false;
 		}
 	}
-	return true;
+	uint32_t diff = 0;
+	for (; i < p_len; i++) {
+		diff |= uint32_t(chars[i]) ^ uint32_t(bytes[i]);
+	}
+	return diff == 0;
 }
 
 String _orphan_line(const String &p_name, uint32_t p_static_refs, uint32_t p_refcount) {
@@ -199,8 +209,8 @@ StringName::_Data *StringName::_find_unlocked(uint32_t p_hash, const Matches &p_
 }
 
 StringName::_Data *StringName::_intern_latin1(const char *p_name, bool p_static) {
-	const size_t len = strlen(p_name);
-	const uint32_t hash = String::hash(p_name, int(len));
+	size_t len = 0;
+	const uint32_t hash = String::hash_measured(p_name, len);
 	const auto matches = [p_name, len](const String &p_text) { return _equals_latin1(p_text, p_name, len); };
 	if (_Data *found = _find_unlocked(hash, matches)) {
 		if (p_static) {
@@ -300,30 +310,34 @@ void StringName::unref() {
 	FAIL_IF(!configured);
 	_Data *d = _data;
 	_data = nullptr;
-	if (!d || !d->refcount.unref()) {
-		return;
+	if (d && d->refcount.unref()) {
+		_remove_record(d);
 	}
+}
+
+void StringName::_remove_record(_Data *p_record) {
 	String leaked_static_name;
 	{
 		Table &t = _table();
 		MutexLock lock(t.mutex);
-		if (CoreGlobals::leak_reporting_enabled && d->static_refs.get() != 0) {
-			leaked_static_name = d->name;
+		if (CoreGlobals::leak_reporting_enabled && p_record->static_refs.get() != 0) {
+			leaked_static_name = p_record->name;
 		}
 		// The record keeps its own next link: a lookup standing on it walks on from there.
-		_Data *next = d->next.load(std::memory_order_relaxed);
-		if (d->prev) {
-			d->prev->next.store(next, std::memory_order_release);
+		_Data *next = p_record->next.load(std::memory_order_relaxed);
+		if (p_record->prev) {
+			p_record->prev->next.store(next, std::memory_order_release);
 		} else {
-			t.table[d->hash.load(std::memory_order_relaxed) & STRING_TABLE_MASK].store(next, std::memory_order_release);
+			t.table[p_record->hash.load(std::memory_order_relaxed) & STRING_TABLE_MASK].store(next, std::memory_order_release);
 		}
 		if (next) {
-			next->prev = d->prev;
+			next->prev = p_record->prev;
 		}
-		t.give_back(d);
+		t.give_back(p_record);
 	}
 	if (!leaked_static_name.is_empty()) {
-		PRINT_ERROR(String("BUG: Unreferenced static string to 0: ") + leaked_static_name);
+		// Reported as the release it is, whether made by unref or by the destructor.
+		_err_print_error("unref", __FILE__, __LINE__, String("BUG: Unreferenced static string to 0: ") + leaked_static_name);
 	}
 }
 

@@ -49,8 +49,9 @@ public:
 	StringName &operator=(const StringName &p_name);
 	StringName &operator=(StringName &&p_name);
 	_FORCE_INLINE_ ~StringName() {
-		if (likely(configured) && _data) {
-			unref();
+		// Releasing a reference that is not the last one stays inline.
+		if (likely(configured) && _data && _data->refcount.unref()) {
+			_remove_record(_data);
 		}
 	}
 
@@ -100,6 +101,8 @@ private:
 	static _Data *_intern_string(const String &p_name, bool p_static);
 	template <typename Matches>
 	static _Data *_find_unlocked(uint32_t p_hash, const Matches &p_matches);
+	// Unlinks and recycles a record whose count reached 0; takes the table lock.
+	static void _remove_record(_Data *p_record);
 	// Links a new record for the text at the head of its bucket; the table lock is held.
 	static _Data *_insert_locked(const String &p_name, uint32_t p_hash, bool p_static);
 };

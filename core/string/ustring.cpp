@@ -432,6 +432,41 @@ uint32_t String::hash(const char *p_cstr, int p_len) {
 	return _djb2<uint32_t>(p_cstr, p_len);
 }
 
+uint32_t String::hash_measured(const char *p_cstr, size_t &r_len) {
+	// The four-unit step of _djb2, reading each byte only once the one before it was not the
+	// terminator (nothing past the text is read).
+	const uint8_t *c = reinterpret_cast<const uint8_t *>(p_cstr);
+	uint32_t h = 5381;
+	while (true) {
+		const uint32_t u0 = c[0];
+		if (u0 == 0) {
+			break;
+		}
+		const uint32_t u1 = c[1];
+		if (u1 == 0) {
+			h = h * 33 + u0;
+			c += 1;
+			break;
+		}
+		const uint32_t u2 = c[2];
+		if (u2 == 0) {
+			h = h * 1089 + u0 * 33 + u1;
+			c += 2;
+			break;
+		}
+		const uint32_t u3 = c[3];
+		if (u3 == 0) {
+			h = h * 35937 + u0 * 1089 + u1 * 33 + u2;
+			c += 3;
+			break;
+		}
+		h = h * 1185921 + u0 * 35937 + u1 * 1089 + u2 * 33 + u3;
+		c += 4;
+	}
+	r_len = size_t(c - reinterpret_cast<const uint8_t *>(p_cstr));
+	return h;
+}
+
 uint32_t String::hash(const char32_t *p_cstr) {
 	return _djb2_terminated(p_cstr);
 }

@@ -294,6 +294,9 @@ public:
 	/// The same 32-bit hash over the bytes of a C string taken as unsigned (Latin-1).
 	static uint32_t hash(const char *p_cstr);
 	static uint32_t hash(const char *p_cstr, int p_len);
+	/// The hash of a terminated C string (not null) and, in `r_len`, its length in bytes, both
+	/// in one pass over the text.
+	static uint32_t hash_measured(const char *p_cstr, size_t &r_len);
 	static uint32_t hash(const char32_t *p_cstr);
 	static uint32_t hash(const char32_t *p_cstr, int p_len);
 

@@ -93,6 +93,38 @@ TEST(StringName, LatinOneCStringMeetsItsOwnRecord) {
 	EXPECT_EQ(utf8_bytes_as_latin1.length(), 5);
 }
 
+// Texts of one hash and one length share a bucket and differ only in their characters: raising
+// one byte by 1 and lowering the next by 33 keeps the djb2 hash. Each pair differs at a place of
+// its own (the first character, either side of an eight-character block, the tail), and each
+// text must find its own record again, whichever of the two was made first.
+TEST(StringName, TextsOfOneHashAndLengthStayApart) {
+	const std::string base = "string_name_mmmmmmmmmmmm"; // 24 characters.
+	const size_t places[] = { 0, 6, 7, 8, 15, 16, 22 };
+	for (const size_t place : places) {
+		for (const bool twin_first : { false, true }) {
+			SCOPED_TRACE(std::to_string(place) + (twin_first ? " twin first" : " base first"));
+			std::string text = base;
+			text[place] = char(uint8_t(text[place]) ^ 0x80); // Latin-1 above 0x7f as well.
+			std::string twin = text;
+			twin[place] = char(uint8_t(twin[place]) + 1);
+			twin[place + 1] = char(uint8_t(twin[place + 1]) - 33);
+			ASSERT_EQ(String::hash(twin.c_str()), String::hash(text.c_str()));
+
+			const StringName first(twin_first ? twin.c_str() : text.c_str());
+			const StringName second(twin_first ? text.c_str() : twin.c_str());
+			const StringName &of_text = twin_first ? second : first;
+			const StringName &of_twin = twin_first ? first : second;
+			EXPECT_NE(of_text, of_twin);
+			EXPECT_TRUE(of_text == String(text.c_str()));
+			EXPECT_TRUE(of_twin == String(twin.c_str()));
+			EXPECT_EQ(StringName(text.c_str()).data_unique_pointer(), of_text.data_unique_pointer());
+			EXPECT_EQ(StringName(twin.c_str()).data_unique_pointer(), of_twin.data_unique_pointer());
+			EXPECT_EQ(of_text.get_reference_count(), 1u);
+			EXPECT_EQ(of_twin.get_reference_count(), 1u);
+		}
+	}
+}
+
 TEST(StringName, ComparesWithTexts) {
 	const StringName name("node");
 	EXPECT_TRUE(name == "node");

@@ -417,6 +417,9 @@ TEST(String, HashOfEveryShortLengthIsDjb2) {
 		}
 		EXPECT_EQ(String::hash(text.c_str(), length), byte_hash);
 		EXPECT_EQ(String::hash(text.c_str()), byte_hash);
+		size_t measured = size_t(-1);
+		EXPECT_EQ(String::hash_measured(text.c_str(), measured), byte_hash);
+		EXPECT_EQ(measured, size_t(length));
 	}
 }
 
