@@ -113,11 +113,11 @@ _FORCE_INLINE_ bool find(const S &p_slots, uint32_t p_hash, const Matches &p_mat
 #if defined(__SSE2__)
 	if constexpr (requires { p_slots.hash_array(); }) {
 		// Beyond the caches a lookup waits on memory, not on branches: there the home slot and
-		// the one after it are tested first, one by one, so that the processor loads their
+		// the two after it are tested first, one by one, so that the processor loads their
 		// element pointers and elements on the predicted path while the hashes are still on their
 		// way. The four-slot test cannot do that: the slot it picks depends on the hash values,
 		// so its element pointer is only asked for once the hashes have arrived, a second wait
-		// on memory for every key not found at its home (most of them at the next slot).
+		// on memory for every key not found at its home (most of them are one or two further).
 		uint32_t tested = 0;
 		if (p_slots.capacity() > SPECULATE_HOME_ABOVE) {
 			if (likely(p_slots.hash_at(pos) == p_hash) && likely(p_matches(pos))) {
@@ -131,6 +131,13 @@ _FORCE_INLINE_ bool find(const S &p_slots, uint32_t p_hash, const Matches &p_mat
 					return true;
 				}
 				tested = 3;
+				if (likely(pos + 2 < p_slots.capacity())) {
+					if (p_slots.hash_at(pos + 2) == p_hash && likely(p_matches(pos + 2))) {
+						r_pos = pos + 2;
+						return true;
+					}
+					tested = 7;
+				}
 			}
 		}
 		if (unlikely(pos + 4 > p_slots.capacity())) {
