@@ -112,9 +112,12 @@ _FORCE_INLINE_ bool find(const S &p_slots, uint32_t p_hash, const Matches &p_mat
 	const uint32_t pos = p_slots.home(p_hash);
 #if defined(__SSE2__)
 	if constexpr (requires { p_slots.hash_array(); }) {
-		// Beyond the caches a lookup waits on memory, not on branches: there the home slot is
-		// tested first on its own, so that the processor loads its element on the predicted
-		// path while the hash is still on its way.
+		// Beyond the caches a lookup waits on memory, not on branches: there the home slot and
+		// the two after it are tested first, one by one, so that the processor loads their
+		// element pointers and elements on the predicted path while the hashes are still on their
+		// way. The four-slot test cannot do that: the slot it picks depends on the hash values,
+		// so its element pointer is only asked for once the hashes have arrived, a second wait
+		// on memory for every key not found at its home (most of them are one or two further).
 		uint32_t tested = 0;
 		if (p_slots.capacity() > SPECULATE_HOME_ABOVE) {
 			if (likely(p_slots.hash_at(pos) == p_hash) && likely(p_matches(pos))) {
@@ -122,6 +125,20 @@ _FORCE_INLINE_ bool find(const S &p_slots, uint32_t p_hash, const Matches &p_mat
 				return true;
 			}
 			tested = 1;
+			if (likely(pos + 1 < p_slots.capacity())) {
+				if (p_slots.hash_at(pos + 1) == p_hash && likely(p_matches(pos + 1))) {
+					r_pos = pos + 1;
+					return true;
+				}
+				tested = 3;
+				if (likely(pos + 2 < p_slots.capacity())) {
+					if (p_slots.hash_at(pos + 2) == p_hash && likely(p_matches(pos + 2))) {
+						r_pos = pos + 2;
+						return true;
+					}
+					tested = 7;
+				}
+			}
 		}
 		if (unlikely(pos + 4 > p_slots.capacity())) {
 			return find_rest(p_slots, p_hash, pos, 0, p_matches, r_pos); // The group would wrap.

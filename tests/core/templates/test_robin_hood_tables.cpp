@@ -35,11 +35,31 @@ struct CrowdedHomesHasher {
 	}
 };
 
+// The first table size past the one above which lookups test the home slot and the next one
+// on their own before the four-slot test.
+constexpr uint32_t first_speculating_capacity() {
+	uint32_t index = 0;
+	while (capacity_primes[index] <= RobinHood::SPECULATE_HOME_ABOVE) {
+		index++;
+	}
+	return capacity_primes[index];
+}
+
+// Three keys per full hash, spread over a table of first_speculating_capacity() slots, so a
+// key's home and the slots after it often hold keys of its own hash; and keys that are
+// multiples of 16 all get the hash of that table's last slot, a run that wraps around to slot 0.
+struct TripledHashesHasher {
+	static uint32_t hash(uint32_t p_key) {
+		return p_key % 16 == 0 ? first_speculating_capacity() - 1 : (p_key / 3) * 0x9E3779B1u + 1;
+	}
+};
+
 struct RobinHoodModelCase {
 	const char *name;
 	uint32_t seed;
 	uint32_t key_range;
 	int operations;
+	uint32_t reserved = 0; // Slots reserved before the first step.
 };
 
 // With a good hash: churn, and growth to about a thousand keys.
@@ -53,6 +73,12 @@ const RobinHoodModelCase ROBIN_HOOD_MODEL_CASES[] = {
 const RobinHoodModelCase ROBIN_HOOD_COLLIDING_CASES[] = {
 	{ "few colliding keys, much churn", 24, 24, 6000 },
 	{ "a hundred colliding keys", 25, 100, 3000 },
+};
+
+// Tables large enough for the lookups that test single slots first; each step's validation walks
+// every slot, so fewer steps.
+const RobinHoodModelCase ROBIN_HOOD_LARGE_TABLE_CASES[] = {
+	{ "colliding keys in a large table", 27, 300, 800, first_speculating_capacity() },
 };
 
 // Now and then (one step in a hundred) empties the table, by clear or reset, and the model;
@@ -82,6 +108,9 @@ template <typename Hasher>
 void run_hash_map_model(const RobinHoodModelCase &p_case) {
 	std::mt19937 rng(p_case.seed);
 	HashMap<uint32_t, uint32_t, Hasher> map;
+	if (p_case.reserved != 0) {
+		map.reserve(p_case.reserved);
+	}
 	std::unordered_map<uint32_t, uint32_t> model;
 	std::vector<uint32_t> order;
 	for (int op = 0; op < p_case.operations; op++) {
@@ -153,6 +182,9 @@ template <typename Hasher>
 void run_hash_set_model(const RobinHoodModelCase &p_case) {
 	std::mt19937 rng(p_case.seed);
 	HashSet<uint32_t, Hasher> set;
+	if (p_case.reserved != 0) {
+		set.reserve(p_case.reserved);
+	}
 	std::unordered_set<uint32_t> model;
 	std::vector<uint32_t> order; // The dense key order: an erase moves the last key into the hole.
 	for (int op = 0; op < p_case.operations; op++) {
@@ -194,6 +226,9 @@ template <typename Hasher>
 void run_a_hash_map_model(const RobinHoodModelCase &p_case) {
 	std::mt19937 rng(p_case.seed);
 	AHashMap<uint32_t, uint32_t, Hasher> map;
+	if (p_case.reserved != 0) {
+		map.reserve(p_case.reserved);
+	}
 	std::unordered_map<uint32_t, uint32_t> model;
 	std::vector<uint32_t> order; // The pair order: an erase moves the last pair into the hole.
 	for (int op = 0; op < p_case.operations; op++) {
@@ -244,7 +279,7 @@ void run_a_hash_map_model(const RobinHoodModelCase &p_case) {
 }
 
 // Runs a table's model with each case and hasher: the good hash on the model cases, the two
-// colliding ones on the colliding cases. `p_run(case, hasher)` takes the hasher by value only
+// colliding ones on the colliding cases, the tripled one on the large tables. `p_run(case, hasher)` takes the hasher by value only
 // for its type.
 template <typename Run>
 void run_every_model_case(const Run &p_run) {
@@ -254,6 +289,9 @@ void run_every_model_case(const Run &p_run) {
 	for (const RobinHoodModelCase &c : ROBIN_HOOD_COLLIDING_CASES) {
 		p_run(c, SevenHashesHasher());
 		p_run(c, CrowdedHomesHasher());
+	}
+	for (const RobinHoodModelCase &c : ROBIN_HOOD_LARGE_TABLE_CASES) {
+		p_run(c, TripledHashesHasher());
 	}
 }
 
