@@ -425,7 +425,8 @@ uint64_t String::hash64() const {
 }
 
 uint32_t String::hash(const char *p_cstr) {
-	return _djb2<uint32_t>(p_cstr, p_cstr ? int64_t(strlen(p_cstr)) : 0);
+	size_t length = 0;
+	return p_cstr ? hash_measured(p_cstr, length) : _djb2<uint32_t>(p_cstr, 0);
 }
 
 uint32_t String::hash(const char *p_cstr, int p_len) {

@@ -218,10 +218,10 @@ public:
 	/// Hasher::hash gives for p_key, or the key lands where no lookup finds it. A key given as
 	/// an rvalue is moved into a new entry (and left as it was when the key is present).
 	TValue &get_or_add_hashed(const TKey &p_key, uint32_t p_key_hash) {
-		return _get_or_add(p_key, unlikely(p_key_hash == EMPTY_HASH) ? EMPTY_HASH + 1 : p_key_hash);
+		return _get_or_add(p_key, _stored_hash(p_key_hash));
 	}
 	TValue &get_or_add_hashed(TKey &&p_key, uint32_t p_key_hash) {
-		return _get_or_add(std::move(p_key), unlikely(p_key_hash == EMPTY_HASH) ? EMPTY_HASH + 1 : p_key_hash);
+		return _get_or_add(std::move(p_key), _stored_hash(p_key_hash));
 	}
 
 	// Overwrites the value of a present key (which keeps its place); a new key goes last, or
@@ -423,12 +423,12 @@ private:
 	uint32_t num_elements = 0;
 	[[no_unique_address]] Allocator element_alloc;
 
+	// The hash a slot stores for a key's hash: EMPTY_HASH marks a free slot, so it moves by one.
+	_FORCE_INLINE_ static uint32_t _stored_hash(uint32_t p_hash) {
+		return unlikely(p_hash == EMPTY_HASH) ? EMPTY_HASH + 1 : p_hash;
+	}
 	_FORCE_INLINE_ static uint32_t _hash(const TKey &p_key) {
-		uint32_t hash = Hasher::hash(p_key);
-		if (unlikely(hash == EMPTY_HASH)) {
-			hash = EMPTY_HASH + 1;
-		}
-		return hash;
+		return _stored_hash(Hasher::hash(p_key));
 	}
 
 	// The slot arrays as the shared Robin Hood steps see them.
